@@ -1,0 +1,735 @@
+// Block layer of design database files: handles, header, locks, the shared
+// read cache, block allocation and raw blocks. See filesys.h.
+#include "base/filesys_int.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/memalloc.h"
+
+int d_errstat;
+fa_entry fa[DDB_MAXHANDLES];
+
+static const unsigned char dmagic[11] = {'D', 'T', 'Y', 'P', 'E', '0', '0', '1', 3, 1, 0};
+
+// Header field offsets.
+enum {
+    HDR_BLOCKCOUNT = 16,
+    HDR_FREEBLOCK = 20,
+    HDR_KEYROOT = 24,
+    HDR_FREERUNS = 28,
+    HDR_MODFLAG = 152,
+    HDR_KEYOPFLAG = 154,
+    HDR_DATAOPSTATE = 156,
+};
+
+// ---- Block cache ------------------------------------------------------------
+
+struct dce_entry {
+    unsigned char *buf;
+    int32_t block;      // -1 for an empty entry
+    int handle;
+    int counter;        // 0..10, 10 for the block used last
+};
+
+static dce_entry dce[DDB_CACHEBLOCKS];
+static unsigned char recbuf[DDB_BLOCKSIZE];
+static long dwritefail = -1;    // test seam: block writes left before failing
+
+// Allocates missing cache buffers and empties every entry.
+static int dprepcache()
+{
+    for (auto &c : dce) {
+        if (!c.buf) {
+            c.buf = static_cast<unsigned char *>(m_malloc(DDB_BLOCKSIZE));
+            if (!c.buf) {
+                d_errstat = DDB_ENOMEM;
+                return -1;
+            }
+        }
+        c.block = -1;
+        c.handle = -1;
+        c.counter = 0;
+    }
+    return 0;
+}
+
+static void dfreecache()
+{
+    for (auto &c : dce) {
+        m_free(c.buf);
+        c = dce_entry{nullptr, -1, -1, 0};
+    }
+}
+
+// Removes block n of the file of handle h from the cache, for every handle
+// that has the same file open.
+static void duncache(ddb_handle h, int32_t n)
+{
+    for (auto &c : dce)
+        if (c.block == n && c.handle >= 0 && fa[c.handle].inuse &&
+            fa[c.handle].lockidx == fa[h].lockidx) {
+            c.block = -1;
+            c.handle = -1;
+            c.counter = 0;
+        }
+}
+
+static void duncachehandle(ddb_handle h)
+{
+    for (auto &c : dce)
+        if (c.handle == h) {
+            c.block = -1;
+            c.handle = -1;
+            c.counter = 0;
+        }
+}
+
+// ---- Locks ------------------------------------------------------------------
+// One lock per file and process, on an open file description of its own, so
+// that closing or reopening a handle's descriptor never drops it.
+
+struct dlock_entry {
+    int refs;           // handles of this process on the file
+    int writers;        // of those, read/write handles
+    int fd;             // the description that holds the lock
+    int fdwritable;
+    dev_t dev;
+    ino_t ino;
+};
+
+static dlock_entry dlocks[DDB_MAXHANDLES];
+
+// Takes or converts the lock on bytes 0..511, waiting for other holders and
+// repeating the request when a signal interrupts it.
+static int dsetlock(int fd, short type, int wait)
+{
+    struct flock fl;
+    memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = DDB_BLOCKSIZE;
+    while (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) != 0)
+        if (errno != EINTR)
+            return -1;
+    return 0;
+}
+
+// Registers a handle's descriptor with the lock table and makes sure the
+// process holds the lock the handle needs. Returns the lock entry, or -1 with
+// status 3.
+static int dlockacquire(int fd, int writable)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        d_errstat = DDB_EIO;
+        return -1;
+    }
+    int idx = -1;
+    for (int i = 0; i < DDB_MAXHANDLES; i++)
+        if (dlocks[i].refs > 0 && dlocks[i].dev == st.st_dev && dlocks[i].ino == st.st_ino) {
+            idx = i;
+            break;
+        }
+    if (idx < 0) {
+        for (int i = 0; i < DDB_MAXHANDLES; i++)
+            if (dlocks[i].refs == 0) {
+                idx = i;
+                break;
+            }
+        if (idx < 0) {
+            d_errstat = DDB_EIO;
+            return -1;
+        }
+        int lfd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (lfd < 0 || dsetlock(lfd, writable ? F_WRLCK : F_RDLCK, 1) != 0) {
+            if (lfd >= 0)
+                close(lfd);
+            d_errstat = DDB_EIO;
+            return -1;
+        }
+        dlocks[idx] = dlock_entry{0, 0, lfd, writable, st.st_dev, st.st_ino};
+    } else if (writable && dlocks[idx].writers == 0) {
+        dlock_entry &l = dlocks[idx];
+        if (!l.fdwritable) {
+            // A read lock held on a read-only description cannot become a
+            // write lock: release it and take the write lock on a writable one.
+            int lfd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            if (lfd < 0) {
+                d_errstat = DDB_EIO;
+                return -1;
+            }
+            dsetlock(l.fd, F_UNLCK, 0);
+            close(l.fd);
+            l.fd = lfd;
+            l.fdwritable = 1;
+        }
+        if (dsetlock(l.fd, F_WRLCK, 1) != 0) {
+            dsetlock(l.fd, F_RDLCK, 1);
+            d_errstat = DDB_EIO;
+            return -1;
+        }
+    }
+    dlocks[idx].refs++;
+    dlocks[idx].writers += writable ? 1 : 0;
+    return idx;
+}
+
+// Drops a handle's share of its file's lock; the last handle releases it, the
+// last writer turns it back into a read lock.
+static int dlockrelease(int idx, int writable)
+{
+    if (idx < 0 || dlocks[idx].refs <= 0)
+        return 0;
+    dlock_entry &l = dlocks[idx];
+    l.refs--;
+    if (writable)
+        l.writers--;
+    int r = 0;
+    if (l.refs == 0) {
+        if (dsetlock(l.fd, F_UNLCK, 0) != 0)
+            r = -1;
+        if (close(l.fd) != 0)
+            r = -1;
+        l = dlock_entry{0, 0, -1, 0, 0, 0};
+    } else if (writable && l.writers == 0) {
+        if (dsetlock(l.fd, F_RDLCK, 0) != 0)
+            r = -1;
+    }
+    if (r != 0)
+        d_errstat = DDB_EIO;
+    return r;
+}
+
+// ---- Handles ----------------------------------------------------------------
+
+int dcheckhandle(ddb_handle h)
+{
+    if (h < 0 || h >= DDB_MAXHANDLES || !fa[h].inuse) {
+        d_errstat = DDB_EINVAL;
+        return 0;
+    }
+    return 1;
+}
+
+int d_isopen(ddb_handle h)
+{
+    return h >= 0 && h < DDB_MAXHANDLES && fa[h].inuse;
+}
+
+int d_samefile(ddb_handle a, ddb_handle b)
+{
+    return d_isopen(a) && d_isopen(b) && fa[a].lockidx == fa[b].lockidx;
+}
+
+static int dallochandle()
+{
+    for (int h = 0; h < DDB_MAXHANDLES; h++)
+        if (!fa[h].inuse)
+            return h;
+    d_errstat = DDB_ENOHANDLE;
+    return -1;
+}
+
+void dfreebufs(fa_entry *e)
+{
+    for (auto &b : e->dbuf) {
+        m_free(b);
+        b = nullptr;
+    }
+}
+
+static int danyopen()
+{
+    for (const auto &e : fa)
+        if (e.inuse)
+            return 1;
+    return 0;
+}
+
+// Releases a handle whose descriptor is already closed or abandoned.
+static void dreleasehandle(ddb_handle h)
+{
+    fa_entry &e = fa[h];
+    dfreebufs(&e);
+    duncachehandle(h);
+    e.inuse = 0;
+    e.fd = -1;
+    e.lockidx = -1;
+    if (!danyopen())
+        dfreecache();
+}
+
+// ---- Raw I/O ----------------------------------------------------------------
+
+static int dpread(int fd, int32_t n, unsigned char *buf)
+{
+    ssize_t r = pread(fd, buf, DDB_BLOCKSIZE, static_cast<off_t>(n) * DDB_BLOCKSIZE);
+    if (r != DDB_BLOCKSIZE) {
+        d_errstat = DDB_EIO;
+        return -1;
+    }
+    return 0;
+}
+
+static int dpwrite(int fd, int32_t n, const unsigned char *buf)
+{
+    if (dwritefail == 0) {
+        d_errstat = DDB_EIO;
+        return -1;
+    }
+    if (dwritefail > 0)
+        dwritefail--;
+    ssize_t r = pwrite(fd, buf, DDB_BLOCKSIZE, static_cast<off_t>(n) * DDB_BLOCKSIZE);
+    if (r != DDB_BLOCKSIZE) {
+        d_errstat = DDB_EIO;
+        return -1;
+    }
+    return 0;
+}
+
+// ---- Header -----------------------------------------------------------------
+
+int dwrheadrec(ddb_handle h)
+{
+    fa_entry &e = fa[h];
+    if (!e.writable)
+        return 0;
+    unsigned char b[DDB_BLOCKSIZE];
+    memset(b, 0, sizeof b);
+    memcpy(b, dmagic, sizeof dmagic);
+    d_put32(b + HDR_BLOCKCOUNT, e.blockcount);
+    d_put32(b + HDR_FREEBLOCK, e.freeblock);
+    d_put32(b + HDR_KEYROOT, e.keyroot);
+    for (int k = 0; k < DDB_FREERUNS; k++)
+        d_put32(b + HDR_FREERUNS + 4 * k, e.freeruns[k]);
+    d_put16(b + HDR_MODFLAG, e.modflag);
+    d_put16(b + HDR_KEYOPFLAG, e.keyopflag);
+    d_put16(b + HDR_DATAOPSTATE, e.dataopstate);
+    duncache(h, 0);
+    return dpwrite(e.fd, 0, b);
+}
+
+// Reads the header into the handle entry: 0, -1 with status 3 for a short
+// read, -2 for a magic mismatch.
+static int drdheadrec(ddb_handle h)
+{
+    fa_entry &e = fa[h];
+    unsigned char b[DDB_BLOCKSIZE];
+    if (dpread(e.fd, 0, b) != 0)
+        return -1;
+    if (memcmp(b, dmagic, sizeof dmagic) != 0)
+        return -2;
+    e.blockcount = d_get32(b + HDR_BLOCKCOUNT);
+    e.freeblock = d_get32(b + HDR_FREEBLOCK);
+    e.keyroot = d_get32(b + HDR_KEYROOT);
+    for (int k = 0; k < DDB_FREERUNS; k++)
+        e.freeruns[k] = d_get32(b + HDR_FREERUNS + 4 * k);
+    e.modflag = d_get16(b + HDR_MODFLAG);
+    e.keyopflag = d_get16(b + HDR_KEYOPFLAG);
+    e.dataopstate = d_get16(b + HDR_DATAOPSTATE);
+    return 0;
+}
+
+// ---- Flush step -------------------------------------------------------------
+
+// Commits the header by closing the descriptor and opening the path again.
+// The reopened file must be the one that is locked. On failure the handle is
+// released (status 3).
+static int dflush(ddb_handle h)
+{
+    fa_entry &e = fa[h];
+    int r = close(e.fd);
+    e.fd = -1;
+    if (r == 0) {
+        e.fd = open(e.path, (e.writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        struct stat st;
+        if (e.fd >= 0 && (fstat(e.fd, &st) != 0 || st.st_dev != dlocks[e.lockidx].dev ||
+                          st.st_ino != dlocks[e.lockidx].ino)) {
+            close(e.fd);
+            e.fd = -1;
+        }
+    }
+    if (e.fd < 0) {
+        dlockrelease(e.lockidx, e.writable);
+        dreleasehandle(h);
+        d_errstat = DDB_EIO;
+        return -1;
+    }
+    return 0;
+}
+
+int dmarkmod(ddb_handle h)
+{
+    fa_entry &e = fa[h];
+    if (e.modflag != 0)
+        return 0;
+    e.modflag = 1;
+    if (dwrheadrec(h) != 0)
+        return -1;
+    return dflush(h);
+}
+
+// ---- Block access -----------------------------------------------------------
+
+int readrec(ddb_handle h, int32_t n, unsigned char *buf)
+{
+    if (!dcheckhandle(h))
+        return -1;
+    if (n < 1 || n >= fa[h].blockcount) {
+        d_errstat = DDB_EDAMAGED;
+        return -1;
+    }
+    for (auto &c : dce)
+        if (c.block == n && c.handle == h) {
+            for (auto &o : dce)
+                if (o.block != -1 && o.counter > 0)
+                    o.counter--;
+            c.counter = DDB_CACHEBLOCKS;
+            memcpy(buf, c.buf, DDB_BLOCKSIZE);
+            return 0;
+        }
+    if (dpread(fa[h].fd, n, buf) != 0)
+        return -1;
+    dce_entry *victim = nullptr;
+    for (auto &c : dce)
+        if (c.block == -1) {
+            victim = &c;
+            break;
+        }
+    if (!victim) {
+        victim = &dce[0];
+        for (auto &c : dce)
+            if (c.counter < victim->counter)
+                victim = &c;
+    }
+    if (victim->buf) {
+        memcpy(victim->buf, buf, DDB_BLOCKSIZE);
+        victim->block = n;
+        victim->handle = h;
+        victim->counter = DDB_CACHEBLOCKS;
+    }
+    return 0;
+}
+
+int writerec(ddb_handle h, int32_t n, const unsigned char *buf)
+{
+    if (!dcheckhandle(h))
+        return -1;
+    if (n < 1 || n >= fa[h].blockcount) {
+        d_errstat = DDB_EDAMAGED;
+        return -1;
+    }
+    if (!fa[h].writable) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    if (dmarkmod(h) != 0)
+        return -1;
+    duncache(h, n);
+    return dpwrite(fa[h].fd, n, buf);
+}
+
+// ---- Public calls -----------------------------------------------------------
+
+static void dinitentry(fa_entry &e, const char *path, int fd, int writable, int lockidx)
+{
+    e.inuse = 1;
+    strcpy(e.path, path);
+    e.fd = fd;
+    e.writable = writable;
+    e.lockidx = lockidx;
+    e.keyclass = 0;
+    e.dbuf[0] = e.dbuf[1] = nullptr;
+    e.dcur = 0;
+    e.dpieces = 0;
+    e.daddr = -1;
+    e.dblock = -1;
+    e.dcount = 0;
+    e.dpos = 0;
+    e.dslot = -1;
+}
+
+ddb_handle d_creat(const char *path)
+{
+    if (!path || strlen(path) > DDB_MAXPATH) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    int h = dallochandle();
+    if (h < 0)
+        return -1;
+    if (dprepcache() != 0)
+        return -1;
+    int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        d_errstat = DDB_ECREATE;
+        return -1;
+    }
+    // Lock before truncating: a file another program has open is not cut
+    // under its feet; this waits until that program closes it.
+    int lk = dlockacquire(fd, 1);
+    if (lk < 0) {
+        close(fd);
+        return -1;
+    }
+    if (ftruncate(fd, 0) != 0) {
+        dlockrelease(lk, 1);
+        close(fd);
+        d_errstat = DDB_ECREATE;
+        return -1;
+    }
+    fa_entry &e = fa[h];
+    dinitentry(e, path, fd, 1, lk);
+    e.blockcount = 1;
+    e.freeblock = -1;
+    e.keyroot = -1;
+    for (auto &r : e.freeruns)
+        r = -1;
+    e.modflag = 1;
+    e.keyopflag = 0;
+    e.dataopstate = 0;
+    if (dwrheadrec(h) != 0) {
+        close(fd);
+        dlockrelease(lk, 1);
+        dreleasehandle(h);
+        d_errstat = DDB_EIO;
+        return -1;
+    }
+    if (dflush(h) != 0)
+        return -1;
+    return h;
+}
+
+ddb_handle d_open(const char *path, int mode)
+{
+    if (!path || (mode != 0 && mode != 1) || strlen(path) > DDB_MAXPATH) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    int h = dallochandle();
+    if (h < 0)
+        return -1;
+    if (dprepcache() != 0)
+        return -1;
+    int fd = open(path, (mode ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) {
+        d_errstat = DDB_ENOFILE;
+        return -1;
+    }
+    int lk = dlockacquire(fd, mode);
+    if (lk < 0) {
+        close(fd);
+        return -1;
+    }
+    fa_entry &e = fa[h];
+    dinitentry(e, path, fd, mode, lk);
+    int r = drdheadrec(h);
+    int status = 0;
+    if (r == -1)
+        status = DDB_EIO;
+    else if (r == -2)
+        status = DDB_EMAGIC;
+    else if (e.modflag != 0)
+        status = DDB_EDAMAGED;
+    else if (e.blockcount < 1 || e.blockcount > DDB_MAXBLOCKS)
+        status = DDB_EDAMAGED;
+    else {
+        // Blocks are appended by writing them, so a count beyond the end of
+        // the file can only come from a damaged header.
+        struct stat st;
+        if (fstat(fd, &st) != 0)
+            status = DDB_EIO;
+        else if (static_cast<off_t>(e.blockcount) * DDB_BLOCKSIZE > st.st_size)
+            status = DDB_EDAMAGED;
+    }
+    if (status != 0) {
+        close(fd);
+        dlockrelease(lk, mode);
+        dreleasehandle(h);
+        d_errstat = status;
+        return -1;
+    }
+    if (e.dataopstate != 0)
+        e.dataopstate = -1;
+    return h;
+}
+
+int d_close(ddb_handle h)
+{
+    if (!dcheckhandle(h))
+        return -1;
+    fa_entry &e = fa[h];
+    int r = 0;
+    dfreebufs(&e);
+    if (e.dataopstate == 1)
+        e.dataopstate = 0;
+    e.modflag = 0;
+    if (e.writable && dwrheadrec(h) != 0)
+        r = -1;
+    if (dlockrelease(e.lockidx, e.writable) != 0)
+        r = -1;
+    if (close(e.fd) != 0)
+        r = -1;
+    dreleasehandle(h);
+    if (r != 0)
+        d_errstat = DDB_EIO;
+    return r;
+}
+
+int d_flush(ddb_handle h)
+{
+    if (!dcheckhandle(h))
+        return -1;
+    fa_entry &e = fa[h];
+    if (e.dataopstate == 1)
+        e.dataopstate = 0;
+    e.modflag = 0;
+    if (!e.writable)
+        return 0;
+    if (dwrheadrec(h) != 0)
+        return -1;
+    return dflush(h);
+}
+
+int32_t d_alloc(ddb_handle h)
+{
+    if (!dcheckhandle(h))
+        return -1;
+    fa_entry &e = fa[h];
+    if (!e.writable) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    if (dmarkmod(h) != 0)
+        return -1;
+    int32_t n;
+    if (e.freeblock != -1) {
+        n = e.freeblock;
+        if (readrec(h, n, recbuf) != 0)
+            return -1;
+        int32_t next = d_get32(recbuf);
+        if (recbuf[DDB_BLOCKSIZE - 1] != DDB_BT_FREE ||
+            (next != -1 && (next < 1 || next >= e.blockcount))) {
+            d_errstat = DDB_EDAMAGED;
+            return -1;
+        }
+        e.freeblock = next;
+    } else {
+        if (e.blockcount >= DDB_MAXBLOCKS) {
+            d_errstat = DDB_ELIMIT;
+            return -1;
+        }
+        n = e.blockcount++;
+    }
+    memset(recbuf, 0, sizeof recbuf);
+    if (writerec(h, n, recbuf) != 0)
+        return -1;
+    return n;
+}
+
+int d_free(ddb_handle h, int32_t n)
+{
+    if (!dcheckhandle(h))
+        return -1;
+    fa_entry &e = fa[h];
+    if (!e.writable || n < 1 || n >= e.blockcount) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    if (readrec(h, n, recbuf) != 0)
+        return -1;
+    if (recbuf[DDB_BLOCKSIZE - 1] == DDB_BT_FREE) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    memset(recbuf, 0, sizeof recbuf);
+    d_put32(recbuf, e.freeblock);
+    recbuf[DDB_BLOCKSIZE - 1] = DDB_BT_FREE;
+    if (writerec(h, n, recbuf) != 0)
+        return -1;
+    e.freeblock = n;
+    return 0;
+}
+
+int d_read(ddb_handle h, int32_t n, unsigned char *buf)
+{
+    if (!dcheckhandle(h))
+        return -1;
+    if (n < 1 || n >= fa[h].blockcount) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    if (readrec(h, n, recbuf) != 0)
+        return -1;
+    if (recbuf[DDB_BLOCKSIZE - 1] > DDB_BT_RAWMAX) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    memcpy(buf, recbuf, DDB_BLOCKSIZE);
+    return 0;
+}
+
+int d_write(ddb_handle h, int32_t n, const unsigned char *buf)
+{
+    if (!dcheckhandle(h))
+        return -1;
+    if (n < 1 || n >= fa[h].blockcount || buf[DDB_BLOCKSIZE - 1] > DDB_BT_RAWMAX) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    if (readrec(h, n, recbuf) != 0)
+        return -1;
+    if (recbuf[DDB_BLOCKSIZE - 1] > DDB_BT_RAWMAX) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    return writerec(h, n, buf);
+}
+
+// ---- Tests ------------------------------------------------------------------
+
+void d_reset()
+{
+    for (int h = 0; h < DDB_MAXHANDLES; h++)
+        if (fa[h].inuse)
+            d_close(h);
+    dfreecache();
+    dwritefail = -1;
+}
+
+void d_abandon(ddb_handle h)
+{
+    if (!d_isopen(h))
+        return;
+    fa_entry &e = fa[h];
+    close(e.fd);
+    dlockrelease(e.lockidx, e.writable);
+    dreleasehandle(h);
+}
+
+void d_setwritefail(long n)
+{
+    dwritefail = n;
+}
+
+void d_dropinherited()
+{
+    for (auto &e : fa)
+        if (e.inuse) {
+            close(e.fd);
+            dfreebufs(&e);
+            e.inuse = 0;
+        }
+    for (auto &l : dlocks)
+        if (l.refs > 0) {
+            close(l.fd);
+            l = dlock_entry{0, 0, -1, 0, 0, 0};
+        }
+    for (auto &c : dce)
+        c.block = -1, c.handle = -1, c.counter = 0;
+}

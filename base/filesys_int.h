@@ -1,0 +1,76 @@
+// Internal state of the record level, shared by the block layer (filesys),
+// the key tree (filekey) and the data records (filedata). Not for callers
+// outside base/.
+#ifndef BASE_FILESYS_INT_H
+#define BASE_FILESYS_INT_H
+
+#include "base/filesys.h"
+
+// One entry of the handle table fa, indexed by ddb_handle.
+struct fa_entry {
+    int inuse;
+    char path[DDB_MAXPATH + 1];
+    int fd;
+    int writable;
+    int lockidx;                    // entry of the process's lock table (file identity)
+    // Working copies of the header fields.
+    int32_t blockcount;
+    int32_t freeblock;
+    int32_t keyroot;
+    int32_t freeruns[DDB_FREERUNS];
+    int16_t modflag;
+    int16_t keyopflag;
+    int16_t dataopstate;
+    int32_t keyclass;               // selected by d_setkeyclass, 0 after opening
+    // The one data-record operation a handle can have under way.
+    unsigned char *dbuf[2];         // block buffers, allocated per operation
+    int dcur;                       // buffer being filled or read
+    int dpieces;                    // pieces of the record passed so far
+    int32_t daddr;                  // the record's address
+    int32_t dblock;                 // block of the held-back full buffer, or current block
+    int32_t dcount;                 // bytes written, or bytes still to read
+    int dpos;                       // byte position in the current piece
+    int dslot;                      // current sub-block slot, -1 in a data block
+};
+
+extern fa_entry fa[DDB_MAXHANDLES];
+
+// Little-endian integers of headers, links and key nodes.
+inline int32_t d_get32(const unsigned char *p)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+inline int16_t d_get16(const unsigned char *p)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+}
+inline void d_put32(unsigned char *p, int32_t v)
+{
+    uint32_t u = static_cast<uint32_t>(v);
+    p[0] = static_cast<unsigned char>(u);
+    p[1] = static_cast<unsigned char>(u >> 8);
+    p[2] = static_cast<unsigned char>(u >> 16);
+    p[3] = static_cast<unsigned char>(u >> 24);
+}
+inline void d_put16(unsigned char *p, int16_t v)
+{
+    uint16_t u = static_cast<uint16_t>(v);
+    p[0] = static_cast<unsigned char>(u);
+    p[1] = static_cast<unsigned char>(u >> 8);
+}
+
+// 1 when h names an open handle; else sets status 7 and returns 0.
+int dcheckhandle(ddb_handle h);
+// Cached read of any block 1..blockcount-1 (a bad number is damage: 6).
+int readrec(ddb_handle h, int32_t n, unsigned char *buf);
+// Write-through of any block (marks the file modified first; 7 read-only).
+int writerec(ddb_handle h, int32_t n, const unsigned char *buf);
+// Sets modflag in the file before its first changed block.
+int dmarkmod(ddb_handle h);
+// Writes the header from the handle entry (writable handles only).
+int dwrheadrec(ddb_handle h);
+// Frees the data-record buffers of a handle.
+void dfreebufs(fa_entry *e);
+
+#endif

@@ -1,0 +1,48 @@
+// Memory functions of the suite; see memalloc.h.
+#include "base/memalloc.h"
+
+#include <stdlib.h>
+
+static long m_faillimit = -1;   // calls left before failing, -1 never fails
+
+static int m_shouldfail()
+{
+    if (m_faillimit < 0)
+        return 0;
+    if (m_faillimit == 0)
+        return 1;
+    m_faillimit--;
+    return 0;
+}
+
+void *m_malloc(size_t size)
+{
+    if (m_shouldfail())
+        return nullptr;
+    return malloc(size ? size : 1);
+}
+
+void *m_realloc(void *p, size_t size)
+{
+    if (m_shouldfail())
+        return nullptr;
+    return realloc(p, size ? size : 1);
+}
+
+void m_free(void *p)
+{
+    free(p);
+}
+
+void m_bytecopy(void *dst, const void *src, size_t n)
+{
+    unsigned char *d = static_cast<unsigned char *>(dst);
+    const unsigned char *s = static_cast<const unsigned char *>(src);
+    for (size_t i = 0; i < n; i++)
+        d[i] = s[i];
+}
+
+void m_setfaillimit(long n)
+{
+    m_faillimit = n;
+}

@@ -1,0 +1,40 @@
+// Growable arrays (grow_list): not a structure of their own but three
+// variables owned by the caller -- the array pointer, the count of used slots
+// and the capacity in slots -- always passed together with the slot size and
+// the growth step the caller chose for that list.
+//
+// Invariants: count <= capacity; with count 0 the pointer may be stale and is
+// replaced by the next m_alloclistelem.
+#ifndef BASE_MEMLIST_H
+#define BASE_MEMLIST_H
+
+// Returns the index of a new last slot (count is incremented), or -1. With
+// count 0 a fresh array of step slots is allocated, whatever the pointer
+// held (an owner that empties a list frees its array first); a full array grows by step slots. A failed growth sets count to 0 and
+// the pointer to null (the old array is released).
+int m_alloclistelem(void **array, int *count, int *capacity, int slotsize, int step);
+
+// Trims the array to count slots and sets the capacity to count; an empty
+// list keeps its array. A failed reallocation sets count to 0 and returns -1.
+int m_termlist(void **array, int *count, int *capacity, int slotsize);
+
+// Typed forms, so that callers keep their element pointers.
+template <typename T>
+inline int m_alloclistelem(T **array, int *count, int *capacity, int slotsize, int step)
+{
+    void *p = *array;
+    int r = m_alloclistelem(&p, count, capacity, slotsize, step);
+    *array = static_cast<T *>(p);
+    return r;
+}
+
+template <typename T>
+inline int m_termlist(T **array, int *count, int *capacity, int slotsize)
+{
+    void *p = *array;
+    int r = m_termlist(&p, count, capacity, slotsize);
+    *array = static_cast<T *>(p);
+    return r;
+}
+
+#endif

@@ -1,0 +1,88 @@
+// Name and path helpers; see sysutil.h.
+#include "base/sysutil.h"
+
+#include <ctype.h>
+#include <string.h>
+
+// True for the characters that end a path's directory part in a name.
+static int su_isnamesep(char c)
+{
+    return c == '/' || c == '\\' || c == ']';
+}
+
+// Keeps the first word in lower case, or empties the name when it holds a
+// character that no element name may hold.
+static void su_firstword(char *name)
+{
+    for (const char *p = name; *p; p++) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (iscntrl(c) || c == '?' || c == '*') {
+            name[0] = 0;
+            return;
+        }
+    }
+    const char *s = name;
+    while (*s == ' ')
+        s++;
+    size_t n = 0;
+    while (s[n] && s[n] != ' ')
+        n++;
+    memmove(name, s, n);
+    name[n] = 0;
+    su_lowercase(name);
+}
+
+void su_formename(char *name)
+{
+    su_firstword(name);
+    const char *last = name;
+    for (const char *p = name; *p; p++)
+        if (su_isnamesep(*p))
+            last = p + 1;
+    if (strchr(last, '.'))
+        name[0] = 0;
+}
+
+void su_formdname(char *name)
+{
+    su_firstword(name);
+}
+
+int su_getpathname(char *path)
+{
+    char *cut = nullptr;
+    for (char *p = path; *p; p++)
+        if (*p == '/' || *p == ':' || *p == '\\' || *p == ']')
+            cut = p + 1;
+    if (!cut) {
+        path[0] = 0;
+        return -1;
+    }
+    *cut = 0;
+    return 0;
+}
+
+void su_remext(char *path)
+{
+    char *dot = nullptr;
+    for (char *p = path; *p; p++) {
+        if (*p == '.')
+            dot = p;
+        else if (su_isnamesep(*p))
+            dot = nullptr;
+    }
+    if (dot)
+        *dot = 0;
+}
+
+void su_lowercase(char *s)
+{
+    for (; *s; s++)
+        *s = static_cast<char>(tolower(static_cast<unsigned char>(*s)));
+}
+
+void su_uppercase(char *s)
+{
+    for (; *s; s++)
+        *s = static_cast<char>(toupper(static_cast<unsigned char>(*s)));
+}

@@ -1,0 +1,38 @@
+// Helper of the fuzz targets: writes the input bytes to a fresh file under
+// KVBTMP (or /tmp) and removes it again.
+#ifndef FUZZ_FUZZFILE_H
+#define FUZZ_FUZZFILE_H
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <unistd.h>
+
+struct FuzzFile {
+    std::string path;
+    FuzzFile(const uint8_t *data, size_t size, const char *suffix = ".ddb")
+    {
+        const char *t = getenv("KVBTMP");
+        char buf[512];
+        snprintf(buf, sizeof buf, "%s/fuzz%d_XXXXXX", t && *t ? t : "/tmp", static_cast<int>(getpid()));
+        int fd = mkstemp(buf);
+        if (fd < 0)
+            abort();
+        size_t off = 0;
+        while (off < size) {
+            ssize_t w = write(fd, data + off, size - off);
+            if (w <= 0)
+                abort();
+            off += static_cast<size_t>(w);
+        }
+        close(fd);
+        path = buf;
+        std::string named = path + suffix;
+        if (rename(path.c_str(), named.c_str()) == 0)
+            path = named;
+    }
+    ~FuzzFile() { unlink(path.c_str()); }
+};
+
+#endif
