@@ -94,28 +94,30 @@ void *l_copydatablk(const void *blk, int n, int headsize, int elemsize)
 // old count), or -1 when memory is exhausted; then nothing has changed and
 // every existing element stays reachable. The pointer at every multiple of
 // `step` is the start of its block.
-static int allocptrlistelem(void ***table, int *count, int *capacity, int elemsize, int step)
+template <typename T>
+static int allocptrlistelem(T ***table, int *count, int *capacity, int step)
 {
     if (*count >= *capacity) {
         size_t ncap = static_cast<size_t>(*capacity) + step;
-        char *blk = static_cast<char *>(m_malloc(static_cast<size_t>(elemsize) * step));
+        T *blk = static_cast<T *>(m_malloc(sizeof(T) * step));
         if (!blk)
             return -1;
-        void **t = static_cast<void **>(*table ? m_realloc(*table, ncap * sizeof(void *))
-                                               : m_malloc(ncap * sizeof(void *)));
+        T **t = static_cast<T **>(*table ? m_realloc(*table, ncap * sizeof(T *))
+                                         : m_malloc(ncap * sizeof(T *)));
         if (!t) {
             m_free(blk);
             return -1;
         }
         for (int i = 0; i < step; i++)
-            t[*capacity + i] = blk + static_cast<size_t>(i) * elemsize;
+            t[*capacity + i] = blk + i;
         *table = t;
         *capacity = static_cast<int>(ncap);
     }
     return (*count)++;
 }
 
-static void freeptrlist(void ***table, int *count, int *capacity, int step)
+template <typename T>
+static void freeptrlist(T ***table, int *count, int *capacity, int step)
 {
     for (int i = 0; i < *capacity; i += step)
         m_free((*table)[i]);
@@ -137,9 +139,7 @@ void li_initpool(void)
 {
     for (int i = 0; i < pooln; i++)
         m_free(pooll[i]->data);
-    void **t = reinterpret_cast<void **>(pooll);
-    freeptrlist(&t, &pooln, &maxpool, LAY_BLOCKSTEP);
-    pooll = nullptr;
+    freeptrlist(&pooll, &pooln, &maxpool, LAY_BLOCKSTEP);
     plfreel = -1;
 }
 
@@ -149,9 +149,7 @@ int l_creapool(void *data, int type)
     if (idx >= 0) {
         plfreel = pooll[idx]->next;
     } else {
-        void **t = reinterpret_cast<void **>(pooll);
-        idx = allocptrlistelem(&t, &pooln, &maxpool, sizeof(lay_pool_entry), LAY_BLOCKSTEP);
-        pooll = reinterpret_cast<lay_pool_entry **>(t);
+        idx = allocptrlistelem(&pooll, &pooln, &maxpool, LAY_BLOCKSTEP);
         if (idx < 0)
             return -1;
     }
@@ -298,9 +296,7 @@ void li_initfiglist(void)
     for (int i = 0; i < flistbufn; i++)
         if (flistbufl[i]->levcnt > 1)
             m_free(flistbufl[i]->levels);
-    void **t = reinterpret_cast<void **>(flistbufl);
-    freeptrlist(&t, &flistbufn, &maxflbuf, LAY_BLOCKSTEP);
-    flistbufl = nullptr;
+    freeptrlist(&flistbufl, &flistbufn, &maxflbuf, LAY_BLOCKSTEP);
     flbfreel = nullptr;
     figlist = figlend = figlold = nullptr;
     lastnewfigelem = nullptr;
@@ -339,9 +335,7 @@ lay_figure_node *l_creafiglist(lay_figure_node *after, int poolidx)
     if (n) {
         flbfreel = n->next;
     } else {
-        void **t = reinterpret_cast<void **>(flistbufl);
-        int i = allocptrlistelem(&t, &flistbufn, &maxflbuf, sizeof(lay_figure_node), LAY_BLOCKSTEP);
-        flistbufl = reinterpret_cast<lay_figure_node **>(t);
+        int i = allocptrlistelem(&flistbufl, &flistbufn, &maxflbuf, LAY_BLOCKSTEP);
         if (i < 0)
             return nullptr;
         n = flistbufl[i];
