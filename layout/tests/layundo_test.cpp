@@ -380,7 +380,8 @@ TEST_F(LayFigure, AgreesWithRecordedStatesUnderRandomOperations)
                     tokens += " -" + valid[j];
                     valid.erase(valid.begin() + j);
                 } else {
-                    std::string label = "r" + std::to_string(serial++);
+                    std::string label = "r";
+                    label += std::to_string(serial++);
                     char kind = kinds[rng() % 5];
                     tokens += std::string(" +") + kind + ":" + label;
                     if (kind == 'N')
