@@ -274,43 +274,60 @@ extern lay_kern_hooks l_hooks;
 #define LAY_RO_FIGURE 1
 #define LAY_RO_POOL 2
 
-// Whole model.
+// Whole model: empties pool, figure list and history and resets the element
+// state, calling the hooks in their order (above).
 void l_initlay(void);
 
-// Record blocks (n elements, the first inside the head).
+// Record blocks of n elements, the first inside the head. l_redimdatablk
+// leaves the old block untouched when it fails (null).
 void *l_dimdatablk(int n, int headsize, int elemsize);
 void *l_redimdatablk(void *blk, int n, int headsize, int elemsize);
 void *l_copydatablk(const void *blk, int n, int headsize, int elemsize);
 
-// Pool.
-void li_initpool(void);
-int l_creapool(void *data, int type);       // index, or -1 (data not taken)
-void l_purgepool(void);
-int getmacidx(int ddbclass, const char *name);
-int l_getrefmac(int idx);
+// Pool. Every call that allocates answers -1 when memory is exhausted and
+// then has changed nothing.
+void li_initpool(void);                     // empty pool, blocks released
+int l_creapool(void *data, int type);       // new slot, count 1; on -1 the
+                                            // caller still owns data
+void l_purgepool(void);                     // frees every slot with data and
+                                            // count <= 0, cascading
+int getmacidx(int ddbclass, const char *name);  // header, made unloaded with
+                                                // count 0 when missing
+int l_getrefmac(int idx);                   // macro header behind a reference
+                                            // (through its modifiers), -1
 
 // Figure list.
-void li_initfiglist(void);
+void li_initfiglist(void);                  // empty list and history, ages 10
 lay_figure_node *l_creafiglist(lay_figure_node *after, int poolidx);
-void l_delfiglist(lay_figure_node *node);
-void l_invrelfelem(lay_figure_node *node);
-lay_figure_node *l_flinsptr(int poolidx);
+                                            // new node after `after` (null:
+                                            // head), null when out of memory
+void l_delfiglist(lay_figure_node *node);   // deleted at the current age, kept
+                                            // for undo; no-op when not listed
+void l_invrelfelem(lay_figure_node *node);  // removed so that no age sees it
+lay_figure_node *l_flinsptr(int poolidx);   // node after which the item
+                                            // belongs (null: the head)
 int l_nrefsearch(const char *name, lay_figure_node **after);
-lay_figure_node *l_ireffirst(void);
-int li_borderexists(void);
-int l_cvalfelem(const lay_figure_node *node);
-int l_pvalfelem(const lay_figure_node *node);
-int l_permfelem(const lay_figure_node *node);
+                                            // 1 found, 0 not; *after: where
+                                            // a reference of that name goes
+lay_figure_node *l_ireffirst(void);         // first internal reference, else
+                                            // last leading outline, else null
+int li_borderexists(void);                  // first node is a board outline
+int l_cvalfelem(const lay_figure_node *node);   // valid at the current age
+int l_pvalfelem(const lay_figure_node *node);   // valid at the age before
+int l_permfelem(const lay_figure_node *node);   // valid at every age
 
 // Element state and undo.
-void li_initstate(void);
+void li_initstate(void);                    // nothing loaded
 void li_initwsbound(double width, double height, int ddbclass);
-void li_initpspool(void);
-void l_savestate(void);
+void li_initpspool(void);                   // top layer 1, no power nets
+void l_savestate(void);                     // opens a step (drops the redo
+                                            // steps and the oldest)
+// Undo and redo one step; at age 0 (undo) or 10 (redo) the age and the list
+// stay as they are. Both return the saved header of the age left.
 lay_plan_header *l_reststate(void);
 lay_plan_header *l_redostate(void);
-void l_updstate(void);
-void li_resetstate(void);
-void li_resetfiglist(void);
+void l_updstate(void);                      // cp into the current slot
+void li_resetstate(void);                   // current state made the only one
+void li_resetfiglist(void);                 // the same for the figure list
 
 #endif
