@@ -1,0 +1,191 @@
+// Small builders of pool entries and figure nodes for the layout kernel
+// tests, and checks of the figure list's structure.
+#ifndef LAYOUT_TESTS_LAYFIX_H
+#define LAYOUT_TESTS_LAYFIX_H
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <string>
+#include <vector>
+
+#include "base/memalloc.h"
+#include "layout/laykern.h"
+
+// A fresh model for every test, no hooks.
+class LayModel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_setfaillimit(-1);
+        l_hooks = lay_kern_hooks{};
+        l_initlay();
+    }
+    void TearDown() override
+    {
+        m_setfaillimit(-1);
+        l_hooks = lay_kern_hooks{};
+        l_initlay();
+    }
+};
+
+inline int lf_drill()
+{
+    lay_drill_rec *d = static_cast<lay_drill_rec *>(m_malloc(sizeof(lay_drill_rec)));
+    *d = lay_drill_rec{1.0f, 2.0f, 3.0f, 0};
+    return l_creapool(d, LAY_PT_DRILL);
+}
+
+inline int lf_poly(int ptype)
+{
+    lay_poly_rec *p = static_cast<lay_poly_rec *>(l_dimdatablk(3, sizeof(lay_poly_rec),
+                                                                sizeof(lay_poly_point)));
+    p->layer = 1;
+    p->net = -1;
+    p->ptype = static_cast<unsigned char>(ptype);
+    p->mirvis = 0;
+    p->npoints = 3;
+    lay_poly_point *pt = p->points;
+    for (int i = 0; i < 3; i++)
+        pt[i] = lay_poly_point{static_cast<float>(i), static_cast<float>(i * i), 0};
+    return l_creapool(p, LAY_PT_POLY);
+}
+
+// A reference of pool type 5 or 6 whose sub is `sub` (a macro header or a
+// modifier chain); it takes one count of `counted` (the macro header).
+inline int lf_ref(int type, const char *name, int sub, int counted)
+{
+    int len = static_cast<int>(strlen(name));
+    void *blk;
+    if (type == LAY_PT_NREF) {
+        lay_named_ref *r = static_cast<lay_named_ref *>(
+            l_dimdatablk(len + 1, sizeof(lay_named_ref), 1));
+        r->x = r->y = r->angle = 0.0f;
+        r->layer = 0;
+        r->mirror = 0;
+        memcpy(r->name, name, len + 1);
+        blk = r;
+    } else {
+        lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(m_malloc(sizeof(lay_unnamed_ref)));
+        *r = lay_unnamed_ref{0.0f, 0.0f, 0.0f, -1, 0, 0};
+        blk = r;
+    }
+    int idx = l_creapool(blk, type);
+    pooll[idx]->sub = sub;
+    if (counted >= 0)
+        pooll[counted]->refs++;
+    return idx;
+}
+
+inline int lf_nref(const char *name, int mac = -1)
+{
+    return lf_ref(LAY_PT_NREF, name, mac, mac);
+}
+
+inline int lf_intref(int mac = -1)
+{
+    lay_int_ref *r = static_cast<lay_int_ref *>(m_malloc(sizeof(lay_int_ref)));
+    r->kind = 0;
+    int idx = l_creapool(r, LAY_PT_INTREF);
+    pooll[idx]->sub = mac;
+    if (mac >= 0)
+        pooll[mac]->refs++;
+    return idx;
+}
+
+inline int lf_text(const char *s)
+{
+    int len = static_cast<int>(strlen(s));
+    lay_text_rec *t = static_cast<lay_text_rec *>(l_dimdatablk(len + 1, sizeof(lay_text_rec), 1));
+    t->x = t->y = t->angle = 0.0f;
+    t->size = 1.0f;
+    t->layer = 1024;
+    t->mirror = 0;
+    t->mode = 0;
+    memcpy(t->text, s, len + 1);
+    return l_creapool(t, LAY_PT_TEXT);
+}
+
+// Appends `idx` to the content chain whose last member is `*last`.
+inline void lf_chain(int *last, int idx)
+{
+    pooll[*last]->next = idx;
+    *last = idx;
+}
+
+// Places an item where the order rules put it.
+inline lay_figure_node *lf_place(int idx)
+{
+    return l_creafiglist(l_flinsptr(idx), idx);
+}
+
+inline std::vector<lay_figure_node *> lf_figlist()
+{
+    std::vector<lay_figure_node *> v;
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        v.push_back(n);
+    return v;
+}
+
+inline bool lf_isfree(int idx)
+{
+    return pooll[idx]->type == LAY_PT_FREE && !pooll[idx]->data;
+}
+
+inline int lf_liveentries()
+{
+    int n = 0;
+    for (int i = 0; i < pooln; i++)
+        n += pooll[i]->data != nullptr;
+    return n;
+}
+
+// The figure list is doubly linked end to end and holds exactly the nodes of
+// the history chain that are valid now, in history order.
+inline void lf_checkstructure()
+{
+    std::vector<lay_figure_node *> want;
+    for (lay_figure_node *n = figlold; n; n = n->hnext)
+        if (l_cvalfelem(n))
+            want.push_back(n);
+    std::vector<lay_figure_node *> got;
+    lay_figure_node *prev = nullptr;
+    for (lay_figure_node *n = figlist; n; n = n->next) {
+        ASSERT_EQ(n->prev, prev);
+        got.push_back(n);
+        prev = n;
+    }
+    ASSERT_EQ(figlend, prev);
+    ASSERT_EQ(got, want);
+}
+
+// The order rules: board outlines, then internal references, then named
+// references by name, then the rest.
+inline void lf_checkorder()
+{
+    int phase = 0;
+    const char *lastname = nullptr;
+    for (lay_figure_node *n = figlist; n; n = n->next) {
+        lay_pool_entry *e = pooll[n->poolidx];
+        int ph;
+        if (e->type == LAY_PT_POLY && static_cast<lay_poly_rec *>(e->data)->ptype == LAY_POLY_OUTLINE)
+            ph = 0;
+        else if (e->type == LAY_PT_INTREF)
+            ph = 1;
+        else if (e->type == LAY_PT_NREF)
+            ph = 2;
+        else
+            ph = 3;
+        ASSERT_GE(ph, phase) << "item of pool type " << e->type << " out of place";
+        if (ph == 2) {
+            const char *name = static_cast<lay_named_ref *>(e->data)->name;
+            if (phase == 2) {
+                ASSERT_LE(strcmp(lastname, name), 0) << lastname << " before " << name;
+            }
+            lastname = name;
+        }
+        phase = ph;
+    }
+}
+
+#endif
