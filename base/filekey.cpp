@@ -575,71 +575,61 @@ int d_setkeyclass(ddb_handle h, int32_t keyclass)
     return 0;
 }
 
-int32_t d_findkey(ddb_handle h, const char *name)
+// Search and step of the lookup calls: mode 0 returns an exact match (and
+// without `step` nothing else); modes 1 and 2 (and mode 0 without a match)
+// return the key after (step 1) or before (step -1) the search position.
+// Only mode 0 requires a name.
+static int32_t ilookup(ddb_handle h, const char *name, int mode, int step)
 {
-    if (ikeystart(h) != 0 || ichkname(name) != 0)
+    if (ikeystart(h) != 0 || ((name || mode == 0) && ichkname(name) != 0))
         return -1;
     int32_t cls = fa[h].keyclass;
-    if (isearchkey(h, 0, cls, name) != 0)
+    if (isearchkey(h, mode, cls, name) != 0)
         return -1;
-    if (!imatch)
-        return ifail(DDB_ENOTFOUND);
-    return ifound(cls, icurbuf + INODEHEAD + ipath[ilevel - 1].pos);
+    if (mode == 0 && imatch)
+        return ifound(cls, icurbuf + INODEHEAD + ipath[ilevel - 1].pos);
+    if (step > 0)
+        return istepnext(h, cls);
+    if (step < 0)
+        return istepprev(h, cls);
+    return ifail(DDB_ENOTFOUND);
+}
+
+int32_t d_findkey(ddb_handle h, const char *name)
+{
+    return ilookup(h, name, 0, 0);
 }
 
 int32_t d_gtkey(ddb_handle h, const char *name)
 {
-    if (ikeystart(h) != 0 || (name && ichkname(name) != 0))
-        return -1;
-    int32_t cls = fa[h].keyclass;
-    if (isearchkey(h, 2, cls, name) != 0)
-        return -1;
-    return istepnext(h, cls);
+    return ilookup(h, name, 2, 1);
 }
 
 int32_t d_gekey(ddb_handle h, const char *name)
 {
-    if (ikeystart(h) != 0 || ichkname(name) != 0)
-        return -1;
-    int32_t cls = fa[h].keyclass;
-    if (isearchkey(h, 0, cls, name) != 0)
-        return -1;
-    if (imatch)
-        return ifound(cls, icurbuf + INODEHEAD + ipath[ilevel - 1].pos);
-    return istepnext(h, cls);
+    return ilookup(h, name, 0, 1);
 }
 
 int32_t d_ltkey(ddb_handle h, const char *name)
 {
-    if (ikeystart(h) != 0 || (name && ichkname(name) != 0))
-        return -1;
-    int32_t cls = fa[h].keyclass;
-    if (isearchkey(h, 1, cls, name) != 0)
-        return -1;
-    return istepprev(h, cls);
+    return ilookup(h, name, 1, -1);
 }
 
 int32_t d_lekey(ddb_handle h, const char *name)
 {
-    if (ikeystart(h) != 0 || ichkname(name) != 0)
-        return -1;
-    int32_t cls = fa[h].keyclass;
-    if (isearchkey(h, 0, cls, name) != 0)
-        return -1;
-    if (imatch)
-        return ifound(cls, icurbuf + INODEHEAD + ipath[ilevel - 1].pos);
-    return istepprev(h, cls);
+    return ilookup(h, name, 0, -1);
 }
 
-// Start of a change: the checks of every key call, and a writable handle
-// (7), so that a refused change on a read-only handle leaves no keyopflag.
+// Start of a change: the checks of every key call, a writable handle (7,
+// so that a refused change on a read-only handle leaves no keyopflag), and
+// the exact search for the key, whose result is in imatch and ipath.
 static int ichangestart(ddb_handle h, const char *name)
 {
     if (ikeystart(h) != 0 || ichkname(name) != 0)
         return -1;
     if (!fa[h].writable)
         return ifail(DDB_EINVAL);
-    return 0;
+    return isearchkey(h, 0, fa[h].keyclass, name);
 }
 
 int d_inskey(ddb_handle h, const char *name, int32_t value)
@@ -647,8 +637,6 @@ int d_inskey(ddb_handle h, const char *name, int32_t value)
     if (ichangestart(h, name) != 0)
         return -1;
     fa_entry &e = fa[h];
-    if (isearchkey(h, 0, e.keyclass, name) != 0)
-        return -1;
     if (imatch) {
         d_lastdrec = d_get32(icurbuf + INODEHEAD + ipath[ilevel - 1].pos + 4);
         return ifail(DDB_EEXISTS);
@@ -673,8 +661,6 @@ int d_modkey(ddb_handle h, const char *name, int32_t value)
     if (ichangestart(h, name) != 0)
         return -1;
     fa_entry &e = fa[h];
-    if (isearchkey(h, 0, e.keyclass, name) != 0)
-        return -1;
     if (!imatch)
         return ifail(DDB_ENOTFOUND);
     e.keyopflag = 1;
@@ -691,8 +677,6 @@ int d_delkey(ddb_handle h, const char *name)
     if (ichangestart(h, name) != 0)
         return -1;
     fa_entry &e = fa[h];
-    if (isearchkey(h, 0, e.keyclass, name) != 0)
-        return -1;
     if (!imatch)
         return ifail(DDB_ENOTFOUND);
     int lv = ilevel - 1;

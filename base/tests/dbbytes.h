@@ -55,6 +55,17 @@ inline int get16(const std::vector<unsigned char> &b, size_t off)
     return static_cast<int16_t>(b[off] | b[off + 1] << 8);
 }
 
+// Writes a field of 1, 2 or 4 bytes.
+inline void putn(std::vector<unsigned char> &b, size_t off, int width, int32_t v)
+{
+    if (width == 1)
+        b[off] = static_cast<unsigned char>(v);
+    else if (width == 2)
+        put16(b, off, v);
+    else
+        put32(b, off, v);
+}
+
 // Header fields by offset.
 enum { HB_BLOCKCOUNT = 16, HB_FREEBLOCK = 20, HB_KEYROOT = 24, HB_FREERUNS = 28, HB_MODFLAG = 152,
        HB_KEYOPFLAG = 154, HB_DATAOPSTATE = 156 };

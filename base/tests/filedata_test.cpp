@@ -389,10 +389,7 @@ TEST_F(DataRec, DamagedLaterPiecesGiveStatus6)
     for (const auto &d : damages) {
         SCOPED_TRACE(d.what);
         auto bad = good;
-        if (d.width == 1)
-            bad[d.off] = static_cast<unsigned char>(d.value);
-        else
-            put32(bad, d.off, d.value);
+        putn(bad, d.off, d.width, d.value);
         writebytes(path, bad);
         h = d_open(path.c_str(), 1);
         ASSERT_GE(h, 0);

@@ -397,12 +397,7 @@ TEST_F(KeyTree, DamagedNodesGiveStatus6)
     for (const auto &d : damages) {
         SCOPED_TRACE(d.what);
         auto bad = good;
-        if (d.width == 1)
-            bad[d.off] = static_cast<unsigned char>(d.value);
-        else if (d.width == 2)
-            put16(bad, d.off, d.value);
-        else
-            put32(bad, d.off, d.value);
+        putn(bad, d.off, d.width, d.value);
         writebytes(path, bad);
         int h = d_open(path.c_str(), 1);
         ASSERT_GE(h, 0);

@@ -14,24 +14,12 @@
 #include <vector>
 
 #include "base/filesys.h"
+#include "base/tests/dbbytes.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 std::string outdir;
-
-Bytes readfile(const std::string &path)
-{
-    Bytes v;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return v;
-    int c;
-    while ((c = fgetc(f)) != EOF)
-        v.push_back(static_cast<unsigned char>(c));
-    fclose(f);
-    return v;
-}
 
 void save(const char *name, const Bytes &b)
 {
@@ -44,20 +32,6 @@ void save(const char *name, const Bytes &b)
     fclose(f);
 }
 
-int32_t get32(const Bytes &b, size_t off)
-{
-    uint32_t u = 0;
-    for (int i = 0; i < 4; i++)
-        u |= static_cast<uint32_t>(b[off + i]) << (8 * i);
-    return static_cast<int32_t>(u);
-}
-
-void put32(Bytes &b, size_t off, int32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        b[off + i] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i));
-}
-
 int32_t putrec(int h, int n, int seed)
 {
     d_putstart(h);
@@ -66,17 +40,23 @@ int32_t putrec(int h, int n, int seed)
     return d_putend(h);
 }
 
-std::string tmpfile(const char *name)
+// The bytes of a new file that fill() has written into.
+template <typename F>
+Bytes made(F fill)
 {
     const char *t = getenv("KVBTMP");
-    return std::string(t && *t ? t : "/tmp") + "/gen_key_data_" + std::to_string(getpid()) + name;
+    std::string p = std::string(t && *t ? t : "/tmp") + "/gen_key_data_" + std::to_string(getpid());
+    int h = d_creat(p.c_str());
+    fill(h);
+    d_close(h);
+    Bytes b = readbytes(p);
+    unlink(p.c_str());
+    return b;
 }
 
 // A few keys in three classes with short records.
-Bytes small()
+void small(int h)
 {
-    std::string p = tmpfile("small");
-    int h = d_creat(p.c_str());
     const int32_t classes[] = {-1, 0, 100};
     for (int c = 0; c < 3; c++) {
         d_setkeyclass(h, classes[c]);
@@ -86,19 +66,13 @@ Bytes small()
             d_inskey(h, name, putrec(h, i * 5, i));
         }
     }
-    d_close(h);
-    Bytes b = readfile(p);
-    unlink(p.c_str());
-    return b;
 }
 
 // 200 keys of 20 to 40 characters, three levels deep, naming records of 0
 // to 100 bytes and a few of several blocks; some keys and records deleted
 // again, so that free blocks and free sub-block lists exist.
-Bytes deep()
+void deep(int h)
 {
-    std::string p = tmpfile("deep");
-    int h = d_creat(p.c_str());
     std::mt19937 rnd(5);
     d_setkeyclass(h, 100);
     std::vector<std::string> names;
@@ -113,17 +87,11 @@ Bytes deep()
         d_erase(h, d_findkey(h, names[static_cast<size_t>(i)].c_str()));
         d_delkey(h, names[static_cast<size_t>(i)].c_str());
     }
-    d_close(h);
-    Bytes b = readfile(p);
-    unlink(p.c_str());
-    return b;
 }
 
 // A file closed after an insertion was cut off by a failed write.
-Bytes keyop()
+void keyop(int h)
 {
-    std::string p = tmpfile("keyop");
-    int h = d_creat(p.c_str());
     for (int i = 0; i < 12; i++) {
         std::string n = "k" + std::to_string(i) + std::string(36, 'x');
         d_inskey(h, n.c_str(), putrec(h, 10, i));
@@ -132,10 +100,6 @@ Bytes keyop()
     d_setwritefail(3);
     d_inskey(h, "k99", 0);
     d_setwritefail(-1);
-    d_close(h);
-    Bytes b = readfile(p);
-    unlink(p.c_str());
-    return b;
 }
 
 size_t blk(int32_t n)
@@ -152,10 +116,10 @@ int main(int argc, char **argv)
         return 2;
     }
     outdir = argv[1];
-    Bytes s = small(), d = deep();
+    Bytes s = made(small), d = made(deep);
     save("small.ddb", s);
     save("deep.ddb", d);
-    save("keyop.ddb", keyop());
+    save("keyop.ddb", made(keyop));
 
     // Find the pieces of the deep file to damage.
     int32_t root = get32(d, 24), blocks = get32(d, 16);
@@ -205,14 +169,7 @@ int main(int argc, char **argv)
     };
     for (const auto &dm : damages) {
         Bytes b = d;
-        if (dm.width == 1)
-            b[dm.off] = static_cast<unsigned char>(dm.value);
-        else if (dm.width == 2) {
-            b[dm.off] = static_cast<unsigned char>(dm.value);
-            b[dm.off + 1] = static_cast<unsigned char>(dm.value >> 8);
-        } else {
-            put32(b, dm.off, dm.value);
-        }
+        putn(b, dm.off, dm.width, dm.value);
         save(dm.name, b);
     }
     // Random bytes changed, in the small and the deep file.
