@@ -760,9 +760,9 @@ int du_tabdrop(ddb_handle h, const char *name)
         return -1;
     int rc = 0;
     for (int i = 0; rc == 0 && i < t->fieldn; i++)
-        rc = clearclass(h, t->fields[i].iclass) | addfreeclass(h, t->fields[i].iclass);
+        rc = clearclass(h, t->fields[i].iclass) == 0 ? addfreeclass(h, t->fields[i].iclass) : -1;
     if (rc == 0)
-        rc = clearclass(h, t->rowclass) | addfreeclass(h, t->rowclass);
+        rc = clearclass(h, t->rowclass) == 0 ? addfreeclass(h, t->rowclass) : -1;
     if (rc == 0) {
         rc = -1;
         if (d_setkeyclass(h, DU_CATCLASS) == 0 && d_delkey(h, t->name) == 0)
@@ -915,7 +915,13 @@ static int32_t steprow(ddb_handle h, int t, int32_t after)
     }
     int32_t n;
     snprintf(key, sizeof key, "%s", d_lastkey);
-    if (du_parserowkey(key, &n) != 0 || du_readrec(h, t, a) != 0)
+    if (du_parserowkey(key, &n) != 0)
+        return -1;
+    if (n <= after) {
+        d_errstat = DDB_EDAMAGED;       // keys out of order: the tree is damaged
+        return -1;
+    }
+    if (du_readrec(h, t, a) != 0)
         return -1;
     if (d->rownum != n) {
         d->recaddr = -1;
@@ -1088,7 +1094,12 @@ int du_help(ddb_handle h)
     d_errstat = 0;
     if (d_gtkey(h, nullptr) == -1 && d_errstat != 0)
         return d_errstat == DDB_ENOTFOUND ? 0 : -1;
+    name[0] = 0;
     for (;;) {
+        if (strcmp(d_lastkey, name) <= 0) {
+            d_errstat = DDB_EDAMAGED;   // keys out of order: the tree is damaged
+            return -1;
+        }
         snprintf(name, sizeof name, "%s", d_lastkey);
         if (curdatafunc && curdatafunc(name, 0, 0.0, 1, DU_TSTRING, name, "", 0) != 0) {
             d_errstat = DU_ESTOPPED;
