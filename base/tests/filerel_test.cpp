@@ -13,6 +13,7 @@
 
 #include "base/filecheck.h"
 #include "base/filerel.h"
+#include "base/memalloc.h"
 #include "base/tests/dbbytes.h"
 #include "base/tests/dbcheck.h"
 #include "base/tests/testdir.h"
@@ -813,6 +814,80 @@ TEST_F(RelTables, AgreesWithAModelUnderRandomInsertsAndDeletes)
         verify();
         if (HasFatalFailure())
             return;
+    }
+
+    // Dropping the table leaves the file as it was prepared.
+    ASSERT_EQ(drop("m"), 0);
+    int h = d_open(path.c_str(), 0);
+    EXPECT_TRUE(fileclean(h));
+    EXPECT_EQ(freeclasses(h), std::vector<int32_t>{4352});
+    d_setkeyclass(h, DU_CATCLASS);
+    EXPECT_EQ(d_gtkey(h, nullptr), -1);
+    d_close(h);
+}
+
+// Running out of memory, or a write failing, at any point of a statement
+// gives a status and leaves nothing allocated; the file may hold what was
+// written before (there is no transaction), but can be opened and read.
+TEST_F(RelTables, FailuresAtEveryStepAreStatuses)
+{
+    ASSERT_EQ(create("t", {{DU_TINT, "i"}, {DU_TSTRING, "s"}}), 0);
+    int h = du_open(path.c_str(), 1);
+    for (int i = 0; i < 3; i++)
+        ASSERT_EQ(insert(h, "t", {num(i), str("v")}), 0);
+    ASSERT_EQ(du_close(h), 0);
+    auto good = readbytes(path);
+
+    // Each statement on a fresh copy of the file, failing after n steps.
+    auto statements = [&](int which) {
+        int h = du_open(path.c_str(), 1);
+        if (h < 0)
+            return -1;
+        int rc;
+        du_setdatafunc(collecthelp);
+        switch (which) {
+        case 0:
+            rc = du_tabstart(h, "u") == 0 && du_tabentry(h, DU_TDATE, "d") == 0 ? du_tabend(h) : -1;
+            break;
+        case 1:
+            rc = insert(h, "t", {num(7), str("w")});
+            break;
+        case 2:
+            rc = du_preptab(h, "t") == 0 ? du_deltabs(h) : -1;
+            break;
+        case 3:
+            rc = du_tabdrop(h, "t");
+            break;
+        default:
+            rc = du_help(h) == 0 ? du_helptab(h, "t") : -1;
+            break;
+        }
+        int status = d_errstat;
+        du_close(h);
+        d_reset();
+        d_errstat = status;
+        return rc;
+    };
+    for (int which = 0; which < 5; which++) {
+        for (int memory = 0; memory < 2; memory++) {
+            SCOPED_TRACE(which * 10 + memory);
+            int n = 0;
+            for (;; n++) {
+                writebytes(path, good);
+                if (memory)
+                    m_setfaillimit(n);
+                else
+                    d_setwritefail(n);
+                int rc = statements(which);
+                int status = d_errstat;
+                m_setfaillimit(-1);
+                d_setwritefail(-1);
+                if (rc == 0)
+                    break;
+                ASSERT_EQ(status, memory ? 1 : 3) << n;
+                ASSERT_LT(n, 2000);
+            }
+        }
     }
 }
 
