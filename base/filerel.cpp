@@ -445,7 +445,8 @@ static int addfield(du_table *t, int type, int32_t iclass, const char *name)
 // One empty value slot per field.
 static int allocvals(du_table *t)
 {
-    t->vals = static_cast<du_value *>(m_malloc(sizeof(du_value) * static_cast<size_t>(t->fieldn ? t->fieldn : 1)));
+    size_t n = static_cast<size_t>(t->fieldn ? t->fieldn : 1);
+    t->vals = static_cast<du_value *>(m_malloc(sizeof(du_value) * n));
     if (!t->vals) {
         d_errstat = DDB_ENOMEM;
         return -1;
@@ -944,48 +945,32 @@ int32_t du_nextrow(ddb_handle h, int t)
     return steprow(h, t, d->rownum);
 }
 
-// Enters a row's record address in the list of its value in field i.
-static int indexadd(ddb_handle h, du_table *d, int i, int32_t addr)
+// Enters a row's record address in (add) or takes it out of the row list of
+// its value in field i. The list is written as a new record in place of the
+// old one; a key is inserted with its first row and deleted with its last.
+static int indexupdate(ddb_handle h, du_table *d, int i, int32_t addr, int add)
 {
     char key[DDB_MAXNAME + 1];
     du_valuekey(d->fields[i].type, &d->vals[i], key);
     du_itemlist l = {nullptr, 0, 0};
-    int rc = -1;
-    int32_t old = findaddr(h, d->fields[i].iclass, key);
-    if (old < 0 && d_errstat == DDB_ENOTFOUND) {
-        int32_t a = du_additem(&l, addr) == 0 ? writeitemlist(h, &l) : -1;
-        if (a >= 0 && d_setkeyclass(h, d->fields[i].iclass) == 0 && d_inskey(h, key, a) == 0)
-            rc = 0;
-    } else if (old >= 0 && readitemlist(h, old, &l) == 0 && du_insitemlist(&l, addr) == 0) {
+    int32_t iclass = d->fields[i].iclass;
+    int32_t old = findaddr(h, iclass, key);
+    int rc = old >= 0 || (add && d_errstat == DDB_ENOTFOUND) ? 0 : -1;
+    if (rc == 0 && old >= 0)
+        rc = readitemlist(h, old, &l);
+    if (rc == 0)
+        rc = add ? du_insitemlist(&l, addr) : remitemlist(&l, addr);
+    if (rc == 0 && l.n == 0) {
+        rc = d_setkeyclass(h, iclass) == 0 ? d_delkey(h, key) : -1;
+    } else if (rc == 0) {
         int32_t a = writeitemlist(h, &l);
-        if (a >= 0 && d_setkeyclass(h, d->fields[i].iclass) == 0 && d_modkey(h, key, a) == 0)
-            rc = eraserec(h, old);
+        if (a < 0 || d_setkeyclass(h, iclass) != 0)
+            rc = -1;
+        else
+            rc = old >= 0 ? d_modkey(h, key, a) : d_inskey(h, key, a);
     }
-    du_freeitemlist(&l);
-    if (rc != 0)
-        seterrstring(key);
-    return rc;
-}
-
-// Takes a row's record address out of the list of its value in field i;
-// the key goes with its last row.
-static int indexremove(ddb_handle h, du_table *d, int i, int32_t addr)
-{
-    char key[DDB_MAXNAME + 1];
-    du_valuekey(d->fields[i].type, &d->vals[i], key);
-    du_itemlist l = {nullptr, 0, 0};
-    int rc = -1;
-    int32_t old = findaddr(h, d->fields[i].iclass, key);
-    if (old >= 0 && readitemlist(h, old, &l) == 0 && remitemlist(&l, addr) == 0) {
-        if (l.n == 0) {
-            rc = d_delkey(h, key);
-        } else {
-            int32_t a = writeitemlist(h, &l);
-            rc = a >= 0 && d_setkeyclass(h, d->fields[i].iclass) == 0 ? d_modkey(h, key, a) : -1;
-        }
-        if (rc == 0)
-            rc = eraserec(h, old);
-    }
+    if (rc == 0 && old >= 0)
+        rc = eraserec(h, old);
     du_freeitemlist(&l);
     if (rc != 0)
         seterrstring(key);
@@ -1023,7 +1008,7 @@ int du_valueend(ddb_handle h, int t)
     d->rownum = d->nextrow;
     setnextrow(d, d->nextrow == INT32_MAX ? -1 : d->nextrow + 1);
     for (int i = 0; i < d->fieldn; i++)
-        if (indexadd(h, d, i, a) != 0)
+        if (indexupdate(h, d, i, a, 1) != 0)
             return -1;
     return 0;
 }
@@ -1040,7 +1025,7 @@ int du_delrec(ddb_handle h, int t)
     // Empty values leave their "N" lists too: a record address stays in no
     // list after its row is gone, since the address may be reused.
     for (int i = 0; i < d->fieldn; i++)
-        if (indexremove(h, d, i, d->recaddr) != 0)
+        if (indexupdate(h, d, i, d->recaddr, 0) != 0)
             return -1;
     char key[DU_ROWKEYLEN + 1];
     du_rowkey(d->rownum, key);
