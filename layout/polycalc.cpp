@@ -400,6 +400,8 @@ static void polyedge(const lay_poly_point *pl, int n, int i, pedge *e)
     int j = nextpt(i, n);
     e->x1 = pl[i].x;
     e->y1 = pl[i].y;
+    e->cx = e->cy = 0;
+    e->cw = 0;
     e->arc = pl[j].kind != P_CORNER;
     if (e->arc) {
         e->cx = pl[j].x;
@@ -606,7 +608,15 @@ static int dtabbuild(const lay_poly_point *pl, int n, pdist_entry *buf,
                 e.reflex = cr < 0 ? dot < P_EPS * fabs(cr) : dot < -P_EPS;
             else
                 e.reflex = cr <= 0 ? dot > P_EPS : dot > P_EPS * cr;
-            e.junction = ((kk == P_CCW) != (cr > 0)) && !(dot > 0 && fabs(cr) < dot);
+            // Junction: beyond the circle, the ray from the arc's centre
+            // through V lies on the other side than the arc alone says:
+            // inside for a counter-clockwise arc when the interior angle at V
+            // is 270 degrees or more, outside for a clockwise arc when it is
+            // below 90 degrees. Both have cr on the tested side and dot <= 0.
+            // With dot > 0 the corner is the opposite extreme (sharp convex
+            // for a counter-clockwise arc, sharp reflex for a clockwise one)
+            // and the arc's own sign is right there, at any distance from V.
+            e.junction = ((kk == P_CCW) != (cr > 0)) && !(dot > 0);
         } else {
             double tol = P_EPS * (fabs(bx) + fabs(by));
             e.reflex = prev.kind == np.kind ? cr > tol : cr < -tol;

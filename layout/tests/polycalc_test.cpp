@@ -412,6 +412,49 @@ TEST_F(Poly_, SignedDistance)
     EXPECT_EQ(p_polydist(0.5, 0.5), 0);            // no table
 }
 
+// A straight edge meets a counter-clockwise arc at V = (0, 0): the arc runs
+// round (0, 100) from V to (100, 100), the edge arrives from (44.94, 21.92),
+// 26 degrees off the arc's direction (a sharp convex corner).
+static Poly sharpjunction()
+{
+    return {C(0, 0), A(0, 100), C(100, 100), C(44.94, 21.92)};
+}
+
+// The same arc with an edge arriving from below right at 60 degrees to it: an
+// interior angle of 300 degrees at V, so the ray from the centre through V
+// runs on into the interior.
+static Poly widejunction()
+{
+    return {C(0, 0), A(0, 10), C(-10, 10), C(-10, -40), C(23.09, -40)};
+}
+
+// On the ray from the arc's centre through the corner of a sharp junction,
+// beyond the circle, a point is outside at any distance. The junction flag
+// that makes such a point count as inside belongs only to corners where
+// that ray runs into the polygon (an interior angle of 270 degrees or more);
+// set at the sharp corner as well, it made (0, -5) read -5.
+TEST_F(Poly_, JunctionFlagOnlyWhereTheRayRunsInside)
+{
+    Poly sharp = sharpjunction(), wide = widejunction();
+    ASSERT_EQ(p_polydinit(sharp.data(), sharp.size()), 0);
+    EXPECT_EQ(pdistl[pdistn - 1].vx, 0);           // V is the last entry
+    EXPECT_EQ(pdistl[pdistn - 1].junction, 0);
+    EXPECT_EQ(pdistl[pdistn - 1].reflex, 0);
+    for (double y : {-5.0, -50.0, -1000.0}) {
+        SCOPED_TRACE(y);
+        EXPECT_NEAR(p_polydist(0, y), -y, 1e-9);
+        EXPECT_GT(p_polydist(0.001, y), 0);
+    }
+    p_polydterm();
+    ASSERT_EQ(p_polydinit(wide.data(), wide.size()), 0);
+    EXPECT_EQ(pdistl[pdistn - 1].vx, 0);
+    EXPECT_EQ(pdistl[pdistn - 1].junction, 1);
+    EXPECT_EQ(pdistl[pdistn - 1].reflex, 1);
+    EXPECT_NEAR(p_polydist(0, -5), -2.5, 1e-3);     // the edge from below is nearer
+    EXPECT_NEAR(p_polydist(0, 5), -5, 1e-9);
+    p_polydterm();
+}
+
 TEST_F(Poly_, ClockwiseListReversesEverySign)
 {
     Poly cw = roundrect();
