@@ -310,11 +310,26 @@ static void pointsonboth(int n, const G1 &a, const G2 &b)
 
 static const int CASES = 10000;
 
+// Draws cases with one(rng) -- -1 for a tie, else whether the kernel found a
+// crossing, after comparing it with Boost -- until CASES are decided, or the
+// first disagreement; both answers must be common.
+template <typename One>
+static void crossings(unsigned seed, One one)
+{
+    std::mt19937 rng(seed);
+    int yes = 0, no = 0;
+    while (yes + no < CASES && !::testing::Test::HasFailure()) {
+        int r = one(rng);
+        if (r >= 0)
+            (r ? yes : no)++;
+    }
+    EXPECT_GT(yes, CASES / 10);
+    EXPECT_GT(no, CASES / 10);
+}
+
 TEST(PolyRef, SegmentCrossingsAgreeWithBoost)
 {
-    std::mt19937 rng(101);
-    int yes = 0, no = 0;
-    while (yes + no < CASES) {
+    crossings(101, [](std::mt19937 &rng) {
         double s[8];
         for (double &v : s)
             v = fl(uni(rng, 0, 100));
@@ -322,22 +337,18 @@ TEST(PolyRef, SegmentCrossingsAgreeWithBoost)
         double det = (s[4] - s[6]) * (s[3] - s[1]) - (s[7] - s[5]) * (s[0] - s[2]);
         int want = decided(a, b);
         if (want < 0 || fabs(det) <= 2 * P_EPS)
-            continue;
+            return -1;
         int got = p_crsegseg(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]);
-        ASSERT_EQ(got, want) << s[0] << " " << s[1] << " " << s[2] << " " << s[3] << " / "
+        EXPECT_EQ(got, want) << s[0] << " " << s[1] << " " << s[2] << " " << s[3] << " / "
                              << s[4] << " " << s[5] << " " << s[6] << " " << s[7];
         pointsonboth(got, a, b);
-        (got ? yes : no)++;
-    }
-    EXPECT_GT(yes, CASES / 10);
-    EXPECT_GT(no, CASES / 10);
+        return got;
+    });
 }
 
 TEST(PolyRef, SegmentArcCrossingsAgreeWithBoost)
 {
-    std::mt19937 rng(202);
-    int yes = 0, no = 0;
-    while (yes + no < CASES) {
+    crossings(202, [](std::mt19937 &rng) {
         double s[4];
         for (double &v : s)
             v = fl(uni(rng, 0, 100));
@@ -345,39 +356,33 @@ TEST(PolyRef, SegmentArcCrossingsAgreeWithBoost)
         BLine sl = segline(s), al = arcline(a);
         int want = decided(sl, al);
         if (want < 0 || segarctie(s, a))
-            continue;
+            return -1;
         int got = p_crsegarc(s[0], s[1], s[2], s[3], a.sx, a.sy, a.ex, a.ey, a.cx, a.cy, a.cw);
-        ASSERT_EQ(got > 0, want == 1) << s[0] << " " << s[1] << " " << s[2] << " " << s[3]
+        EXPECT_EQ(got > 0, want == 1) << s[0] << " " << s[1] << " " << s[2] << " " << s[3]
                                       << " / " << a.sx << " " << a.sy << " " << a.ex << " "
                                       << a.ey << " " << a.cx << " " << a.cy << " " << a.cw;
         pointsonboth(got, sl, al);
-        (got ? yes : no)++;
-    }
-    EXPECT_GT(yes, CASES / 10);
-    EXPECT_GT(no, CASES / 10);
+        return got > 0 ? 1 : 0;
+    });
 }
 
 TEST(PolyRef, ArcArcCrossingsAgreeWithBoost)
 {
-    std::mt19937 rng(303);
-    int yes = 0, no = 0;
-    while (yes + no < CASES) {
+    crossings(303, [](std::mt19937 &rng) {
         Arc a = randarc(rng), b = randarc(rng);
         BLine al = arcline(a), bl = arcline(b);
         int want = decided(al, bl);
         if (want < 0 || arcarctie(a, b))
-            continue;
+            return -1;
         int got = p_crarcarc(a.sx, a.sy, a.ex, a.ey, a.cx, a.cy, a.cw,
                              b.sx, b.sy, b.ex, b.ey, b.cx, b.cy, b.cw);
-        ASSERT_EQ(got > 0, want == 1) << a.sx << " " << a.sy << " " << a.ex << " " << a.ey
+        EXPECT_EQ(got > 0, want == 1) << a.sx << " " << a.sy << " " << a.ex << " " << a.ey
                                       << " " << a.cx << " " << a.cy << " " << a.cw << " / "
                                       << b.sx << " " << b.sy << " " << b.ex << " " << b.ey
                                       << " " << b.cx << " " << b.cy << " " << b.cw;
         pointsonboth(got, al, bl);
-        (got ? yes : no)++;
-    }
-    EXPECT_GT(yes, CASES / 10);
-    EXPECT_GT(no, CASES / 10);
+        return got > 0 ? 1 : 0;
+    });
 }
 
 static std::string dump(const Poly &p)

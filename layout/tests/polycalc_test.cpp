@@ -251,6 +251,19 @@ TEST_F(Poly_, SegmentAgainstSegment)
     }
 }
 
+// The crossing points of the last test, as many as it reported.
+static void expectpoints(int n, double p1x, double p1y, double p2x, double p2y)
+{
+    if (n >= 1) {
+        EXPECT_NEAR(p_crp1x, p1x, 1e-9);
+        EXPECT_NEAR(p_crp1y, p1y, 1e-9);
+    }
+    if (n == 2) {
+        EXPECT_NEAR(p_crp2x, p2x, 1e-9);
+        EXPECT_NEAR(p_crp2y, p2y, 1e-9);
+    }
+}
+
 struct ArcCase {
     const char *what;
     double seg[4];              // x1 y1 x2 y2
@@ -292,14 +305,7 @@ TEST_F(Poly_, SegmentAgainstArc)
         const double *s = c.seg, *a = c.arc;
         ASSERT_EQ(p_crsegarc(s[0], s[1], s[2], s[3], a[0], a[1], a[2], a[3], a[4], a[5],
                              static_cast<int>(a[6])), c.n);
-        if (c.n >= 1) {
-            EXPECT_NEAR(p_crp1x, c.p1x, 1e-9);
-            EXPECT_NEAR(p_crp1y, c.p1y, 1e-9);
-        }
-        if (c.n == 2) {
-            EXPECT_NEAR(p_crp2x, c.p2x, 1e-9);
-            EXPECT_NEAR(p_crp2y, c.p2y, 1e-9);
-        }
+        expectpoints(c.n, c.p1x, c.p1y, c.p2x, c.p2y);
     }
 }
 
@@ -333,14 +339,7 @@ TEST_F(Poly_, ArcAgainstArc)
         ASSERT_EQ(p_crarcarc(a[0], a[1], a[2], a[3], a[4], a[5], static_cast<int>(a[6]),
                              b[0], b[1], b[2], b[3], b[4], b[5], static_cast<int>(b[6])),
                   c.n);
-        if (c.n >= 1) {
-            EXPECT_NEAR(p_crp1x, c.p1x, 1e-9);
-            EXPECT_NEAR(p_crp1y, c.p1y, 1e-9);
-        }
-        if (c.n == 2) {
-            EXPECT_NEAR(p_crp2x, c.p2x, 1e-9);
-            EXPECT_NEAR(p_crp2y, c.p2y, 1e-9);
-        }
+        expectpoints(c.n, c.p1x, c.p1y, c.p2x, c.p2y);
     }
 }
 
