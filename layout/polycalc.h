@@ -36,11 +36,7 @@
 #ifndef LAYOUT_POLYCALC_H
 #define LAYOUT_POLYCALC_H
 
-// One point of a polygon or path.
-struct lay_poly_point {
-    float x, y;
-    unsigned char kind;         // P_CORNER, P_CCW or P_CW
-};
+#include "layout/laypoint.h"   // lay_poly_point: kind is P_CORNER, P_CCW or P_CW
 
 #define P_CORNER 0              // a corner (or path end point)
 #define P_CCW 1                 // arc centre, the arc runs counter-clockwise
