@@ -14,6 +14,7 @@
 #include "base/memalloc.h"
 
 finfo_entry finfo[DDB_MAXHANDLES];
+char f_curkey[DDB_MAXNAME + 1];
 
 static int finitdone;
 static long fclock = -1;        // clock seam: fixed store time, -1 system clock
@@ -267,21 +268,30 @@ nomem:
 
 int fputrec(ddb_handle h, const unsigned char *p, int n)
 {
-    for (int i = 0; i < n; i++)
-        if (d_putchar(h, p[i]) != 0)
-            return -1;
-    return 0;
+    return n > 0 ? d_putbytes(h, p, n) : 0;
 }
 
 int fgetrec(ddb_handle h, unsigned char *p, int n)
 {
-    for (int i = 0; i < n; i++) {
-        int c = d_getchar(h);
-        if (c < 0)
+    while (n > 0) {
+        int k = d_getbytes(h, p, n);
+        if (k < 0)
             return -1;
-        p[i] = static_cast<unsigned char>(c);
+        p += k;
+        n -= k;
     }
     return 0;
+}
+
+void fdropput(ddb_handle h)
+{
+    if (!d_isopen(h) || fa[h].dataopstate != 2)
+        return;
+    int st = d_errstat;
+    int32_t a = d_putend(h);
+    if (a >= 0)
+        d_erase(h, a);
+    d_errstat = st;
 }
 
 // ---- Reading through the window ---------------------------------------------
@@ -299,10 +309,19 @@ static int ffill(finfo_entry &e, ddb_handle h)
         d_errstat = DDB_EEND;
         return -1;
     }
+    if (fa[h].dataopstate != 1)
+        return fdamaged();      // the record level ended the read at damage
+    // Unbuffered, the window takes what the record's current piece holds,
+    // so that a later piece is read only when a value needs it; buffered,
+    // a whole chunk.
     unsigned char *dst = e.bufmode ? e.wbuf : e.rwin;
     int cap = e.bufmode ? F_BUFSIZE : F_RWIN;
     int n = e.rleft < cap ? e.rleft : cap;
-    if (fgetrec(h, dst, n) != 0) {
+    if (e.bufmode)
+        n = fgetrec(h, dst, n) == 0 ? n : -1;
+    else
+        n = d_getbytes(h, dst, n);
+    if (n < 0) {
         // The record ended before its length: damaged.
         if (d_errstat == DDB_EEND)
             d_errstat = DDB_EDAMAGED;
@@ -384,7 +403,9 @@ static int fgetstr(finfo_entry &e, ddb_handle h, char *buf, int limit)
         if (z)
             return 0;
         if (buf && n > limit) {
-            d_errstat = DDB_EDAMAGED;
+            // Pass the rest of the string, so the next value can be read.
+            if (fgetstr(e, h, nullptr, 0) == 0)
+                d_errstat = DDB_EDAMAGED;
             break;
         }
     }
@@ -778,7 +799,7 @@ int fstartread(ddb_handle h, int32_t addr, int32_t eclass, const char *name, fre
     e.depth = 0;
     e.ckon = 0;
     e.lastref = -1;
-    e.format = F_FORMAT;
+    e.reading = 0;
     int32_t len = d_getstart(h, addr);
     if (len < 0) {
         if (d_errstat == DDB_EINVAL)
@@ -842,11 +863,10 @@ int fendread(ddb_handle h)
     if (!e.reading)
         return 0;
     e.reading = 0;
-    int st = d_errstat;
-    int r = d_getend(h);
-    if (r == 0)
-        d_errstat = st;
-    return r;
+    // A read that failed at the record level is ended there already.
+    if (fa[h].dataopstate != 1)
+        return 0;
+    return d_getend(h);
 }
 
 // A key's data value: the record address, or -1 with the status of the key
@@ -867,6 +887,7 @@ static int fbeginload(ddb_handle h, int32_t eclass, const char *name, int32_t ad
     e.found = 1;
     e.eclass = eclass;
     strcpy(e.ename, nm);
+    strcpy(f_curkey, nm);
     freftabclear(&e.refs);
     e.state = F_LOADING;
     return fstartread(h, addr, eclass, nm, &e.refs);
@@ -1266,8 +1287,10 @@ static int fendstore(ddb_handle h)
     }
     if (d_putstart(h) != 0)
         return -1;
-    if (fputhead(h, e) != 0 || fputvalues(h, e) != 0)
+    if (fputhead(h, e) != 0 || fputvalues(h, e) != 0) {
+        fdropput(h);
         return -1;
+    }
     int32_t addr = d_putend(h);
     if (addr < 0)
         return -1;

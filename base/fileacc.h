@@ -103,6 +103,10 @@ int f_end(ddb_handle h);
 
 // ---- Loading ----------------------------------------------------------------
 
+// The name of the element found last by f_search, f_first or f_next (on any
+// handle).
+extern char f_curkey[DDB_MAXNAME + 1];
+
 // Find an element and read its header; the handle is then loading, at the
 // first value. 128 when there is no such element. A damaged header leaves
 // the handle loading (end it with f_end).

@@ -90,10 +90,15 @@ int frefenter(fref_table *t, int32_t eclass, const char *name);
 // hold the header afterwards; the read is left open.
 int fstartread(ddb_handle h, int32_t addr, int32_t eclass, const char *name, fref_table *refs);
 
-// Ends the record read of fstartread, if one is open; the status stays.
+// Ends the record read of fstartread, if one is still open.
 int fendread(ddb_handle h);
 
-// Bulk access to a data record, for the stream and the copy.
+// After a failure that is not the record level's own while a record is
+// being written: ends that record and erases it again, so that the file is
+// left with no data operation under way. The status stays.
+void fdropput(ddb_handle h);
+
+// Exactly n bytes into or out of a data record, for the stream and the copy.
 int fputrec(ddb_handle h, const unsigned char *p, int n);
 int fgetrec(ddb_handle h, unsigned char *p, int n);
 

@@ -44,8 +44,11 @@ static int32_t fcopyrec(ddb_handle dst, ddb_handle src, int32_t addr, unsigned c
         return -1;
     return d_putend(dst);
 fail:
+    // The destination's record is ended and erased again, so that its file
+    // is left with no operation under way.
     st = d_errstat;
     d_getend(src);
+    fdropput(dst);
     d_errstat = st;
     return -1;
 }
