@@ -460,11 +460,21 @@ static int fmismatch(int b)
 
 // ---- Loading ----------------------------------------------------------------
 
-static int floadint(ddb_handle h, int32_t *v)
+static inline int floadint(ddb_handle h, int32_t *v)
 {
     finfo_entry *e = fstate(h, FS_LOADING);
     if (!e)
         return -1;
+    // The common case first: a whole integer in the window, no marks.
+    if (e->format != 0 && e->rcnt - e->rpos >= F_MAXINTLEN) {
+        const unsigned char *p = e->rbuf + e->rpos;
+        int len = f_intlen(*p);
+        if (len) {
+            *v = f_decint(p);
+            e->rpos += len;
+            return 0;
+        }
+    }
     if (e->format == 0) {
         int b = fpeek(*e, h);
         return b < 0 ? -1 : fgetint(*e, h, f_oldintlen(b), 1, v);
@@ -497,6 +507,11 @@ int f_loaddbl(ddb_handle h, double *x)
     finfo_entry *e = fstate(h, FS_LOADING);
     if (!e)
         return -1;
+    if (e->format != 0 && e->rcnt - e->rpos >= 5 && e->rbuf[e->rpos] == F_TAG_REAL) {
+        *x = f_decreal(e->rbuf + e->rpos + 1);
+        e->rpos += 5;
+        return 0;
+    }
     if (e->format != 0) {
         int b = flead(*e, h);
         if (b < 0)

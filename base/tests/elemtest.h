@@ -22,16 +22,21 @@
 // 2024-03-05 12:34:56 UTC, the store time of every test element.
 constexpr long kFixedTime = 1709642096;
 
+// (Byte by byte: GCC 12 warns wrongly on vector::insert of a small array.)
 inline void appendint(std::vector<uint8_t> &b, int32_t v)
 {
     uint8_t t[F_MAXINTLEN];
-    b.insert(b.end(), t, t + f_encint(t, v));
+    int n = f_encint(t, v);
+    for (int i = 0; i < n; i++)
+        b.push_back(t[i]);
 }
 
 inline void appendstr(std::vector<uint8_t> &b, const char *s)
 {
     b.push_back(F_TAG_STR);
-    b.insert(b.end(), s, s + strlen(s) + 1);
+    do
+        b.push_back(static_cast<uint8_t>(*s));
+    while (*s++);
 }
 
 // The bytes of the record that key (class, name) names.

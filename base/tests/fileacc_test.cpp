@@ -47,10 +47,12 @@ struct ElementStream : ::testing::Test {
 };
 
 // The header bytes that a store at kFixedTime writes for (class, name)
-// with no references.
+// and its references.
 Bytes header(int32_t cls, const char *name, const std::vector<std::pair<int32_t, std::string>> &refs = {})
 {
-    Bytes b = {0x7F, 0x06};
+    Bytes b;
+    appendint(b, -1);
+    appendint(b, F_FORMAT);
     appendint(b, cls);
     appendstr(b, name);
     struct tm tm;
