@@ -73,10 +73,15 @@ static int fwritable(ddb_handle h)
     return 1;
 }
 
+int ferr(int status)
+{
+    d_errstat = status;
+    return -1;
+}
+
 static int fdamaged()
 {
-    d_errstat = DDB_EDAMAGED;
-    return -1;
+    return ferr(DDB_EDAMAGED);
 }
 
 // Closes and deletes a store's spill file; -1 with status 3 when that fails.
@@ -150,10 +155,8 @@ ddb_handle f_open(const char *path, int mode)
 int f_close(ddb_handle h)
 {
     finit();
-    if (h < 0 || h >= DDB_MAXHANDLES || finfo[h].state == F_CLOSED) {
-        d_errstat = DDB_EINVAL;
-        return -1;
-    }
+    if (h < 0 || h >= DDB_MAXHANDLES || finfo[h].state == F_CLOSED)
+        return ferr(DDB_EINVAL);
     fdiscard(finfo[h]);
     return d_close(h);
 }
@@ -305,10 +308,8 @@ static int ffill(finfo_entry &e, ddb_handle h)
         e.ckpos = 0;
     }
     e.rpos = e.rcnt = 0;
-    if (e.rleft <= 0) {
-        d_errstat = DDB_EEND;
-        return -1;
-    }
+    if (e.rleft <= 0)
+        return ferr(DDB_EEND);
     if (fa[h].dataopstate != 1)
         return fdamaged();      // the record level ended the read at damage
     // Unbuffered, the window takes what the record's current piece holds,
@@ -538,10 +539,8 @@ int f_loadstr(ddb_handle h, char *buf, int limit)
     finfo_entry *e = fstate(h, FS_LOADING);
     if (!e)
         return -1;
-    if (!buf || limit < 0) {
-        d_errstat = DDB_EINVAL;
-        return -1;
-    }
+    if (!buf || limit < 0)
+        return ferr(DDB_EINVAL);
     if (e->format != 0) {
         int b = flead(*e, h);
         if (b < 0)
@@ -626,10 +625,8 @@ int f_gettype(ddb_handle h)
     finfo_entry *e = fstate(h, FS_LOADING);
     if (!e)
         return -1;
-    if (e->format == 0) {
-        d_errstat = DDB_EOLDFMT;
-        return -1;
-    }
+    if (e->format == 0)
+        return ferr(DDB_EOLDFMT);
     int b = flead(*e, h);
     if (b < 0)
         return -1;
@@ -664,10 +661,8 @@ int f_loadskipsect(ddb_handle h)
     finfo_entry *e = fstate(h, FS_LOADING);
     if (!e)
         return -1;
-    if (e->format == 0) {
-        d_errstat = DDB_EOLDFMT;
-        return -1;
-    }
+    if (e->format == 0)
+        return ferr(DDB_EOLDFMT);
     // Pass close marks until an open mark; a value first means no section.
     for (;;) {
         int b = fpeek(*e, h);
@@ -675,10 +670,8 @@ int f_loadskipsect(ddb_handle h)
             return -1;
         if (b == F_TAG_OPSECT)
             break;
-        if (b != F_TAG_CLSECT) {
-            d_errstat = DDB_ETYPE;
-            return -1;
-        }
+        if (b != F_TAG_CLSECT)
+            return ferr(DDB_ETYPE);
         if (e->depth == 0)
             return fdamaged();
         e->depth--;
@@ -717,10 +710,8 @@ int f_getrefentry(ddb_handle h, int i, int32_t *eclass, char *name)
     finfo_entry *e = fstate(h, FS_LOADING | FS_STORING);
     if (!e)
         return -1;
-    if (i < 0 || i >= e->refs.count) {
-        d_errstat = DDB_EINVAL;
-        return -1;
-    }
+    if (i < 0 || i >= e->refs.count)
+        return ferr(DDB_EINVAL);
     *eclass = e->refs.refs[i]->refclass;
     strcpy(name, e->refs.refs[i]->name);
     return 0;
@@ -737,10 +728,8 @@ int f_getupdtime(ddb_handle h, int *second, int *minute, int *hour, int *day, in
     finfo_entry *e = fstate(h, FS_LOADING);
     if (!e)
         return -1;
-    if (e->format == 0) {
-        d_errstat = DDB_EOLDFMT;
-        return -1;
-    }
+    if (e->format == 0)
+        return ferr(DDB_EOLDFMT);
     *second = e->updtime[0];
     *minute = e->updtime[1];
     *hour = e->updtime[2];
@@ -755,16 +744,12 @@ int f_loadbufmode(ddb_handle h, int mode)
     finfo_entry *e = fstate(h, FS_LOADING);
     if (!e)
         return -1;
-    if (mode != 0 && mode != 1) {
-        d_errstat = DDB_EINVAL;
-        return -1;
-    }
+    if (mode != 0 && mode != 1)
+        return ferr(DDB_EINVAL);
     if (mode && !e->wbuf) {
         e->wbuf = static_cast<unsigned char *>(m_malloc(F_BUFSIZE));
-        if (!e->wbuf) {
-            d_errstat = DDB_ENOMEM;
-            return -1;
-        }
+        if (!e->wbuf)
+            return ferr(DDB_ENOMEM);
     }
     // Bytes already in the window are read from there; the mode decides
     // where the next chunk goes.
@@ -836,10 +821,8 @@ int fstartread(ddb_handle h, int32_t addr, int32_t eclass, const char *name, fre
         e.format = F_FORMAT;
         if (fhint(e, h, &v) != 0)
             return -1;
-        if (v < 1 || v > F_FORMAT) {
-            d_errstat = DDB_EFORMAT;
-            return -1;
-        }
+        if (v < 1 || v > F_FORMAT)
+            return ferr(DDB_EFORMAT);
         e.format = v;
         if (fhint(e, h, &cls) != 0 || fhstr(e, h, nm) != 0)
             return -1;
@@ -893,6 +876,21 @@ static int32_t fkeyaddr(int32_t r)
     return r;
 }
 
+int32_t fkeyfind(ddb_handle h, int32_t eclass, const char *name)
+{
+    int st = d_errstat;
+    if (d_setkeyclass(h, eclass) != 0)
+        return -1;
+    d_errstat = 0;
+    int32_t a = fkeyaddr(d_findkey(h, name));
+    if (a != -1)
+        return a;
+    if (d_errstat != DDB_ENOTFOUND)
+        return -1;
+    d_errstat = st;
+    return -2;
+}
+
 // Starts loading the element whose key was just found.
 static int fbeginload(ddb_handle h, int32_t eclass, const char *name, int32_t addr)
 {
@@ -913,11 +911,10 @@ int f_search(ddb_handle h, int32_t eclass, const char *name)
     if (!fcheck(h, FS_IDLE) || !fcheckname(name))
         return -1;
     finfo[h].found = 0;
-    if (d_setkeyclass(h, eclass) != 0)
-        return -1;
-    d_errstat = 0;
-    int32_t addr = fkeyaddr(d_findkey(h, name));
-    if (addr == -1)
+    int32_t addr = fkeyfind(h, eclass, name);
+    if (addr == -2)
+        return ferr(DDB_ENOTFOUND);
+    if (addr < 0)
         return -1;
     return fbeginload(h, eclass, name, addr);
 }
@@ -948,10 +945,8 @@ int f_next(ddb_handle h)
     if (!fcheck(h, FS_IDLE))
         return -1;
     finfo_entry &e = finfo[h];
-    if (!e.found) {
-        d_errstat = DDB_EINVAL;
-        return -1;
-    }
+    if (!e.found)
+        return ferr(DDB_EINVAL);
     e.found = 0;
     if (d_setkeyclass(h, e.eclass) != 0)
         return -1;
@@ -1003,10 +998,8 @@ static int fspill(finfo_entry &e)
 // Appends n value bytes, spilling every full buffer.
 static int fputslow(finfo_entry &e, const unsigned char *p, int64_t n)
 {
-    if (e.wcount + n > F_MAXSTREAM) {
-        d_errstat = DDB_ELIMIT;
-        return -1;
-    }
+    if (e.wcount + n > F_MAXSTREAM)
+        return ferr(DDB_ELIMIT);
     e.wcount += n;
     while (n > 0) {
         if (e.wpos == F_BUFSIZE && fspill(e) != 0)
@@ -1056,22 +1049,16 @@ int f_storestart(ddb_handle h, int32_t eclass, const char *name, int replace)
     finfo_entry &e = finfo[h];
     e.found = 0;
     if (!replace) {
-        if (d_setkeyclass(h, eclass) != 0)
+        int32_t a = fkeyfind(h, eclass, name);
+        if (a == -1)
             return -1;
-        d_errstat = 0;
-        if (d_findkey(h, name) != -1 || d_errstat == 0) {
-            d_errstat = DDB_EEXISTS;
-            return -1;
-        }
-        if (d_errstat != DDB_ENOTFOUND)
-            return -1;
+        if (a >= 0)
+            return ferr(DDB_EEXISTS);
     }
     if (!e.wbuf) {
         e.wbuf = static_cast<unsigned char *>(m_malloc(F_BUFSIZE));
-        if (!e.wbuf) {
-            d_errstat = DDB_ENOMEM;
-            return -1;
-        }
+        if (!e.wbuf)
+            return ferr(DDB_ENOMEM);
     }
     freftabclear(&e.refs);
     e.eclass = eclass;
@@ -1121,19 +1108,13 @@ int f_storestr(ddb_handle h, const char *s, int limit)
     finfo_entry *e = fstate(h, FS_STORING);
     if (!e)
         return -1;
-    if (!s || limit < 0) {
-        d_errstat = DDB_EINVAL;
-        return -1;
-    }
+    if (!s || limit < 0)
+        return ferr(DDB_EINVAL);
     size_t n = strlen(s);
-    if (n > static_cast<size_t>(limit)) {
-        d_errstat = DDB_EINVAL;
-        return -1;
-    }
-    if (n >= F_MAXSTREAM) {
-        d_errstat = DDB_ELIMIT;
-        return -1;
-    }
+    if (n > static_cast<size_t>(limit))
+        return ferr(DDB_EINVAL);
+    if (n >= F_MAXSTREAM)
+        return ferr(DDB_ELIMIT);
     if (froom(*e, static_cast<int>(n) + 2)) {
         unsigned char *p = e->wbuf + e->wpos;
         p[0] = F_TAG_STR;
@@ -1142,10 +1123,8 @@ int f_storestr(ddb_handle h, const char *s, int limit)
         e->wcount += static_cast<int64_t>(n) + 2;
         return 0;
     }
-    if (e->wcount + static_cast<int64_t>(n) + 2 > F_MAXSTREAM) {
-        d_errstat = DDB_ELIMIT;
-        return -1;
-    }
+    if (e->wcount + static_cast<int64_t>(n) + 2 > F_MAXSTREAM)
+        return ferr(DDB_ELIMIT);
     unsigned char tag = F_TAG_STR;
     if (fputslow(*e, &tag, 1) != 0)
         return -1;
@@ -1184,10 +1163,8 @@ int f_storetid(ddb_handle h, int index)
     finfo_entry *e = fstate(h, FS_STORING);
     if (!e)
         return -1;
-    if (index < 0 || index >= e->refs.count) {
-        d_errstat = DDB_EINVAL;
-        return -1;
-    }
+    if (index < 0 || index >= e->refs.count)
+        return ferr(DDB_EINVAL);
     return fputref(*e, index);
 }
 
@@ -1196,10 +1173,8 @@ int f_storeopsect(ddb_handle h)
     finfo_entry *e = fstate(h, FS_STORING);
     if (!e)
         return -1;
-    if (e->depth >= F_MAXSECT) {
-        d_errstat = DDB_ELIMIT;
-        return -1;
-    }
+    if (e->depth >= F_MAXSECT)
+        return ferr(DDB_ELIMIT);
     if (fputbyte(*e, F_TAG_OPSECT) != 0)
         return -1;
     e->depth++;
@@ -1211,10 +1186,8 @@ int f_storeclsect(ddb_handle h)
     finfo_entry *e = fstate(h, FS_STORING);
     if (!e)
         return -1;
-    if (e->depth == 0) {
-        d_errstat = DDB_EINVAL;
-        return -1;
-    }
+    if (e->depth == 0)
+        return ferr(DDB_EINVAL);
     if (fputbyte(*e, F_TAG_CLSECT) != 0)
         return -1;
     e->depth--;
@@ -1265,10 +1238,8 @@ static int fputvalues(ddb_handle h, finfo_entry &e)
         return fputrec(h, e.wbuf, e.wpos);
     if (e.wpos > 0 && fspill(e) != 0)
         return -1;
-    if (lseek(e.spillfd, 0, SEEK_SET) != 0) {
-        d_errstat = DDB_EIO;
-        return -1;
-    }
+    if (lseek(e.spillfd, 0, SEEK_SET) != 0)
+        return ferr(DDB_EIO);
     int64_t left = e.wcount;
     while (left > 0) {
         int want = left < F_BUFSIZE ? static_cast<int>(left) : F_BUFSIZE;
@@ -1363,10 +1334,8 @@ int f_delete(ddb_handle h, int32_t eclass, const char *name)
 int f_chksumstart(ddb_handle h)
 {
     finfo_entry *e = fstate(h, FS_STORING | FS_LOADING);
-    if (!e || e->ckon) {
-        d_errstat = DDB_EINVAL;
-        return -1;
-    }
+    if (!e || e->ckon)
+        return ferr(DDB_EINVAL);
     e->ckon = 1;
     e->ck = 0;
     e->ckdepth = e->depth;
@@ -1377,10 +1346,8 @@ int f_chksumstart(ddb_handle h)
 int f_chksumend(ddb_handle h, int32_t *value)
 {
     finfo_entry *e = fstate(h, FS_STORING | FS_LOADING);
-    if (!e || !e->ckon) {
-        d_errstat = DDB_EINVAL;
-        return -1;
-    }
+    if (!e || !e->ckon)
+        return ferr(DDB_EINVAL);
     if (e->state == F_STORING) {
         e->ck = ck_crc32(e->ck, e->wbuf + e->ckpos, e->wpos - e->ckpos);
     } else {

@@ -78,6 +78,13 @@ int fcheck(ddb_handle h, int statemask);
 // 1 for a name of 1 to 40 characters, else status 7 and 0.
 int fcheckname(const char *name);
 
+// Sets the status and returns -1.
+int ferr(int status);
+
+// Looks up key (class, name) of h: the record address; -2 when there is no
+// such key (the status stays as it was); -1 on failure.
+int32_t fkeyfind(ddb_handle h, int32_t eclass, const char *name);
+
 // Reference tables.
 void freftabclear(fref_table *t);   // empties it, keeps nothing
 // Index of (class, name), entered when new; -1 with status 1.

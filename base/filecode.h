@@ -109,10 +109,8 @@ inline int32_t f_decint(const unsigned char *p)
 inline int32_t f_decoldint(const unsigned char *p)
 {
     unsigned b = p[0];
-    if (b < 0x80)
-        return f_signext(b, 7);
     if (b < 0xC0)
-        return f_signext((b & 0x3Fu) << 8 | p[1], 14);
+        return f_decint(p);
     return f_signext((b & 0x3Fu) << 24 | static_cast<uint32_t>(p[1]) << 16 |
                          static_cast<uint32_t>(p[2]) << 8 | p[3], 30);
 }

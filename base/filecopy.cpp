@@ -53,26 +53,6 @@ fail:
     return -1;
 }
 
-// Looks up key (class, name) of h: its address, -2 when absent (status
-// untouched), -1 on failure.
-static int32_t ffindaddr(ddb_handle h, int32_t eclass, const char *name)
-{
-    int st = d_errstat;
-    if (d_setkeyclass(h, eclass) != 0)
-        return -1;
-    d_errstat = 0;
-    int32_t a = d_findkey(h, name);
-    if (a != -1)
-        return a;
-    if (d_errstat == DDB_ENOTFOUND) {
-        d_errstat = st;
-        return -2;
-    }
-    if (d_errstat == 0)
-        d_errstat = DDB_EDAMAGED;
-    return -1;
-}
-
 // The work of f_refcopy (update 0) and f_refupdate (update 1).
 static int refupdcopy(ddb_handle dst, ddb_handle src, int32_t eclass, const char *name, int replace,
                       int update)
@@ -80,18 +60,14 @@ static int refupdcopy(ddb_handle dst, ddb_handle src, int32_t eclass, const char
     if (!fcheck(dst, FS_IDLE) || !fcheck(src, FS_IDLE) || !fcheckname(name))
         return -1;
     // Copying into the file itself would erase what it reads.
-    if (dst == src || d_samefile(dst, src) || !fa[dst].writable) {
-        d_errstat = DDB_EINVAL;
-        return -1;
-    }
+    if (dst == src || d_samefile(dst, src) || !fa[dst].writable)
+        return ferr(DDB_EINVAL);
     finfo_entry &fd = finfo[dst];
     finfo_entry &fs = finfo[src];
     if (!fs.wbuf) {
         fs.wbuf = static_cast<unsigned char *>(m_malloc(F_BUFSIZE));
-        if (!fs.wbuf) {
-            d_errstat = DDB_ENOMEM;
-            return -1;
-        }
+        if (!fs.wbuf)
+            return ferr(DDB_ENOMEM);
     }
     fd.state = F_BROKEN;
     fd.found = 0;
@@ -106,7 +82,7 @@ static int refupdcopy(ddb_handle dst, ddb_handle src, int32_t eclass, const char
         char nm[DDB_MAXNAME + 1];
         strcpy(nm, list->refs[i]->name);
         ddb_handle from = (i == 0 && update) ? dst : src;
-        int32_t addr = ffindaddr(from, cls, nm);
+        int32_t addr = fkeyfind(from, cls, nm);
         if (addr == -2) {
             if (i == 0) {
                 freftabclear(list);
@@ -127,7 +103,7 @@ static int refupdcopy(ddb_handle dst, ddb_handle src, int32_t eclass, const char
             return -1;
         if (i == 0 && update)
             continue;
-        int32_t old = ffindaddr(dst, cls, nm);
+        int32_t old = fkeyfind(dst, cls, nm);
         if (old == -1)
             return -1;
         if (old >= 0 && !replace)
@@ -178,23 +154,17 @@ int f_newkey(ddb_handle h, int32_t eclass, const char *pattern, char *result)
 {
     if (!fcheck(h, FS_IDLE))
         return -1;
-    if (!pattern || !result || strlen(pattern) > DDB_MAXNAME) {
-        d_errstat = DDB_EINVAL;
-        return -1;
-    }
+    if (!pattern || !result || strlen(pattern) > DDB_MAXNAME)
+        return ferr(DDB_EINVAL);
     const char *q = strchr(pattern, '?');
-    if (!q) {
-        d_errstat = DDB_EINVAL;
-        return -1;
-    }
+    if (!q)
+        return ferr(DDB_EINVAL);
     int s = static_cast<int>(q - pattern);
     int t = s;
     while (pattern[t] == '?')
         t++;
-    if (strchr(pattern + t, '?')) {
-        d_errstat = DDB_EINVAL;
-        return -1;
-    }
+    if (strchr(pattern + t, '?'))
+        return ferr(DDB_EINVAL);
     char lo[DDB_MAXNAME + 1], hi[DDB_MAXNAME + 1], cand[DDB_MAXNAME + 1];
     strcpy(lo, pattern);
     strcpy(hi, pattern);
@@ -216,10 +186,8 @@ int f_newkey(ddb_handle h, int32_t eclass, const char *pattern, char *result)
                 return -1;
             break;
         }
-        if (!d_lastkey || strlen(d_lastkey) > DDB_MAXNAME) {
-            d_errstat = DDB_EDAMAGED;
-            return -1;
-        }
+        if (!d_lastkey || strlen(d_lastkey) > DDB_MAXNAME)
+            return ferr(DDB_EDAMAGED);
         char cur[DDB_MAXNAME + 1];
         strcpy(cur, d_lastkey);
         if (strcmp(cur, lo) < 0)
@@ -236,21 +204,17 @@ int f_newkey(ddb_handle h, int32_t eclass, const char *pattern, char *result)
         int i = t - 1;
         for (; i >= s && cand[i] == '9'; i--)
             cand[i] = '0';
-        if (i < s) {
-            d_errstat = DDB_ENOTFOUND;
-            return -1;
-        }
+        if (i < s)
+            return ferr(DDB_ENOTFOUND);
         cand[i]++;
     } else
         strcpy(cand, lo);
 
-    d_errstat = 0;
-    if (d_findkey(h, cand) != -1 || d_errstat == 0) {
-        d_errstat = DDB_ENOTFOUND;
+    int32_t a = fkeyfind(h, eclass, cand);
+    if (a == -1)
         return -1;
-    }
-    if (d_errstat != DDB_ENOTFOUND)
-        return -1;
+    if (a >= 0)
+        return ferr(DDB_ENOTFOUND);
     strcpy(result, cand);
     d_errstat = saved;
     return 0;

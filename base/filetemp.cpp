@@ -57,10 +57,8 @@ int loctempname(const char **name)
     // read-only current directory) falls back to the system's own.
     if (r == -2 && strcmp(prefix, P_tmpdir "/") != 0)
         r = ftrydir(P_tmpdir "/", &fd);
-    if (r != 0) {
-        d_errstat = DDB_ECREATE;
-        return -1;
-    }
+    if (r != 0)
+        return ferr(DDB_ECREATE);
     *name = ftname;
     return fd;
 }
@@ -95,9 +93,7 @@ int f_freefname(char *name)
 
 int f_unlink(const char *path)
 {
-    if (!path || unlink(path) != 0) {
-        d_errstat = DDB_ENOFILE;
-        return -1;
-    }
+    if (!path || unlink(path) != 0)
+        return ferr(DDB_ENOFILE);
     return 0;
 }
