@@ -69,6 +69,21 @@ TEST(PolygonExpansion, SquareWithCornerArcsAndMitres)
                      pt(0, -10)});
 }
 
+TEST(PolygonExpansion, SmallCornerArcKeepsTheClearance)
+{
+    // a 15-degree bend grown by 2.5: the corner arc has a 0.65 chord and
+    // bulges 0.021 from it; as a straight chord it would cut into the
+    // clearance and fail the check
+    const Pts bend = {pt(0, 0), pt(100, 0), pt(200, 100 * tan(M_PI / 12)), pt(200, 100),
+                      pt(0, 100)};
+    Pts got;
+    ASSERT_EQ(expand(bend, 2.5, 1, PE_CHKFULL, &got), 0);
+    int arcs = 0;
+    for (const auto &q : got)
+        arcs += q.kind == 1 && q.x == 100 && q.y == 0;
+    EXPECT_EQ(arcs, 1);
+}
+
 TEST(PolygonExpansion, ReflexCornerGetsAnArcWhenShrinking)
 {
     const Pts ell = {pt(0, 0), pt(100, 0), pt(100, 50), pt(50, 50), pt(50, 100), pt(0, 100)};
