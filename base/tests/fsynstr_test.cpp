@@ -27,12 +27,13 @@ const char *actname(int a)
 
 int record(int action, int arg, const char *text)
 {
-    std::string s = actname(action);
+    char buf[300];
+    int n = snprintf(buf, sizeof buf, "%s", actname(action));
     if (arg)
-        s += "(" + std::to_string(arg) + ")";
+        n += snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "(%d)", arg);
     if (*text)
-        s += "[" + std::string(text) + "]";
-    acts.push_back(s);
+        snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "[%s]", text);
+    acts.push_back(buf);
     return static_cast<int>(acts.size()) - 1 == failat ? -1 : 0;
 }
 
