@@ -117,6 +117,24 @@ static rl_comb_des *buildcomb(const char *const *names, int count)
     return c;
 }
 
+// The descriptor of a new registration (class, extid; -1: a new id) with no
+// combination yet; null with status 137 when the object has rules already.
+static rl_obj_des *newregobj(int objclass, int extid, rl_attrfunc fn)
+{
+    int oid = -1;
+    if (extid == -1)
+        extid = oid = rl_lowfreeid(&objtab);
+    rl_obj_des *o = gcobjdes(objclass, extid, oid, fn);
+    if (!o)
+        return nullptr;
+    if (o->comb >= 0) {
+        rl_errstat = RL_ERROBJDBLD;
+        return nullptr;
+    }
+    o->attrfn = fn;
+    return o;
+}
+
 // Adds object o to combination c.
 static int joincomb(rl_obj_des *o, rl_comb_des *c)
 {
@@ -138,17 +156,9 @@ int rl_regobject(int objclass, int extid, const char *const *names, int count, r
         if (len < 1 || len > RL_MAXNAME)
             return parerr();
     }
-    int oid = -1;
-    if (extid == -1)
-        extid = oid = rl_lowfreeid(&objtab);
-    rl_obj_des *o = gcobjdes(objclass, extid, oid, fn);
+    rl_obj_des *o = newregobj(objclass, extid, fn);
     if (!o)
         return -1;
-    if (o->comb >= 0) {
-        rl_errstat = RL_ERROBJDBLD;
-        return -1;
-    }
-    o->attrfn = fn;
     rl_comb_des *c = buildcomb(names, count);
     if (!c || joincomb(o, c) < 0)
         return -1;
@@ -219,17 +229,9 @@ int rl_copyobjreg(int newclass, int newextid, int objclass, int id, int *objid)
         return -1;
     int comb = src->comb;
     rl_attrfunc fn = src->attrfn;
-    int oid = -1;
-    if (newextid == -1)
-        newextid = oid = rl_lowfreeid(&objtab);
-    rl_obj_des *o = gcobjdes(newclass, newextid, oid, fn);
+    rl_obj_des *o = newregobj(newclass, newextid, fn);
     if (!o)
         return -1;
-    if (o->comb >= 0) {
-        rl_errstat = RL_ERROBJDBLD;
-        return -1;
-    }
-    o->attrfn = fn;
     if (comb >= 0) {
         rl_comb_des *c = static_cast<rl_comb_des *>(rl_tabget(&combtab, comb));
         if (!c)
