@@ -150,7 +150,7 @@ void delcon(void);
 void l_hooknet(void);
 
 // Class 200 element. readcon: the handle is positioned on the element's
-// first value; 0, or -1 with d_errstat (1 memory, 6 damaged, 8 a second
+// first value and the netlist is empty (initcon or delcon); 0, or -1 with d_errstat (1 memory, 6 damaged, 8 a second
 // alternatives tag in one part, or the element layer's status); the caller
 // discards a partial netlist with delcon. writecon: an element is started on
 // the handle; writes the whole netlist; 0 or -1 with d_errstat.
