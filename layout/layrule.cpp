@@ -2,8 +2,11 @@
 #include "layout/layrule.h"
 
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "base/chainli.h"
 
 #include "layout/laykern.h"
 #include "layout/laynet.h"
@@ -21,6 +24,17 @@ void li_initrulesys(void)
     latstring[0] = '\0';
     if ((rl_initdone ? rl_clearall() : rl_init()) < 0)
         li_struleerr();
+}
+
+int l_fetchrules(int report)
+{
+    char path[CH_MAXDIR + sizeof LAY_RULEFILE];
+    snprintf(path, sizeof path, "%s%s", vs_progdir, LAY_RULEFILE);
+    if (rl_fetchrules(path) == 0)
+        return 0;
+    if (report)
+        li_struleerr();
+    return -1;
 }
 
 void li_struleerr(void)

@@ -1,9 +1,10 @@
-// Rule system: the public calls of the registry; see rulesys.h. The stores
-// are in rulestore.cpp.
+// Rule system: the public calls of the registry and the fetch; see
+// rulesys.h. The stores are in rulestore.cpp.
 #include "layout/rulesys.h"
 
 #include <string.h>
 
+#include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "layout/rulesys_int.h"
 
@@ -241,5 +242,80 @@ int rl_copyobjreg(int newclass, int newextid, int objclass, int id, int *objid)
     }
     if (objid)
         *objid = o->id;
+    return 0;
+}
+
+// Maps the element layer's d_errstat to rl_errstat; -1.
+int rl_dberr(void)
+{
+    switch (d_errstat) {
+    case DDB_ENOMEM:
+        rl_errstat = RL_ERRMEM;
+        break;
+    case DDB_ECREATE:
+        rl_errstat = RL_ERRFCR;
+        break;
+    case DDB_EIO:
+        rl_errstat = RL_ERRFRW;
+        break;
+    case DDB_EMAGIC:
+        rl_errstat = RL_ERRNODDB;
+        break;
+    case DDB_EDAMAGED:
+        rl_errstat = RL_ERRFSTRUCT;
+        break;
+    case DDB_ETYPE:
+        rl_errstat = RL_ERRRULBFMT;
+        rl_interr = 1000;
+        break;
+    case DDB_EOLDFMT:
+        rl_errstat = RL_ERRRULBFMT;
+        rl_interr = 1001;
+        break;
+    case DDB_ENOFILE:
+        rl_errstat = RL_ERRNFILE;
+        break;
+    default:
+        rl_errstat = RL_ERRFOTH;
+        break;
+    }
+    return -1;
+}
+
+int rl_fetchrules(const char *path)
+{
+    if (rl_enter() < 0)
+        return -1;
+    ddb_handle h = -1;
+    char missing[RL_MAXNAME + 1] = "";
+    for (int id = 0; id < ruletab.idxn; id++) {
+        rl_rule_des *r = static_cast<rl_rule_des *>(rl_tabget(&ruletab, id));
+        if (!r || r->loaded)
+            continue;
+        if (h < 0) {
+            if (!rl_loadrulefn)
+                return parerr();
+            h = f_open(path, 0);
+            if (h < 0)
+                return rl_dberr();
+        }
+        if (rl_loadrulefn(h, r) == 0) {
+            r->loaded = 1;
+        } else if (rl_errstat == RL_ERRRULNFND) {
+            if (!missing[0])
+                strncpy(missing, r->name, RL_MAXNAME);
+            rl_errstat = 0;
+        } else {
+            f_close(h);
+            return -1;
+        }
+    }
+    if (h >= 0 && f_close(h) < 0)
+        return rl_dberr();
+    if (missing[0]) {
+        rl_errstat = RL_ERRRULNFND;
+        memcpy(rl_errstring, missing, sizeof rl_errstring);
+        return -1;
+    }
     return 0;
 }

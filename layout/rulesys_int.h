@@ -255,12 +255,19 @@ int delobj(int id);
 int regcombobj(rl_comb_des *c, int objid);      // 0, or -1 status 1
 int unregcombobj(rl_comb_des *c, int objid);    // 0, or -1 status 2
 
+// Maps the element layer's d_errstat to rl_errstat (and rl_interr); -1.
+//   1 -> 1, 2 -> 128, 3 -> 129, 5 -> 130, 6 -> 131, 8 -> 135 (1000),
+//   9 -> 135 (1001), 130 -> 132, any other -> 133
+int rl_dberr(void);
+
 // Empties every store (tables, slot blocks, directory).
 void rl_freestores(void);
 
 // Loads the content of rule `rule` from the open rule database h: positions
 // on its class 1400 element, reads it and ends it. 0, or -1 with rl_errstat
-// (134 when the element is missing). Set by the rule loader module.
+// (134 with the name in rl_errstring when the element is missing). The rule
+// loader module sets it; while it is null, rl_fetchrules fails with status 3
+// as soon as a rule needs loading.
 extern int (*rl_loadrulefn)(ddb_handle h, rl_rule_des *rule);
 
 #endif
