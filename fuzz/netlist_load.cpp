@@ -15,23 +15,27 @@
 
 namespace {
 
-void header(std::vector<uint8_t> &b, int old)
+// The element header of element "n" of class 200 at b; its length.
+int header(uint8_t *b, int old)
 {
-    uint8_t t[F_MAXINTLEN];
-    auto in = [&](int32_t v) { b.insert(b.end(), t, t + f_encint(t, v)); };
+    int n = 0;
     if (old) {
-        in(LAY_NETCLASS);           // class, untagged name, no references
-        b.insert(b.end(), {'n', 0});
-        in(-1);
-        return;
+        n += f_encint(b + n, LAY_NETCLASS);     // class, untagged name, no
+        b[n++] = 'n';                           // references
+        b[n++] = 0;
+        n += f_encint(b + n, -1);
+        return n;
     }
-    in(-1);
-    in(F_FORMAT);
-    in(LAY_NETCLASS);
-    b.insert(b.end(), {F_TAG_STR, 'n', 0});
+    n += f_encint(b + n, -1);
+    n += f_encint(b + n, F_FORMAT);
+    n += f_encint(b + n, LAY_NETCLASS);
+    b[n++] = F_TAG_STR;
+    b[n++] = 'n';
+    b[n++] = 0;
     for (int v : {0, 0, 12, 1, 1, 2024})
-        in(v);
-    in(-1);
+        n += f_encint(b + n, v);
+    n += f_encint(b + n, -1);
+    return n;
 }
 
 int putraw(int h, const std::vector<uint8_t> &b)
@@ -69,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         l_initlay();
         started = 1;
     }
-    std::vector<uint8_t> rec;
-    header(rec, data[0] & 1);
+    uint8_t head[64];
+    std::vector<uint8_t> rec(head, head + header(head, data[0] & 1));
     rec.insert(rec.end(), data + 1, data + size);
 
     char *tmp = nullptr;

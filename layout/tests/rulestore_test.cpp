@@ -2,6 +2,8 @@
 // node order and the references that descriptors hold.
 #include "layout/tests/rulefix.h"
 
+#include <stdio.h>
+
 #include <map>
 #include <random>
 
@@ -105,7 +107,9 @@ TEST_F(RuleStore, IdsAreStableAndTheLowestFreeIsTakenFirst)
     std::mt19937 rng(3);
     std::map<std::string, int> model = {{"b", 0}, {"c", 0}};
     for (int step = 0; step < 4000; step++) {
-        std::string t = "s" + std::to_string(rng() % 60);
+        char buf[16];
+        snprintf(buf, sizeof buf, "s%u", static_cast<unsigned>(rng() % 60));
+        std::string t = buf;
         if (rng() % 2) {
             rl_str_des *d = gcstrdes(t.c_str());
             ASSERT_TRUE(d);
