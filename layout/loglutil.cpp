@@ -1,0 +1,471 @@
+// Logical library utilities: the text builder and the collected sections of
+// the definition-text dump.
+#include "layout/loglutil.h"
+
+#include <assert.h>
+#include <string.h>
+
+#include "base/filesys.h"
+#include "base/memalloc.h"
+#include "base/memlist.h"
+#include "base/qsort.h"
+#include "layout/loglutil_int.h"
+
+ll_pin_entry *llpinl;
+int llpincnt, llpincap;
+ll_swap_entry *llswapl;
+int llswapcnt, llswapcap;
+ll_bus_entry *llbusl;
+int llbuscnt, llbuscap;
+
+static char *lltext;            // the bound text
+static size_t lltextlen;        // its length
+static size_t lltextcap;        // its capacity, terminator included
+static size_t lllinestart;      // index just after its last line break
+static int lllimit;             // line length limit
+// Where appstr may break the last line, kept up to date as text is appended
+// so that an append costs the piece and not the line: the last "," or blank
+// that stands outside a quoted string and after the line's leading blanks
+// (breaking among those would only leave a line of blanks), -1 for none;
+// and whether the text ends inside a quoted string, after how many
+// backslashes, and still among the last line's leading blanks.
+static long llbreak;
+static int llinstr;
+static size_t llbslash;
+static int llleading;
+
+// Keywords of the definition language: a plain name piece equal to one of
+// them would read back as the keyword.
+static const char *const llkeywords[] = {
+    "symlet", "end", "delete", "part", "subpart", "virtual", "logical", "mainpart",
+    "default", "bus", "net", "pin", "swap", "xlat", "newattr", "netattr",
+    "priority", "mindist", "powwidth", "routwidth", "call", "internal", "to", "or",
+};
+
+// ---- Text builder -------------------------------------------------------------
+
+// Advances the break state over text[from..to). A double-quoted string ends
+// at a quote preceded by an even number of backslashes, as the definition
+// scanner reads it; a line break inside one does not end it.
+static void scantext(size_t from, size_t to)
+{
+    for (size_t i = from; i < to; i++) {
+        char c = lltext[i];
+        if (c == '\n') {
+            llbreak = -1;
+            llleading = 1;
+            llbslash = 0;
+        } else if (llinstr) {
+            if (c == '"' && llbslash % 2 == 0)
+                llinstr = 0;
+            llbslash = c == '\\' ? llbslash + 1 : 0;
+            llleading = 0;
+        } else if (c == '"') {
+            llinstr = 1;
+            llbslash = 0;
+            llleading = 0;
+        } else if (c == ' ') {
+            if (!llleading)
+                llbreak = static_cast<long>(i);
+        } else {
+            if (c == ',')
+                llbreak = static_cast<long>(i);
+            llleading = 0;
+        }
+    }
+}
+
+void ll_textbind(char *s, int limit)
+{
+    lltext = s;
+    lltextlen = s ? strlen(s) : 0;
+    lltextcap = s ? lltextlen + 1 : 0;
+    const char *nl = s ? strrchr(s, '\n') : nullptr;
+    lllinestart = nl ? static_cast<size_t>(nl - s) + 1 : 0;
+    lllimit = limit;
+    llbreak = -1;
+    llinstr = 0;
+    llbslash = 0;
+    llleading = 1;
+    scantext(0, lltextlen);
+}
+
+char *ll_textunbind()
+{
+    char *s = lltext;
+    lltext = nullptr;
+    lltextlen = lltextcap = lllinestart = 0;
+    return s;
+}
+
+// Makes room for `more` further characters and the terminator.
+static int textroom(size_t more)
+{
+    if (lltextlen + more > LL_MAXTEXT) {
+        d_errstat = DDB_EDAMAGED;
+        return -1;
+    }
+    size_t need = lltextlen + more + 1;
+    if (need <= lltextcap)
+        return 0;
+    size_t cap = lltextcap < 64 ? 64 : lltextcap;
+    while (cap < need)
+        cap *= 2;
+    char *p = static_cast<char *>(m_realloc(lltext, cap));
+    if (!p) {
+        d_errstat = DDB_ENOMEM;
+        return -1;
+    }
+    if (!lltext)
+        p[0] = 0;
+    lltext = p;
+    lltextcap = cap;
+    return 0;
+}
+
+int appstr(const char *piece)
+{
+    size_t n = strlen(piece);
+    if (n == 0)
+        return 0;
+    if (lltextlen > 0) {
+        size_t head = strcspn(piece, "\n");
+        size_t limit = lllimit > 0 ? static_cast<size_t>(lllimit) : 0;
+        if (lltextlen - lllinestart + head > limit && llbreak >= 0) {
+            size_t ins = strlen(LL_BREAKINDENT);
+            if (textroom(ins) < 0)
+                return -1;
+            size_t at = static_cast<size_t>(llbreak) + 1;
+            memmove(lltext + at + ins, lltext + at, lltextlen - at + 1);
+            memcpy(lltext + at, LL_BREAKINDENT, ins);
+            // What moved holds no break point: the new line has none, and is
+            // still among its leading blanks when nothing moved.
+            llleading = at == lltextlen;
+            lltextlen += ins;
+            lllinestart = at + 1;
+            llbreak = -1;
+        }
+    }
+    if (textroom(n) < 0)
+        return -1;
+    memcpy(lltext + lltextlen, piece, n + 1);
+    const char *nl = strrchr(piece, '\n');
+    if (nl)
+        lllinestart = lltextlen + static_cast<size_t>(nl - piece) + 1;
+    lltextlen += n;
+    scantext(lltextlen - n, lltextlen);
+    return 0;
+}
+
+static int isletdig(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+static int iskeyword(const char *s, size_t n)
+{
+    for (const char *k : llkeywords)
+        if (strlen(k) == n && memcmp(k, s, n) == 0)
+            return 1;
+    return 0;
+}
+
+// A composite name of the definition language is an optional "/" and pieces
+// of letters and digits joined by "."; the scanner reads a piece that starts
+// with a letter as an identifier (a keyword is no identifier) and one that
+// starts with a digit as a number that runs on over letters, digits and ".".
+int ll_isplainname(const char *name)
+{
+    const char *p = name;
+    if (*p == '/')
+        p++;
+    if (*p == 0 || *p == '.')
+        return 0;
+    for (const char *q = p; *q; q++)
+        if (!isletdig(*q) && !(*q == '.' && q[1] != 0))
+            return 0;
+    // p starts a piece here and after every ".".
+    while (*p) {
+        if (*p >= '0' && *p <= '9')
+            return 1;           // a number: the rest is one token
+        size_t n = strcspn(p, ".");
+        if (iskeyword(p, n))
+            return 0;
+        p += n;
+        if (*p == '.')
+            p++;
+    }
+    return 1;
+}
+
+int appqustr(const char *name)
+{
+    // Every inner quote gets an odd number of backslashes before it and the
+    // closing quote an even number: at most two characters per name
+    // character, two quotes and a terminator.
+    char buf[2 * LL_MAXNAME + 4];
+    size_t n = strlen(name);
+    if (n > LL_MAXNAME)
+        n = LL_MAXNAME;         // names of both classes are at most this long
+    size_t o = 0, bs = 0;
+    buf[o++] = '"';
+    for (size_t i = 0; i < n; i++) {
+        char c = name[i];
+        if (c == '"' && bs % 2 == 0)
+            buf[o++] = '\\';
+        buf[o++] = c;
+        bs = c == '\\' ? bs + 1 : 0;
+    }
+    if (bs % 2)
+        buf[o++] = '\\';
+    buf[o++] = '"';
+    buf[o] = 0;
+    return appstr(buf);
+}
+
+int appoptqustr(const char *name)
+{
+    if (*name == 0)
+        return 0;
+    if (ll_isplainname(name))
+        return appstr(name);
+    return appqustr(name);
+}
+
+// ---- Collected lists ----------------------------------------------------------
+
+static void copyname(char *dst, const char *src)
+{
+    size_t n = strlen(src);
+    if (n > LL_MAXNAME)
+        n = LL_MAXNAME;
+    memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
+int ll_addpin(const char *name)
+{
+    int i = m_alloclistelem(&llpinl, &llpincnt, &llpincap, sizeof(ll_pin_entry), LL_LISTSTEP);
+    if (i < 0) {
+        d_errstat = DDB_ENOMEM;
+        return -1;
+    }
+    copyname(llpinl[i].name, name);
+    llpinl[i].covered = 0;
+    return 0;
+}
+
+int ll_addbus(const char *name)
+{
+    int i = m_alloclistelem(&llbusl, &llbuscnt, &llbuscap, sizeof(ll_bus_entry), LL_LISTSTEP);
+    if (i < 0) {
+        d_errstat = DDB_ENOMEM;
+        return -1;
+    }
+    copyname(llbusl[i].name, name);
+    return 0;
+}
+
+int ll_addswap(const char *name, int sub, int group, int inner, int block, int flag)
+{
+    int i = m_alloclistelem(&llswapl, &llswapcnt, &llswapcap, sizeof(ll_swap_entry),
+                            LL_LISTSTEP);
+    if (i < 0) {
+        d_errstat = DDB_ENOMEM;
+        return -1;
+    }
+    ll_swap_entry *e = &llswapl[i];
+    copyname(e->name, name);
+    e->sub = sub;
+    e->group = group;
+    e->inner = inner;
+    e->block = block;
+    e->flag = flag;
+    e->order = i;
+    return 0;
+}
+
+void ll_freelists()
+{
+    m_free(llpinl);
+    m_free(llswapl);
+    m_free(llbusl);
+    llpinl = nullptr;
+    llswapl = nullptr;
+    llbusl = nullptr;
+    llpincnt = llpincap = llswapcnt = llswapcap = llbuscnt = llbuscap = 0;
+}
+
+// Appends names separated by ",": the names of a list of fixed-size records.
+static int appnames(const char *first, int count, size_t stride)
+{
+    for (int i = 0; i < count; i++) {
+        if (i > 0 && appstr(",") < 0)
+            return -1;
+        if (appoptqustr(first + static_cast<size_t>(i) * stride) < 0)
+            return -1;
+    }
+    return 0;
+}
+
+static int appbuses()
+{
+    if (llbuscnt == 0)
+        return 0;
+    if (appstr("    bus (") < 0 || appnames(llbusl[0].name, llbuscnt, sizeof(ll_bus_entry)) < 0)
+        return -1;
+    return appstr(");\n");
+}
+
+// A pin is covered when it is a bus or a member "bus.x" of one; the pin line
+// lists the others, in element order.
+static int apppins()
+{
+    int open = 0;
+    for (int i = 0; i < llpincnt; i++) {
+        ll_pin_entry *p = &llpinl[i];
+        p->covered = 0;
+        for (int b = 0; b < llbuscnt && !p->covered; b++) {
+            size_t n = strlen(llbusl[b].name);
+            if (strncmp(p->name, llbusl[b].name, n) == 0 && (p->name[n] == 0 || p->name[n] == '.'))
+                p->covered = 1;
+        }
+        if (p->covered)
+            continue;
+        if (appstr(open ? "," : "    pin (") < 0 || appoptqustr(p->name) < 0)
+            return -1;
+        open = 1;
+    }
+    return open ? appstr(");\n") : 0;
+}
+
+// Swap entries in the order the swap lines walk them: group, block,
+// sub-group, innermost group, then element order.
+static int swapcmp(const void *a, const void *b)
+{
+    const ll_swap_entry *x = &llswapl[*static_cast<const int *>(a)];
+    const ll_swap_entry *y = &llswapl[*static_cast<const int *>(b)];
+    const int kx[] = {x->group, x->block, x->sub, x->inner, x->order};
+    const int ky[] = {y->group, y->block, y->sub, y->inner, y->order};
+    for (int i = 0; i < 5; i++)
+        if (kx[i] != ky[i])
+            return kx[i] < ky[i] ? -1 : 1;
+    return 0;
+}
+
+// One swap line: the entries ix[p..q) of group g, sorted by swapcmp.
+//   Blocks k from -1 to the highest (K): each k >= 0 in brackets, blocks
+//   separated by ",", a line break and five blanks.
+//   Sub-groups l of a block: one with innermost groups (M >= 0) in
+//   parentheses when l >= 0; sub-groups with names separated by ",".
+//   Innermost groups m from -1 to M: each m >= 0 in parentheses (also when it
+//   has no entries); the names of (k, l, m) in element order separated by
+//   ","; an m with names but not the last followed by ",".
+// A sub-group without entries writes nothing, so only those present are
+// visited.
+static int appswapline(const int *ix, int p, int q)
+{
+    const ll_swap_entry *sw = llswapl;
+    if (appstr("    swap ") < 0)
+        return -1;
+    if (p < q) {
+        int first = ix[p];      // the group's first entry in element order
+        for (int i = p + 1; i < q; i++)
+            if (sw[ix[i]].order < sw[first].order)
+                first = ix[i];
+        if (sw[first].flag < -1 && appstr("internal ") < 0)
+            return -1;
+    }
+    if (appstr("(") < 0)
+        return -1;
+    long K = p < q ? sw[ix[q - 1]].block : -1;
+    int r = p;
+    for (long k = -1; k <= K; k++) {
+        if (k >= 0 && appstr("[") < 0)
+            return -1;
+        int s = r;
+        while (s < q && sw[ix[s]].block == k)
+            s++;
+        long L = r < s ? sw[ix[s - 1]].sub : -1;
+        for (int t = r; t < s;) {
+            long l = sw[ix[t]].sub;
+            int u = t;
+            while (u < s && sw[ix[u]].sub == l)
+                u++;
+            long M = sw[ix[u - 1]].inner;
+            int par = M >= 0 && L >= 0 && l >= 0;
+            if (par && appstr("(") < 0)
+                return -1;
+            int wrote = 0;
+            int v = t;
+            for (long m = -1; m <= M; m++) {
+                int w = v;
+                while (w < u && sw[ix[w]].inner == m)
+                    w++;
+                if (m >= 0 && appstr("(") < 0)
+                    return -1;
+                for (int i = v; i < w; i++)
+                    if ((i > v && appstr(",") < 0) || appoptqustr(sw[ix[i]].name) < 0)
+                        return -1;
+                if (m >= 0 && appstr(")") < 0)
+                    return -1;
+                if (m != M && w > v && appstr(",") < 0)
+                    return -1;
+                wrote |= w > v;
+                v = w;
+            }
+            if (par && appstr(")") < 0)
+                return -1;
+            if (l != L && wrote && appstr(",") < 0)
+                return -1;
+            t = u;
+        }
+        if (k >= 0 && (appstr("]") < 0 || (k != K && appstr("," LL_BREAKINDENT) < 0)))
+            return -1;
+        r = s;
+    }
+    return appstr(");\n");
+}
+
+// One swap line for every group number from 0 to the highest present, an
+// empty list for a number without entries. Numbers the walk can never reach
+// (a group below 0, a block, sub-group or innermost group below -1) mean a
+// damaged entry; so does a number so high that its lines overflow the text.
+static int appswaps()
+{
+    if (llswapcnt == 0)
+        return 0;
+    for (int i = 0; i < llswapcnt; i++) {
+        const ll_swap_entry *e = &llswapl[i];
+        if (e->group < 0 || e->block < -1 || e->sub < -1 || e->inner < -1) {
+            d_errstat = DDB_EDAMAGED;
+            return -1;
+        }
+    }
+    int *ix = static_cast<int *>(m_malloc(sizeof(int) * static_cast<size_t>(llswapcnt)));
+    if (!ix) {
+        d_errstat = DDB_ENOMEM;
+        return -1;
+    }
+    for (int i = 0; i < llswapcnt; i++)
+        ix[i] = i;
+    qs_qsort(ix, static_cast<size_t>(llswapcnt), sizeof(int), swapcmp);
+    long maxg = llswapl[ix[llswapcnt - 1]].group;
+    int r = 0, p = 0;
+    for (long g = 0; g <= maxg && r == 0; g++) {
+        int q = p;
+        while (q < llswapcnt && llswapl[ix[q]].group == g)
+            q++;
+        r = appswapline(ix, p, q);
+        p = q;
+    }
+    m_free(ix);
+    return r;
+}
+
+int ll_appendlists()
+{
+    if (appbuses() < 0 || apppins() < 0)
+        return -1;
+    return appswaps();
+}
