@@ -586,8 +586,11 @@ int d_flush(ddb_handle h)
     if (!dcheckhandle(h))
         return -1;
     fa_entry &e = fa[h];
-    if (e.dataopstate == 1)
+    if (e.dataopstate == 1) {
+        // A flush ends a reading under way.
+        dfreebufs(&e);
         e.dataopstate = 0;
+    }
     e.modflag = 0;
     if (!e.writable)
         return 0;
@@ -608,6 +611,7 @@ int32_t d_alloc(ddb_handle h)
     if (dmarkmod(h) != 0)
         return -1;
     int32_t n;
+    int32_t oldfree = e.freeblock, oldcount = e.blockcount;
     if (e.freeblock != -1) {
         n = e.freeblock;
         if (readrec(h, n, recbuf) != 0)
@@ -627,8 +631,13 @@ int32_t d_alloc(ddb_handle h)
         n = e.blockcount++;
     }
     memset(recbuf, 0, sizeof recbuf);
-    if (writerec(h, n, recbuf) != 0)
+    if (writerec(h, n, recbuf) != 0) {
+        // The block did not reach the file: it stays free, or stays beyond
+        // the end, so that the header written later still fits the file.
+        e.freeblock = oldfree;
+        e.blockcount = oldcount;
         return -1;
+    }
     return n;
 }
 
@@ -700,6 +709,7 @@ void d_reset()
             d_close(h);
     dfreecache();
     dwritefail = -1;
+    dkeyreset();
 }
 
 void d_abandon(ddb_handle h)

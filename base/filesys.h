@@ -103,6 +103,12 @@ int d_samefile(ddb_handle a, ddb_handle b);
 int d_isopen(ddb_handle h);
 
 // ---- Key tree (class, name) -> int32 ----------------------------------------
+// One B-tree per file (node format in filekey.cpp). Names have 1..40
+// characters (else 7); keys sort by class, then by name as unsigned bytes.
+// Every call works on the class chosen by d_setkeyclass; a step that meets a
+// key of another class finds nothing (128). While keyopflag is set (a change
+// was cut off, also in an earlier program) every call gives 6. A change on a
+// read-only handle gives 7 and sets no flag.
 
 extern const char *d_lastkey;  // name of the key just found; valid until the next key call
 extern int32_t d_lastdrec;     // value of the key a failed insert met, or a delete removed
@@ -118,6 +124,11 @@ int d_modkey(ddb_handle h, const char *name, int32_t value);
 int d_delkey(ddb_handle h, const char *name);
 
 // ---- Data records -----------------------------------------------------------
+// Byte strings of any length named by their address, block x 32 + slot
+// (format in filedata.cpp), written and read byte by byte through the one
+// operation a handle can have under way. A write step or erasure that fails
+// leaves dataopstate -1: the handle, and the file once reopened, refuse new
+// operations with 6. Writing and erasing need a read/write handle (else 7).
 
 int d_putstart(ddb_handle h);
 int d_putchar(ddb_handle h, int byte);
@@ -126,6 +137,13 @@ int32_t d_getstart(ddb_handle h, int32_t addr); // the record's length
 int d_getchar(ddb_handle h);                  // next byte, or -1 (131 at the end)
 int d_getend(ddb_handle h);
 int d_erase(ddb_handle h, int32_t addr);
+// Bulk forms of the byte calls for streams: n bytes appended as by n calls
+// of d_putchar; and up to n bytes (at least 1) read as by d_getchar, from
+// the current piece of the record (the next piece is loaded only when the
+// current one is used up, so a damaged later piece is met no earlier than
+// byte by byte), returning the count.
+int d_putbytes(ddb_handle h, const unsigned char *p, int n);
+int d_getbytes(ddb_handle h, unsigned char *p, int n);
 
 // ---- Tests ------------------------------------------------------------------
 

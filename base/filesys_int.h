@@ -60,6 +60,27 @@ inline void d_put16(unsigned char *p, int16_t v)
     p[1] = static_cast<unsigned char>(u >> 8);
 }
 
+// Slots of sub-block blocks (see filedata.cpp): the in-use bit of slot s
+// (slot 31's is bit 6 of slot 30's link byte) and the link of slot s < 31.
+inline int dslotinuse(const unsigned char *b, int s)
+{
+    return s == 31 ? (b[16 * 30 + 15] >> 6) & 1 : b[16 * s + 15] >> 7;
+}
+inline int dslotlink(const unsigned char *b, int s)
+{
+    return b[16 * s + 15] & 63;
+}
+// 1 when slot s starts a record's chain: in use and no other slot links to it.
+inline int dchainstart(const unsigned char *b, int s)
+{
+    if (!dslotinuse(b, s))
+        return 0;
+    for (int i = 0; i < s; i++)
+        if (dslotlink(b, i) == s)
+            return 0;
+    return 1;
+}
+
 // 1 when h names an open handle; else sets status 7 and returns 0.
 int dcheckhandle(ddb_handle h);
 // Cached read of any block 1..blockcount-1 (a bad number is damage: 6).
@@ -72,5 +93,11 @@ int dmarkmod(ddb_handle h);
 int dwrheadrec(ddb_handle h);
 // Frees the data-record buffers of a handle.
 void dfreebufs(fa_entry *e);
+// Checks the `used` bytes of entries of a key node (see filekey.cpp): each
+// of an even size 16..56 that fits, with a zero-terminated name of 1..40
+// characters whose length gives that size. 0, or -1 without status.
+int dkeyentries(const unsigned char *node, int used);
+// Forgets the key tree's results (d_lastkey, d_lastdrec) and search path.
+void dkeyreset();
 
 #endif

@@ -10,35 +10,10 @@
 #include <vector>
 
 #include "base/filesys.h"
+#include "base/tests/dbbytes.h"
 #include "base/tests/testdir.h"
 
 namespace {
-
-std::vector<unsigned char> readbytes(const std::string &path)
-{
-    std::vector<unsigned char> v;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return v;
-    int c;
-    while ((c = fgetc(f)) != EOF)
-        v.push_back(static_cast<unsigned char>(c));
-    fclose(f);
-    return v;
-}
-
-void writebytes(const std::string &path, const std::vector<unsigned char> &v)
-{
-    FILE *f = fopen(path.c_str(), "wb");
-    fwrite(v.data(), 1, v.size(), f);
-    fclose(f);
-}
-
-void put32(std::vector<unsigned char> &b, size_t off, int32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        b[off + i] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i));
-}
 
 // The header of a file that has just been created, written out field by field.
 std::vector<unsigned char> newheader(int modflag)
@@ -294,6 +269,33 @@ TEST_F(FileSys, FailedWriteLeavesTheMark)
     d_abandon(h);
     EXPECT_EQ(d_open(path.c_str(), 0), -1);
     EXPECT_EQ(d_errstat, 6);
+}
+
+// A block whose zero write failed was not taken: closing the file then
+// writes a header that fits it (the block count does not run past its end,
+// and a block of the free list stays in it).
+TEST_F(FileSys, AFailedAllocationTakesNoBlock)
+{
+    int h = d_creat(path.c_str());
+    int32_t a = d_alloc(h);
+    ASSERT_EQ(d_flush(h), 0);
+    d_setwritefail(1);
+    EXPECT_EQ(d_alloc(h), -1);
+    EXPECT_EQ(d_errstat, 3);
+    d_setwritefail(-1);
+    ASSERT_EQ(d_close(h), 0);
+    h = d_open(path.c_str(), 1);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(d_alloc(h), a + 1);
+
+    ASSERT_EQ(d_free(h, a), 0);
+    ASSERT_EQ(d_flush(h), 0);
+    d_setwritefail(1);
+    EXPECT_EQ(d_alloc(h), -1);
+    d_setwritefail(-1);
+    ASSERT_EQ(d_close(h), 0);
+    h = d_open(path.c_str(), 1);
+    EXPECT_EQ(d_alloc(h), a);
 }
 
 // Waits up to ms for the child to end; its exit status, or -1 while it runs.

@@ -1,0 +1,709 @@
+// Key tree of design database files: one B-tree of (class, name) keys per
+// file, each key carrying a 32-bit data value, in nodes of one block each.
+//
+// Key node (block type 254), integers little-endian:
+//   bytes     field      meaning
+//   0..3      lastchild  subtree of the keys above every entry; -1 in a leaf
+//   4..5      used       bytes of entries, 0..504
+//   6..509    entries    `used` bytes of packed entries in key order, then zero
+//   510       -          zero
+//   511       type       254
+//
+// Entry (16..56 bytes, always even):
+//   0..3      left       subtree of the keys below this entry; -1 in a leaf
+//   4..7      data       the key's value
+//   8..11     class      class code
+//   12..13    size       14 + name length + 1, rounded up to even
+//   14..      name       1..40 characters, zero-terminated, zero-padded to size
+//
+// Keys sort by class (signed) and then by name (unsigned bytes). A node other
+// than the root is underfull at 195 bytes or less; deletion joins such a node
+// with a neighbour or shares a neighbour's entries with it.
+//
+// Every change sets the handle's keyopflag first and clears it at the end; a
+// failure in between leaves it set, and every later key call on the handle,
+// or on the file once it is closed and opened again, gives status 6. Blocks
+// of a change are written so that every key stays reachable in the file at
+// every step (the node that gains entries first, then the parent, then the
+// node that loses entries; the header as soon as the root changes), so a
+// change cut off by an I/O error leaves duplicates at worst, never a lost
+// key.
+#include <string.h>
+
+#include "base/filesys_int.h"
+
+#define IMAXLEVEL 20     // deepest search path; deeper is status 1
+#define INODEUSED 504    // entry bytes of a node
+#define IUNDERFULL 195   // a non-root node with this many entry bytes or fewer is joined
+#define IENTRYHEAD 14    // entry bytes before the name
+#define IMAXENTRY 56     // a 40-character name
+#define INODEHEAD 6      // node bytes before the entries
+#define IWORKSIZE (2 * INODEUSED + IMAXENTRY)
+
+const char *d_lastkey;
+int32_t d_lastdrec;
+
+// Shared work state of every key operation.
+struct ipathent {
+    int32_t block;
+    int pos;    // byte position of the entry where the search went down or stopped
+    int used;
+};
+
+static unsigned char icurbuf[DDB_BLOCKSIZE];    // node where a search ended; parent while rebalancing
+static unsigned char inextbuf[DDB_BLOCKSIZE];   // neighbour while rebalancing
+static unsigned char inodebuf[DDB_BLOCKSIZE];   // node being changed
+static unsigned char iwrbuf[DDB_BLOCKSIZE];     // node image being written
+static unsigned char isibbuf[DDB_BLOCKSIZE];    // neighbour image written after its parent
+static unsigned char iworkbuf[IWORKSIZE];       // entries of up to two nodes and one more entry
+static unsigned char ikeybuf[IMAXENTRY];        // entry being inserted or moved up
+static ipathent ipath[IMAXLEVEL];
+static int ilevel;        // levels of ipath in use
+static int imatch;        // the search stopped at an equal entry
+static int imatchlevel;   // shallowest level that stopped at an equal entry, -1 none
+static int isplit;        // the last ireplace split a node
+
+// Right parts of split nodes, written after their parents.
+struct ipendent {
+    int32_t block;
+    int32_t lastchild;
+    int used;
+};
+static ipendent ipend[IMAXLEVEL];
+static unsigned char ipendbuf[IMAXLEVEL][INODEUSED];
+
+static int ifail(int status)
+{
+    d_errstat = status;
+    return -1;
+}
+
+static inline int esize(const unsigned char *e)
+{
+    return d_get16(e + 12);
+}
+
+// Size of the entry of a name of len characters.
+static inline int ientrysize(size_t len)
+{
+    return static_cast<int>((IENTRYHEAD + len + 2) & ~static_cast<size_t>(1));
+}
+
+// A name of 1 to 40 characters, else status 7.
+static int ichkname(const char *name)
+{
+    if (!name)
+        return ifail(DDB_EINVAL);
+    size_t len = strnlen(name, DDB_MAXNAME + 1);
+    if (len == 0 || len > DDB_MAXNAME)
+        return ifail(DDB_EINVAL);
+    return 0;
+}
+
+// Common start of every key call: an open handle (7) without keyopflag (6).
+static int ikeystart(ddb_handle h)
+{
+    if (!dcheckhandle(h))
+        return -1;
+    if (fa[h].keyopflag)
+        return ifail(DDB_EDAMAGED);
+    return 0;
+}
+
+int dkeyentries(const unsigned char *node, int used)
+{
+    for (int p = 0; p < used;) {
+        const unsigned char *e = node + INODEHEAD + p;
+        if (used - p < 16)
+            return -1;
+        int size = esize(e);
+        if (size < 16 || size > IMAXENTRY || (size & 1) || size > used - p)
+            return -1;
+        const void *z = memchr(e + IENTRYHEAD, 0, static_cast<size_t>(size - IENTRYHEAD));
+        if (!z)
+            return -1;
+        size_t len = static_cast<size_t>(static_cast<const unsigned char *>(z) - (e + IENTRYHEAD));
+        if (len == 0 || len > DDB_MAXNAME || ientrysize(len) != size)
+            return -1;
+        p += size;
+    }
+    return 0;
+}
+
+// Reads key node n and checks it: type 254, `used` within minused..504, and
+// every entry of an even size 16..56 that fits, holding a zero-terminated
+// name of 1..40 characters whose length gives that size. Anything else is
+// damage (6); after this the entries can be walked without further checks.
+static int irdrec(ddb_handle h, int32_t n, unsigned char *buf, int minused)
+{
+    if (readrec(h, n, buf) != 0)
+        return -1;
+    if (buf[DDB_BLOCKSIZE - 1] != DDB_BT_KEYNODE)
+        return ifail(DDB_EDAMAGED);
+    int used = d_get16(buf + 4);
+    if (used < minused || used > INODEUSED || dkeyentries(buf, used) != 0)
+        return ifail(DDB_EDAMAGED);
+    return 0;
+}
+
+// Builds a node image: lastchild, used, the entries, zero beyond, type 254.
+static void ibuildnode(unsigned char *buf, int32_t lastchild, const unsigned char *entries, int used)
+{
+    d_put32(buf, lastchild);
+    d_put16(buf + 4, static_cast<int16_t>(used));
+    memcpy(buf + INODEHEAD, entries, static_cast<size_t>(used));
+    memset(buf + INODEHEAD + used, 0, static_cast<size_t>(DDB_BLOCKSIZE - INODEHEAD - used));
+    buf[DDB_BLOCKSIZE - 1] = DDB_BT_KEYNODE;
+}
+
+// Writes key node n (iwrrec); a `used` outside 0..504 is refused with 6.
+static int iwrnode(ddb_handle h, int32_t n, int32_t lastchild, const unsigned char *entries, int used)
+{
+    if (used < 0 || used > INODEUSED)
+        return ifail(DDB_EDAMAGED);
+    ibuildnode(iwrbuf, lastchild, entries, used);
+    return writerec(h, n, iwrbuf);
+}
+
+// Builds entry e for (cls, name) with the value; left -1.
+static void ibuildentry(unsigned char *e, int32_t cls, const char *name, int32_t value)
+{
+    size_t len = strlen(name);
+    int size = ientrysize(len);
+    memset(e, 0, static_cast<size_t>(size));
+    d_put32(e, -1);
+    d_put32(e + 4, value);
+    d_put32(e + 8, cls);
+    d_put16(e + 12, static_cast<int16_t>(size));
+    memcpy(e + IENTRYHEAD, name, len);
+}
+
+// Compares the search key with entry e: below zero when the key sorts before
+// it. Without a name the key sorts as noname says against its own class.
+static inline int icompare(int32_t cls, const char *name, int noname, const unsigned char *e)
+{
+    int32_t ec = d_get32(e + 8);
+    if (cls != ec)
+        return cls < ec ? -1 : 1;
+    if (!name)
+        return noname;
+    return strcmp(name, reinterpret_cast<const char *>(e + IENTRYHEAD));
+}
+
+// Byte position of the entry that ends at pos in a checked node, or -1.
+static int ientrybefore(const unsigned char *node, int pos)
+{
+    for (int p = 0; p < pos;) {
+        int q = p + esize(node + INODEHEAD + p);
+        if (q == pos)
+            return p;
+        p = q;
+    }
+    return -1;
+}
+
+// Search (isearchkey): mode 0 exact, 1 "less than", 2 "greater than". Fills
+// ipath from the root down; the last node read stays in icurbuf. Mode 0 ends
+// at an equal entry; the other modes descend to a leaf, mode 2 passing over
+// an equal entry. Without a name (modes 1 and 2) the key sorts after (1) or
+// before (2) every key of its class.
+static int isearchkey(ddb_handle h, int mode, int32_t cls, const char *name)
+{
+    ilevel = 0;
+    imatch = 0;
+    imatchlevel = -1;
+    int noname = mode == 1 ? 1 : -1;
+    int32_t blk = fa[h].keyroot;
+    if (blk == -1) {
+        ipath[0] = ipathent{-1, 0, 0};
+        return 0;
+    }
+    for (;;) {
+        if (ilevel >= IMAXLEVEL)
+            return ifail(DDB_ENOMEM);
+        if (irdrec(h, blk, icurbuf, 1) != 0)
+            return -1;
+        int used = d_get16(icurbuf + 4);
+        int p = 0;
+        int eq = 0;
+        while (p < used) {
+            const unsigned char *e = icurbuf + INODEHEAD + p;
+            int c = icompare(cls, name, noname, e);
+            if (c < 0)
+                break;
+            if (c == 0 && mode != 2) {
+                eq = 1;
+                break;
+            }
+            p += esize(e);
+        }
+        ipath[ilevel++] = ipathent{blk, p, used};
+        imatch = eq;
+        if (eq && imatchlevel < 0)
+            imatchlevel = ilevel - 1;
+        if (eq && mode == 0)
+            return 0;
+        int32_t next = p < used ? d_get32(icurbuf + INODEHEAD + p) : d_get32(icurbuf);
+        if (next == -1)
+            return 0;
+        blk = next;
+    }
+}
+
+// Returns the value of entry e when it belongs to class cls (d_lastkey names
+// it), else 128.
+static int32_t ifound(int32_t cls, const unsigned char *e)
+{
+    if (d_get32(e + 8) != cls)
+        return ifail(DDB_ENOTFOUND);
+    d_lastkey = reinterpret_cast<const char *>(e + IENTRYHEAD);
+    return d_get32(e + 4);
+}
+
+// Brings the node of path level lv into icurbuf (the deepest level is there
+// already); a node that changed under the path is damage.
+static int ipathnode(ddb_handle h, int lv)
+{
+    if (lv == ilevel - 1)
+        return 0;
+    if (irdrec(h, ipath[lv].block, icurbuf, 1) != 0)
+        return -1;
+    if (d_get16(icurbuf + 4) != ipath[lv].used)
+        return ifail(DDB_EDAMAGED);
+    return 0;
+}
+
+// The key after the search position: the entry at the stop position of the
+// deepest level whose position lies before its end.
+static int32_t istepnext(ddb_handle h, int32_t cls)
+{
+    for (int lv = ilevel - 1; lv >= 0; lv--) {
+        if (ipath[lv].pos >= ipath[lv].used)
+            continue;
+        if (ipathnode(h, lv) != 0)
+            return -1;
+        return ifound(cls, icurbuf + INODEHEAD + ipath[lv].pos);
+    }
+    return ifail(DDB_ENOTFOUND);
+}
+
+// The key before the search position: the entry just before the stop
+// position of the deepest level whose position is above 0.
+static int32_t istepprev(ddb_handle h, int32_t cls)
+{
+    for (int lv = ilevel - 1; lv >= 0; lv--) {
+        if (ipath[lv].pos <= 0)
+            continue;
+        if (ipathnode(h, lv) != 0)
+            return -1;
+        int p = ientrybefore(icurbuf, ipath[lv].pos);
+        if (p < 0)
+            return ifail(DDB_EDAMAGED);
+        return ifound(cls, icurbuf + INODEHEAD + p);
+    }
+    return ifail(DDB_ENOTFOUND);
+}
+
+// First entry byte offset at which a split of `total` bytes of entries in
+// the work area puts the middle entry: the left part takes entries while its
+// size is below half the total.
+static int isplitat(const unsigned char *w, int total)
+{
+    int half = total / 2;
+    int q = 0;
+    while (q < half)
+        q += esize(w + q);
+    return q;
+}
+
+// Replaces `drop` bytes at byte position pos of the node at path level lv by
+// entry ent (with drop 0 it inserts). A node that overflows is split: the
+// left part goes to a new block whose lastchild is the middle entry's old
+// left, the right part stays in the old block, and the middle entry (left:
+// the new block) goes into the parent where the search went down, by the
+// same step; a root that splits gets a new root above it. New left blocks
+// and parents are written first, the shrunken old blocks last, top down.
+// Sets isplit when a node split.
+static int ireplace(ddb_handle h, int lv, int pos, int drop, const unsigned char *ent)
+{
+    unsigned char e[IMAXENTRY];
+    memcpy(e, ent, static_cast<size_t>(esize(ent)));
+    int npend = 0;
+    int r = 0;
+    isplit = 0;
+    for (;;) {
+        int32_t blk = ipath[lv].block;
+        if (irdrec(h, blk, inodebuf, 0) != 0) {
+            r = -1;
+            break;
+        }
+        int used = d_get16(inodebuf + 4);
+        int32_t last = d_get32(inodebuf);
+        if (pos < 0 || drop < 0 || pos + drop > used) {
+            r = ifail(DDB_EDAMAGED);
+            break;
+        }
+        int es = esize(e);
+        int total = used - drop + es;
+        const unsigned char *ents = inodebuf + INODEHEAD;
+        memcpy(iworkbuf, ents, static_cast<size_t>(pos));
+        memcpy(iworkbuf + pos, e, static_cast<size_t>(es));
+        memcpy(iworkbuf + pos + es, ents + pos + drop, static_cast<size_t>(used - pos - drop));
+        if (total <= INODEUSED) {
+            r = iwrnode(h, blk, last, iworkbuf, total);
+            break;
+        }
+        int mid = isplitat(iworkbuf, total);
+        int ms = esize(iworkbuf + mid);
+        int32_t nb = d_alloc(h);
+        if (nb < 0 || iwrnode(h, nb, d_get32(iworkbuf + mid), iworkbuf, mid) != 0) {
+            r = -1;
+            break;
+        }
+        int rsize = total - mid - ms;
+        ipend[npend] = ipendent{blk, last, rsize};
+        memcpy(ipendbuf[npend], iworkbuf + mid + ms, static_cast<size_t>(rsize));
+        npend++;
+        memcpy(e, iworkbuf + mid, static_cast<size_t>(ms));
+        d_put32(e, nb);
+        isplit = 1;
+        if (lv == 0) {
+            int32_t root = d_alloc(h);
+            if (root < 0 || iwrnode(h, root, blk, e, ms) != 0) {
+                r = -1;
+                break;
+            }
+            // The header names the new root before the old one shrinks.
+            fa[h].keyroot = root;
+            r = dwrheadrec(h);
+            break;
+        }
+        lv--;
+        pos = ipath[lv].pos;
+        drop = 0;
+    }
+    while (r == 0 && npend > 0) {
+        npend--;
+        r = iwrnode(h, ipend[npend].block, ipend[npend].lastchild, ipendbuf[npend], ipend[npend].used);
+    }
+    return r;
+}
+
+// Rebalancing walk upward from path level lv (the first part of
+// itreebalance). An underfull non-root node is joined with its right
+// neighbour, or with its left one when it is its parent's last child: with L
+// and R the pair and S the parent entry between them, L's entries, S (left:
+// L's lastchild) and R's entries either all go into R's block (L is freed,
+// S leaves the parent) or are split again, the middle entry replacing S in
+// the parent. *end receives the level where the walk stopped.
+static int iwalk(ddb_handle h, int lv, int *end)
+{
+    for (;;) {
+        int32_t nblk = ipath[lv].block;
+        if (irdrec(h, nblk, inodebuf, 0) != 0)
+            return -1;
+        int nused = d_get16(inodebuf + 4);
+        if (lv == 0) {
+            if (nused == 0) {
+                // An empty root hands the tree to its only child; the header
+                // names the child before the old root is freed.
+                fa[h].keyroot = d_get32(inodebuf);
+                if (dwrheadrec(h) != 0 || d_free(h, nblk) != 0)
+                    return -1;
+            }
+            *end = 0;
+            return 0;
+        }
+        if (nused > IUNDERFULL) {
+            *end = lv;
+            return 0;
+        }
+        int32_t pblk = ipath[lv - 1].block;
+        int ppos = ipath[lv - 1].pos;
+        if (irdrec(h, pblk, icurbuf, 0) != 0)
+            return -1;
+        int pused = d_get16(icurbuf + 4);
+        int32_t plast = d_get32(icurbuf);
+        int sp, nisleft;
+        int32_t lblk, rblk;
+        if (ppos < pused) {
+            sp = ppos;
+            if (d_get32(icurbuf + INODEHEAD + sp) != nblk)
+                return ifail(DDB_EDAMAGED);
+            nisleft = 1;
+            lblk = nblk;
+            int after = sp + esize(icurbuf + INODEHEAD + sp);
+            rblk = after < pused ? d_get32(icurbuf + INODEHEAD + after) : plast;
+        } else {
+            if (ppos != pused || plast != nblk || pused == 0)
+                return ifail(DDB_EDAMAGED);   // no left neighbour
+            sp = ientrybefore(icurbuf, pused);
+            if (sp < 0)
+                return ifail(DDB_EDAMAGED);
+            nisleft = 0;
+            lblk = d_get32(icurbuf + INODEHEAD + sp);
+            rblk = nblk;
+        }
+        int32_t sib = nisleft ? rblk : lblk;
+        if (sib == -1 || sib == nblk || sib == pblk)
+            return ifail(DDB_EDAMAGED);
+        if (irdrec(h, sib, inextbuf, 0) != 0)
+            return -1;
+        const unsigned char *lb = nisleft ? inodebuf : inextbuf;
+        const unsigned char *rb = nisleft ? inextbuf : inodebuf;
+        int lused = d_get16(lb + 4);
+        int rused = d_get16(rb + 4);
+        int32_t rlast = d_get32(rb);
+        const unsigned char *s = icurbuf + INODEHEAD + sp;
+        int ss = esize(s);
+        int total = lused + ss + rused;
+        memcpy(iworkbuf, lb + INODEHEAD, static_cast<size_t>(lused));
+        memcpy(iworkbuf + lused, s, static_cast<size_t>(ss));
+        d_put32(iworkbuf + lused, d_get32(lb));
+        memcpy(iworkbuf + lused + ss, rb + INODEHEAD, static_cast<size_t>(rused));
+        if (total <= INODEUSED) {
+            // Everything into R; S leaves the parent; L's block is freed.
+            if (iwrnode(h, rblk, rlast, iworkbuf, total) != 0)
+                return -1;
+            memmove(icurbuf + INODEHEAD + sp, icurbuf + INODEHEAD + sp + ss,
+                    static_cast<size_t>(pused - sp - ss));
+            if (iwrnode(h, pblk, plast, icurbuf + INODEHEAD, pused - ss) != 0)
+                return -1;
+            if (d_free(h, lblk) != 0)
+                return -1;
+            lv--;
+            continue;
+        }
+        // Shared anew: the left part into L, the right part into R, and the
+        // middle entry in place of S. The underfull node gains and is written
+        // first, its neighbour loses and is written after the parent.
+        int mid = isplitat(iworkbuf, total);
+        int ms = esize(iworkbuf + mid);
+        int32_t mleft = d_get32(iworkbuf + mid);
+        memcpy(ikeybuf, iworkbuf + mid, static_cast<size_t>(ms));
+        d_put32(ikeybuf, lblk);
+        const unsigned char *right = iworkbuf + mid + ms;
+        int rsize = total - mid - ms;
+        if (nisleft) {
+            if (iwrnode(h, lblk, mleft, iworkbuf, mid) != 0)
+                return -1;
+            ibuildnode(isibbuf, rlast, right, rsize);
+        } else {
+            if (iwrnode(h, rblk, rlast, right, rsize) != 0)
+                return -1;
+            ibuildnode(isibbuf, mleft, iworkbuf, mid);
+        }
+        if (ireplace(h, lv - 1, sp, ss, ikeybuf) != 0)
+            return -1;
+        if (writerec(h, sib, isibbuf) != 0)
+            return -1;
+        if (isplit) {
+            *end = lv - 1;
+            return 0;
+        }
+        lv--;
+    }
+}
+
+// Rebalancing (itreebalance) from path level lv upward. When the deletion
+// replaced an entry of an inner node by its predecessor (pname given) and
+// the walk stopped below that node, it resumes at the node now holding the
+// predecessor.
+static int itreebalance(ddb_handle h, int lv, int inner, int32_t pcls, const char *pname)
+{
+    int end;
+    if (iwalk(h, lv, &end) != 0)
+        return -1;
+    if (inner < 0 || end <= inner)
+        return 0;
+    if (isearchkey(h, 0, pcls, pname) != 0)
+        return -1;
+    if (!imatch)
+        return ifail(DDB_EDAMAGED);
+    return iwalk(h, ilevel - 1, &end);
+}
+
+// Deletes entry D (at byte position pos of the inner node of path level lv,
+// dsize bytes, left child `child`): the last entry P of the rightmost leaf
+// below D takes D's place with D's left child, then leaves its leaf, and the
+// tree is rebalanced from that leaf.
+static int idelinner(ddb_handle h, int lv, int pos, int dsize, int32_t child)
+{
+    for (int32_t b = child; b != -1;) {
+        if (ilevel >= IMAXLEVEL)
+            return ifail(DDB_ENOMEM);
+        if (irdrec(h, b, inodebuf, 1) != 0)
+            return -1;
+        int u = d_get16(inodebuf + 4);
+        ipath[ilevel++] = ipathent{b, u, u};
+        b = d_get32(inodebuf);
+    }
+    int32_t leaf = ipath[ilevel - 1].block;
+    int lp = ientrybefore(inodebuf, d_get16(inodebuf + 4));
+    if (lp < 0)
+        return ifail(DDB_EDAMAGED);
+    const unsigned char *p = inodebuf + INODEHEAD + lp;
+    if (d_get32(p) != -1)
+        return ifail(DDB_EDAMAGED);
+    int32_t pcls = d_get32(p + 8);
+    char pname[DDB_MAXNAME + 1];
+    strcpy(pname, reinterpret_cast<const char *>(p + IENTRYHEAD));
+    memcpy(ikeybuf, p, static_cast<size_t>(esize(p)));
+    d_put32(ikeybuf, child);
+    if (ireplace(h, lv, pos, dsize, ikeybuf) != 0)
+        return -1;
+    // The path to the leaf, through wherever P now sits: P stops the walk
+    // down, its left subtree is followed along the last children.
+    if (isearchkey(h, 1, pcls, pname) != 0)
+        return -1;
+    int inner = imatchlevel;
+    int lvl = ilevel - 1;
+    if (inner < 0 || inner == lvl || ipath[lvl].block != leaf || ipath[lvl].pos != lp)
+        return ifail(DDB_EDAMAGED);
+    if (iwrnode(h, leaf, -1, icurbuf + INODEHEAD, lp) != 0)
+        return -1;
+    return itreebalance(h, lvl, inner, pcls, pname);
+}
+
+// ---- Public calls -----------------------------------------------------------
+
+int d_setkeyclass(ddb_handle h, int32_t keyclass)
+{
+    if (ikeystart(h) != 0)
+        return -1;
+    fa[h].keyclass = keyclass;
+    return 0;
+}
+
+// Search and step of the lookup calls: mode 0 returns an exact match (and
+// without `step` nothing else); modes 1 and 2 (and mode 0 without a match)
+// return the key after (step 1) or before (step -1) the search position.
+// Only mode 0 requires a name.
+static int32_t ilookup(ddb_handle h, const char *name, int mode, int step)
+{
+    if (ikeystart(h) != 0 || ((name || mode == 0) && ichkname(name) != 0))
+        return -1;
+    int32_t cls = fa[h].keyclass;
+    if (isearchkey(h, mode, cls, name) != 0)
+        return -1;
+    if (mode == 0 && imatch)
+        return ifound(cls, icurbuf + INODEHEAD + ipath[ilevel - 1].pos);
+    if (step > 0)
+        return istepnext(h, cls);
+    if (step < 0)
+        return istepprev(h, cls);
+    return ifail(DDB_ENOTFOUND);
+}
+
+int32_t d_findkey(ddb_handle h, const char *name)
+{
+    return ilookup(h, name, 0, 0);
+}
+
+int32_t d_gtkey(ddb_handle h, const char *name)
+{
+    return ilookup(h, name, 2, 1);
+}
+
+int32_t d_gekey(ddb_handle h, const char *name)
+{
+    return ilookup(h, name, 0, 1);
+}
+
+int32_t d_ltkey(ddb_handle h, const char *name)
+{
+    return ilookup(h, name, 1, -1);
+}
+
+int32_t d_lekey(ddb_handle h, const char *name)
+{
+    return ilookup(h, name, 0, -1);
+}
+
+// Start of a change: the checks of every key call, a writable handle (7,
+// so that a refused change on a read-only handle leaves no keyopflag), and
+// the exact search for the key, whose result is in imatch and ipath.
+static int ichangestart(ddb_handle h, const char *name)
+{
+    if (ikeystart(h) != 0 || ichkname(name) != 0)
+        return -1;
+    if (!fa[h].writable)
+        return ifail(DDB_EINVAL);
+    return isearchkey(h, 0, fa[h].keyclass, name);
+}
+
+int d_inskey(ddb_handle h, const char *name, int32_t value)
+{
+    if (ichangestart(h, name) != 0)
+        return -1;
+    fa_entry &e = fa[h];
+    if (imatch) {
+        d_lastdrec = d_get32(icurbuf + INODEHEAD + ipath[ilevel - 1].pos + 4);
+        return ifail(DDB_EEXISTS);
+    }
+    e.keyopflag = 1;
+    ibuildentry(ikeybuf, e.keyclass, name, value);
+    if (ilevel == 0) {
+        // An empty tree gets a root leaf holding the one entry.
+        int32_t n = d_alloc(h);
+        if (n < 0 || iwrnode(h, n, -1, ikeybuf, esize(ikeybuf)) != 0)
+            return -1;
+        e.keyroot = n;
+    } else if (ireplace(h, ilevel - 1, ipath[ilevel - 1].pos, 0, ikeybuf) != 0) {
+        return -1;
+    }
+    e.keyopflag = 0;
+    return 0;
+}
+
+int d_modkey(ddb_handle h, const char *name, int32_t value)
+{
+    if (ichangestart(h, name) != 0)
+        return -1;
+    fa_entry &e = fa[h];
+    if (!imatch)
+        return ifail(DDB_ENOTFOUND);
+    e.keyopflag = 1;
+    const ipathent &pe = ipath[ilevel - 1];
+    d_put32(icurbuf + INODEHEAD + pe.pos + 4, value);
+    if (iwrnode(h, pe.block, d_get32(icurbuf), icurbuf + INODEHEAD, pe.used) != 0)
+        return -1;
+    e.keyopflag = 0;
+    return 0;
+}
+
+int d_delkey(ddb_handle h, const char *name)
+{
+    if (ichangestart(h, name) != 0)
+        return -1;
+    fa_entry &e = fa[h];
+    if (!imatch)
+        return ifail(DDB_ENOTFOUND);
+    int lv = ilevel - 1;
+    const ipathent pe = ipath[lv];
+    const unsigned char *d = icurbuf + INODEHEAD + pe.pos;
+    int dsize = esize(d);
+    int32_t child = d_get32(d);
+    d_lastdrec = d_get32(d + 4);
+    e.keyopflag = 1;
+    if (child != -1) {
+        if (idelinner(h, lv, pe.pos, dsize, child) != 0)
+            return -1;
+    } else {
+        memcpy(iworkbuf, icurbuf + INODEHEAD, static_cast<size_t>(pe.pos));
+        memcpy(iworkbuf + pe.pos, d + dsize, static_cast<size_t>(pe.used - pe.pos - dsize));
+        if (iwrnode(h, pe.block, d_get32(icurbuf), iworkbuf, pe.used - dsize) != 0)
+            return -1;
+        if (itreebalance(h, lv, -1, 0, nullptr) != 0)
+            return -1;
+    }
+    e.keyopflag = 0;
+    return 0;
+}
+
+void dkeyreset()
+{
+    d_lastkey = nullptr;
+    d_lastdrec = 0;
+    ilevel = 0;
+}

@@ -1,0 +1,1116 @@
+// Relational tables in a database file: the catalog, the free-class list,
+// rows and their indexes, and the table operations of one statement. See
+// filerel.h for the records and keys.
+#include "base/filerel.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "base/memalloc.h"
+#include "base/memlist.h"
+
+du_table **tabl;
+int tabn, tabcap;
+int tabuse = -1;
+du_value curval = {DU_TEMPTY, 0, 0.0, nullptr, 0};
+char du_errstring[DDB_MAXNAME + 1];
+du_datafunc curdatafunc;
+
+static du_table *newtab;       // the table between du_tabstart and du_tabend
+
+static void seterrstring(const char *s)
+{
+    snprintf(du_errstring, sizeof du_errstring, "%s", s ? s : "");
+}
+
+static int validname(const char *s)
+{
+    return s && *s && strlen(s) <= DDB_MAXNAME;
+}
+
+static int validclass(int32_t c)
+{
+    return c >= DU_FIRSTCLASS && c <= DU_LASTCLASS;
+}
+
+// ---- Reading records --------------------------------------------------------
+// Addresses read from keys and lists come from the file: one that does not
+// lead to a record is damage (6), not a caller's mistake (7).
+
+struct du_reader {
+    ddb_handle h;
+    int32_t left;       // bytes of the record not yet read
+};
+
+static int rdstart(du_reader *r, ddb_handle h, int32_t addr)
+{
+    r->h = h;
+    r->left = 0;
+    if (addr < 0) {
+        d_errstat = DDB_EDAMAGED;
+        return -1;
+    }
+    int32_t len = d_getstart(h, addr);
+    if (len < 0) {
+        if (d_errstat == DDB_EINVAL && d_isopen(h))
+            d_errstat = DDB_EDAMAGED;
+        return -1;
+    }
+    r->left = len;
+    return 0;
+}
+
+// Ends the read; a failure status already set survives it.
+static int rdend(du_reader *r, int rc)
+{
+    int status = d_errstat;
+    int e = d_getend(r->h);
+    if (rc != 0) {
+        d_errstat = status;
+        return rc;
+    }
+    return e;
+}
+
+static int rdbyte(du_reader *r)
+{
+    if (r->left <= 0) {
+        d_errstat = DDB_EDAMAGED;
+        return -1;
+    }
+    int c = d_getchar(r->h);
+    if (c < 0) {
+        if (d_errstat == DDB_EEND)
+            d_errstat = DDB_EDAMAGED;
+        return -1;
+    }
+    r->left--;
+    return c;
+}
+
+static int isintlead(int c)
+{
+    return c <= DU_TAG_INT32;
+}
+
+// Lead bytes that name a value of some type (another type than the one
+// expected is 8, a byte that names none is 6).
+static int isvaluelead(int c)
+{
+    return isintlead(c) || c == DU_TAG_DOUBLE || c == DU_TAG_STRING || c == DU_TAG_NOINT ||
+           c == DU_TAG_NODOUBLE || c == DU_TAG_NOSTRING;
+}
+
+// The rest of an integer whose lead byte c was read.
+static int rdintrest(du_reader *r, int c, int32_t *v)
+{
+    int more;
+    uint32_t u;
+    if (c <= 0x7F) {
+        *v = (c & 0x40) ? c - 0x80 : c;
+        return 0;
+    }
+    if (c <= 0xBF) {
+        more = 1;
+        u = static_cast<uint32_t>(c & 0x3F);
+    } else if (c <= 0xDF) {
+        more = 3;
+        u = static_cast<uint32_t>(c & 0x1F);
+    } else {
+        more = 4;
+        u = 0;
+    }
+    for (int i = 0; i < more; i++) {
+        int b = rdbyte(r);
+        if (b < 0)
+            return -1;
+        u = u << 8 | static_cast<uint32_t>(b);
+    }
+    if (more == 1)
+        *v = (u & 0x2000) ? static_cast<int32_t>(u) - 0x4000 : static_cast<int32_t>(u);
+    else if (more == 3)
+        *v = (u & 0x10000000) ? static_cast<int32_t>(u) - 0x20000000 : static_cast<int32_t>(u);
+    else
+        *v = static_cast<int32_t>(u);
+    return 0;
+}
+
+// An integer of the record's structure (counts, classes, addresses).
+static int rdint(du_reader *r, int32_t *v)
+{
+    int c = rdbyte(r);
+    if (c < 0)
+        return -1;
+    if (!isintlead(c)) {
+        d_errstat = DDB_EDAMAGED;
+        return -1;
+    }
+    return rdintrest(r, c, v);
+}
+
+// The bytes of a string after its lead byte, into buf; more than limit
+// characters give status toolong.
+static int rdstrrest(du_reader *r, char *buf, int limit, int toolong)
+{
+    for (int n = 0;; n++) {
+        int c = rdbyte(r);
+        if (c < 0)
+            return -1;
+        if (c == 0) {
+            buf[n] = 0;
+            return 0;
+        }
+        if (n >= limit) {
+            d_errstat = toolong;
+            return -1;
+        }
+        buf[n] = static_cast<char>(c);
+    }
+}
+
+// A field value of the given type into v (emptied first).
+static int rdfield(du_reader *r, int type, du_value *v)
+{
+    du_clearvalue(v);
+    v->kind = type;
+    int c = rdbyte(r);
+    if (c < 0)
+        return -1;
+    switch (type) {
+    case DU_TINT:
+    case DU_TBOOL:
+        if (c == DU_TAG_NOINT)
+            return 0;
+        if (isintlead(c)) {
+            if (rdintrest(r, c, &v->ival) != 0)
+                return -1;
+            v->dval = v->ival;
+            v->present = 1;
+            return 0;
+        }
+        break;
+    case DU_TFLOAT:
+        if (c == DU_TAG_NODOUBLE)
+            return 0;
+        if (c == DU_TAG_DOUBLE) {
+            uint64_t bits = 0;
+            for (int i = 0; i < 8; i++) {
+                int b = rdbyte(r);
+                if (b < 0)
+                    return -1;
+                bits = bits << 8 | static_cast<uint64_t>(b);
+            }
+            memcpy(&v->dval, &bits, sizeof bits);
+            double t = v->dval;
+            v->ival = t >= 2147483647.0 ? INT32_MAX : t <= -2147483648.0 ? INT32_MIN
+                      : t == t ? static_cast<int32_t>(t) : 0;
+            v->present = 1;
+            return 0;
+        }
+        break;
+    default:
+        if (c == DU_TAG_NOSTRING)
+            return 0;
+        if (c == DU_TAG_STRING) {
+            char buf[DU_MAXSTR + 1];
+            if (rdstrrest(r, buf, DU_MAXSTR, DU_ELONGSTR) != 0)
+                return -1;
+            size_t n = strlen(buf) + 1;
+            v->str = static_cast<char *>(m_malloc(n));
+            if (!v->str) {
+                d_errstat = DDB_ENOMEM;
+                return -1;
+            }
+            memcpy(v->str, buf, n);
+            v->present = 1;
+            return 0;
+        }
+        break;
+    }
+    d_errstat = isvaluelead(c) ? DDB_ETYPE : DDB_EDAMAGED;
+    return -1;
+}
+
+static int32_t writebuf(ddb_handle h, const du_buf *b)
+{
+    if (d_putstart(h) != 0)
+        return -1;
+    for (int i = 0; i < b->n; i++)
+        if (d_putchar(h, b->p[i]) != 0)
+            return -1;
+    return d_putend(h);
+}
+
+static int eraserec(ddb_handle h, int32_t addr)
+{
+    if (addr < 0) {
+        d_errstat = DDB_EDAMAGED;
+        return -1;
+    }
+    if (d_erase(h, addr) != 0) {
+        if (d_errstat == DDB_EINVAL && d_isopen(h))
+            d_errstat = DDB_EDAMAGED;
+        return -1;
+    }
+    return 0;
+}
+
+// Finds a key of class c: its value (a record address), or -1. A key whose
+// value is not an address is damage.
+static int32_t findaddr(ddb_handle h, int32_t c, const char *key)
+{
+    if (d_setkeyclass(h, c) != 0)
+        return -1;
+    d_errstat = 0;
+    int32_t a = d_findkey(h, key);
+    if (a < 0 && d_errstat == 0)
+        d_errstat = DDB_EDAMAGED;
+    return a;
+}
+
+// The first key of class c (its name into key), or -1 (128 when none).
+static int32_t firstaddr(ddb_handle h, int32_t c, char *key)
+{
+    if (d_setkeyclass(h, c) != 0)
+        return -1;
+    d_errstat = 0;
+    int32_t a = d_gtkey(h, nullptr);
+    if (a < 0) {
+        if (d_errstat == 0)
+            d_errstat = DDB_EDAMAGED;
+        return -1;
+    }
+    snprintf(key, DDB_MAXNAME + 1, "%s", d_lastkey);
+    return a;
+}
+
+// ---- Row lists --------------------------------------------------------------
+
+int readadditemlist(ddb_handle h, int32_t addr, du_itemlist *l)
+{
+    du_reader r;
+    if (rdstart(&r, h, addr) != 0)
+        return -1;
+    int32_t count;
+    int rc = rdint(&r, &count);
+    if (rc == 0 && (count < 0 || count > r.left)) {
+        d_errstat = DDB_EDAMAGED;
+        rc = -1;
+    }
+    int first = l->n;
+    for (int32_t i = 0; rc == 0 && i < count; i++) {
+        int32_t a;
+        rc = rdint(&r, &a);
+        if (rc == 0 && (a < 0 || (l->n > first && a <= l->item[l->n - 1]))) {
+            d_errstat = DDB_EDAMAGED;
+            rc = -1;
+        }
+        if (rc == 0)
+            rc = du_additem(l, a);
+    }
+    return rdend(&r, rc);
+}
+
+int readitemlist(ddb_handle h, int32_t addr, du_itemlist *l)
+{
+    l->n = 0;
+    return readadditemlist(h, addr, l);
+}
+
+int32_t writeitemlist(ddb_handle h, const du_itemlist *l)
+{
+    du_buf b = {nullptr, 0, 0};
+    int rc = du_putint(&b, l->n);
+    for (int i = 0; rc == 0 && i < l->n; i++)
+        rc = du_putint(&b, l->item[i]);
+    int32_t a = rc == 0 ? writebuf(h, &b) : -1;
+    du_freebuf(&b);
+    return a;
+}
+
+// ---- Free-class list --------------------------------------------------------
+
+// Reads the free-class list; its record address into *addr.
+static int readclasslist(ddb_handle h, int32_t *addr, du_itemlist *l)
+{
+    int32_t a = findaddr(h, DU_INFOCLASS, DU_INFOKEY);
+    if (a < 0) {
+        seterrstring(DU_INFOKEY);
+        return -1;
+    }
+    if (readitemlist(h, a, l) != 0)
+        return -1;
+    if (l->n == 0 || !validclass(l->item[0]) || !validclass(l->item[l->n - 1])) {
+        d_errstat = DDB_EDAMAGED;
+        return -1;
+    }
+    *addr = a;
+    return 0;
+}
+
+// Writes the list as a new record in place of the old one.
+static int writeclasslist(ddb_handle h, int32_t old, const du_itemlist *l)
+{
+    int32_t a = writeitemlist(h, l);
+    if (a < 0 || d_setkeyclass(h, DU_INFOCLASS) != 0 || d_modkey(h, DU_INFOKEY, a) != 0)
+        return -1;
+    return eraserec(h, old);
+}
+
+int32_t getfreeclass(ddb_handle h)
+{
+    du_itemlist l = {nullptr, 0, 0};
+    int32_t old, c = -1;
+    if (readclasslist(h, &old, &l) == 0) {
+        c = l.item[0];
+        if (l.n == 1) {
+            if (c + 1 > DU_LASTCLASS) {
+                d_errstat = DU_ENOCLASS;
+                c = -1;
+            } else {
+                l.item[0] = c + 1;
+            }
+        } else {
+            memmove(l.item, l.item + 1, sizeof(int32_t) * static_cast<size_t>(l.n - 1));
+            l.n--;
+        }
+        if (c >= 0 && writeclasslist(h, old, &l) != 0)
+            c = -1;
+    }
+    du_freeitemlist(&l);
+    return c;
+}
+
+int addfreeclass(ddb_handle h, int32_t c)
+{
+    du_itemlist l = {nullptr, 0, 0};
+    int32_t old;
+    int rc = readclasslist(h, &old, &l);
+    if (rc == 0 && (!validclass(c) || c >= l.item[l.n - 1])) {
+        d_errstat = DDB_EDAMAGED;      // the class is free already
+        rc = -1;
+    }
+    if (rc == 0)
+        rc = du_insitemlist(&l, c);
+    if (rc == 0) {
+        while (l.n >= 2 && l.item[l.n - 1] == l.item[l.n - 2] + 1)
+            l.n--;
+        rc = writeclasslist(h, old, &l);
+    }
+    du_freeitemlist(&l);
+    return rc;
+}
+
+// ---- Descriptors ------------------------------------------------------------
+
+static du_table *newdesc(const char *name)
+{
+    du_table *t = static_cast<du_table *>(m_malloc(sizeof(du_table)));
+    if (!t) {
+        d_errstat = DDB_ENOMEM;
+        return nullptr;
+    }
+    memset(t, 0, sizeof *t);
+    snprintf(t->name, sizeof t->name, "%s", name);
+    t->nextrow = 1;
+    t->recaddr = -1;
+    t->usecount = 1;
+    return t;
+}
+
+static void freedesc(du_table *t)
+{
+    if (!t)
+        return;
+    for (int i = 0; t->vals && i < t->fieldn; i++)
+        du_clearvalue(&t->vals[i]);
+    m_free(t->vals);
+    m_free(t->fields);
+    m_free(t);
+}
+
+static int addfield(du_table *t, int type, int32_t iclass, const char *name)
+{
+    int i = m_alloclistelem(&t->fields, &t->fieldn, &t->fieldcap, static_cast<int>(sizeof(du_field)), 8);
+    if (i < 0) {
+        d_errstat = DDB_ENOMEM;
+        return -1;
+    }
+    t->fields[i].type = type;
+    t->fields[i].iclass = iclass;
+    snprintf(t->fields[i].name, sizeof t->fields[i].name, "%s", name);
+    return 0;
+}
+
+// One empty value slot per field.
+static int allocvals(du_table *t)
+{
+    size_t n = static_cast<size_t>(t->fieldn ? t->fieldn : 1);
+    t->vals = static_cast<du_value *>(m_malloc(sizeof(du_value) * n));
+    if (!t->vals) {
+        d_errstat = DDB_ENOMEM;
+        return -1;
+    }
+    for (int i = 0; i < t->fieldn; i++)
+        t->vals[i] = du_value{t->fields[i].type, 0, 0.0, nullptr, 0};
+    return 0;
+}
+
+static void setnextrow(du_table *t, int32_t n)
+{
+    t->nextrow = n;
+    if (n > 0)
+        du_rowkey(n, t->nextkey);
+    else
+        t->nextkey[0] = 0;
+}
+
+// The fields of a catalog record.
+static int rdcatalog(du_reader *r, du_table *t)
+{
+    int32_t format, type, iclass;
+    if (rdint(r, &format) != 0)
+        return -1;
+    if (format != DU_CATFORMAT) {
+        d_errstat = format > DU_CATFORMAT ? DDB_EFORMAT : DDB_EDAMAGED;
+        return -1;
+    }
+    if (rdint(r, &t->rowclass) != 0)
+        return -1;
+    if (!validclass(t->rowclass)) {
+        d_errstat = DDB_EDAMAGED;
+        return -1;
+    }
+    for (;;) {
+        if (rdint(r, &type) != 0)
+            return -1;
+        if (type == DU_CATEND)
+            return 0;
+        char name[DDB_MAXNAME + 1];
+        if (type < DU_TINT || type > DU_TBOOL || rdint(r, &iclass) != 0 || !validclass(iclass) ||
+            rdbyte(r) != DU_TAG_STRING || rdstrrest(r, name, DDB_MAXNAME, DDB_EDAMAGED) != 0 ||
+            !*name) {
+            if (d_errstat != DDB_EIO && d_errstat != DDB_ENOMEM)
+                d_errstat = DDB_EDAMAGED;
+            return -1;
+        }
+        if (addfield(t, type, iclass, name) != 0)
+            return -1;
+    }
+}
+
+// Loads a table's catalog record and its next row number into a new
+// descriptor: 266 when the catalog does not hold the name.
+static du_table *loadtab(ddb_handle h, const char *name)
+{
+    seterrstring(name);
+    if (!validname(name)) {
+        d_errstat = DDB_EINVAL;
+        return nullptr;
+    }
+    int32_t a = findaddr(h, DU_CATCLASS, name);
+    if (a < 0) {
+        if (d_errstat == DDB_ENOTFOUND)
+            d_errstat = DU_ENOTABLE;
+        return nullptr;
+    }
+    du_table *t = newdesc(name);
+    if (!t)
+        return nullptr;
+    du_reader r;
+    if (rdstart(&r, h, a) != 0 || rdend(&r, rdcatalog(&r, t)) != 0 || allocvals(t) != 0) {
+        freedesc(t);
+        return nullptr;
+    }
+    char key[DDB_MAXNAME + 1];
+    d_errstat = 0;
+    int32_t last = d_setkeyclass(h, t->rowclass) == 0 ? d_ltkey(h, nullptr) : -1;
+    if (last < 0 && d_errstat == DDB_ENOTFOUND) {
+        setnextrow(t, 1);
+    } else if (last < 0 && d_errstat != 0) {
+        freedesc(t);
+        return nullptr;
+    } else {
+        int32_t n;
+        snprintf(key, sizeof key, "%s", d_lastkey);
+        if (du_parserowkey(key, &n) != 0) {
+            freedesc(t);
+            return nullptr;
+        }
+        setnextrow(t, n == INT32_MAX ? -1 : n + 1);
+    }
+    return t;
+}
+
+void du_freetabs()
+{
+    for (int i = 0; i < tabn; i++)
+        freedesc(tabl[i]);
+    m_free(tabl);
+    tabl = nullptr;
+    tabn = tabcap = 0;
+    tabuse = -1;
+    freedesc(newtab);
+    newtab = nullptr;
+}
+
+void du_reset()
+{
+    du_freetabs();
+    du_clearvalue(&curval);
+    du_errstring[0] = 0;
+    curdatafunc = nullptr;
+}
+
+static du_table *usedtab(int t)
+{
+    if (t < 0 || t > tabuse) {
+        d_errstat = DDB_EINVAL;
+        return nullptr;
+    }
+    return tabl[t];
+}
+
+int du_preptab(ddb_handle h, const char *name)
+{
+    if (!name) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    for (int i = 0; i <= tabuse; i++)
+        if (strcmp(tabl[i]->name, name) == 0) {
+            tabl[i]->usecount++;
+            return i;
+        }
+    du_table *t = loadtab(h, name);
+    if (!t)
+        return -1;
+    int i = m_alloclistelem(&tabl, &tabn, &tabcap, static_cast<int>(sizeof(du_table *)), 4);
+    if (i < 0) {
+        freedesc(t);
+        tabcap = 0;
+        tabuse = -1;
+        d_errstat = DDB_ENOMEM;
+        return -1;
+    }
+    tabl[i] = t;
+    tabuse = i;
+    return i;
+}
+
+// ---- Files ------------------------------------------------------------------
+
+int du_init(const char *path, int mode)
+{
+    seterrstring(path);
+    if (mode != 0 && mode != 1) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    ddb_handle h = d_open(path, 1);
+    if (h < 0 && d_errstat == DDB_ENOFILE && mode == 1)
+        h = d_creat(path);
+    if (h < 0)
+        return -1;
+    int rc = 1;
+    if (findaddr(h, DU_INFOCLASS, DU_INFOKEY) < 0) {
+        rc = -1;
+        if (d_errstat == DDB_ENOTFOUND) {
+            du_itemlist l = {nullptr, 0, 0};
+            int32_t a = -1;
+            if (du_additem(&l, DU_FIRSTCLASS) == 0)
+                a = writeitemlist(h, &l);
+            du_freeitemlist(&l);
+            if (a >= 0 && d_setkeyclass(h, DU_INFOCLASS) == 0 && d_inskey(h, DU_INFOKEY, a) == 0)
+                rc = 0;
+        }
+    }
+    int status = d_errstat;
+    if (d_close(h) != 0)
+        return -1;
+    d_errstat = status;
+    return rc;
+}
+
+ddb_handle du_open(const char *path, int mode)
+{
+    du_freetabs();
+    du_clearvalue(&curval);
+    du_errstring[0] = 0;
+    if (mode != 0 && mode != 1) {
+        seterrstring(path);
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    ddb_handle h = d_open(path, mode);
+    if (h < 0)
+        seterrstring(path);
+    return h;
+}
+
+int du_close(ddb_handle h)
+{
+    du_freetabs();
+    du_clearvalue(&curval);
+    return d_close(h);
+}
+
+void du_setdatafunc(du_datafunc f)
+{
+    curdatafunc = f;
+}
+
+// ---- Creating and dropping tables --------------------------------------------
+
+int du_tabstart(ddb_handle h, const char *name)
+{
+    seterrstring(name);
+    if (!validname(name)) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    int32_t a = findaddr(h, DU_CATCLASS, name);
+    if (a >= 0) {
+        d_errstat = DU_ETABEXISTS;
+        return -1;
+    }
+    if (d_errstat != DDB_ENOTFOUND)
+        return -1;
+    freedesc(newtab);
+    newtab = newdesc(name);
+    if (!newtab)
+        return -1;
+    newtab->rowclass = getfreeclass(h);
+    if (newtab->rowclass < 0) {
+        freedesc(newtab);
+        newtab = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+int du_tabentry(ddb_handle h, int type, const char *name)
+{
+    if (!newtab || type < DU_TINT || type > DU_TBOOL || !validname(name)) {
+        seterrstring(name);
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    int32_t c = getfreeclass(h);
+    if (c < 0)
+        return -1;
+    if (addfield(newtab, type, c, name) != 0) {
+        addfreeclass(h, c);
+        d_errstat = DDB_ENOMEM;
+        return -1;
+    }
+    return 0;
+}
+
+int du_tabend(ddb_handle h)
+{
+    if (!newtab) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    du_buf b = {nullptr, 0, 0};
+    int rc = du_putint(&b, DU_CATFORMAT) | du_putint(&b, newtab->rowclass);
+    for (int i = 0; i < newtab->fieldn; i++) {
+        const du_field &f = newtab->fields[i];
+        rc |= du_putint(&b, f.type) | du_putint(&b, f.iclass) | du_putstr(&b, f.name);
+    }
+    rc |= du_putint(&b, DU_CATEND);
+    int32_t a = rc == 0 ? writebuf(h, &b) : -1;
+    du_freebuf(&b);
+    rc = -1;
+    if (a >= 0 && d_setkeyclass(h, DU_CATCLASS) == 0) {
+        if (d_inskey(h, newtab->name, a) == 0) {
+            rc = 0;
+        } else {
+            int status = d_errstat == DDB_EEXISTS ? DU_ETABEXISTS : d_errstat;
+            eraserec(h, a);
+            d_errstat = status;
+        }
+    }
+    if (rc != 0)
+        seterrstring(newtab->name);
+    freedesc(newtab);
+    newtab = nullptr;
+    return rc;
+}
+
+// Deletes every key of a class with the record it points at.
+static int clearclass(ddb_handle h, int32_t c)
+{
+    char key[DDB_MAXNAME + 1];
+    for (;;) {
+        int32_t a = firstaddr(h, c, key);
+        if (a < 0)
+            return d_errstat == DDB_ENOTFOUND ? 0 : -1;
+        if (d_delkey(h, key) != 0 || eraserec(h, a) != 0) {
+            seterrstring(key);
+            return -1;
+        }
+    }
+}
+
+int du_tabdrop(ddb_handle h, const char *name)
+{
+    du_table *t = loadtab(h, name);
+    if (!t)
+        return -1;
+    int rc = 0;
+    for (int i = 0; rc == 0 && i < t->fieldn; i++)
+        rc = clearclass(h, t->fields[i].iclass) == 0 ? addfreeclass(h, t->fields[i].iclass) : -1;
+    if (rc == 0)
+        rc = clearclass(h, t->rowclass) == 0 ? addfreeclass(h, t->rowclass) : -1;
+    if (rc == 0) {
+        rc = -1;
+        if (d_setkeyclass(h, DU_CATCLASS) == 0 && d_delkey(h, t->name) == 0)
+            rc = eraserec(h, d_lastdrec);
+        if (rc != 0)
+            seterrstring(t->name);
+    }
+    freedesc(t);
+    return rc;
+}
+
+// ---- Values -----------------------------------------------------------------
+
+int du_valueinit(int t)
+{
+    du_table *d = usedtab(t);
+    if (!d)
+        return -1;
+    for (int i = 0; i < d->fieldn; i++) {
+        du_clearvalue(&d->vals[i]);
+        d->vals[i].kind = d->fields[i].type;
+    }
+    d->valn = 0;
+    return 0;
+}
+
+int du_strvalue(const char *text)
+{
+    du_clearvalue(&curval);
+    size_t n = strlen(text) + 1;
+    curval.str = static_cast<char *>(m_malloc(n));
+    if (!curval.str) {
+        d_errstat = DDB_ENOMEM;
+        return -1;
+    }
+    memcpy(curval.str, text, n);
+    curval.kind = DU_TSTRING;
+    curval.present = 1;
+    return 0;
+}
+
+int du_numvalue(int32_t ipart, double value)
+{
+    du_clearvalue(&curval);
+    curval = du_value{DU_TFLOAT, ipart, value, nullptr, 1};
+    return 0;
+}
+
+int du_datevalue(int day, int month, int year)
+{
+    char text[3 * 12 + 1];
+    snprintf(text, sizeof text, "%4d%02d%02d", year, month, day);
+    if (du_strvalue(text) != 0)
+        return -1;
+    curval.kind = DU_TDATE;
+    return 0;
+}
+
+int du_boolvalue(int b)
+{
+    du_clearvalue(&curval);
+    curval = du_value{DU_TBOOL, b != 0, b != 0 ? 1.0 : 0.0, nullptr, 1};
+    return 0;
+}
+
+int du_emptyvalue()
+{
+    du_clearvalue(&curval);
+    return 0;
+}
+
+// du_errstring for a value that does not fit a field: "table.field", cut.
+static void setfielderr(const du_table *d, const du_field *f)
+{
+    char buf[2 * DDB_MAXNAME + 2];
+    snprintf(buf, sizeof buf, "%s.%s", d->name, f->name);
+    seterrstring(buf);
+}
+
+int du_tabaddvalue(int t)
+{
+    du_table *d = usedtab(t);
+    if (!d)
+        return -1;
+    if (d->valn >= d->fieldn) {
+        d_errstat = DU_EVALUES;
+        return -1;
+    }
+    const du_field &f = d->fields[d->valn];
+    if (curval.present && curval.kind != f.type && !(f.type == DU_TINT && curval.kind == DU_TFLOAT)) {
+        setfielderr(d, &f);
+        d_errstat = DU_ETYPE;
+        return -1;
+    }
+    // A longer string would be stored but could never be read back.
+    if (curval.present && curval.str && strlen(curval.str) > DU_MAXSTR) {
+        setfielderr(d, &f);
+        d_errstat = DU_ELONGSTR;
+        return -1;
+    }
+    du_value &slot = d->vals[d->valn];
+    du_clearvalue(&slot);
+    slot = curval;
+    slot.kind = f.type;
+    if (f.type == DU_TINT)
+        slot.dval = slot.ival;
+    curval = du_value{DU_TEMPTY, 0, 0.0, nullptr, 0};
+    d->valn++;
+    return 0;
+}
+
+// ---- Rows and indexes -------------------------------------------------------
+
+int du_readrec(ddb_handle h, int t, int32_t addr)
+{
+    du_table *d = usedtab(t);
+    if (!d)
+        return -1;
+    d->recaddr = -1;
+    du_reader r;
+    if (rdstart(&r, h, addr) != 0)
+        return -1;
+    int32_t rownum;
+    int rc = rdint(&r, &rownum);
+    for (int i = 0; rc == 0 && i < d->fieldn; i++)
+        rc = rdfield(&r, d->fields[i].type, &d->vals[i]);
+    if (rdend(&r, rc) != 0)
+        return -1;
+    d->recaddr = addr;
+    d->rownum = rownum;
+    return 0;
+}
+
+// Steps to the row after row number `after` (0: the first) and reads it.
+static int32_t steprow(ddb_handle h, int t, int32_t after)
+{
+    du_table *d = usedtab(t);
+    if (!d)
+        return -1;
+    char key[DDB_MAXNAME + 1];
+    du_rowkey(after, key);
+    if (d_setkeyclass(h, d->rowclass) != 0)
+        return -1;
+    d_errstat = 0;
+    int32_t a = d_gtkey(h, after > 0 ? key : nullptr);
+    if (a < 0) {
+        if (d_errstat == 0)
+            d_errstat = DDB_EDAMAGED;
+        return -1;
+    }
+    int32_t n;
+    snprintf(key, sizeof key, "%s", d_lastkey);
+    if (du_parserowkey(key, &n) != 0)
+        return -1;
+    if (n <= after) {
+        d_errstat = DDB_EDAMAGED;       // keys out of order: the tree is damaged
+        return -1;
+    }
+    if (du_readrec(h, t, a) != 0)
+        return -1;
+    if (d->rownum != n) {
+        d->recaddr = -1;
+        d_errstat = DDB_EDAMAGED;
+        return -1;
+    }
+    return a;
+}
+
+int32_t du_firstrow(ddb_handle h, int t)
+{
+    return steprow(h, t, 0);
+}
+
+int32_t du_nextrow(ddb_handle h, int t)
+{
+    du_table *d = usedtab(t);
+    if (!d)
+        return -1;
+    return steprow(h, t, d->rownum);
+}
+
+// Enters a row's record address in (add) or takes it out of the row list of
+// its value in field i. The list is written as a new record in place of the
+// old one; a key is inserted with its first row and deleted with its last.
+static int indexupdate(ddb_handle h, du_table *d, int i, int32_t addr, int add)
+{
+    char key[DDB_MAXNAME + 1];
+    du_valuekey(d->fields[i].type, &d->vals[i], key);
+    du_itemlist l = {nullptr, 0, 0};
+    int32_t iclass = d->fields[i].iclass;
+    int32_t old = findaddr(h, iclass, key);
+    int rc = old >= 0 || (add && d_errstat == DDB_ENOTFOUND) ? 0 : -1;
+    if (rc == 0 && old >= 0)
+        rc = readitemlist(h, old, &l);
+    if (rc == 0)
+        rc = add ? du_insitemlist(&l, addr) : remitemlist(&l, addr);
+    if (rc == 0 && l.n == 0) {
+        rc = d_setkeyclass(h, iclass) == 0 ? d_delkey(h, key) : -1;
+    } else if (rc == 0) {
+        int32_t a = writeitemlist(h, &l);
+        if (a < 0 || d_setkeyclass(h, iclass) != 0)
+            rc = -1;
+        else
+            rc = old >= 0 ? d_modkey(h, key, a) : d_inskey(h, key, a);
+    }
+    if (rc == 0 && old >= 0)
+        rc = eraserec(h, old);
+    du_freeitemlist(&l);
+    if (rc != 0)
+        seterrstring(key);
+    return rc;
+}
+
+int du_valueend(ddb_handle h, int t)
+{
+    du_table *d = usedtab(t);
+    if (!d)
+        return -1;
+    if (d->nextrow < 0) {
+        seterrstring(d->name);
+        d_errstat = DDB_ELIMIT;
+        return -1;
+    }
+    int32_t a = findaddr(h, d->rowclass, d->nextkey);
+    if (a >= 0 || d_errstat != DDB_ENOTFOUND) {
+        if (a >= 0)
+            d_errstat = DDB_EEXISTS;
+        seterrstring(d->nextkey);
+        return -1;
+    }
+    du_buf b = {nullptr, 0, 0};
+    int rc = du_putint(&b, d->nextrow);
+    for (int i = 0; i < d->fieldn; i++)
+        rc |= du_putvalue(&b, d->fields[i].type, &d->vals[i]);
+    a = rc == 0 ? writebuf(h, &b) : -1;
+    du_freebuf(&b);
+    if (a < 0 || d_setkeyclass(h, d->rowclass) != 0 || d_inskey(h, d->nextkey, a) != 0) {
+        seterrstring(d->nextkey);
+        return -1;
+    }
+    d->recaddr = a;
+    d->rownum = d->nextrow;
+    setnextrow(d, d->nextrow == INT32_MAX ? -1 : d->nextrow + 1);
+    for (int i = 0; i < d->fieldn; i++)
+        if (indexupdate(h, d, i, a, 1) != 0)
+            return -1;
+    return 0;
+}
+
+int du_delrec(ddb_handle h, int t)
+{
+    du_table *d = usedtab(t);
+    if (!d)
+        return -1;
+    if (d->recaddr < 0) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    // Empty values leave their "N" lists too: a record address stays in no
+    // list after its row is gone, since the address may be reused.
+    for (int i = 0; i < d->fieldn; i++)
+        if (indexupdate(h, d, i, d->recaddr, 0) != 0)
+            return -1;
+    char key[DU_ROWKEYLEN + 1];
+    du_rowkey(d->rownum, key);
+    int32_t a = d->recaddr;
+    d->recaddr = -1;
+    if (eraserec(h, a) != 0 || d_setkeyclass(h, d->rowclass) != 0 || d_delkey(h, key) != 0) {
+        seterrstring(key);
+        return -1;
+    }
+    return 0;
+}
+
+int du_deltabs(ddb_handle h)
+{
+    for (int t = 0; t <= tabuse; t++)
+        for (;;) {
+            if (du_firstrow(h, t) < 0) {
+                if (d_errstat != DDB_ENOTFOUND)
+                    return -1;
+                break;
+            }
+            if (du_delrec(h, t) != 0)
+                return -1;
+        }
+    return 0;
+}
+
+int du_delselected(ddb_handle h, const du_itemlist *rows)
+{
+    if (tabuse != 0) {
+        d_errstat = tabuse > 0 ? DU_EDELTABS : DDB_EINVAL;
+        return -1;
+    }
+    if (rows->n == 0) {
+        d_errstat = DU_ENOROWS;
+        return -1;
+    }
+    for (int i = 0; i < rows->n; i++)
+        if (du_readrec(h, 0, rows->item[i]) != 0 || du_delrec(h, 0) != 0)
+            return -1;
+    return 0;
+}
+
+// ---- Listing ----------------------------------------------------------------
+
+int du_help(ddb_handle h)
+{
+    char name[DDB_MAXNAME + 1];
+    if (d_setkeyclass(h, DU_CATCLASS) != 0)
+        return -1;
+    d_errstat = 0;
+    if (d_gtkey(h, nullptr) == -1 && d_errstat != 0)
+        return d_errstat == DDB_ENOTFOUND ? 0 : -1;
+    name[0] = 0;
+    for (;;) {
+        if (strcmp(d_lastkey, name) <= 0) {
+            d_errstat = DDB_EDAMAGED;   // keys out of order: the tree is damaged
+            return -1;
+        }
+        snprintf(name, sizeof name, "%s", d_lastkey);
+        if (curdatafunc && curdatafunc(name, 0, 0.0, 1, DU_TSTRING, name, "", 0) != 0) {
+            d_errstat = DU_ESTOPPED;
+            return -1;
+        }
+        if (d_setkeyclass(h, DU_CATCLASS) != 0)
+            return -1;
+        d_errstat = 0;
+        if (d_gtkey(h, name) == -1 && d_errstat != 0)
+            return d_errstat == DDB_ENOTFOUND ? 0 : -1;
+    }
+}
+
+int du_helptab(ddb_handle h, const char *name)
+{
+    du_table *t = loadtab(h, name);
+    if (!t)
+        return -1;
+    int rc = 0;
+    for (int i = 0; rc == 0 && i < t->fieldn; i++) {
+        const du_field &f = t->fields[i];
+        if (curdatafunc && curdatafunc(f.name, f.iclass, 0.0, 1, f.type, t->name, f.name, i + 1) != 0) {
+            d_errstat = DU_ESTOPPED;
+            rc = -1;
+        }
+    }
+    freedesc(t);
+    return rc;
+}
