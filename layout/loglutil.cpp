@@ -1,10 +1,10 @@
-// Logical library utilities: the text builder and the collected sections of
-// the definition-text dump.
+// Logical library utilities: attributes of part name lists, logical library
+// entries, and the definition-text dump with its text builder.
 #include "layout/loglutil.h"
 
-#include <assert.h>
 #include <string.h>
 
+#include "base/fileacc.h"
 #include "base/filesys.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
@@ -468,4 +468,418 @@ int ll_appendlists()
     if (appbuses() < 0 || apppins() < 0)
         return -1;
     return appswaps();
+}
+
+// ---- Files --------------------------------------------------------------------
+
+// Closes h after a call's work with result r: a failed close fails the
+// call; a failed call keeps the status of its first failure.
+static int closefile(ddb_handle h, int r)
+{
+    int st = d_errstat;
+    int c = f_close(h);
+    if (r < 0) {
+        d_errstat = st;
+        return -1;
+    }
+    return c < 0 ? -1 : r;
+}
+
+static int loadname(ddb_handle h, char *buf)
+{
+    return f_loadstr(h, buf, LL_MAXNAME);
+}
+
+// ---- Part name lists ----------------------------------------------------------
+
+// One record of a part name list, as set keeps it.
+struct ll_pnl_rec {
+    int code;                   // 1, 2, 3 or 4
+    int tag;                    // code 4: its integer
+    char pin[LL_MAXNAME + 1];   // code 3: the pin; code 4: its first string
+    char name[LL_MAXNAME + 1];  // code 1: the plan
+    char value[LL_MAXNAME + 1];
+};
+
+// Reads one record after its code into r (codes 1 to 4): 0, or -1.
+static int loadpnlrec(ddb_handle h, int code, ll_pnl_rec *r)
+{
+    r->code = code;
+    r->tag = 0;
+    r->pin[0] = r->name[0] = r->value[0] = 0;
+    switch (code) {
+    case 1:
+        return loadname(h, r->name);
+    case 2:
+        return loadname(h, r->name) < 0 || loadname(h, r->value) < 0 ? -1 : 0;
+    case 3:
+        return loadname(h, r->pin) < 0 || loadname(h, r->name) < 0 || loadname(h, r->value) < 0
+                   ? -1
+                   : 0;
+    case 4:
+        return f_loadint(h, &r->tag) < 0 || loadname(h, r->pin) < 0 ||
+                       loadname(h, r->name) < 0 || loadname(h, r->value) < 0
+                   ? -1
+                   : 0;
+    }
+    d_errstat = DDB_EDAMAGED;
+    return -1;
+}
+
+static int storepnlrec(ddb_handle h, const ll_pnl_rec *r)
+{
+    if (f_storeint(h, r->code) < 0)
+        return -1;
+    switch (r->code) {
+    case 1:
+        return f_storestr(h, r->name, LL_MAXNAME);
+    case 2:
+        return f_storestr(h, r->name, LL_MAXNAME) < 0 || f_storestr(h, r->value, LL_MAXNAME) < 0
+                   ? -1
+                   : 0;
+    case 3:
+        return f_storestr(h, r->pin, LL_MAXNAME) < 0 || f_storestr(h, r->name, LL_MAXNAME) < 0 ||
+                       f_storestr(h, r->value, LL_MAXNAME) < 0
+                   ? -1
+                   : 0;
+    default:
+        return f_storeint(h, r->tag) < 0 || f_storestr(h, r->pin, LL_MAXNAME) < 0 ||
+                       f_storestr(h, r->name, LL_MAXNAME) < 0 ||
+                       f_storestr(h, r->value, LL_MAXNAME) < 0
+                   ? -1
+                   : 0;
+    }
+}
+
+// Whether record r is the attribute `attr` of pin `pin` (of any pin when
+// `pin` is empty); a part attribute's pin is empty.
+static int isattr(const ll_pnl_rec *r, const char *pin, const char *attr)
+{
+    if (r->code != 2 && r->code != 3)
+        return 0;
+    if (strcmp(r->name, attr) != 0)
+        return 0;
+    return *pin == 0 || (r->code == 3 && strcmp(r->pin, pin) == 0);
+}
+
+int ll_getdbppattr(const char *file, const char *part, const char *pin, const char *attr,
+                   char *value)
+{
+    value[0] = 0;
+    if (!pin)
+        pin = "";
+    if (!attr)
+        attr = "";
+    // Only read: a question must not leave a new file behind.
+    ddb_handle h = f_open(file, 0);
+    if (h < 0)
+        return -1;
+    int r = -1;
+    if (f_search(h, LL_CLASSPARTNAMES, part) == 0) {
+        ll_pnl_rec rec;
+        for (;;) {
+            int code;
+            if (f_loadint(h, &code) < 0 || (code != 0 && loadpnlrec(h, code, &rec) < 0))
+                break;
+            if (code == 0) {
+                r = 0;
+                break;
+            }
+            if (*attr == 0 ? code == 1 : isattr(&rec, pin, attr)) {
+                copyname(value, code == 1 ? rec.name : rec.value);
+                r = 1;
+                break;
+            }
+        }
+    }
+    return closefile(h, r);
+}
+
+int ll_setdbppattr(const char *file, const char *part, const char *pin, const char *attr,
+                   const char *value)
+{
+    if (!pin)
+        pin = "";
+    if (!value)
+        value = "";
+    if (!attr || *attr == 0 || strlen(attr) > LL_MAXNAME || strlen(pin) > LL_MAXNAME ||
+        strlen(value) > LL_MAXNAME) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    ddb_handle h = f_open(file, 1);
+    if (h < 0)
+        return -1;
+    ll_pnl_rec *recl = nullptr;     // kept records, in element order
+    int reccnt = 0, reccap = 0;
+    int plan = -1;                  // index of the plan name record
+    int r = -1;
+    if (f_search(h, LL_CLASSPARTNAMES, part) < 0)
+        goto done;
+    for (;;) {
+        int code;
+        ll_pnl_rec rec;
+        if (f_loadint(h, &code) < 0)
+            goto done;
+        if (code == 0)
+            break;
+        if (loadpnlrec(h, code, &rec) < 0)
+            goto done;
+        if (isattr(&rec, pin, attr))
+            continue;
+        int i = m_alloclistelem(&recl, &reccnt, &reccap, sizeof(ll_pnl_rec), LL_LISTSTEP);
+        if (i < 0) {
+            d_errstat = DDB_ENOMEM;
+            goto done;
+        }
+        recl[i] = rec;
+        if (code == 1 && plan < 0)
+            plan = i;
+    }
+    if (f_end(h) < 0 || f_storestart(h, LL_CLASSPARTNAMES, part, 1) < 0)
+        goto done;
+    // The plan name first, then the others in the order read, then the new
+    // attribute.
+    if (plan >= 0 && storepnlrec(h, &recl[plan]) < 0)
+        goto done;
+    for (int i = 0; i < reccnt; i++)
+        if (i != plan && storepnlrec(h, &recl[i]) < 0)
+            goto done;
+    {
+        ll_pnl_rec add = {};
+        add.code = *pin ? 3 : 2;
+        copyname(add.pin, pin);
+        copyname(add.name, attr);
+        copyname(add.value, value);
+        if (storepnlrec(h, &add) < 0 || f_storeint(h, 0) < 0 || f_end(h) < 0)
+            goto done;
+    }
+    r = 0;
+done:
+    m_free(recl);
+    return closefile(h, r);
+}
+
+// ---- Logical library entries --------------------------------------------------
+
+int ll_writesymlet(const char *file, const char *part, const char *package, int deflt,
+                   const char *const *packages, int count)
+{
+    int haspkg = package && *package;
+    if (haspkg && count >= 2) {
+        for (int i = 0; i < count; i++)
+            if (!packages || !packages[i]) {
+                d_errstat = DDB_EINVAL;
+                return -1;
+            }
+    }
+    ddb_handle h = f_open(file, 1);
+    if (h < 0)
+        return -1;
+    int r = -1;
+    if (f_storestart(h, LL_CLASSLOGLIB, part, 1) < 0)
+        return closefile(h, -1);
+    if (haspkg) {
+        if (f_storeint(h, deflt ? 7 : 1) < 0 || f_storestr(h, package, LL_MAXNAME) < 0 ||
+            f_storeint(h, 6) < 0)
+            return closefile(h, -1);
+        if (count >= 2) {
+            if (f_storeint(h, 19) < 0 || f_storeint(h, count) < 0)
+                return closefile(h, -1);
+            for (int i = 0; i < count; i++)
+                if (f_storestr(h, packages[i], LL_MAXNAME) < 0)
+                    return closefile(h, -1);
+        }
+    } else if (f_storeint(h, 9) < 0) {
+        return closefile(h, -1);
+    }
+    if (f_storeint(h, 0) == 0 && f_end(h) == 0)
+        r = 0;
+    return closefile(h, r);
+}
+
+// Reads n names and appends them separated by ",".
+static int appnamelist(ddb_handle h, int n)
+{
+    char name[LL_MAXNAME + 1];
+    for (int i = 0; i < n; i++)
+        if (loadname(h, name) < 0 || (i > 0 && appstr(",") < 0) || appoptqustr(name) < 0)
+            return -1;
+    return 0;
+}
+
+static int isbodycode(int code)
+{
+    return code == 3 || code == 5 || (code >= 10 && code <= 14) || code == 17 || code == 18 ||
+           code == 21;
+}
+
+// netattr line: name (plain), the value quoted, the pin.
+static int appnetattr(const char *attrname, const char *value, const char *pin)
+{
+    if (appstr("    netattr ") < 0 || appstr(attrname) < 0 || appstr(" ") < 0 ||
+        appqustr(value) < 0 || appstr(" : (") < 0 || appoptqustr(pin) < 0)
+        return -1;
+    return appstr(");\n");
+}
+
+// Reads the entry's records after its header and appends their text.
+static int dumpentry(ddb_handle h, const char *part)
+{
+    static const char *const netattrs[] = {"routwidth", "mindist", "priority", "powwidth"};
+    char last[LL_MAXNAME + 1] = "";     // last package or subpart name
+    char a[LL_MAXNAME + 1], b[LL_MAXNAME + 1], c[LL_MAXNAME + 1];
+    int collected = 0, braced = 0;
+    if (appstr("part ") < 0 || appstr(part) < 0 || appstr(" : ") < 0)
+        return -1;
+    for (;;) {
+        int code, n, k, j;
+        if (f_loadint(h, &code) < 0)
+            return -1;
+        if (isbodycode(code) && !braced) {
+            if (appstr(" {\n") < 0)
+                return -1;
+            braced = 1;
+        }
+        switch (code) {
+        case 0:
+            if (!collected && !braced)
+                return appstr(";\n");
+            if ((!braced && appstr(" {\n") < 0) || ll_appendlists() < 0)
+                return -1;
+            return appstr("    }\n");
+        case 1:
+        case 7:
+        case 16:
+            if (loadname(h, last) < 0)
+                return -1;
+            if (appstr(code == 7 ? "default " : code == 16 ? "subpart " : "") < 0 ||
+                appstr(last) < 0)
+                return -1;
+            break;
+        case 6:
+            break;
+        case 9:
+        case 15:
+        case 20:
+            if (appstr(code == 9 ? "virtual" : code == 15 ? "mainpart " : "logical") < 0)
+                return -1;
+            break;
+        case 19:
+            if (f_loadint(h, &n) < 0)
+                return -1;
+            for (int i = 0; i < n; i++) {
+                if (loadname(h, a) < 0)
+                    return -1;
+                if (strcmp(a, last) != 0 && (appstr(",") < 0 || appstr(a) < 0))
+                    return -1;
+            }
+            break;
+        case 2:
+        case 8:
+            collected = 1;
+            if (f_loadint(h, &n) < 0)
+                return -1;
+            for (int i = 0; i < n; i++)
+                if (loadname(h, a) < 0 || (code == 2 ? ll_addpin(a) : ll_addbus(a)) < 0)
+                    return -1;
+            break;
+        case 4:
+            collected = 1;
+            if (f_loadint(h, &n) < 0)
+                return -1;
+            for (int i = 0; i < n; i++) {
+                int v[5];
+                if (loadname(h, a) < 0)
+                    return -1;
+                for (int &x : v)
+                    if (f_loadint(h, &x) < 0)
+                        return -1;
+                if (ll_addswap(a, v[0], v[1], v[2], v[3], v[4]) < 0)
+                    return -1;
+            }
+            break;
+        case 3:
+            if (loadname(h, a) < 0 || f_loadint(h, &n) < 0 || appstr("    net ") < 0)
+                return -1;
+            if (*a ? appqustr(a) < 0 || appstr(" : (") < 0 : appstr("internal : (") < 0)
+                return -1;
+            if (appnamelist(h, n) < 0 || appstr(");\n") < 0)
+                return -1;
+            break;
+        case 5:
+            if (f_loadint(h, &k) < 0 || f_loadint(h, &j) < 0)
+                return -1;
+            if (k <= 0 || j <= 0)
+                break;
+            if (appstr("    xlat (") < 0 || appnamelist(h, k) < 0 || appstr(") to\n") < 0)
+                return -1;
+            for (int row = 0; row < j; row++)
+                if (appstr("     (") < 0 || appnamelist(h, k) < 0 || appstr(")") < 0 ||
+                    appstr(row < j - 1 ? " or\n" : ";\n") < 0)
+                    return -1;
+            break;
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+            if (loadname(h, a) < 0 || loadname(h, b) < 0 || appnetattr(netattrs[code - 10], b, a) < 0)
+                return -1;
+            break;
+        case 18:
+            if (loadname(h, a) < 0 || loadname(h, b) < 0 || loadname(h, c) < 0 ||
+                appnetattr(b, c, a) < 0)
+                return -1;
+            break;
+        case 14:
+        case 21:
+            if (loadname(h, a) < 0 || loadname(h, b) < 0 || appstr("    newattr ") < 0 ||
+                appqustr(a) < 0 || appstr("=") < 0 || appqustr(b) < 0)
+                return -1;
+            if (code == 14) {
+                if (appstr(";\n") < 0)
+                    return -1;
+            } else if (f_loadint(h, &n) < 0 || appstr(" to (") < 0 || appnamelist(h, n) < 0 ||
+                       appstr(");\n") < 0) {
+                return -1;
+            }
+            break;
+        case 17:
+            if (loadname(h, a) < 0 || f_loadint(h, &n) < 0)
+                return -1;
+            for (int i = 0; i < 2 * n; i++)
+                if (loadname(h, b) < 0)
+                    return -1;
+            if (appstr("    call ") < 0 || appstr(a) < 0 || appstr(";\n") < 0)
+                return -1;
+            break;
+        default:
+            d_errstat = DDB_EDAMAGED;
+            return -1;
+        }
+    }
+}
+
+int ll_symletdump(char **out, const char *file, const char *part, int limit)
+{
+    ll_freelists();
+    ddb_handle h = f_open(file, 0);
+    if (h < 0)
+        return -1;
+    int r = -1;
+    if (f_search(h, LL_CLASSLOGLIB, part) == 0) {
+        ll_textbind(*out, limit);
+        r = dumpentry(h, part);
+        *out = ll_textunbind();
+        if (r == 0)
+            r = f_end(h);
+    }
+    ll_freelists();
+    return closefile(h, r);
+}
+
+void ll_reset()
+{
+    ll_freelists();
+    ll_textunbind();
 }

@@ -48,4 +48,45 @@
 #define LL_CLASSLOGLIB 900      // logical library entries
 #define LL_MAXTEXT (4 << 20)    // a dump longer than this is a damaged entry
 
+// Every call returns -1 on failure with the reason in d_errstat (filesys.h):
+// the element layer's status of a missing file or element, a read or write
+// error; 1 memory; 6 a damaged element; 7 an invalid argument.
+
+// Reads an attribute of part `part` from its part name list. With an empty
+// `attr` the answer is the plan name (the first code 1 record); otherwise
+// the value of the first part or pin attribute named `attr` whose pin is
+// `pin`, or of any pin when `pin` is empty (a part attribute has no pin, so
+// it never answers a question with a pin). `value` (LL_MAXNAME + 1 bytes)
+// receives the answer, and is empty without one. 1 found, 0 not found, -1
+// failure. The file is only read: a missing file is status 130, not created.
+int ll_getdbppattr(const char *file, const char *part, const char *pin, const char *attr,
+                   char *value);
+
+// Sets an attribute in the existing part name list of `part`: every part and
+// pin attribute named `attr` with pin `pin` (any pin when `pin` is empty) is
+// removed, and one new record is added at the end: a pin attribute when a
+// pin is given, else a part attribute. The plan name record is written
+// first; every other record keeps its place and content. An empty `attr` is
+// status 7, and so is a name or value longer than LL_MAXNAME; the element is
+// unchanged then, and on any other failure.
+int ll_setdbppattr(const char *file, const char *part, const char *pin, const char *attr,
+                   const char *value);
+
+// Stores the logical library entry of `part` (replacing one of that name,
+// creating a missing file): with a package (not null or empty) code 7 when
+// `deflt` is set, else 1, the package, then 6, and with count >= 2 code 19
+// and the `count` names of `packages` (the first package included); without
+// a package code 9. Then 0.
+int ll_writesymlet(const char *file, const char *part, const char *package, int deflt,
+                   const char *const *packages, int count);
+
+// Appends the logical library entry of `part` as definition text, lines of
+// at most `limit` characters where a break point allows, to *out (a heap
+// string owned by the caller, or null for a new one). A failure leaves the
+// text made so far in *out.
+int ll_symletdump(char **out, const char *file, const char *part, int limit);
+
+// Frees what an interrupted dump left and unbinds its text (tests).
+void ll_reset();
+
 #endif
