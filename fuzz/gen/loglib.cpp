@@ -10,16 +10,13 @@
 
 #include <random>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "base/fileacc.h"
 #include "layout/loglutil.h"
+#include "layout/tests/loglvals.h"
 
 namespace {
-
-using Val = std::variant<int, std::string>;
-using Vals = std::vector<Val>;
 
 std::string dir;
 
@@ -27,20 +24,6 @@ void die(const char *what)
 {
     fprintf(stderr, "gen_loglib: %s failed, status %d\n", what, d_errstat);
     exit(1);
-}
-
-void element(int h, int32_t eclass, const char *name, const Vals &vals)
-{
-    if (f_storestart(h, eclass, name, 1) != 0)
-        die("f_storestart");
-    for (const auto &v : vals) {
-        int r = std::holds_alternative<int>(v) ? f_storeint(h, std::get<int>(v))
-                                               : f_storestr(h, std::get<std::string>(v).c_str(), 200);
-        if (r != 0)
-            die("store");
-    }
-    if (f_end(h) != 0)
-        die("f_end");
 }
 
 struct Elem {
@@ -56,7 +39,8 @@ std::vector<unsigned char> file(const char *name, const std::vector<Elem> &elems
     if (h < 0)
         die("f_open");
     for (const auto &e : elems)
-        element(h, e.eclass, e.name, e.vals);
+        if (storevals(h, e.eclass, e.name, e.vals) < 0)
+            die("store");
     if (f_close(h) != 0)
         die("f_close");
     std::vector<unsigned char> b;

@@ -7,19 +7,15 @@
 #include <sys/stat.h>
 
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "base/tests/testdir.h"
 #include "layout/loglutil.h"
+#include "layout/tests/loglvals.h"
 
 namespace {
-
-// An element's values, integers and strings, in stream order.
-using Val = std::variant<int, std::string>;
-using Vals = std::vector<Val>;
 
 class Logl : public ::testing::Test {
 protected:
@@ -43,14 +39,7 @@ protected:
     {
         int h = f_open(db.c_str(), 1);
         ASSERT_GE(h, 0);
-        ASSERT_EQ(f_storestart(h, eclass, name, 1), 0);
-        for (const auto &v : vals) {
-            if (const int *i = std::get_if<int>(&v))
-                ASSERT_EQ(f_storeint(h, *i), 0);
-            else
-                ASSERT_EQ(f_storestr(h, std::get<std::string>(v).c_str(), 1000), 0);
-        }
-        ASSERT_EQ(f_end(h), 0);
+        ASSERT_EQ(storevals(h, eclass, name, vals), 0) << d_errstat;
         ASSERT_EQ(f_close(h), 0);
     }
 
@@ -68,11 +57,11 @@ protected:
             if (t == F_TYPEINT) {
                 int i;
                 EXPECT_EQ(f_loadint(h, &i), 0);
-                vals.push_back(i);
+                vals.push_back(Val(i));
             } else {
                 char buf[1001];
                 EXPECT_EQ(f_loadstr(h, buf, 1000), 0);
-                vals.push_back(std::string(buf));
+                vals.push_back(Val(buf));
             }
         }
         EXPECT_EQ(d_errstat, DDB_EEND);
