@@ -6,13 +6,13 @@
 //   build-test/bin/gen_loglib fuzz/corpus/loglib
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/fileacc.h"
+#include "base/tests/dbbytes.h"
 #include "layout/loglutil.h"
 #include "layout/tests/loglvals.h"
 
@@ -43,14 +43,7 @@ std::vector<unsigned char> file(const char *name, const std::vector<Elem> &elems
             die("store");
     if (f_close(h) != 0)
         die("f_close");
-    std::vector<unsigned char> b;
-    FILE *f = fopen(p.c_str(), "rb");
-    int c;
-    while (f && (c = fgetc(f)) != EOF)
-        b.push_back(static_cast<unsigned char>(c));
-    if (f)
-        fclose(f);
-    return b;
+    return readbytes(p);
 }
 
 const Vals partlist = {4, 7, "t", "tagname", "tagval", 1, "plan1", 2, "wert", "10k",
@@ -65,15 +58,6 @@ const Vals fullentry = {
     4, 4, "1a", 0, 0, 0, -1, 0, "1b", 0, 0, 1, -1, 1, "2a", 0, 1, -1, 0, -2, "2b", 1, 1, -1, 1, 0,
     0,
 };
-
-void save(const char *name, const std::vector<unsigned char> &b)
-{
-    std::string p = dir + "/" + name;
-    FILE *f = fopen(p.c_str(), "wb");
-    if (!f || fwrite(b.data(), 1, b.size(), f) != b.size())
-        die("write");
-    fclose(f);
-}
 
 } // namespace
 
@@ -116,8 +100,8 @@ int main(int argc, char **argv)
             b[512 + rng() % (b.size() - 512)] = static_cast<unsigned char>(rng());
         char name[32];
         snprintf(name, sizeof name, "mutated-%d.ddb", i);
-        save(name, b);
+        writebytes(dir + "/" + name, b);
     }
-    save("cut.ddb", std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2));
+    writebytes(dir + "/cut.ddb", std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2));
     return 0;
 }
