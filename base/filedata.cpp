@@ -222,6 +222,30 @@ int d_putchar(ddb_handle h, int byte)
     return dputfull(h, byte);
 }
 
+int d_putbytes(ddb_handle h, const unsigned char *p, int n)
+{
+    if (static_cast<unsigned>(h) >= DDB_MAXHANDLES || !fa[h].inuse || fa[h].dataopstate != 2 || n < 0)
+        return dfail(DDB_EINVAL);
+    fa_entry &e = fa[h];
+    if (n > INT32_MAX - e.dcount)
+        return dfail(DDB_ELIMIT);
+    while (n > 0) {
+        if (e.dpos == DPIECE) {
+            if (dputfull(h, *p++) != 0)
+                return -1;
+            n--;
+            continue;
+        }
+        int k = DPIECE - e.dpos < n ? DPIECE - e.dpos : n;
+        memcpy(e.dbuf[e.dcur] + DDATAOFF + e.dpos, p, static_cast<size_t>(k));
+        e.dpos += k;
+        e.dcount += k;
+        p += k;
+        n -= k;
+    }
+    return 0;
+}
+
 // Stores the last piece of n bytes (1..465, the current buffer) in slots:
 // from the block of the lowest free list that has room, else a new block.
 // Links the held-back piece to the tail first. Returns the tail's address.
@@ -333,6 +357,9 @@ int32_t d_putend(ddb_handle h)
         tail = blk * DSLOTS;
         d_put32(cur, -1);
         cur[4] = e.dpieces == 0 ? 1 : 0;
+        // The unused end of the block is zero, so that equal content gives
+        // equal files whatever the buffer held before.
+        memset(cur + DDATAOFF + n, 0, static_cast<size_t>(DPIECE - n));
         cur[DDB_BLOCKSIZE - 1] = DDB_BT_DATA;
         if (e.dpieces > 0) {
             d_put32(held, tail);
@@ -467,6 +494,47 @@ int d_getchar(ddb_handle h)
         return e.dbuf[0][16 * e.dslot + e.dpos++];
     }
     return dgetnext(h);
+}
+
+int d_getbytes(ddb_handle h, unsigned char *p, int n)
+{
+    if (static_cast<unsigned>(h) >= DDB_MAXHANDLES || !fa[h].inuse || fa[h].dataopstate != 1 || n < 1)
+        return dfail(DDB_EINVAL);
+    fa_entry &e = fa[h];
+    if (e.dcount <= 0)
+        return dfail(DDB_EEND);
+    int got = 0;
+    int room = e.dslot < 0 ? DPIECE : DSLOTDATA;
+    if (e.dpos == room) {
+        // The current piece or slot is used up: the next one, its first byte.
+        int c = dgetnext(h);
+        if (c < 0)
+            return -1;
+        p[got++] = static_cast<unsigned char>(c);
+        room = e.dslot < 0 ? DPIECE : DSLOTDATA;
+    }
+    // Within a sub-block block the slots of a chain are copied one by one;
+    // a data block's bytes at once.
+    while (got < n && e.dcount > 0) {
+        int k = room - e.dpos;
+        if (k > n - got)
+            k = n - got;
+        if (k > e.dcount)
+            k = e.dcount;
+        const unsigned char *src = e.dslot < 0 ? e.dbuf[0] + DDATAOFF : e.dbuf[0] + 16 * e.dslot;
+        memcpy(p + got, src + e.dpos, static_cast<size_t>(k));
+        e.dpos += k;
+        e.dcount -= k;
+        got += k;
+        if (e.dslot < 0 || got == n || e.dcount == 0)
+            break;
+        // The next slot of the chain lies in the same block: no block read.
+        int c = dgetnext(h);
+        if (c < 0)
+            return -1;
+        p[got++] = static_cast<unsigned char>(c);
+    }
+    return got;
 }
 
 int d_getend(ddb_handle h)

@@ -137,6 +137,13 @@ int32_t d_getstart(ddb_handle h, int32_t addr); // the record's length
 int d_getchar(ddb_handle h);                  // next byte, or -1 (131 at the end)
 int d_getend(ddb_handle h);
 int d_erase(ddb_handle h, int32_t addr);
+// Bulk forms of the byte calls for streams: n bytes appended as by n calls
+// of d_putchar; and up to n bytes (at least 1) read as by d_getchar, from
+// the current piece of the record (the next piece is loaded only when the
+// current one is used up, so a damaged later piece is met no earlier than
+// byte by byte), returning the count.
+int d_putbytes(ddb_handle h, const unsigned char *p, int n);
+int d_getbytes(ddb_handle h, unsigned char *p, int n);
 
 // ---- Tests ------------------------------------------------------------------
 

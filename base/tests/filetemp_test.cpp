@@ -1,0 +1,105 @@
+// Temporary file names: where they are made and that each one is a new file.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/fileacc.h"
+#include "base/tests/testdir.h"
+
+// Sets KVBTMP for the scope of a test and restores it after.
+struct TmpEnv {
+    std::string old;
+    int had;
+    explicit TmpEnv(const char *value)
+    {
+        const char *o = getenv("KVBTMP");
+        had = o != nullptr;
+        if (o)
+            old = o;
+        if (value)
+            setenv("KVBTMP", value, 1);
+        else
+            unsetenv("KVBTMP");
+    }
+    ~TmpEnv()
+    {
+        if (had)
+            setenv("KVBTMP", old.c_str(), 1);
+        else
+            unsetenv("KVBTMP");
+    }
+};
+
+// "$", six digits, ".tmp" after the prefix.
+static bool wellformed(const std::string &name, const std::string &prefix)
+{
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    std::string rest = name.substr(prefix.size());
+    if (rest.size() != 11 || rest[0] != '$' || rest.substr(7) != ".tmp")
+        return false;
+    for (int i = 1; i < 7; i++)
+        if (rest[i] < '0' || rest[i] > '9')
+            return false;
+    return rest[1] != '0';
+}
+
+TEST(TempFiles, NamesAreNewPrivateFilesInTheKvbtmpDirectory)
+{
+    TestDir d;
+    std::string prefix = d.path + "/";
+    TmpEnv env(prefix.c_str());
+    char *a = nullptr, *b = nullptr;
+    ASSERT_EQ(f_tempfname(&a), 0);
+    ASSERT_EQ(f_tempfname(&b), 0);
+    EXPECT_TRUE(wellformed(a, prefix)) << a;
+    EXPECT_TRUE(wellformed(b, prefix)) << b;
+    EXPECT_STRNE(a, b);
+    // The name is taken by creating the file: it exists, empty, owner only.
+    struct stat st;
+    ASSERT_EQ(lstat(a, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(f_unlink(a), 0);
+    EXPECT_NE(access(a, F_OK), 0);
+    EXPECT_EQ(f_unlink(a), -1);
+    EXPECT_EQ(d_errstat, DDB_ENOFILE);
+    f_unlink(b);
+    f_freefname(a);
+    f_freefname(b);
+}
+
+TEST(TempFiles, WithoutKvbtmpNamesAreMadeInTheCurrentDirectory)
+{
+    TestDir d;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(d.path.c_str()), 0);
+    TmpEnv env(nullptr);
+    char *a = nullptr;
+    int r = f_tempfname(&a);
+    int ok = chdir(cwd);
+    ASSERT_EQ(r, 0);
+    ASSERT_EQ(ok, 0);
+    EXPECT_TRUE(wellformed(a, "")) << a;
+    EXPECT_EQ(access((d.path + "/" + a).c_str(), F_OK), 0);
+    f_freefname(a);
+}
+
+TEST(TempFiles, ADirectoryThatCannotTakeTheFileFallsBackToTheSystemOne)
+{
+    for (const char *bad : {"/nonexistent-kvb-dir/", "/proc/"}) {
+        SCOPED_TRACE(bad);
+        TmpEnv env(bad);
+        char *a = nullptr;
+        ASSERT_EQ(f_tempfname(&a), 0);
+        EXPECT_TRUE(wellformed(a, P_tmpdir "/")) << a;
+        f_unlink(a);
+        f_freefname(a);
+    }
+}
