@@ -511,8 +511,8 @@ static int visit(scanctx *c, int f, int *k)
         }
         if (h->ddbclass == PARTCLASS)
             l->partref = screfpidx;
-        screfpidx = -1;
         int r = c->maccb ? c->maccb(h, f, l->flag, l->refname, nullptr, slot) : 2;
+        screfpidx = -1;
         if (r == 0) {
             if (!c->bound && e->next >= 0)
                 c->g += li_conlevelcnt(e->next);

@@ -37,6 +37,7 @@ int cbmac(lay_macro_header *, int, int flag, const char *ref, void *, int *slot)
     s.slot = slot;
     s.text = ref ? ref : "";
     s.angclass = l_macangclass();
+    s.net = l_getscrefpidx();
     got.push_back(s);
     return macresult;
 }
@@ -324,6 +325,9 @@ TEST_F(LayScan, ViaNetReachesItsPadsCopperAndDrill)
     sf_content(ps, {sf_uref(pad, 0, 0)});
     int via = sf_uref(ps, 5, 5, 0, 0, 0, 5);
     ASSERT_EQ(scanall(via), 0);
+    EXPECT_EQ(only('M')[0].net, via);      // the reference that reached it
+    EXPECT_NE(only('M')[1].net, via);      // the pad's reference in the padstack
+    EXPECT_EQ(pooll[only('M')[1].net]->type, LAY_PT_UNREF);
     auto p = only('P');
     EXPECT_EQ(p[0].net, 5);
     EXPECT_EQ(p[1].net, -1);        // keepout: no net
