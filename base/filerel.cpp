@@ -20,7 +20,9 @@ static du_table *newtab;       // the table between du_tabstart and du_tabend
 
 static void seterrstring(const char *s)
 {
-    snprintf(du_errstring, sizeof du_errstring, "%s", s ? s : "");
+    size_t n = s ? strnlen(s, DDB_MAXNAME) : 0;
+    memcpy(du_errstring, s ? s : "", n);
+    du_errstring[n] = 0;
 }
 
 static int validname(const char *s)

@@ -87,7 +87,7 @@ TEST(RelKeys, TextBooleanAndEmptyKeys)
         fifty[i] = static_cast<char>('a' + i % 26);
     EXPECT_EQ(key(DU_TSTRING, strval("abc")), "Iabc");
     EXPECT_EQ(key(DU_TSTRING, strval("")), "I");
-    EXPECT_EQ(key(DU_TSTRING, strval(fifty.c_str())), "I" + fifty.substr(0, 39));
+    EXPECT_EQ(key(DU_TSTRING, strval(fifty.c_str())), std::string("I").append(fifty, 0, 39));
     EXPECT_EQ(key(DU_TDATE, strval("19980315")), "I19980315");
     EXPECT_EQ(key(DU_TBOOL, boolval(1)), "T");
     EXPECT_EQ(key(DU_TBOOL, boolval(0)), "F");

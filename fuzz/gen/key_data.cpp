@@ -77,7 +77,7 @@ void deep(int h)
     d_setkeyclass(h, 100);
     std::vector<std::string> names;
     for (int i = 0; i < 200; i++) {
-        std::string n = "e" + std::to_string(i);
+        std::string n = std::string("e").append(std::to_string(i));
         n += std::string(20 + rnd() % 21 - n.size(), static_cast<char>('a' + i % 26));
         int size = i % 50 == 0 ? 600 + 700 * (i / 50) : static_cast<int>(rnd() % 101);
         d_inskey(h, n.c_str(), putrec(h, size, i));
@@ -93,7 +93,7 @@ void deep(int h)
 void keyop(int h)
 {
     for (int i = 0; i < 12; i++) {
-        std::string n = "k" + std::to_string(i) + std::string(36, 'x');
+        std::string n = std::string("k").append(std::to_string(i)).append(36, 'x');
         d_inskey(h, n.c_str(), putrec(h, 10, i));
     }
     d_flush(h);

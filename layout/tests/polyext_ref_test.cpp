@@ -8,9 +8,14 @@
 #include <random>
 #include <vector>
 
+// The reference library's buffer code trips GCC 12's uninitialised-value
+// analysis inside its own headers; that is not this project's code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
+#pragma GCC diagnostic pop
 
 #include "base/memalloc.h"
 #include "layout/polybuf.h"

@@ -1,0 +1,1 @@
+select from t where (i) / 2 + i % 3 * 2 - -1 = 4 AND f * 2.5 > 1;

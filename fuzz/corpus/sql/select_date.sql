@@ -1,0 +1,1 @@
+select d from t where d > 15/3/1998 AND b = TRUE;

@@ -1,0 +1,1 @@
+select i, t.s, b from t where i >= 2 AND i < 8;

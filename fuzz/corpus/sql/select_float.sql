@@ -1,0 +1,1 @@
+select f from t where f = 1 OR f >= 100.2499 OR f <> 0.5;

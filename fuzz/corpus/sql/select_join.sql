@@ -1,0 +1,1 @@
+select t.i, w from t, u where t.i = u.k AND w LIKE 'a%';

@@ -1,0 +1,1 @@
+select from t, u, one where z = 1 AND NOT (k = i);

@@ -1,0 +1,1 @@
+select s from t where s LIKE 'k%a' OR UPPER(s) LIKE '?B';

@@ -1,0 +1,107 @@
+// Writes the seed corpus of fuzz/loglib.cpp: database files with part name
+// lists (class 850) and logical library entries (class 900), whole and
+// damaged (unknown record codes, values of the wrong kind, over-long
+// strings, cut entries, swap numbers out of range, huge counts), and copies
+// of the whole file with bytes changed at random.
+//   build-test/bin/gen_loglib fuzz/corpus/loglib
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/fileacc.h"
+#include "base/tests/dbbytes.h"
+#include "layout/loglutil.h"
+#include "layout/tests/loglvals.h"
+
+namespace {
+
+std::string dir;
+
+void die(const char *what)
+{
+    fprintf(stderr, "gen_loglib: %s failed, status %d\n", what, d_errstat);
+    exit(1);
+}
+
+struct Elem {
+    int32_t eclass;
+    const char *name;
+    Vals vals;
+};
+
+std::vector<unsigned char> file(const char *name, const std::vector<Elem> &elems)
+{
+    std::string p = dir + "/" + name;
+    int h = f_open(p.c_str(), 2);
+    if (h < 0)
+        die("f_open");
+    for (const auto &e : elems)
+        if (storevals(h, e.eclass, e.name, e.vals) < 0)
+            die("store");
+    if (f_close(h) != 0)
+        die("f_close");
+    return readbytes(p);
+}
+
+const Vals partlist = {4, 7, "t", "tagname", "tagval", 1, "plan1", 2, "wert", "10k",
+                       3, "1", "wert", "4k7", 3, "3", "value", "x", 0};
+
+const Vals fullentry = {
+    1, "dil14", 2, 4, "1a", "1b", "d", "d.0", 8, 1, "d", 19, 2, "dil14", "so14",
+    14, "$value", "7400", 21, "$type", "in", 2, "1a", "1b", 3, "vcc", 1, "14",
+    3, "", 2, "7", "gnd", 13, "14", "$pw", 10, "1a", "$rw", 11, "1b", "$md",
+    12, "1y", "$pr", 18, "1y", "speed", "$sp", 17, "sub", 1, "a", "a",
+    5, 2, 2, "a", "b", "1", "2", "3", "4",
+    4, 4, "1a", 0, 0, 0, -1, 0, "1b", 0, 0, 1, -1, 1, "2a", 0, 1, -1, 0, -2, "2b", 1, 1, -1, 1, 0,
+    0,
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
+        return 2;
+    }
+    dir = argv[1];
+    const std::string quote = "a\"b\\";
+    std::vector<unsigned char> good = file("good.ddb", {
+        {LL_CLASSPARTNAMES, "ic1", partlist},
+        {LL_CLASSPARTNAMES, "ic2", {1, "plan1", 0}},
+        {LL_CLASSLOGLIB, "7400", fullentry},
+        {LL_CLASSLOGLIB, "q", {9, 3, quote, 2, quote, "x-1", 14, quote, "1, 2", 0}},
+        {LL_CLASSLOGLIB, "v", {16, "base", 20, 15, 7, "*", 6, 0}},
+    });
+    file("damaged.ddb", {
+        {LL_CLASSPARTNAMES, "code", {1, "p", 9, 0}},
+        {LL_CLASSPARTNAMES, "type", {2, "wert", 5, 0}},
+        {LL_CLASSPARTNAMES, "long", {2, "wert", std::string(60, 'w'), 0}},
+        {LL_CLASSPARTNAMES, "cut", {3, "1", "wert"}},
+        {LL_CLASSLOGLIB, "code", {1, "p", 23, 0}},
+        {LL_CLASSLOGLIB, "type", {1, 5, 0}},
+        {LL_CLASSLOGLIB, "cut", {1, "p", 3, "n", 5, "a"}},
+        {LL_CLASSLOGLIB, "count", {1, "p", 2, 2000000000, "a", 0}},
+        {LL_CLASSLOGLIB, "neg", {1, "p", 2, -5, 5, -1, 3, 0}},
+    });
+    file("swaps.ddb", {
+        {LL_CLASSLOGLIB, "group", {1, "p", 4, 1, "a", 0, 1000000, -1, -1, 0, 0}},
+        {LL_CLASSLOGLIB, "inner", {1, "p", 4, 1, "a", 0, 0, 1000000, -1, 0, 0}},
+        {LL_CLASSLOGLIB, "block", {1, "p", 4, 1, "a", 0, 0, -1, 1000000, 0, 0}},
+        {LL_CLASSLOGLIB, "below", {1, "p", 4, 2, "a", -2, 0, -1, -1, 0, "b", 0, -1, -1, -1, 0, 0}},
+    });
+    std::mt19937 rng(18);
+    for (int i = 0; i < 4; i++) {
+        std::vector<unsigned char> b = good;
+        for (int k = 0; k < 6; k++)
+            b[512 + rng() % (b.size() - 512)] = static_cast<unsigned char>(rng());
+        char name[32];
+        snprintf(name, sizeof name, "mutated-%d.ddb", i);
+        writebytes(dir + "/" + name, b);
+    }
+    writebytes(dir + "/cut.ddb", std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2));
+    return 0;
+}

@@ -1,0 +1,72 @@
+// Any bytes, opened as a database file: the part name lists (class 850) and
+// logical library entries (class 900) that its key tree names go through the
+// logical library calls: every entry dumped with a short and a long line
+// limit, attributes read and set, and a new entry written and dumped.
+// Nothing may crash, leak or hang.
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "base/fileacc.h"
+#include "base/memalloc.h"
+#include "fuzz/fuzzfile.h"
+#include "layout/loglutil.h"
+
+namespace {
+
+const int kMaxNames = 16;       // names per class; a damaged tree may cycle
+
+std::vector<std::string> names(const char *path, int32_t eclass)
+{
+    std::vector<std::string> found;
+    int h = f_open(path, 0);
+    if (h < 0)
+        return found;
+    if (d_setkeyclass(h, eclass) == 0) {
+        std::string last;
+        while (static_cast<int>(found.size()) < kMaxNames) {
+            if (d_gtkey(h, found.empty() ? nullptr : last.c_str()) < 0 || !d_lastkey)
+                break;
+            last = d_lastkey;
+            found.push_back(last);
+        }
+    }
+    f_close(h);
+    return found;
+}
+
+void dump(const char *path, const char *name)
+{
+    for (int limit : {12, 1000}) {
+        char *out = nullptr;
+        ll_symletdump(&out, path, name, limit);
+        m_free(out);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzFile f(data, size);
+    const char *path = f.path.c_str();
+    for (const auto &n : names(path, LL_CLASSLOGLIB))
+        dump(path, n.c_str());
+    char value[LL_MAXNAME + 1];
+    for (const auto &n : names(path, LL_CLASSPARTNAMES)) {
+        ll_getdbppattr(path, n.c_str(), "", "", value);
+        ll_getdbppattr(path, n.c_str(), "", "wert", value);
+        ll_getdbppattr(path, n.c_str(), "1", "wert", value);
+        ll_setdbppattr(path, n.c_str(), "1", "wert", "4k7");
+        ll_setdbppattr(path, n.c_str(), "", "neu", "");
+        ll_getdbppattr(path, n.c_str(), "", "neu", value);
+    }
+    const char *packages[] = {"dil14", "so14"};
+    if (ll_writesymlet(path, "fuzz", "dil14", 1, packages, 2) == 0)
+        dump(path, "fuzz");
+    ll_reset();
+    f_reset();
+    return 0;
+}
