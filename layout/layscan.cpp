@@ -7,6 +7,7 @@
 
 #include "base/memalloc.h"
 #include "layout/laylevel.h"
+#include "layout/laynet.h"
 #include "layout/polycalc.h"
 
 lay_scan_level rstack[LAY_MAXSCAN];
@@ -18,12 +19,18 @@ double scanrlx, scanrly, scanrux, scanruy;
 
 static lay_poly_point ptbuf[LAY_MAXSCAN][LAY_SCANPTS];
 static char textbuf[LAY_MAXNAME + 1];
+// Handed to the macro callback of a padstack whose net comes from a via, or
+// that belongs to no netlist pin: routing width 0, no pin reference, no
+// name, the net of the context.
+static lay_con_pin statpin = {0.0f, -1, -1, {-1, -1}, -1, {-1, -1, -1, -1, -1}, {0}};
+static int parthint;            // netlist part found last; survives scans
 
 #define PADSTACKCLASS 102
 #define PARTCLASS 101
 
 void li_initscan(void)
 {
+    parthint = 0;
     rstkcnt = 0;
     scinirstkcnt = 0;
     scpoolidx = -1;
@@ -343,6 +350,10 @@ struct scanctx {
                                 // 0 for a single primitive
     int net;                    // context net D
     int netlev;                 // level count at which D was set
+    int netctx;                 // netlist context wanted
+    lay_con_part *part;         // current netlist part, null none
+    int partlev;                // level count at which it was set
+    int lastpin;                // pin of the part found last, -1
 };
 
 }   // namespace
@@ -455,6 +466,15 @@ static int visittext(scanctx *c, lay_text_rec *t)
         s = textbuf;
         subst = 1;
     }
+    int def = pooll[scpoolidx]->sub;
+    if (def >= 0 && c->part && c->part->attr >= 0) {
+        for (int v = c->part->attr; v >= 0 && v < pooln; v = pooll[v]->next)
+            if (pooll[v]->type == LAY_PT_ATTRVAL && pooll[v]->sub == def && pooll[v]->data) {
+                s = static_cast<const char *>(pooll[v]->data);
+                break;
+            }
+        subst = 1;
+    }
     double x = t->x, y = t->y, ang = t->angle, size = t->size;
     int tmir = t->mirror;
     if (subst && isnested && t->mode == 1 && l->nameplc >= 0 && pooll[l->nameplc]->data) {
@@ -479,6 +499,53 @@ static int visittext(scanctx *c, lay_text_rec *t)
         textbuf[LAY_MAXNAME] = 0;
     }
     return c->textcb(t, x, y, ang, mir, layer, size, textbuf, curflag(c)) ? -1 : 0;
+}
+
+// The netlist record of a macro header at the top level: at a part's header
+// the netlist part of the reference's name (which becomes the current
+// part), at a padstack's header the pin that gives the net context D.
+static void *netcontext(scanctx *c, const lay_macro_header *h, int f)
+{
+    const lay_scan_level *l = &rstack[rstkcnt - 1];
+    if (h->ddbclass == PARTCLASS) {
+        if (!l->refname || c->part)
+            return nullptr;
+        int i = l_findnextpart(l->refname, parthint);
+        if (i < 0)
+            return nullptr;
+        parthint = i;
+        if (cpartl[i]->macro != f)
+            return nullptr;
+        c->part = cpartl[i];
+        c->partlev = rstkcnt;
+        c->lastpin = -1;
+        return c->part;
+    }
+    if (h->ddbclass != PADSTACKCLASS || !c->netflag)
+        return nullptr;
+    if (c->net != -1) {
+        statpin.netnum = c->net;
+        return &statpin;
+    }
+    lay_con_pin *pin = nullptr;
+    if (c->part) {
+        int n = c->part->pinn;
+        for (int k = 0; k < n && !pin; k++) {
+            int i = (c->lastpin + 1 + k) % n;
+            if (c->part->pins[i]->pinref == screfpidx && screfpidx >= 0) {
+                pin = c->part->pins[i];
+                c->lastpin = i;
+            }
+        }
+    }
+    c->netlev = rstkcnt;
+    if (pin) {
+        c->net = pin->netnum >= 0 ? pin->netnum : -2;
+        return pin;
+    }
+    c->net = -2;
+    statpin.netnum = -2;
+    return &statpin;
 }
 
 // Visits entry f; *k receives where the walk goes next (-1: pop).
@@ -511,7 +578,8 @@ static int visit(scanctx *c, int f, int *k)
         }
         if (h->ddbclass == PARTCLASS)
             l->partref = screfpidx;
-        int r = c->maccb ? c->maccb(h, f, l->flag, l->refname, nullptr, slot) : 2;
+        void *netrec = c->netctx ? netcontext(c, h, f) : nullptr;
+        int r = c->maccb ? c->maccb(h, f, l->flag, l->refname, netrec, slot) : 2;
         screfpidx = -1;
         if (r == 0) {
             if (!c->bound && e->next >= 0)
@@ -635,6 +703,10 @@ static int walk(scanctx *c, int f)
                 c->net = -1;
                 c->netlev = LAY_MAXSCAN + 1;
             }
+            if (rstkcnt < c->partlev) {
+                c->part = nullptr;
+                c->partlev = LAY_MAXSCAN + 1;
+            }
             if (c->bound && c->boundlev > 0 && rstkcnt < c->boundlev)
                 release(c);
         }
@@ -663,6 +735,10 @@ static int scan(int idx, int *slots, int nslots, double x, double y, double angl
         c->boundlev = 0;
         c->net = -1;
         c->netlev = LAY_MAXSCAN + 1;
+        c->part = nullptr;
+        c->partlev = LAY_MAXSCAN + 1;
+        c->lastpin = -1;
+        c->netctx = c->netflag || c->textcb;
         screfpidx = -1;
         if (idx >= 0 && idx < pooln)
             ret = walk(c, idx);

@@ -1,12 +1,14 @@
 // Figure-list scan: placement transforms, quarter turns, mirroring, layer
 // offsets, name texts, net context, level slots and the nesting limit.
 #include "layout/tests/scanfix.h"
+#include "layout/tests/netfix.h"
 
 #include <math.h>
 
 #include <string>
 #include <vector>
 
+#include "layout/layattr.h"
 #include "layout/laylevel.h"
 #include "layout/layscan.h"
 
@@ -514,4 +516,86 @@ TEST_F(LayScan, BoxTransformAndWindowTest)
                          nullptr),
               0);
     EXPECT_EQ(r[0], 2);
+}
+
+// Net context from the netlist: the part of a named reference, the net of
+// each pin, the net of a via, and attribute texts of the part.
+class LayScanNet : public NetModel {
+protected:
+    void SetUp() override
+    {
+        NetModel::SetUp();
+        cp.toplayer = 3;
+        planclass = 100;
+    }
+    void TearDown() override
+    {
+        planclass = -1;
+        NetModel::TearDown();
+    }
+};
+
+namespace {
+std::vector<void *> netrecs;
+int cbnetmac(lay_macro_header *, int, int, const char *, void *rec, int *)
+{
+    netrecs.push_back(rec);
+    return 2;
+}
+}   // namespace
+
+TEST_F(LayScanNet, PinsAndViasGiveTheirNetsToTheirCopper)
+{
+    nf_tree("gnd", 3);
+    nf_endtrees();
+    int pad = sf_mac(103, "pad");
+    sf_content(pad, {sf_square(1, 0, 0)});
+    int ps = sf_mac(102, "ps");
+    sf_content(ps, {sf_uref(pad, 0, 0)});
+    lay_con_part *part = nf_part("ic1", "dip", {{"1", 3}, {"2", -1}});
+    int mac = part->macro;
+    int text = sf_text("$val", 1024, 0, 0);
+    ASSERT_EQ(li_assattrdef(text), 0);
+    sf_content(mac, {sf_nref("1", ps, 0, 0), sf_nref("2", ps, 10, 0), text});
+    sf_hdr(mac)->loadstate = LAY_MAC_READ;
+    ASSERT_EQ(l_setconpinpool(0), 0);
+    ASSERT_EQ(li_addpartattr(part, "$val", "10k"), 0);
+    int ref = sf_nref("ic1", mac, 0, 0);
+
+    netrecs.clear();
+    got.clear();
+    ASSERT_EQ(l_scanpool(ref, 0, 0, 0, 0, 1, cbnetmac, cbpoly, nullptr, cbtext, nullptr, nullptr,
+                         nullptr),
+              0);
+    auto p = only('P');
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].net, 3);
+    EXPECT_EQ(p[1].net, -2);        // a pin without net
+    ASSERT_EQ(netrecs.size(), 5u);  // part, padstack, pad, padstack, pad
+    EXPECT_EQ(netrecs[0], part);
+    EXPECT_EQ(netrecs[1], part->pins[0]);
+    EXPECT_EQ(netrecs[3], part->pins[1]);
+    EXPECT_EQ(netrecs[2], nullptr);
+    ASSERT_EQ(only('T').size(), 1u);
+    EXPECT_EQ(only('T')[0].text, "10k");
+
+    // A via with net 5: the static pin record with net 5.
+    int via = sf_uref(ps, 0, 0, 0, 0, 0, 5);
+    netrecs.clear();
+    got.clear();
+    ASSERT_EQ(l_scanpool(via, 0, 0, 0, 0, 1, cbnetmac, cbpoly, nullptr, nullptr, nullptr,
+                         nullptr, nullptr),
+              0);
+    ASSERT_GE(netrecs.size(), 1u);
+    ASSERT_NE(netrecs[0], nullptr);
+    EXPECT_EQ(static_cast<lay_con_pin *>(netrecs[0])->netnum, 5);
+    EXPECT_EQ(static_cast<lay_con_pin *>(netrecs[0])->pinref, -1);
+    EXPECT_EQ(only('P')[0].net, 5);
+
+    // Without the net context flag a padstack gets no record.
+    netrecs.clear();
+    ASSERT_EQ(l_scanpool(ref, 0, 0, 0, 0, 0, cbnetmac, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr),
+              0);
+    EXPECT_EQ(netrecs[1], nullptr);
 }
