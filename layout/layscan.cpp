@@ -658,27 +658,19 @@ static int visit(scanctx *c, int f, int *k)
         return 0;
     }
     case LAY_PT_PATH:
-        if (c->pathcb) {
-            screfpidx = -1;
-            int single;
-            int *slot = bindone(c, &single);
-            int r = visitpath(c, static_cast<lay_path_rec *>(e->data), slot);
-            if (single)
-                release(c);
-            return r;
-        }
-        return 0;
-    case LAY_PT_DRILL:
-        if (c->drillcb) {
-            screfpidx = -1;
-            int single;
-            int *slot = bindone(c, &single);
-            int r = visitdrill(c, static_cast<lay_drill_rec *>(e->data), slot);
-            if (single)
-                release(c);
-            return r;
-        }
-        return 0;
+    case LAY_PT_DRILL: {
+        int path = e->type == LAY_PT_PATH;
+        if (path ? !c->pathcb : !c->drillcb)
+            return 0;
+        screfpidx = -1;
+        int single;
+        int *slot = bindone(c, &single);
+        int r = path ? visitpath(c, static_cast<lay_path_rec *>(e->data), slot)
+                     : visitdrill(c, static_cast<lay_drill_rec *>(e->data), slot);
+        if (single)
+            release(c);
+        return r;
+    }
     case LAY_PT_TEXT:
         if (c->textcb) {
             screfpidx = -1;

@@ -14,6 +14,7 @@
 
 #include "base/fileacc.h"
 #include "base/filecode.h"
+#include "base/tests/elemtest.h"
 #include "base/tests/testdir.h"
 #include "layout/layitem.h"
 #include "layout/layrule.h"
@@ -24,7 +25,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Refs = std::vector<std::pair<int32_t, std::string>>;
-constexpr long kTime = 1709642096;
 
 // Byte builder of element streams.
 struct B {
@@ -79,7 +79,7 @@ Bytes header(int32_t cls, const char *name, const Refs &refs)
     B h;
     h.i(-1).i(F_FORMAT).i(cls).s(name);
     struct tm tm;
-    time_t t = kTime;
+    time_t t = kFixedTime;
     localtime_r(&t, &tm);
     for (int v : {tm.tm_sec, tm.tm_min, tm.tm_hour, tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900})
         h.i(v);
@@ -101,7 +101,7 @@ protected:
         l_hookrules();
         l_initlay();
         li_inititem();
-        f_setclock(kTime);
+        f_setclock(kFixedTime);
         h = f_open(dir.file("lay.ddb").c_str(), 2);
         ASSERT_GE(h, 0);
     }
@@ -123,27 +123,10 @@ protected:
     {
         Bytes rec = header(cls, name, refs);
         rec.insert(rec.end(), body.begin(), body.end());
-        ASSERT_EQ(d_putstart(h), 0);
-        for (uint8_t c : rec)
-            ASSERT_EQ(d_putchar(h, c), 0);
-        int32_t addr = d_putend(h);
-        ASSERT_GE(addr, 0);
-        d_setkeyclass(h, cls);
-        ASSERT_EQ(d_inskey(h, name, addr), 0);
+        writeraw(h, cls, name, rec);
     }
 
-    Bytes raw(int32_t cls, const char *name)
-    {
-        Bytes out;
-        d_setkeyclass(h, cls);
-        int32_t addr = d_findkey(h, name);
-        EXPECT_NE(addr, -1);
-        int32_t len = d_getstart(h, addr);
-        for (int32_t k = 0; k < len; k++)
-            out.push_back(static_cast<uint8_t>(d_getchar(h)));
-        d_getend(h);
-        return out;
-    }
+    Bytes raw(int32_t cls, const char *name) { return rawrecord(h, cls, name); }
 
     // Reads an element the way the element load does: every item appended
     // to the figure list with its fixed flag, the rule context following.
