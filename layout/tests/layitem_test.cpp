@@ -460,3 +460,40 @@ TEST_F(LayItem, ReaderAndWriterRunOutOfMemoryCleanly)
         ASSERT_EQ(d_errstat, 1);
     }
 }
+
+// In a macro load attribute texts are bound, rules attach to the entry read
+// last, via types and element codes are not taken, and nothing is offset
+// that should not be.
+TEST_F(LayItem, MacroLoadBindsAttributeTextsAndPoolRules)
+{
+    B b;
+    b.ws();
+    b.i(32).i(9);
+    b.i(4).i(0).ref(0);
+    b.i(18).s("$val").r(1).r(2).r(0).r(1).i(1024).i(32);
+    b.i(31).i(1).s("pr");
+    b.i(0);
+    put(101, "mac", {{102, "via"}}, b.b);
+    ASSERT_EQ(f_search(h, 101, "mac"), 0);
+    double v;
+    for (int k = 0; k < 6; k++)
+        ASSERT_EQ(f_loaddbl(h, &v), 0);
+    cp.toplayer = 1;
+    li_rulectx = LI_RULENONE;
+    EXPECT_EQ(loaditem(h, 5, 5, 0, 1), LI_NOITEM);
+    EXPECT_EQ(loaditem(h, 5, 5, 0, 1), LI_NOITEM);   // via type: not in a macro
+    int t = loaditem(h, 5, 5, 0, 1);
+    ASSERT_GE(t, 0);
+    EXPECT_EQ(rec<lay_text_rec>(t)->x, 6);
+    int def = pooll[t]->sub;
+    ASSERT_GE(def, 0);
+    EXPECT_STREQ(static_cast<char *>(pooll[def]->data), "$val");
+    li_rulectx = LI_RULEPOOL;
+    li_rulepidx = t;
+    EXPECT_EQ(loaditem(h, 5, 5, 0, 1), LI_NOITEM);
+    EXPECT_EQ(loaditem(h, 5, 5, 0, 1), LI_ENDITEMS);
+    f_end(h);
+    EXPECT_EQ(cp.toplayer, 1);
+    EXPECT_EQ(rulesof(RL_OBJPOOL, t), (std::vector<std::string>{"pr"}));
+    pooll[t]->refs--;
+}
