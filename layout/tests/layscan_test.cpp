@@ -599,3 +599,37 @@ TEST_F(LayScanNet, PinsAndViasGiveTheirNetsToTheirCopper)
               0);
     EXPECT_EQ(netrecs[1], nullptr);
 }
+
+TEST_F(LayScan, LevelFlagsAndThePartReference)
+{
+    int pad = sf_mac(103, "pad");
+    sf_content(pad, {sf_square(1, 0, 0)});
+    int ps = sf_mac(102, "ps");
+    sf_content(ps, {sf_uref(pad, 0, 0)});
+    int part = sf_mac(101, "p");
+    sf_content(part, {sf_nref("1", ps, 0, 0), sf_square(1, 5, 5)});
+    int ref = sf_nref("ic1", part, 0, 0);
+    static int partref;
+    static std::vector<int> flags;
+    flags.clear();
+    auto mac = [](lay_macro_header *h, int, int, const char *, void *, int *) {
+        if (h->ddbclass == 103)
+            partref = l_getscpartrpidx();
+        return h->ddbclass == 102 ? 1 : 2;
+    };
+    auto poly = [](lay_poly_rec *, lay_poly_point *, int, int flag, int, int *) {
+        flags.push_back(flag);
+        return 0;
+    };
+    ASSERT_EQ(l_scanpool(ref, 0, 0, 0, 0, 0, mac, poly, nullptr, nullptr, nullptr, nullptr,
+                         nullptr),
+              0);
+    EXPECT_EQ(flags, (std::vector<int>{1, 0}));     // inside the padstack only
+    EXPECT_EQ(partref, ref);
+    flags.clear();
+    ASSERT_EQ(l_scanpool(ref, 1, 0, 0, 1, 0, nullptr, poly, nullptr, nullptr, nullptr, nullptr,
+                         nullptr),
+              0);
+    EXPECT_EQ(flags, (std::vector<int>{1, 1}));
+    EXPECT_EQ(l_getscpartrpidx(), -1);
+}
