@@ -391,6 +391,14 @@ static int planlayer(int layer)
     return nested() ? transflay(layer) : layer;
 }
 
+// The points of a primitive in plan terms: the stored ones when the scan has
+// no level of its own. 1 when *pts is a heap copy to free, -1 out of memory.
+static int planpoints(lay_poly_point **pts, lay_poly_point *stored, int n)
+{
+    *pts = stored;
+    return nested() ? transfpointl(pts, stored, n) : 0;
+}
+
 static int visitpoly(scanctx *c, lay_poly_rec *p, int *slot)
 {
     if (planclass == 100) {
@@ -410,13 +418,10 @@ static int visitpoly(scanctx *c, lay_poly_rec *p, int *slot)
         net = c->net;
         s = slot;
     }
-    lay_poly_point *pts = p->points;
-    int heap = 0;
-    if (nested()) {
-        heap = transfpointl(&pts, p->points, p->npoints);
-        if (heap < 0)
-            return -1;
-    }
+    lay_poly_point *pts;
+    int heap = planpoints(&pts, p->points, p->npoints);
+    if (heap < 0)
+        return -1;
     int r = c->polycb(p, pts, layer, curflag(c), net, s);
     if (heap)
         m_free(pts);
@@ -428,13 +433,10 @@ static int visitpath(scanctx *c, lay_path_rec *p, int *slot)
     int layer = planlayer(p->layer);
     if (c->layfilter && !c->layfilter(layer))
         return 0;
-    lay_poly_point *pts = p->points;
-    int heap = 0;
-    if (nested()) {
-        heap = transfpointl(&pts, p->points, p->npoints);
-        if (heap < 0)
-            return -1;
-    }
+    lay_poly_point *pts;
+    int heap = planpoints(&pts, p->points, p->npoints);
+    if (heap < 0)
+        return -1;
     int r = c->pathcb(p, pts, layer, curflag(c), slot);
     if (heap)
         m_free(pts);
