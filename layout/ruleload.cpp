@@ -345,8 +345,14 @@ static int closeblock(void)
     if (rbstkn == 0)
         return 0;
     rl_blkent b = rbstk[--rbstkn];
-    if (b.conditional && b.uses == 0 && rl_deltree(b.cond) < 0)
+    if (!b.conditional || b.uses > 0)
+        return 0;
+    if (rl_deltree(b.cond) < 0)
         return rl_errstat == RL_ERRMEM ? -1 : rl_interror(RL_IE_LDELCOND);
+    // A query that the program left open inside the deleted condition is
+    // gone with it.
+    if (loadqryhead >= 0 && !nodeget(loadqryhead))
+        loadqryhead = loadqryniref = -1;
     return 0;
 }
 

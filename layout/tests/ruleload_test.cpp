@@ -193,6 +193,8 @@ TEST_F(RuleLoad, DamagedElementsGiveTheirStatusAndLeaveNothing)
         {"predicate without entries", pre().prdef("p").prend().end(), RL_ERRRULBFMT, 1008},
         {"pqset outside a query", pre().pqset(1).end(), RL_ERRRULBFMT, 1009},
         {"pqexpr outside a query", pre().i(1).pqexpr().end(), RL_ERRRULBFMT, 1010},
+        {"query left open in an unused block",
+         pre().prfor().pq("c").prblk().prbend().pqset(1).end(), RL_ERRRULBFMT, 1009},
         {"lnot over an int", pre().i(1).op(RL_OP_LNOT).end(), RL_ERRRULBFMT, 1011},
         {"land over ints", pre().i(1).i(2).op(RL_OP_LAND).end(), RL_ERRRULBFMT, 1012},
         {"lexpr over a logical", pre().lexpr().op(RL_OP_LCUT).fncend().end(), RL_ERRRULBFMT, 1013},
