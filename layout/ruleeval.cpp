@@ -210,17 +210,18 @@ static int setstr(rl_val *v, const char *text)
     return 0;
 }
 
-// The value of a value node.
+// The value that node d holds by its value type: a value node's own, an
+// operator's cached one.
 static int valnodeval(const rl_node_des *d, rl_val *v)
 {
-    switch (d->type) {
-    case RL_NT_INT:
+    switch (d->vtype) {
+    case RL_VT_INT:
         setint(v, d->ival);
         return 0;
-    case RL_NT_DBL:
+    case RL_VT_DBL:
         setdbl(v, d->dval);
         return 0;
-    case RL_NT_STR:
+    case RL_VT_STR:
         v->vt = RL_VT_STR;
         v->ival = 0;
         v->dval = 0.0;
@@ -254,22 +255,7 @@ static int getnodeval(int id, rl_val *v)
     }
     if (d->type < RL_OP_ASSIGN || !d->evaluated)
         return rl_interror(RL_IE_NOTEVAL);
-    switch (d->vtype) {
-    case RL_VT_INT:
-        setint(v, d->ival);
-        return 0;
-    case RL_VT_DBL:
-        setdbl(v, d->dval);
-        return 0;
-    case RL_VT_STR:
-        v->vt = RL_VT_STR;
-        v->ival = 0;
-        v->dval = 0.0;
-        v->sid = d->index;
-        return 0;
-    default:
-        return rl_interror(RL_IE_NOTEVAL);
-    }
+    return valnodeval(d, v);
 }
 
 // Equality of matching: same type; doubles within 0.01.
