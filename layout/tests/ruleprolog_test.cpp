@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "base/tests/testdir.h"
@@ -311,6 +312,93 @@ TEST_F(RuleProlog, TwoRulesOfOneObjectAgree)
             {"part", "small", {"sc1"}},
             {"part", "base", {"S", "I"}},
         });
+}
+
+// Random facts of p(S, I, D) and q(S, I) under fixed clauses, and random
+// queries with given and asked fields, five sets of facts.
+TEST_F(RuleProlog, RandomFactsAgree)
+{
+    const char *strs[] = {"a", "b", "c", "d"};
+    const double dbls[] = {0.25, 0.5, 1.5, 2.0};
+    // Field types of each predicate: s string, i int, d double.
+    const struct {
+        const char *name;
+        const char *types;
+    } preds[] = {{"p", "sid"}, {"q", "si"}, {"j", "sdi"}, {"nq", "si"},
+                 {"o", "si"}, {"c", "si"}, {"f", "sd"}};
+    const char *clauses = R"(
+j(S, D, J) :- p(S, _, D), q(S, J).
+nq(S, I) :- p(S, I, _), \+ q(S, I).
+o(S, K) :- ( q(S, K) ; p(S, K, _) ).
+c(S, X) :- p(S, I, _), I >= 2, X is I * 3 - 1.
+f(S, X) :- q(S, I), X is I * 0.5.
+)";
+    for (unsigned seed = 1; seed <= 5; seed++) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rnd(seed);
+        auto pick = [&](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
+        RuleProg r;
+        r.subj("r");
+        const char *vars[] = {"s1", "i1", "d1", "j1", "s2", "i2", "d2", "s3", "k3", "d3",
+                              "s4", "i4", "d4", "s5", "i5"};
+        const int vtypes[] = {2, 0, 1, 0, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0};
+        for (int v = 0; v < 15; v++)
+            r.vdef(vars[v], v + 1, vtypes[v]);
+        std::string pl = ":- discontiguous p/3, q/2.\np(none, 0, 0.0) :- fail.\nq(none, 0) :- fail.\n";
+        r.prdef("p");
+        int np = 1 + pick(8), nq = 1 + pick(6);
+        for (int k = 0; k < np; k++) {
+            const char *a = strs[pick(4)];
+            int b = pick(6);
+            double c = dbls[pick(4)];
+            r.prdat().s(a).sep().i(b).sep().d(c);
+            pl += "p(" + std::string(a) + "," + std::to_string(b) + "," + std::to_string(c) + ").\n";
+        }
+        r.prend().prdef("q");
+        for (int k = 0; k < nq; k++) {
+            const char *a = strs[pick(4)];
+            int b = pick(6);
+            r.prdat().s(a).sep().i(b);
+            pl += "q(" + std::string(a) + "," + std::to_string(b) + ").\n";
+        }
+        r.prend();
+        r.prdef("j").prfor().pq("p").pqset(1).pqset(2).pqset(3).fncend();
+        r.pq("q").var(1).pqexpr().pqset(4).fncend().op(RL_OP_LAND).prblk();
+        r.prdat().var(1).sep().var(3).sep().var(4).prbend().prend();
+        r.prdef("nq").prfor().pq("p").pqset(5).pqset(6).pqset(7).fncend();
+        r.pq("q").var(5).pqexpr().var(6).pqexpr().fncend().op(RL_OP_LNOT).op(RL_OP_LAND);
+        r.prblk().prdat().var(5).sep().var(6).prbend().prend();
+        r.prdef("o").prfor().pq("q").pqset(8).pqset(9).fncend();
+        r.pq("p").pqset(8).pqset(9).pqset(10).fncend().op(RL_OP_LOR).prblk();
+        r.prdat().var(8).sep().var(9).prbend().prend();
+        r.prdef("c").prfor().pq("p").pqset(11).pqset(12).pqset(13).fncend();
+        r.lexpr().var(12).i(2).op(RL_OP_CMPGE).fncend().op(RL_OP_LAND).prblk();
+        r.prdat().var(11).sep().var(12).i(3).op(RL_OP_MUL).i(1).op(RL_OP_SUB).prbend().prend();
+        r.prdef("f").prfor().pq("q").pqset(14).pqset(15).fncend().prblk();
+        r.prdat().var(14).sep().var(15).op(RL_OP_CAST).num(1).d(0.5).op(RL_OP_MUL);
+        r.prbend().prend().end();
+        pl += clauses;
+
+        std::vector<Query> qs;
+        for (int k = 0; k < 40; k++) {
+            const auto &pd = preds[pick(7)];
+            Query q = {"r", pd.name, {}};
+            for (const char *t = pd.types; *t; t++) {
+                bool given = pick(3) == 0;
+                if (*t == 's')
+                    q.items.push_back(given ? std::string("s") + strs[pick(4)] : "S");
+                else if (*t == 'i')
+                    q.items.push_back(given ? "i" + std::to_string(pick(16)) : "I");
+                else
+                    q.items.push_back(given ? "d" + std::to_string(dbls[pick(4)]) : "D");
+            }
+            qs.push_back(q);
+        }
+        rl_clearall();
+        run({{"rnd", r}}, pl.c_str(), qs);
+        if (HasFatalFailure() || IsSkipped())
+            return;
+    }
 }
 
 }  // namespace
