@@ -6,12 +6,13 @@
 
 #include "base/fileacc.h"
 #include "base/memalloc.h"
+#include "layout/rulecode_int.h"
 #include "layout/rulesys_int.h"
 
 int rl_errstat;
 int rl_interr;
 char rl_errstring[RL_MAXNAME + 1];
-int (*rl_loadrulefn)(ddb_handle h, rl_rule_des *rule);
+int (*rl_loadrulefn)(ddb_handle h, rl_rule_des *rule) = rl_loadrule;
 
 // Starts a call: clears the status; -1 with status 3 when the system is not
 // initialised.
@@ -60,9 +61,7 @@ int rl_term(void)
     return 0;
 }
 
-// The object named by (class >= 0, external id >= 0) or (-1, object id); null
-// with status 3 for any other pair, 136 when nothing is registered so.
-static rl_obj_des *addrobj(int objclass, int id)
+rl_obj_des *rl_addrobj(int objclass, int id)
 {
     rl_obj_des *o = nullptr;
     if (objclass >= 0 && id >= 0) {
@@ -172,7 +171,7 @@ int rl_unregobject(int objclass, int id)
 {
     if (rl_enter() < 0)
         return -1;
-    rl_obj_des *o = addrobj(objclass, id);
+    rl_obj_des *o = rl_addrobj(objclass, id);
     if (!o)
         return -1;
     if (o->comb >= 0) {
@@ -192,7 +191,7 @@ int rl_getobjrules(int objclass, int id, const char ***names, int *count)
         return -1;
     *names = nullptr;
     *count = 0;
-    rl_obj_des *o = addrobj(objclass, id);
+    rl_obj_des *o = rl_addrobj(objclass, id);
     if (!o)
         return -1;
     if (o->comb < 0)
@@ -225,7 +224,7 @@ int rl_copyobjreg(int newclass, int newextid, int objclass, int id, int *objid)
         return -1;
     if (newclass < 0 || newextid < -1)
         return parerr();
-    rl_obj_des *src = addrobj(objclass, id);
+    rl_obj_des *src = rl_addrobj(objclass, id);
     if (!src)
         return -1;
     int comb = src->comb;

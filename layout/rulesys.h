@@ -10,6 +10,8 @@
 // layout's binding). The stores that the rule loader and the evaluator work
 // on are in rulesys_int.h.
 //
+// Queries over the loaded rules are in rulequery.h.
+//
 // Lifecycle: not initialised -> rl_init -> initialised (empty) ->
 // registrations and fetches fill the stores -> rl_clearall empties them ->
 // rl_term -> not initialised. A rule's descriptor lives from the first

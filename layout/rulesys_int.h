@@ -260,14 +260,19 @@ int unregcombobj(rl_comb_des *c, int objid);    // 0, or -1 status 2
 //   9 -> 135 (1001), 130 -> 132, any other -> 133
 int rl_dberr(void);
 
+// The object named by (class >= 0, external id >= 0) or (-1, object id); null
+// with status 3 for any other pair, 136 when nothing is registered so.
+rl_obj_des *rl_addrobj(int objclass, int id);
+
 // Empties every store (tables, slot blocks, directory).
 void rl_freestores(void);
 
 // Loads the content of rule `rule` from the open rule database h: positions
 // on its class 1400 element, reads it and ends it. 0, or -1 with rl_errstat
 // (134 with the name in rl_errstring when the element is missing). The rule
-// loader module sets it; while it is null, rl_fetchrules fails with status 3
-// as soon as a rule needs loading.
+// loader rl_loadrule (rulecode_int.h) unless a test puts another in; while
+// it is null, rl_fetchrules fails with status 3 as soon as a rule needs
+// loading.
 extern int (*rl_loadrulefn)(ddb_handle h, rl_rule_des *rule);
 
 #endif
