@@ -409,7 +409,7 @@ TEST_F(LayItem, DamagedStreamsGiveTheirStatus)
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        std::string name = "d" + std::to_string(n++);
+        std::string name = std::string("d").append(std::to_string(n++));
         put(c.cls, name.c_str(), {{103, "pad"}}, c.body);
         EXPECT_EQ(load(c.cls, name.c_str()), -1);
         if (c.status >= 0) {

@@ -310,7 +310,7 @@ TEST_F(LayScan, TwentyLevelsWalkTheTwentyFirstFails)
             ASSERT_EQ(scanall(top), 0);
             EXPECT_EQ(only('D')[0].x, 20);
         }
-        mac = sf_mac(103, ("m" + std::to_string(i)).c_str());
+        mac = sf_mac(103, std::string("m").append(std::to_string(i)).c_str());
         sf_content(mac, {top});
     }
     rstkcnt = 0;
