@@ -29,7 +29,9 @@ void header(std::vector<uint8_t> &b, int32_t cls)
     auto in = [&](int32_t v) { b.insert(b.end(), t, t + f_encint(t, v)); };
     auto str = [&](const char *s) {
         b.push_back(F_TAG_STR);
-        b.insert(b.end(), s, s + strlen(s) + 1);
+        do
+            b.push_back(static_cast<uint8_t>(*s));
+        while (*s++);
     };
     in(-1);
     in(F_FORMAT);
@@ -122,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int h = f_open(tmp, 2);
     if (h >= 0) {
         std::vector<uint8_t> rec;
+        rec.reserve(size + 64);
         header(rec, cls);
         rec.insert(rec.end(), data + 1, data + size);
         int ok = d_putstart(h) == 0;

@@ -547,7 +547,7 @@ static int expush(int node, int state)
 // Computes operator d from its operands' values and caches the result.
 static int computenode(rl_node_des *d)
 {
-    rl_val a, b, r;
+    rl_val a{}, b{}, r{};
     if (getnodeval(d->first, &a) < 0)
         return -1;
     int res;

@@ -74,7 +74,7 @@ struct RuleSrc {
     }
     static int gi(void *ctx, int *v)
     {
-        const RuleVal *r;
+        const RuleVal *r = nullptr;
         if (next(ctx, 0, &r) < 0)
             return -1;
         *v = r->i;
@@ -82,7 +82,7 @@ struct RuleSrc {
     }
     static int gd(void *ctx, double *x)
     {
-        const RuleVal *r;
+        const RuleVal *r = nullptr;
         if (next(ctx, 1, &r) < 0)
             return -1;
         *x = static_cast<float>(r->d);
@@ -90,7 +90,7 @@ struct RuleSrc {
     }
     static int gs(void *ctx, char *buf, int limit)
     {
-        const RuleVal *r;
+        const RuleVal *r = nullptr;
         if (next(ctx, 2, &r) < 0)
             return -1;
         if (r->s.size() > static_cast<size_t>(limit)) {

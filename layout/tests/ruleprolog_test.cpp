@@ -388,9 +388,9 @@ f(S, X) :- q(S, I), X is I * 0.5.
                 if (*t == 's')
                     q.items.push_back(given ? std::string("s") + strs[pick(4)] : "S");
                 else if (*t == 'i')
-                    q.items.push_back(given ? "i" + std::to_string(pick(16)) : "I");
+                    q.items.push_back(given ? std::string("i").append(std::to_string(pick(16))) : "I");
                 else
-                    q.items.push_back(given ? "d" + std::to_string(dbls[pick(4)]) : "D");
+                    q.items.push_back(given ? std::string("d").append(std::to_string(dbls[pick(4)])) : "D");
             }
             qs.push_back(q);
         }
