@@ -1,8 +1,8 @@
 // Any bytes as the setup file "kprefs.dat" of a program directory: the layout
 // setup is read from it, then every parameter set (class 402) it holds is
 // loaded, stored again and loaded back. Nothing may crash or leak; the setup
-// values must stay within their bounds, and a set that was stored must load
-// again to the values it was stored from.
+// values must stay within their bounds, and in a sound file a set that was
+// stored must load again to the values it was stored from.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +12,7 @@
 
 #include "base/chainli.h"
 #include "base/fileacc.h"
+#include "base/filecheck.h"
 #include "base/filesys.h"
 #include "base/langload.h"
 #include "layout/laysetup.h"
@@ -78,11 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ls_loadsetup();
     checksetup();
 
-    // The names of the parameter sets, at most a few.
+    // The names of the parameter sets, at most a few. A store into a file
+    // whose structure is already broken may break it further, so the sets
+    // must load back only when the file checked clean.
     char names[8][DDB_MAXNAME + 1];
-    int n = 0;
+    int n = 0, clean = 0;
     ddb_handle h = f_open(file.c_str(), 0);
     if (h >= 0) {
+        clean = d_check(h, nullptr) == 0;
+        d_checkreset();
         for (int r = f_first(h, LS_PARCLASS); r == 0 && n < 8; r = f_next(h)) {
             snprintf(names[n++], sizeof names[0], "%s", f_curkey);
             f_end(h);
@@ -98,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < n; i++) {
         Params p;
         ls_loadpar(file.c_str(), names[i], p.table);
-        if (ls_storepar(file.c_str(), names[i], p.table) == 0) {
+        if (ls_storepar(file.c_str(), names[i], p.table) == 0 && clean) {
             Params q;
             q.grid = 0;
             q.width = 0;

@@ -126,6 +126,32 @@ void ls_reset(void)
     ls_setdefaults();
 }
 
+// The keys that set one value: an int, or a string of at most limit
+// characters.
+struct ls_setupkey {
+    int key;
+    int *ival;
+    char *sval;
+    int limit;
+};
+
+static const ls_setupkey ls_simplekeys[] = {
+    {2, &padlaysel, nullptr, 0},
+    {4, nullptr, toplayname, LS_MAXNAME},
+    {7, nullptr, deflibname, LS_MAXLIBNAME},
+    {8, nullptr, defelemname, LS_MAXNAME},
+    {11, &defusrunit, nullptr, 0},
+    {15, &advroutmode, nullptr, 0},
+};
+
+static const ls_setupkey *ls_simplekey(int key)
+{
+    for (const ls_setupkey &k : ls_simplekeys)
+        if (k.key == key)
+            return &k;
+    return nullptr;
+}
+
 // Reads the records of "laysetup" (the handle is loading it) up to the key
 // 0. Any failure returns -1 with d_errstat; the values are then partly set.
 static int ls_readsetup(ddb_handle h)
@@ -152,10 +178,6 @@ static int ls_readsetup(ddb_handle h)
                 }
             }
             break;
-        case 2:
-            if (f_loadint(h, &padlaysel) != 0)
-                return -1;
-            break;
         case 3:
             if (f_loadint(h, &n) != 0)
                 return -1;
@@ -170,35 +192,22 @@ static int ls_readsetup(ddb_handle h)
             // A negative count is an empty menu, not a negative one.
             laymlcnt = n < 0 ? 0 : n > LS_MAXMENULAY ? LS_MAXMENULAY : n;
             break;
-        case 4:
-            if (f_loadstr(h, toplayname, LS_MAXNAME) != 0)
-                return -1;
-            break;
         case 5:
         case 6:
             if (f_loadint(h, &n) != 0)
                 return -1;
             (key == 5 ? pltmarklay : grpdisplay) = ls_doclaycode(n);
             break;
-        case 7:
-            if (f_loadstr(h, deflibname, LS_MAXLIBNAME) != 0)
+        default: {
+            const ls_setupkey *k = ls_simplekey(key);
+            if (!k) {
+                d_errstat = DDB_EDAMAGED;
+                return -1;
+            }
+            if (k->ival ? f_loadint(h, k->ival) != 0 : f_loadstr(h, k->sval, k->limit) != 0)
                 return -1;
             break;
-        case 8:
-            if (f_loadstr(h, defelemname, LS_MAXNAME) != 0)
-                return -1;
-            break;
-        case 11:
-            if (f_loadint(h, &defusrunit) != 0)
-                return -1;
-            break;
-        case 15:
-            if (f_loadint(h, &advroutmode) != 0)
-                return -1;
-            break;
-        default:
-            d_errstat = DDB_EDAMAGED;
-            return -1;
+        }
         }
     }
 }

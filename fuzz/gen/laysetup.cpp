@@ -5,10 +5,10 @@
 //   build-test/bin/gen_laysetup fuzz/corpus/laysetup
 #include <stdio.h>
 #include <stdlib.h>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "base/fileacc.h"
 #include "base/tests/dbbytes.h"
 #include "layout/laysetup.h"
 #include "layout/tests/setupvals.h"
@@ -60,6 +60,7 @@ int main(int argc, char **argv)
         return 2;
     }
     dir = argv[1];
+    f_setclock(1709642096);     // the same seeds on every run
     file("good.ddb", {{LS_SETUPCLASS, LS_SETUPNAME, fullsetup()},
                       {LS_PARCLASS, "brd", parset()},
                       {LS_PARCLASS, "[part]", {-1}}});
@@ -92,15 +93,7 @@ int main(int argc, char **argv)
                       {LS_PARCLASS, "d", {0, 3000}}});
 
     std::vector<unsigned char> good = readbytes(dir + "/good.ddb");
-    std::mt19937 rng(105);
-    for (int i = 0; i < 4; i++) {
-        std::vector<unsigned char> b = good;
-        for (int k = 0; k < 6; k++)
-            b[512 + rng() % (b.size() - 512)] = static_cast<unsigned char>(rng());
-        char name[32];
-        snprintf(name, sizeof name, "mutated-%d.ddb", i);
-        writebytes(dir + "/" + name, b);
-    }
+    writemutations(dir, good, 105, 4);
     writebytes(dir + "/cut.ddb", std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2));
     return 0;
 }
