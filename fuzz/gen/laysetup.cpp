@@ -67,10 +67,10 @@ int main(int argc, char **argv)
 
     SetVals many{1, 120};
     for (int i = 0; i < 120; i++)
-        sv_append(many, {"d" + std::to_string(i), i % 3, i % 3});
+        sv_append(many, {sv_name("d", i), i % 3, i % 3});
     sv_append(many, {3, 15});
     for (int i = 0; i < 15; i++)
-        sv_append(many, {"m" + std::to_string(i), i});
+        sv_append(many, {sv_name("m", i), i});
     sv_append(many, {5, 100, 6, -1, 0});
     file("many.ddb", {{LS_SETUPCLASS, LS_SETUPNAME, many}});
 

@@ -64,7 +64,7 @@ void expectdefaults()
     EXPECT_EQ(padlaysel, 0);
     ASSERT_EQ(laymlcnt, 4);
     for (int i = 0; i < 4; i++) {
-        EXPECT_EQ(laymlname[i], "Lage &" + std::to_string(i + 1));
+        EXPECT_EQ(laymlname[i], sv_name("Lage &", i + 1));
         EXPECT_EQ(laymllnum[i], i);
     }
     EXPECT_STREQ(toplayname, "Bes&tueckungslage");
@@ -87,10 +87,10 @@ TEST_F(LaySetup, EveryKeyIsRead)
 {
     SetVals v{1, 120};
     for (int i = 0; i < 120; i++)
-        sv_append(v, {"doc" + std::to_string(i + 1), i % 3, 2 - i % 3});
+        sv_append(v, {sv_name("doc", i + 1), i % 3, 2 - i % 3});
     sv_append(v, {2, 1, 3, 15});
     for (int i = 0; i < 15; i++)
-        sv_append(v, {"line" + std::to_string(i), 20 + i});
+        sv_append(v, {sv_name("line", i), 20 + i});
     sv_append(v, {4, "Oben", 5, 0, 6, 99, 7, std::string(200, 'l'), 8, "board", 11, 1, 15, 3, 0});
     setup(v);
 

@@ -34,6 +34,15 @@ inline void sv_append(SetVals &to, const SetVals &from)
     to.insert(to.end(), from.begin(), from.end());
 }
 
+// prefix followed by the number (built without operator+ on a literal,
+// which GCC 12 misjudges in optimised builds).
+inline std::string sv_name(const char *prefix, int n)
+{
+    std::string s(prefix);
+    s += std::to_string(n);
+    return s;
+}
+
 // One parameter set record: type, id, and the values in a section.
 inline SetVals sv_parrec(int type, int id, const SetVals &value)
 {
