@@ -276,18 +276,26 @@ static int ls_loadstrval(ddb_handle h, const ls_param_field *r)
     return res;
 }
 
+// Reads the type and id of the next record of an open set: 1, or 0 at the
+// ending type, or -1 with d_errstat.
+static int ls_readhead(ddb_handle h, int *type, int *id)
+{
+    if (f_loadint(h, type) != 0)
+        return -1;
+    if (*type < 0)
+        return 0;
+    return f_loadint(h, id) != 0 ? -1 : 1;
+}
+
 // Reads the records of an open set into the table's variables up to the
 // ending type.
 static int ls_readpar(ddb_handle h, const ls_param_field *table)
 {
     for (;;) {
         int type, id;
-        if (f_loadint(h, &type) != 0)
-            return -1;
-        if (type < 0)
-            return 0;
-        if (f_loadint(h, &id) != 0)
-            return -1;
+        int more = ls_readhead(h, &type, &id);
+        if (more <= 0)
+            return more;
         if (!ls_knowntype(type)) {
             d_errstat = DDB_ETYPE;
             return -1;
@@ -411,12 +419,9 @@ static int ls_collectkept(ddb_handle h, const ls_param_field *table, ls_keptlist
 {
     for (;;) {
         int type, id;
-        if (f_loadint(h, &type) != 0)
-            return -1;
-        if (type < 0)
-            return 0;
-        if (f_loadint(h, &id) != 0)
-            return -1;
+        int more = ls_readhead(h, &type, &id);
+        if (more <= 0)
+            return more;
         if (ls_findrow(table, id)) {
             if (f_loadskipsect(h) != 0)
                 return -1;
