@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,21 @@ inline void writebytes(const std::string &path, const std::vector<unsigned char>
         return;
     fwrite(v.data(), 1, v.size(), f);
     fclose(f);
+}
+
+// Writes count copies of a database file's bytes into dir as
+// "mutated-<i>.ddb", each with six random bytes changed behind the header
+// block; the same seed gives the same files.
+inline void writemutations(const std::string &dir, const std::vector<unsigned char> &good,
+                           unsigned seed, int count)
+{
+    std::mt19937 rng(seed);
+    for (int i = 0; i < count; i++) {
+        std::vector<unsigned char> b = good;
+        for (int k = 0; k < 6; k++)
+            b[512 + rng() % (b.size() - 512)] = static_cast<unsigned char>(rng());
+        writebytes(dir + "/mutated-" + std::to_string(i) + ".ddb", b);
+    }
 }
 
 inline void put32(std::vector<unsigned char> &b, size_t off, int32_t v)

@@ -7,7 +7,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -93,15 +92,7 @@ int main(int argc, char **argv)
         {LL_CLASSLOGLIB, "block", {1, "p", 4, 1, "a", 0, 0, -1, 1000000, 0, 0}},
         {LL_CLASSLOGLIB, "below", {1, "p", 4, 2, "a", -2, 0, -1, -1, 0, "b", 0, -1, -1, -1, 0, 0}},
     });
-    std::mt19937 rng(18);
-    for (int i = 0; i < 4; i++) {
-        std::vector<unsigned char> b = good;
-        for (int k = 0; k < 6; k++)
-            b[512 + rng() % (b.size() - 512)] = static_cast<unsigned char>(rng());
-        char name[32];
-        snprintf(name, sizeof name, "mutated-%d.ddb", i);
-        writebytes(dir + "/" + name, b);
-    }
+    writemutations(dir, good, 18, 4);
     writebytes(dir + "/cut.ddb", std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2));
     return 0;
 }
