@@ -16,6 +16,7 @@
 #include "base/fileacc.h"
 #include "base/filesys.h"
 #include "base/memalloc.h"
+#include "fuzz/fuzzfile.h"
 #include "layout/layfont.h"
 #include "layout/laykern.h"
 
@@ -44,25 +45,6 @@ void setdir()
     g_dir = buf;
     g_dir += "/";
     snprintf(vs_progdir, sizeof vs_progdir, "%s", g_dir.c_str());
-}
-
-std::vector<std::string> names(const char *path)
-{
-    std::vector<std::string> found;
-    int h = f_open(path, 0);
-    if (h < 0)
-        return found;
-    if (d_setkeyclass(h, LAY_FONTCLASS) == 0) {
-        std::string last;
-        while (static_cast<int>(found.size()) < kMaxNames) {
-            if (d_gtkey(h, found.empty() ? nullptr : last.c_str()) < 0 || !d_lastkey)
-                break;
-            last = d_lastkey;
-            found.push_back(last);
-        }
-    }
-    f_close(h);
-    return found;
 }
 
 void load(const char *name)
@@ -102,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     load("standard");
     load("standard");
-    for (const auto &n : names(path.c_str())) {
+    for (const auto &n : fuzzkeynames(path.c_str(), LAY_FONTCLASS, kMaxNames)) {
         load(n.c_str());
         load(n.c_str());
     }

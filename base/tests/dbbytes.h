@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,22 @@ inline void putn(std::vector<unsigned char> &b, size_t off, int width, int32_t v
         put16(b, off, v);
     else
         put32(b, off, v);
+}
+
+// Seeds of fuzz corpora: `copies` files "mutated-<i><ext>" in dir, each b
+// with `changes` bytes after the file header set at random (seeded).
+inline void writemutated(const std::string &dir, const std::vector<unsigned char> &b, unsigned seed,
+                         int copies, int changes, const char *ext)
+{
+    std::mt19937 rng(seed);
+    for (int i = 0; i < copies; i++) {
+        std::vector<unsigned char> m = b;
+        for (int k = 0; k < changes; k++)
+            m[512 + rng() % (m.size() - 512)] = static_cast<unsigned char>(rng());
+        char name[64];
+        snprintf(name, sizeof name, "/mutated-%d%s", i, ext);
+        writebytes(dir + name, m);
+    }
 }
 
 // Header fields by offset.

@@ -18,6 +18,7 @@
 #include "base/tests/testdir.h"
 #include "layout/layfont.h"
 #include "layout/laykern.h"
+#include "layout/tests/loglvals.h"
 
 namespace {
 
@@ -62,9 +63,9 @@ using Glyph = std::vector<Pt>;
 
 // Values of a font element with `count` characters; codes without a glyph
 // in `glyphs` get none.
-std::vector<int> fontvals(int count, const std::vector<std::pair<int, Glyph>> &glyphs)
+Vals fontvals(int count, const std::vector<std::pair<int, Glyph>> &glyphs)
 {
-    std::vector<int> v{count};
+    Vals v{count};
     for (int c = 0; c < count; c++) {
         const Glyph *g = nullptr;
         for (const auto &e : glyphs)
@@ -106,20 +107,12 @@ protected:
         f_reset();
         vs_progdir[0] = '\0';
     }
-    // Stores font element `name` with these integer values (replacing it).
-    void store(const char *name, const std::vector<int> &vals, const char *strat = nullptr,
-               int strpos = -1)
+    // Stores font element `name` with these values (replacing it).
+    void store(const char *name, const Vals &vals)
     {
         int h = f_open(fontfile.c_str(), 1);
         ASSERT_GE(h, 0);
-        ASSERT_EQ(f_storestart(h, LAY_FONTCLASS, name, 1), 0);
-        for (int i = 0; i < static_cast<int>(vals.size()); i++) {
-            if (i == strpos) {
-                ASSERT_EQ(f_storestr(h, strat, 40), 0);
-            }
-            ASSERT_EQ(f_storeint(h, vals[i]), 0);
-        }
-        ASSERT_EQ(f_end(h), 0);
+        ASSERT_EQ(storevals(h, LAY_FONTCLASS, name, vals), 0) << d_errstat;
         ASSERT_EQ(f_close(h), 0);
     }
     // The loaded font is "std" with its glyphs whole.
@@ -295,37 +288,34 @@ TEST_F(FontTest, LoadedFontIsNotReadAgain)
 // request for the refused font reads it again.
 TEST_F(FontTest, DamagedElementsAreRefusedAndTheLoadedFontStays)
 {
-    std::vector<int> big = fontvals(257, {});
-    std::vector<int> longglyph = fontvals(3, {});
+    Vals longglyph = fontvals(3, {});
     longglyph[2] = 33;
-    for (int k = 0; k < 33; k++) {
-        longglyph.insert(longglyph.begin() + 3, 1);
-        longglyph.insert(longglyph.begin() + 3, 1);
-    }
-    std::vector<int> neg = fontvals(2, {});
+    for (int k = 0; k < 33; k++)
+        longglyph.insert(longglyph.begin() + 3, {1, 1});
+    Vals neg = fontvals(2, {});
     neg[1] = -1;
-    std::vector<int> cut = fontvals(2, {{1, kGlyphA}});
-    cut.resize(cut.size() - 3);
+    Vals coord = fontvals(2, {{1, kGlyphA}});
+    coord.insert(coord.begin() + 5, "x");
+    Vals cut = fontvals(2, {{1, kGlyphA}});
+    cut.erase(cut.end() - 3, cut.end());
     const struct {
         const char *what;
-        std::vector<int> vals;
-        const char *str;                // a string stored before value strpos
-        int strpos;
+        Vals vals;
         int status;
     } cases[] = {
-        {"257 characters", big, nullptr, -1, 6},
-        {"no character", {0}, nullptr, -1, 6},
-        {"33 points", longglyph, nullptr, -1, 6},
-        {"negative point count", neg, nullptr, -1, 6},
-        {"string for a coordinate", fontvals(2, {{1, kGlyphA}}), "x", 5, 8},
-        {"string for the count", {1, 0}, "x", 0, 8},
-        {"cut in a glyph", cut, nullptr, -1, 131},
+        {"257 characters", fontvals(257, {}), 6},
+        {"no character", {0}, 6},
+        {"33 points", longglyph, 6},
+        {"negative point count", neg, 6},
+        {"string for a coordinate", coord, 8},
+        {"string for the count", {"x", 1, 0}, 8},
+        {"cut in a glyph", cut, 131},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         li_initfont();
         ASSERT_EQ(l_readfont("std"), 0);
-        store("bad", c.vals, c.str, c.strpos);
+        store("bad", c.vals);
         for (int again = 0; again < 2; again++) {
             EXPECT_EQ(l_readfont("bad"), -1);
             EXPECT_EQ(d_errstat, c.status);
