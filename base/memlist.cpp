@@ -43,3 +43,16 @@ int m_termlist(void **array, int *count, int *capacity, int slotsize)
     *capacity = *count;
     return 0;
 }
+
+int m_growlist(void **array, int n, int *capacity, size_t slotsize, int step)
+{
+    if (n < *capacity)
+        return 0;
+    size_t ncap = static_cast<size_t>(*capacity) + step;
+    void *p = *array ? m_realloc(*array, ncap * slotsize) : m_malloc(ncap * slotsize);
+    if (!p)
+        return -1;
+    *array = p;
+    *capacity = static_cast<int>(ncap);
+    return 0;
+}

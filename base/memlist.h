@@ -8,6 +8,8 @@
 #ifndef BASE_MEMLIST_H
 #define BASE_MEMLIST_H
 
+#include <stddef.h>
+
 // Returns the index of a new last slot (count is incremented), or -1. With
 // count 0 a fresh array of step slots is allocated, whatever the pointer
 // held (an owner that empties a list frees its array first); a full array grows by step slots. A failed growth sets count to 0 and
@@ -17,6 +19,11 @@ int m_alloclistelem(void **array, int *count, int *capacity, int slotsize, int s
 // Trims the array to count slots and sets the capacity to count; an empty
 // list keeps its array. A failed reallocation sets count to 0 and returns -1.
 int m_termlist(void **array, int *count, int *capacity, int slotsize);
+
+// Makes room for one more slot in an array of n used slots (capacity *cap,
+// grown by step slots). Unlike m_alloclistelem a failed growth keeps the
+// array and its contents: 0, or -1 with nothing changed.
+int m_growlist(void **array, int n, int *capacity, size_t slotsize, int step);
 
 // Typed forms, so that callers keep their element pointers.
 template <typename T>

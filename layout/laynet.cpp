@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "base/memalloc.h"
+#include "base/memlist.h"
 #include "base/qsort.h"
 #include "layout/layattr.h"
 #include "layout/laynet_int.h"
@@ -94,15 +95,7 @@ lay_con_pin *li_newpin(const char *name)
 
 int li_netgrow(void **tab, int n, int *cap, size_t elsize)
 {
-    if (n < *cap)
-        return 0;
-    size_t ncap = static_cast<size_t>(*cap) + LAY_NETSTEP;
-    void *t = *tab ? m_realloc(*tab, ncap * elsize) : m_malloc(ncap * elsize);
-    if (!t)
-        return -1;
-    *tab = t;
-    *cap = static_cast<int>(ncap);
-    return 0;
+    return m_growlist(tab, n, cap, elsize, LAY_NETSTEP);
 }
 
 void li_nettrim(void **tab, int n, int *cap, size_t elsize)

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "base/memalloc.h"
+#include "base/memlist.h"
 
 int rl_initdone;
 rl_idtab subjtab, strtab, ruletab, predtab, vartab, nodetab, objtab, combtab;
@@ -28,19 +29,10 @@ int rl_interror(int number)
     return -1;
 }
 
-// Makes room for one more element in an array of n elements (capacity *cap,
-// grown by step). 0, or -1 with the array unchanged.
+// Makes room for one more element; 0, or -1 with the array unchanged.
 static int growarr(void **arr, int n, int *cap, size_t elsize, int step)
 {
-    if (n < *cap)
-        return 0;
-    size_t ncap = static_cast<size_t>(*cap) + step;
-    void *a = *arr ? m_realloc(*arr, ncap * elsize) : m_malloc(ncap * elsize);
-    if (!a)
-        return -1;
-    *arr = a;
-    *cap = static_cast<int>(ncap);
-    return 0;
+    return m_growlist(arr, n, cap, elsize, step);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,902 @@
+// Layout item stream: reader and writer of single items; see layitem.h.
+#include "layout/layitem.h"
+
+#include <ctype.h>
+#include <string.h>
+
+#include "base/fileacc.h"
+#include "base/memalloc.h"
+#include "layout/layattr.h"
+#include "layout/laykern.h"
+#include "layout/laynet.h"
+#include "layout/layrule.h"
+#include "layout/polybuf.h"
+#include "layout/rulesys.h"
+
+#define MAXSTR 40
+#define LAYAIRLINE -4           // airline layer: paths on it are not kept
+#define LAYOLDDOC -3            // documentary layer code of older files
+#define LAYOLDDOCNEW 1025       // what it is read as
+
+int li_rulectx;
+int li_rulepidx = -1;
+int li_itemfixed;
+char li_reqfont[41] = "standard";
+int li_convcode;
+int li_hasconv;
+double chkttdist, chktcdist, chkccdist;
+
+void li_inititem(void)
+{
+    li_rulectx = LI_RULENONE;
+    li_rulepidx = -1;
+    li_itemfixed = 0;
+    strcpy(li_reqfont, "standard");
+    li_convcode = 0;
+    li_hasconv = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+struct rdstate {
+    ddb_handle h;
+    double xo, yo;              // offsets of references, texts, drills, points
+    int merge, macro;
+    int main;                   // neither merge nor macro load
+};
+
+}   // namespace
+
+static int damaged(void)
+{
+    d_errstat = 6;
+    return -1;
+}
+
+static int nomem(void)
+{
+    d_errstat = 1;
+    return -1;
+}
+
+static int rdflt(const rdstate *s, float *v)
+{
+    double d;
+    if (f_loaddbl(s->h, &d) != 0)
+        return -1;
+    *v = static_cast<float>(d);
+    return 0;
+}
+
+static int rdflts(const rdstate *s, float *v, int n)
+{
+    for (int i = 0; i < n; i++)
+        if (rdflt(s, &v[i]) != 0)
+            return -1;
+    return 0;
+}
+
+// A reference value: the pool index of its macro header, found or made
+// once per reference-table entry.
+static int rdref(const rdstate *s, int *mac)
+{
+    int32_t cls, id;
+    ddb_ref_entry *e;
+    if (f_loadrid(s->h, &cls, &e, &id) != 0)
+        return -1;
+    if (id >= 0 && id < pooln && pooll[id]->type == LAY_PT_MACRO && pooll[id]->data) {
+        *mac = id;
+        return 0;
+    }
+    int m = getmacidx(cls, e->name);
+    if (m < 0)
+        return nomem();
+    if (f_setlastid(s->h, m) != 0)
+        return -1;
+    *mac = m;
+    return 0;
+}
+
+// Puts a record block into a new pool entry; the block is freed when that
+// fails.
+static int newentry(void *blk, int type, int *idx)
+{
+    *idx = l_creapool(blk, type);
+    if (*idx < 0) {
+        m_free(blk);
+        return nomem();
+    }
+    return 0;
+}
+
+// Drops the count that the reader holds on a chain it made.
+static void release(int idx)
+{
+    if (idx >= 0)
+        pooll[idx]->refs--;
+}
+
+static void bindref(int idx, int mac)
+{
+    pooll[idx]->sub = mac;
+    pooll[mac]->refs++;
+}
+
+// Codes 2, 3, 5, 6 (and, in class 150, the via's net before the reference).
+static int rdref56(const rdstate *s, int code, int withnet, int *idx)
+{
+    char name[MAXSTR + 1] = "";
+    float v[3];
+    int layer = 0, mirror = 0, net = -1, mac;
+    int named = code == LI_CSNREF || code == LI_CNREF;
+    if (named && f_loadstr(s->h, name, MAXSTR) != 0)
+        return -1;
+    if (rdflts(s, v, 3) != 0)
+        return -1;
+    if (code == LI_CUREF || code == LI_CNREF) {
+        if (f_loadint(s->h, &layer) != 0 || f_loadint(s->h, &mirror) != 0)
+            return -1;
+    }
+    if (withnet && f_loadint(s->h, &net) != 0)
+        return -1;
+    if (rdref(s, &mac) != 0)
+        return -1;
+    if (named) {
+        lay_figure_node *after;
+        if (s->merge && name[0] && l_nrefsearch(name, &after) == 1)
+            name[0] = '#';
+        int len = static_cast<int>(strlen(name));
+        lay_named_ref *r = static_cast<lay_named_ref *>(
+            l_dimdatablk(len + 1, sizeof(lay_named_ref), 1));
+        if (!r)
+            return nomem();
+        r->x = static_cast<float>(v[0] + s->xo);
+        r->y = static_cast<float>(v[1] + s->yo);
+        r->angle = v[2];
+        r->layer = layer;
+        r->mirror = static_cast<unsigned char>(mirror);
+        memcpy(r->name, name, len + 1);
+        if (newentry(r, LAY_PT_NREF, idx) != 0)
+            return -1;
+    } else {
+        lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(m_malloc(sizeof(lay_unnamed_ref)));
+        if (!r)
+            return nomem();
+        r->x = static_cast<float>(v[0] + s->xo);
+        r->y = static_cast<float>(v[1] + s->yo);
+        r->angle = v[2];
+        r->net = net;
+        r->layer = layer;
+        r->mirror = static_cast<unsigned char>(mirror);
+        if (newentry(r, LAY_PT_UNREF, idx) != 0)
+            return -1;
+    }
+    bindref(*idx, mac);
+    return 0;
+}
+
+static int rdintref(const rdstate *s, int *idx)
+{
+    int kind, mac;
+    if (f_loadint(s->h, &kind) != 0 || rdref(s, &mac) != 0)
+        return -1;
+    if (!s->main)
+        return 0;               // via types belong to the main element only
+    lay_int_ref *r = static_cast<lay_int_ref *>(m_malloc(sizeof(lay_int_ref)));
+    if (!r)
+        return nomem();
+    r->kind = static_cast<unsigned char>(kind);
+    if (newentry(r, LAY_PT_INTREF, idx) != 0)
+        return -1;
+    bindref(*idx, mac);
+    return 0;
+}
+
+static int rdnameplc(const rdstate *s, int *idx)
+{
+    int reserved, mirror;
+    float v[4];
+    if (f_loadint(s->h, &reserved) != 0 || rdflts(s, v, 4) != 0 ||
+        f_loadint(s->h, &mirror) != 0)
+        return -1;
+    lay_name_place *p = static_cast<lay_name_place *>(m_malloc(sizeof(lay_name_place)));
+    if (!p)
+        return nomem();
+    *p = lay_name_place{v[0], v[1], v[2], v[3], static_cast<unsigned char>(mirror),
+                        static_cast<unsigned char>(reserved)};
+    return newentry(p, LAY_PT_NAMEPLC, idx);
+}
+
+// Polygon. Every point is read even after the polygon buffer refused one,
+// so that the stream stays in step; the polygon is then dropped.
+static int rdpoly(const rdstate *s, int *idx)
+{
+    int n, layer, word;
+    if (f_loadint(s->h, &n) != 0 || f_loadint(s->h, &layer) != 0 ||
+        f_loadint(s->h, &word) != 0)
+        return -1;
+    if (n <= 0)
+        return damaged();
+    int ptype = word & 0xFF, mirvis = (word >> 8) & 0xF;
+    int net = -1;
+    if (ptype == 4 || ptype == 7 || ptype == 9) {
+        char name[MAXSTR + 1];
+        if (f_loadstr(s->h, name, MAXSTR) != 0)
+            return -1;
+        if (name[0]) {
+            int t = l_findcontree(name);
+            if (t >= 0)
+                net = ctreel[t]->treenum;
+        }
+        if (ptype == 4 && net < 0)
+            ptype = 1;
+    }
+    if (layer == LAYOLDDOC)
+        layer = LAYOLDDOCNEW;
+    p_clearpoly();
+    int refused = 0;
+    for (int i = 0; i < n; i++) {
+        int kind;
+        float xy[2];
+        if (f_loadint(s->h, &kind) != 0 || rdflts(s, xy, 2) != 0) {
+            p_clearpoly();
+            return -1;
+        }
+        if (refused)
+            continue;
+        int r = kind < 0 ? -1 : p_storepoly(xy[0] + s->xo, xy[1] + s->yo, kind);
+        if (r == -2) {
+            p_clearpoly();
+            return nomem();
+        }
+        refused = r != 0;
+    }
+    if (refused || n < 2 || ptype == 0 ||
+        (s->merge && ptype == LAY_POLY_OUTLINE && li_borderexists())) {
+        p_clearpoly();
+        return 0;
+    }
+    if (ptype != 5) {
+        int r = p_termpoly();
+        if (r != 0) {
+            p_clearpoly();
+            return r == -2 ? nomem() : 0;
+        }
+    }
+    int np = p_polyn;
+    lay_poly_rec *p = static_cast<lay_poly_rec *>(
+        l_dimdatablk(np, sizeof(lay_poly_rec), sizeof(lay_poly_point)));
+    if (!p) {
+        p_clearpoly();
+        return nomem();
+    }
+    p->layer = layer;
+    p->net = net;
+    p->ptype = static_cast<unsigned char>(ptype);
+    p->mirvis = static_cast<unsigned char>(mirvis);
+    p->npoints = np;
+    memcpy(p->points, p_polyl, sizeof(lay_poly_point) * np);
+    p_clearpoly();
+    return newentry(p, LAY_PT_POLY, idx);
+}
+
+// Path (17) and hatch line (21, no offsets). The block grows with the
+// points actually read, so a damaged count cannot claim memory that the
+// stream does not hold.
+static int rdpath(const rdstate *s, int code, int *idx)
+{
+    int n, layer, net;
+    float width;
+    if (f_loadint(s->h, &n) != 0 || f_loadint(s->h, &layer) != 0 || rdflt(s, &width) != 0 ||
+        f_loadint(s->h, &net) != 0)
+        return -1;
+    if (n <= 0)
+        return damaged();
+    double xo = code == LI_CHATCH ? 0 : s->xo, yo = code == LI_CHATCH ? 0 : s->yo;
+    int cap = n < 16 ? n : 16;
+    lay_path_rec *p = static_cast<lay_path_rec *>(
+        l_dimdatablk(cap, sizeof(lay_path_rec), sizeof(lay_poly_point)));
+    if (!p)
+        return nomem();
+    for (int i = 0; i < n; i++) {
+        int kind;
+        float xy[2];
+        if (f_loadint(s->h, &kind) != 0 || rdflts(s, xy, 2) != 0) {
+            m_free(p);
+            return -1;
+        }
+        if (i == cap) {
+            int ncap = cap > n / 2 ? n : cap * 2;
+            lay_path_rec *q = static_cast<lay_path_rec *>(
+                l_redimdatablk(p, ncap, sizeof(lay_path_rec), sizeof(lay_poly_point)));
+            if (!q) {
+                m_free(p);
+                return nomem();
+            }
+            p = q;
+            cap = ncap;
+        }
+        p->points[i] = lay_poly_point{static_cast<float>(xy[0] + xo),
+                                      static_cast<float>(xy[1] + yo),
+                                      static_cast<unsigned char>(kind)};
+    }
+    if (n < 2 || layer == LAYAIRLINE) {
+        m_free(p);
+        return 0;
+    }
+    p->width = width;
+    p->layer = layer;
+    p->net = net;
+    p->npoints = n;
+    return newentry(p, LAY_PT_PATH, idx);
+}
+
+static int rdtext(const rdstate *s, int *idx)
+{
+    char text[MAXSTR + 1];
+    float v[4];
+    int layer, flags;
+    if (f_loadstr(s->h, text, MAXSTR) != 0 || rdflts(s, v, 4) != 0 ||
+        f_loadint(s->h, &layer) != 0 || f_loadint(s->h, &flags) != 0)
+        return -1;
+    int mode = (flags >> 1) & 0xF;
+    if (layer == LAYOLDDOC) {
+        layer = LAYOLDDOCNEW;
+        mode = 1;
+    }
+    if (!(flags & 32))
+        for (char *c = text; *c; c++)
+            *c = static_cast<char>(toupper(static_cast<unsigned char>(*c)));
+    int len = static_cast<int>(strlen(text));
+    lay_text_rec *t = static_cast<lay_text_rec *>(l_dimdatablk(len + 1, sizeof(lay_text_rec), 1));
+    if (!t)
+        return nomem();
+    t->x = static_cast<float>(v[0] + s->xo);
+    t->y = static_cast<float>(v[1] + s->yo);
+    t->angle = v[2];
+    t->size = v[3];
+    t->layer = layer;
+    t->mirror = static_cast<unsigned char>(flags & 1);
+    t->mode = static_cast<unsigned char>(mode);
+    memcpy(t->text, text, len + 1);
+    if (newentry(t, LAY_PT_TEXT, idx) != 0)
+        return -1;
+    if (s->macro && text[0] == '$' && li_assattrdef(*idx) != 0) {
+        release(*idx);
+        *idx = -1;
+        return nomem();
+    }
+    return 0;
+}
+
+static int rddrill(const rdstate *s, int *idx)
+{
+    float v[3];
+    int dclass;
+    if (rdflts(s, v, 3) != 0 || f_loadint(s->h, &dclass) != 0)
+        return -1;
+    lay_drill_rec *d = static_cast<lay_drill_rec *>(m_malloc(sizeof(lay_drill_rec)));
+    if (!d)
+        return nomem();
+    *d = lay_drill_rec{static_cast<float>(v[0] + s->xo), static_cast<float>(v[1] + s->yo), v[2],
+                       dclass};
+    return newentry(d, LAY_PT_DRILL, idx);
+}
+
+// Registers rule names where the rule context says; failures are latched.
+static void regrules(const char *const *names, int n)
+{
+    if (n <= 0)
+        return;
+    int r = 0;
+    switch (li_rulectx) {
+    case LI_RULEELEM:
+        r = rl_regobject(RL_OBJELEM, 0, names, n, nullptr, nullptr);
+        break;
+    case LI_RULEFIG:
+        if (lastnewfigelem) {
+            int objid;
+            r = rl_regobject(RL_OBJFIGURE, -1, names, n, l_ruleattrfunc, &objid);
+            if (r == 0)
+                lastnewfigelem->ruleobj = objid;
+        }
+        break;
+    case LI_RULEPOOL:
+        if (li_rulepidx >= 0)
+            r = rl_regobject(RL_OBJPOOL, li_rulepidx, names, n, nullptr, nullptr);
+        break;
+    default:
+        break;
+    }
+    if (r != 0)
+        li_struleerr();
+}
+
+static int rdrules(const rdstate *s)
+{
+    int n;
+    if (f_loadint(s->h, &n) != 0)
+        return -1;
+    if (n < 0)
+        return damaged();
+    // Names are held in one growing block of 41-byte slots, so a damaged
+    // count claims no more than the stream holds.
+    char *buf = nullptr;
+    int cap = 0, ret = 0;
+    for (int i = 0; i < n; i++) {
+        if (i == cap) {
+            int ncap = cap ? (cap > n / 2 ? n : cap * 2) : (n < 8 ? n : 8);
+            char *nb = static_cast<char *>(m_realloc(buf, static_cast<size_t>(ncap) * (MAXSTR + 1)));
+            if (!nb) {
+                ret = nomem();
+                break;
+            }
+            buf = nb;
+            cap = ncap;
+        }
+        if (f_loadstr(s->h, buf + static_cast<size_t>(i) * (MAXSTR + 1), MAXSTR) != 0) {
+            ret = -1;
+            break;
+        }
+    }
+    if (ret == 0 && n > 0) {
+        const char **names = static_cast<const char **>(m_malloc(sizeof(char *) * n));
+        if (!names) {
+            ret = nomem();
+        } else {
+            for (int i = 0; i < n; i++)
+                names[i] = buf + static_cast<size_t>(i) * (MAXSTR + 1);
+            regrules(names, n);
+            m_free(names);
+        }
+    }
+    m_free(buf);
+    return ret;
+}
+
+// Codes 32 to 35 and 46: the element's own settings, taken only in the
+// main element.
+static int rdelemcode(const rdstate *s, int code)
+{
+    int v;
+    char name[MAXSTR + 1];
+    switch (code) {
+    case LI_CTOPLAY:
+        if (f_loadint(s->h, &v) != 0)
+            return -1;
+        if (s->main)
+            cp.toplayer = v;
+        return 0;
+    case LI_CPOWNET:
+        if (f_loadint(s->h, &v) != 0)
+            return -1;
+        if (v < 0 || v > LAY_NPOWLAY)
+            return damaged();
+        for (int i = 0; i < v; i++) {
+            if (f_loadstr(s->h, name, MAXSTR) != 0)
+                return -1;
+            int t = name[0] ? l_findcontree(name) : -1;
+            if (s->main && t >= 0)
+                cp.powlaynet[i] = t;
+        }
+        return 0;
+    case LI_CCLEAR: {
+        float d[3];
+        if (f_loadint(s->h, &v) != 0)
+            return -1;
+        if (v != 3)
+            return damaged();
+        if (rdflts(s, d, 3) != 0)
+            return -1;
+        if (s->main) {
+            chkttdist = d[0];
+            chktcdist = d[1];
+            chkccdist = d[2];
+        }
+        return 0;
+    }
+    case LI_CFONT:
+        if (f_loadstr(s->h, name, MAXSTR) != 0)
+            return -1;
+        if (s->main)
+            strcpy(li_reqfont, name);
+        return 0;
+    case LI_CCONV:
+        if (f_loadint(s->h, &v) != 0)
+            return -1;
+        if (s->main) {
+            li_convcode = v;
+            li_hasconv = 1;
+        }
+        return 0;
+    default:
+        return damaged();
+    }
+}
+
+// One code and its fields. *idx: the new entry, -1 none; *kind: LI_NOITEM
+// or LI_ENDITEMS when the code makes no item of its own.
+static int rdcode(const rdstate *s, int pclass, int code, int *idx, int *kind)
+{
+    *idx = -1;
+    *kind = 0;
+    if (pclass && code != LI_CEND && code != LI_CSUREF && code != LI_CUREF &&
+        code != LI_CPATH && code != LI_CRULES)
+        return damaged();
+    switch (code) {
+    case LI_CEND:
+        *kind = LI_ENDITEMS;
+        return 0;
+    case LI_CSUREF:
+    case LI_CSNREF:
+    case LI_CUREF:
+    case LI_CNREF:
+        return rdref56(s, code, pclass, idx);
+    case LI_CIREF:
+        return rdintref(s, idx);
+    case LI_CNPLC:
+        return rdnameplc(s, idx);
+    case LI_CPOLY:
+        return rdpoly(s, idx);
+    case LI_CPATH:
+    case LI_CHATCH:
+        return rdpath(s, code, idx);
+    case LI_CTEXT:
+        return rdtext(s, idx);
+    case LI_CDRILL:
+        return rddrill(s, idx);
+    case LI_CRULES:
+        *kind = LI_NOITEM;
+        return rdrules(s);
+    case LI_CTOPLAY:
+    case LI_CPOWNET:
+    case LI_CCLEAR:
+    case LI_CFONT:
+    case LI_CCONV:
+        *kind = LI_NOITEM;
+        return rdelemcode(s, code);
+    default:
+        return damaged();
+    }
+}
+
+static int takesprefix(int code, int idx)
+{
+    if (code >= LI_CSUREF && code <= LI_CNREF)
+        return 1;
+    return code == LI_CPOLY && idx >= 0 &&
+           static_cast<lay_poly_rec *>(pooll[idx]->data)->ptype == 8;
+}
+
+static int readitem(ddb_handle h, double xoff, double yoff, int merge, int macro, int pclass)
+{
+    rdstate s{h, xoff, yoff, merge, macro, !merge && !macro};
+    int head = -1, tail = -1;
+    for (;;) {
+        int code, idx, kind;
+        if (f_loadint(h, &code) != 0) {
+            release(head);
+            return -1;
+        }
+        li_itemfixed = (code & LI_CFIXED) != 0;
+        code &= ~LI_CFIXED;
+        if (rdcode(&s, pclass, code, &idx, &kind) != 0) {
+            release(head);
+            return -1;
+        }
+        if (code == LI_CNPLC || code == LI_CHATCH) {
+            if (idx >= 0) {
+                if (head < 0)
+                    head = idx;
+                else
+                    pooll[tail]->next = idx;
+                tail = idx;
+            }
+            continue;
+        }
+        if (head >= 0) {
+            if (!takesprefix(code, idx) && (idx >= 0 || kind != 0)) {
+                release(head);
+                release(idx);
+                return damaged();
+            }
+            if (idx < 0) {
+                release(head);
+            } else {
+                pooll[tail]->next = pooll[idx]->sub;
+                pooll[idx]->sub = head;
+            }
+        }
+        if (kind != 0)
+            return kind;
+        return idx >= 0 ? idx : LI_NOITEM;
+    }
+}
+
+int loaditem(ddb_handle h, double xoff, double yoff, int merge, int macro)
+{
+    return readitem(h, xoff, yoff, merge, macro, 0);
+}
+
+int loadpitem(ddb_handle h, double xoff, double yoff, int merge)
+{
+    return readitem(h, xoff, yoff, merge, 0, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void clrrtidx(void)
+{
+    for (int i = 0; i < pooln; i++)
+        if (pooll[i]->type == LAY_PT_MACRO && pooll[i]->data)
+            static_cast<lay_macro_header *>(pooll[i]->data)->saveid = -1;
+}
+
+static int wflts(ddb_handle h, const float *v, int n)
+{
+    for (int i = 0; i < n; i++)
+        if (f_storedbl(h, v[i]) != 0)
+            return -1;
+    return 0;
+}
+
+static int wcode(ddb_handle h, int code, int fixed)
+{
+    return f_storeint(h, code | (fixed ? LI_CFIXED : 0));
+}
+
+static int wref(ddb_handle h, int mac)
+{
+    lay_macro_header *m = static_cast<lay_macro_header *>(pooll[mac]->data);
+    if (m->saveid < 0) {
+        int id = f_storenid(h, m->ddbclass, m->name);
+        if (id < 0)
+            return -1;
+        m->saveid = id;
+    }
+    return f_storetid(h, m->saveid);
+}
+
+static int wpoints(ddb_handle h, const lay_poly_point *pts, int n)
+{
+    for (int i = 0; i < n; i++)
+        if (f_storeint(h, pts[i].kind) != 0 || f_storedbl(h, pts[i].x) != 0 ||
+            f_storedbl(h, pts[i].y) != 0)
+            return -1;
+    return 0;
+}
+
+static int wpath(ddb_handle h, int code, const lay_path_rec *p, int fixed)
+{
+    if (wcode(h, code, fixed) != 0 || f_storeint(h, p->npoints) != 0 ||
+        f_storeint(h, p->layer) != 0 || f_storedbl(h, p->width) != 0 ||
+        f_storeint(h, p->net) != 0)
+        return -1;
+    return wpoints(h, p->points, p->npoints);
+}
+
+static const char *treename(int treenum)
+{
+    int t = treenum >= 0 ? l_gettreeidx(treenum) : -1;
+    return t >= 0 ? ctreel[t]->name : "";
+}
+
+// Rule names of an object as code 31; an object without rules writes
+// nothing, and other rule system errors are latched.
+static int wrules(ddb_handle h, int objclass, int id)
+{
+    const char **names;
+    int n;
+    if (rl_getobjrules(objclass, id, &names, &n) != 0) {
+        if (rl_errstat != RL_ERROBJNFND)
+            li_struleerr();
+        return 0;
+    }
+    int ret = 0;
+    if (n > 0) {
+        ret = f_storeint(h, LI_CRULES) != 0 || f_storeint(h, n) != 0 ? -1 : 0;
+        for (int i = 0; ret == 0 && i < n; i++)
+            ret = f_storestr(h, names[i], MAXSTR);
+    }
+    m_free(names);
+    return ret;
+}
+
+// Unnamed and named references; with modifiers (name placements) first
+// when wanted, and the via's net before the reference in class 150.
+static int wreference(ddb_handle h, int idx, int fixed, int modifiers, int withnet)
+{
+    int mac = l_getrefmac(idx);
+    if (mac < 0)
+        return 0;
+    lay_pool_entry *e = pooll[idx];
+    if (modifiers)
+        for (int i = e->sub; i >= 0 && i != mac; i = pooll[i]->next) {
+            if (pooll[i]->type != LAY_PT_NAMEPLC || !pooll[i]->data)
+                continue;
+            const lay_name_place *np = static_cast<lay_name_place *>(pooll[i]->data);
+            const float v[4] = {np->x, np->y, np->angle, np->size};
+            if (f_storeint(h, LI_CNPLC) != 0 || f_storeint(h, np->reserved) != 0 ||
+                wflts(h, v, 4) != 0 || f_storeint(h, np->mirror) != 0)
+                return -1;
+        }
+    if (e->type == LAY_PT_UNREF) {
+        const lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(e->data);
+        int longf = r->layer != 0 || r->mirror != 0;
+        const float v[3] = {r->x, r->y, r->angle};
+        if (wcode(h, longf ? LI_CUREF : LI_CSUREF, fixed) != 0 || wflts(h, v, 3) != 0)
+            return -1;
+        if (longf && (f_storeint(h, r->layer) != 0 || f_storeint(h, r->mirror) != 0))
+            return -1;
+        if (withnet && f_storeint(h, r->net) != 0)
+            return -1;
+    } else {
+        const lay_named_ref *r = static_cast<lay_named_ref *>(e->data);
+        int longf = r->layer != 0 || r->mirror != 0;
+        const float v[3] = {r->x, r->y, r->angle};
+        if (wcode(h, longf ? LI_CNREF : LI_CSNREF, fixed) != 0 ||
+            f_storestr(h, r->name, MAXSTR) != 0 || wflts(h, v, 3) != 0)
+            return -1;
+        if (longf && (f_storeint(h, r->layer) != 0 || f_storeint(h, r->mirror) != 0))
+            return -1;
+    }
+    return wref(h, mac);
+}
+
+static int wpoly(ddb_handle h, int idx, int fixed)
+{
+    const lay_poly_rec *p = static_cast<lay_poly_rec *>(pooll[idx]->data);
+    if (p->ptype == 0 || p->ptype == 16)
+        return 0;
+    if (p->ptype == 8)
+        for (int i = pooll[idx]->sub; i >= 0; i = pooll[i]->next)
+            if (pooll[i]->type == LAY_PT_PATH && pooll[i]->data &&
+                wpath(h, LI_CHATCH, static_cast<lay_path_rec *>(pooll[i]->data), 0) != 0)
+                return -1;
+    if (wcode(h, LI_CPOLY, fixed) != 0 || f_storeint(h, p->npoints) != 0 ||
+        f_storeint(h, p->layer) != 0 || f_storeint(h, p->ptype | (p->mirvis << 8)) != 0)
+        return -1;
+    if ((p->ptype == 4 || p->ptype == 7 || p->ptype == 9) &&
+        f_storestr(h, treename(p->net), MAXSTR) != 0)
+        return -1;
+    return wpoints(h, p->points, p->npoints);
+}
+
+static int wtext(ddb_handle h, const lay_text_rec *t, int fixed)
+{
+    const float v[4] = {t->x, t->y, t->angle, t->size};
+    int flags = (t->mirror & 1) | ((t->mode & 0xF) << 1) | 32;
+    if (wcode(h, LI_CTEXT, fixed) != 0 || f_storestr(h, t->text, MAXSTR) != 0 ||
+        wflts(h, v, 4) != 0 || f_storeint(h, t->layer) != 0 || f_storeint(h, flags) != 0)
+        return -1;
+    return 0;
+}
+
+static int wdrill(ddb_handle h, const lay_drill_rec *d, int fixed)
+{
+    const float v[3] = {d->x, d->y, d->radius};
+    if (wcode(h, LI_CDRILL, fixed) != 0 || wflts(h, v, 3) != 0 || f_storeint(h, d->dclass) != 0)
+        return -1;
+    return 0;
+}
+
+// The element's own part: its rules, and for a layout the codes 32 to 35;
+// a conversion code that was read is written back last.
+static int welement(ddb_handle h)
+{
+    if (wrules(h, RL_OBJELEM, 0) != 0)
+        return -1;
+    if (planclass == 100) {
+        if (f_storeint(h, LI_CTOPLAY) != 0 || f_storeint(h, cp.toplayer) != 0 ||
+            f_storeint(h, LI_CPOWNET) != 0 || f_storeint(h, LAY_NPOWLAY) != 0)
+            return -1;
+        for (int i = 0; i < LAY_NPOWLAY; i++) {
+            int t = cp.powlaynet[i];
+            if (f_storestr(h, t >= 0 && t < ctreen ? ctreel[t]->name : "", MAXSTR) != 0)
+                return -1;
+        }
+        if (f_storeint(h, LI_CCLEAR) != 0 || f_storeint(h, 3) != 0 ||
+            f_storedbl(h, chkttdist) != 0 || f_storedbl(h, chktcdist) != 0 ||
+            f_storedbl(h, chkccdist) != 0 || f_storeint(h, LI_CFONT) != 0 ||
+            f_storestr(h, fontname, MAXSTR) != 0)
+            return -1;
+    }
+    if (li_hasconv && (f_storeint(h, LI_CCONV) != 0 || f_storeint(h, li_convcode) != 0))
+        return -1;
+    return 0;
+}
+
+static int validentry(int idx)
+{
+    return idx >= 0 && idx < pooln && pooll[idx]->data;
+}
+
+int storeitem(ddb_handle h, int idx, int ruleobj, int fixed)
+{
+    if (idx == -1)
+        return welement(h);
+    if (!validentry(idx))
+        return 0;
+    lay_pool_entry *e = pooll[idx];
+    int r = 0, written = 1;
+    switch (e->type) {
+    case LAY_PT_INTREF: {
+        int mac = l_getrefmac(idx);
+        if (mac < 0) {
+            written = 0;
+            break;
+        }
+        r = wcode(h, LI_CIREF, fixed) != 0 ||
+                    f_storeint(h, static_cast<lay_int_ref *>(e->data)->kind) != 0 ||
+                    wref(h, mac) != 0
+                ? -1
+                : 0;
+        break;
+    }
+    case LAY_PT_UNREF:
+        if (planclass == 100 || l_getrefmac(idx) < 0) {
+            written = 0;
+            break;
+        }
+        r = wreference(h, idx, fixed, 1, 0);
+        break;
+    case LAY_PT_NREF:
+        if (l_getrefmac(idx) < 0) {
+            written = 0;
+            break;
+        }
+        r = wreference(h, idx, fixed, 1, 0);
+        break;
+    case LAY_PT_POLY: {
+        int t = static_cast<lay_poly_rec *>(e->data)->ptype;
+        written = t != 0 && t != 16;
+        r = wpoly(h, idx, fixed);
+        break;
+    }
+    case LAY_PT_PATH:
+        if (planclass == 100) {
+            written = 0;
+            break;
+        }
+        r = wpath(h, LI_CPATH, static_cast<lay_path_rec *>(e->data), fixed);
+        break;
+    case LAY_PT_TEXT:
+        r = wtext(h, static_cast<lay_text_rec *>(e->data), fixed);
+        break;
+    case LAY_PT_DRILL:
+        r = wdrill(h, static_cast<lay_drill_rec *>(e->data), fixed);
+        break;
+    default:
+        written = 0;
+        break;
+    }
+    if (r != 0)
+        return -1;
+    if (written && ruleobj >= 0)
+        return wrules(h, -1, ruleobj);
+    return 0;
+}
+
+int storepitem(ddb_handle h, int idx, int ruleobj, int fixed)
+{
+    if (!validentry(idx))
+        return 0;
+    lay_pool_entry *e = pooll[idx];
+    int r;
+    if (e->type == LAY_PT_UNREF) {
+        if (l_getrefmac(idx) < 0)
+            return 0;
+        r = wreference(h, idx, fixed, 0, 1);
+    } else if (e->type == LAY_PT_PATH) {
+        r = wpath(h, LI_CPATH, static_cast<lay_path_rec *>(e->data), fixed);
+    } else {
+        return 0;
+    }
+    if (r != 0)
+        return -1;
+    return ruleobj >= 0 ? wrules(h, -1, ruleobj) : 0;
+}
