@@ -1,5 +1,5 @@
-// Helper of the fuzz targets: writes the input bytes to a fresh file under
-// KVBTMP (or /tmp) and removes it again.
+// Helpers of the fuzz targets: writes the input bytes to a fresh file under
+// KVBTMP (or /tmp) and removes it again; lists the element names of a class.
 #ifndef FUZZ_FUZZFILE_H
 #define FUZZ_FUZZFILE_H
 
@@ -8,6 +8,9 @@
 #include <stdlib.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+#include "base/fileacc.h"
 
 struct FuzzFile {
     std::string path;
@@ -34,5 +37,26 @@ struct FuzzFile {
     }
     ~FuzzFile() { unlink(path.c_str()); }
 };
+
+// The first `most` names of class eclass that the key tree of the file at
+// path names, in order; a damaged tree may cycle, hence the bound.
+inline std::vector<std::string> fuzzkeynames(const char *path, int32_t eclass, int most)
+{
+    std::vector<std::string> found;
+    int h = f_open(path, 0);
+    if (h < 0)
+        return found;
+    if (d_setkeyclass(h, eclass) == 0) {
+        std::string last;
+        while (static_cast<int>(found.size()) < most) {
+            if (d_gtkey(h, found.empty() ? nullptr : last.c_str()) < 0 || !d_lastkey)
+                break;
+            last = d_lastkey;
+            found.push_back(last);
+        }
+    }
+    f_close(h);
+    return found;
+}
 
 #endif

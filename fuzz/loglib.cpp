@@ -20,21 +20,7 @@ const int kMaxNames = 16;       // names per class; a damaged tree may cycle
 
 std::vector<std::string> names(const char *path, int32_t eclass)
 {
-    std::vector<std::string> found;
-    int h = f_open(path, 0);
-    if (h < 0)
-        return found;
-    if (d_setkeyclass(h, eclass) == 0) {
-        std::string last;
-        while (static_cast<int>(found.size()) < kMaxNames) {
-            if (d_gtkey(h, found.empty() ? nullptr : last.c_str()) < 0 || !d_lastkey)
-                break;
-            last = d_lastkey;
-            found.push_back(last);
-        }
-    }
-    f_close(h);
-    return found;
+    return fuzzkeynames(path, eclass, kMaxNames);
 }
 
 void dump(const char *path, const char *name)

@@ -31,21 +31,6 @@ inline void writebytes(const std::string &path, const std::vector<unsigned char>
     fclose(f);
 }
 
-// Writes count copies of a database file's bytes into dir as
-// "mutated-<i>.ddb", each with six random bytes changed behind the header
-// block; the same seed gives the same files.
-inline void writemutations(const std::string &dir, const std::vector<unsigned char> &good,
-                           unsigned seed, int count)
-{
-    std::mt19937 rng(seed);
-    for (int i = 0; i < count; i++) {
-        std::vector<unsigned char> b = good;
-        for (int k = 0; k < 6; k++)
-            b[512 + rng() % (b.size() - 512)] = static_cast<unsigned char>(rng());
-        writebytes(dir + "/mutated-" + std::to_string(i) + ".ddb", b);
-    }
-}
-
 inline void put32(std::vector<unsigned char> &b, size_t off, int32_t v)
 {
     for (int i = 0; i < 4; i++)
@@ -80,6 +65,22 @@ inline void putn(std::vector<unsigned char> &b, size_t off, int width, int32_t v
         put16(b, off, v);
     else
         put32(b, off, v);
+}
+
+// Seeds of fuzz corpora: `copies` files "mutated-<i><ext>" in dir, each b
+// with `changes` bytes after the file header set at random (seeded).
+inline void writemutated(const std::string &dir, const std::vector<unsigned char> &b, unsigned seed,
+                         int copies, int changes, const char *ext)
+{
+    std::mt19937 rng(seed);
+    for (int i = 0; i < copies; i++) {
+        std::vector<unsigned char> m = b;
+        for (int k = 0; k < changes; k++)
+            m[512 + rng() % (m.size() - 512)] = static_cast<unsigned char>(rng());
+        char name[64];
+        snprintf(name, sizeof name, "/mutated-%d%s", i, ext);
+        writebytes(dir + name, m);
+    }
 }
 
 // Header fields by offset.

@@ -93,7 +93,7 @@ int main(int argc, char **argv)
                       {LS_PARCLASS, "d", {0, 3000}}});
 
     std::vector<unsigned char> good = readbytes(dir + "/good.ddb");
-    writemutations(dir, good, 105, 4);
+    writemutated(dir, good, 105, 4, 6, ".ddb");
     writebytes(dir + "/cut.ddb", std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2));
     return 0;
 }

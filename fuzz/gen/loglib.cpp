@@ -25,23 +25,11 @@ void die(const char *what)
     exit(1);
 }
 
-struct Elem {
-    int32_t eclass;
-    const char *name;
-    Vals vals;
-};
-
-std::vector<unsigned char> file(const char *name, const std::vector<Elem> &elems)
+std::vector<unsigned char> file(const char *name, const std::vector<ValElem> &elems)
 {
     std::string p = dir + "/" + name;
-    int h = f_open(p.c_str(), 2);
-    if (h < 0)
-        die("f_open");
-    for (const auto &e : elems)
-        if (storevals(h, e.eclass, e.name, e.vals) < 0)
-            die("store");
-    if (f_close(h) != 0)
-        die("f_close");
+    if (storefile(p, elems) < 0)
+        die("store");
     return readbytes(p);
 }
 
@@ -92,7 +80,7 @@ int main(int argc, char **argv)
         {LL_CLASSLOGLIB, "block", {1, "p", 4, 1, "a", 0, 0, -1, 1000000, 0, 0}},
         {LL_CLASSLOGLIB, "below", {1, "p", 4, 2, "a", -2, 0, -1, -1, 0, "b", 0, -1, -1, -1, 0, 0}},
     });
-    writemutations(dir, good, 18, 4);
+    writemutated(dir, good, 18, 4, 6, ".ddb");
     writebytes(dir + "/cut.ddb", std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2));
     return 0;
 }
