@@ -1,7 +1,12 @@
-// Connectivity levels: the slot count of an item; see laylevel.h.
+// Connectivity levels: the slot count of an item and the level table; see
+// laylevel.h.
 #include "layout/laylevel.h"
 
+#include <assert.h>
+
+#include "base/memalloc.h"
 #include "layout/laykern.h"
+#include "layout/laynet.h"
 
 #define PADSTACKCLASS 102
 
@@ -51,4 +56,64 @@ static int cntchain(int idx, int depth)
 int li_conlevelcnt(int idx)
 {
     return cntchain(idx, 0);
+}
+
+// ---- Level table -------------------------------------------------------------
+
+
+int getnewlevel(void)
+{
+    if (levin == maxlevi) {
+        int *p = static_cast<int *>(m_realloc(levil, sizeof(int) * (maxlevi + LAY_LEVSTEP)));
+        if (!p)
+            return -1;
+        levil = p;
+        maxlevi += LAY_LEVSTEP;
+    }
+    levil[levin] = -2;
+    return levin++;
+}
+
+// The number a level or slot value has after level a went into b and the
+// last level took number a.
+static int renumber(int v, int a, int b, int last)
+{
+    if (v == a)
+        v = b;
+    return v == last ? a : v;
+}
+
+void combinelevels(int a, int b, int flagged)
+{
+    if (a == b || levin == 0)
+        return;
+    assert(a >= 0 && a < levin && b < levin);
+    int last = levin - 1;
+    if (b >= 0)
+        levil[b] = -2;
+    levil[a] = levil[last];
+    for (lay_figure_node *n = figlold; n; n = n->hnext) {
+        if (flagged && !(n->scanflags & LAY_SF_CHANGED))
+            continue;
+        for (int i = 0; n->levels && i < n->levcnt; i++) {
+            int v = n->levels[i];
+            if (v == a || (b >= 0 && v == b))
+                n->scanflags |= LAY_SF_RECHECK | LAY_SF_CHANGED;
+            n->levels[i] = renumber(v, a, b, last);
+        }
+    }
+    for (int i = 0; i < LAY_NPOWLAY; i++)
+        powlevel[i] = renumber(powlevel[i], a, b, last);
+    if (--levin == 0) {
+        m_free(levil);
+        levil = nullptr;
+        maxlevi = 0;
+    }
+}
+
+void li_frcreconelem(lay_figure_node *node)
+{
+    for (int i = 0; node->levels && i < node->levcnt; i++)
+        if (node->levels[i] >= 0)
+            combinelevels(node->levels[i], LAY_NOTSET, 0);
 }

@@ -30,11 +30,35 @@
 #define LAY_LEVDEPTH 20         // reference nesting that the count follows
 #define LAY_LEVCLASS 151        // element class of the stored levels
 #define LAY_LEVMARK -1000       // first value of a stored level table
+#define LAY_LEVSTEP 100         // growth step of the level table
 
 // Number of level slots of the item at pool index `idx`, its chain (next)
 // included: references are followed into their macros, at most
 // LAY_LEVDEPTH deep (deeper ones count nothing); internal references are not.
 int li_conlevelcnt(int idx);
+
+// Work flags of the connectivity update in a figure node's scanflags.
+#define LAY_SF_RECHECK 1        // the nets of the node must be checked again
+#define LAY_SF_CHANGED 2        // a level of the node changed
+
+struct lay_figure_node;
+
+// A new level with no net known (-2); its number, or -1 out of memory. The
+// table grows 100 levels at a time.
+int getnewlevel(void);
+
+// Merges level a into b: b (when a level) has its net derived again (-2),
+// and the last level takes number a, so the numbers stay 0..levin-1. Every
+// slot of every node of the history (with `flagged`, only nodes with
+// LAY_SF_CHANGED) that held a or b gets LAY_SF_RECHECK | LAY_SF_CHANGED.
+// The power layer levels are renumbered alike. b of -1 or -16384 unassigns
+// the members of a with that value. Nothing when a equals b or there are
+// no levels; the table is freed when its last level goes.
+void combinelevels(int a, int b, int flagged);
+
+// Unassigns (-16384) every level of the node's slots, in every slot and
+// power layer that shares them.
+void li_frcreconelem(lay_figure_node *node);
 
 // Writes the power layer levels and the slots of the figure list (slots not
 // set up count as none) as the class 151 element `name`, replacing one of

@@ -7,7 +7,6 @@
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 
-#define LEVSTEP 100             // growth step of the level table
 
 // Vias and traces go after every other item, as in class 150.
 static int istrackitem(const lay_figure_node *n)
@@ -142,7 +141,7 @@ int l_loadlevels(ddb_handle h, const char *name)
         return st == DDB_ENOMEM ? -1 : 0;
     }
     int n = maxlev + 1;
-    int cap = (n + LEVSTEP - 1) / LEVSTEP * LEVSTEP;
+    int cap = (n + LAY_LEVSTEP - 1) / LAY_LEVSTEP * LAY_LEVSTEP;
     if (cap > 0) {
         levil = static_cast<int *>(m_malloc(sizeof(int) * cap));
         if (!levil) {

@@ -1,6 +1,7 @@
-// Stored connectivity levels: round trip through a design file, the slot
-// order (vias and traces last), and every way a stored table can fail to
-// fit the figure list, which must leave all levels unassigned.
+// The level table (new levels, merging and unassigning with renumbering)
+// and the stored connectivity levels: round trip through a design file, the
+// slot order (vias and traces last), and every way a stored table can fail
+// to fit the figure list, which must leave all levels unassigned.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -263,6 +264,95 @@ TEST_F(LevTab, MissingDamagedOrOutOfMemoryLeavesEverythingUnassigned)
     }
     EXPECT_EQ(r, 1);
     EXPECT_EQ(slots(), kSlots);
+}
+
+TEST_F(LevTab, NewLevelsGrowByHundredsAndFailCleanly)
+{
+    for (int i = 0; i < 250; i++)
+        ASSERT_EQ(getnewlevel(), i);
+    EXPECT_EQ(maxlevi, 300);
+    for (int i = 0; i < 250; i++)
+        ASSERT_EQ(levil[i], -2);
+    for (int i = 250; i < 300; i++)
+        ASSERT_EQ(getnewlevel(), i);
+    m_setfaillimit(0);
+    EXPECT_EQ(getnewlevel(), -1);
+    m_setfaillimit(-1);
+    EXPECT_EQ(levin, 300);
+    EXPECT_EQ(maxlevi, 300);
+    EXPECT_EQ(getnewlevel(), 300);
+}
+
+TEST_F(LevTab, CombineMergesUnassignsAndRenumbersTheLastLevel)
+{
+    const int N = LAY_NOTSET;
+    struct Case {
+        const char *what;
+        int a, b, flagged;
+        std::vector<int> slots;     // after, in list order
+        std::vector<int> table;
+        std::vector<int> flags;     // scan flags of the five nodes
+        int pow0, pow1;
+    } cases[] = {
+        {"merge 1 into 3", 1, 3, 0, {0, 3, 2, 3, 1, 1, 3}, {10, 14, 12, -2}, {3, 0, 3, 0, 3}, 1, 0},
+        {"merge into the last", 0, 4, 0, {0, 1, 2, 3, 0, 0, 1}, {-2, 11, 12, 13}, {3, 0, 3, 3, 0}, 0, 0},
+        {"unassign", 2, N, 0, {0, 1, N, 3, 2, 2, 1}, {10, 11, 14, 13}, {0, 3, 0, 0, 0}, 2, 0},
+        {"split the last", 4, -1, 0, {0, 1, 2, 3, -1, -1, 1}, {10, 11, 12, 13}, {0, 0, 3, 3, 0}, -1, 0},
+        {"flagged nodes only", 1, 3, 1, {0, 3, 2, 3, 4, 4, 1}, {10, 14, 12, -2}, {3, 0, 0, 0, 0}, 1, 0},
+        {"same level", 2, 2, 0, {0, 1, 2, 3, 4, 4, 1}, {10, 11, 12, 13, 14}, {0, 0, 0, 0, 0}, 4, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        l_initlay();
+        nodes.clear();
+        add(LAY_PT_POLY, 2);
+        add(LAY_PT_POLY, 1);
+        add(LAY_PT_POLY, 2);
+        add(LAY_PT_POLY, 1);
+        add(LAY_PT_PATH, 1);
+        setslots({0, 1, 2, 3, 4, 4, 1});
+        for (int i = 0; i < 5; i++) {
+            int k = getnewlevel();
+            levil[k] = 10 + i;
+        }
+        powlevel[0] = 4;
+        powlevel[1] = 0;
+        for (lay_figure_node *n : nodes)
+            n->scanflags = 0;
+        if (c.flagged)
+            nodes[0]->scanflags = LAY_SF_CHANGED;
+        combinelevels(c.a, c.b, c.flagged);
+        EXPECT_EQ(slots(), c.slots);
+        EXPECT_EQ(std::vector<int>(levil, levil + levin), c.table);
+        std::vector<int> flags;
+        for (lay_figure_node *n : nodes)
+            flags.push_back(n->scanflags & 3);
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(powlevel[0], c.pow0);
+        EXPECT_EQ(powlevel[1], c.pow1);
+        m_free(levil);
+        levil = nullptr;
+        levin = maxlevi = 0;
+    }
+}
+
+TEST_F(LevTab, UnassigningANodeFreesTheTableWithItsLastLevel)
+{
+    lay_figure_node *a = add(LAY_PT_POLY, 2);
+    lay_figure_node *b = add(LAY_PT_PATH, 1);
+    setslots({0, 1, 1});
+    getnewlevel();
+    getnewlevel();
+    powlevel[3] = 1;
+    li_frcreconelem(b);
+    EXPECT_EQ(slots(), (std::vector<int>{0, LAY_NOTSET, LAY_NOTSET}));
+    EXPECT_EQ(powlevel[3], LAY_NOTSET);
+    EXPECT_EQ(levin, 1);
+    li_frcreconelem(a);
+    EXPECT_EQ(slots(), std::vector<int>(3, LAY_NOTSET));
+    EXPECT_EQ(levin, 0);
+    EXPECT_EQ(levil, nullptr);
+    EXPECT_EQ(maxlevi, 0);
 }
 
 } // namespace
