@@ -117,3 +117,57 @@ void li_frcreconelem(lay_figure_node *node)
         if (node->levels[i] >= 0)
             combinelevels(node->levels[i], LAY_NOTSET, 0);
 }
+
+// ---- Top layer dependence ------------------------------------------------------
+
+static int onlaytop(int layer)
+{
+    return layer == LAY_LAYTOP || layer == LAY_LAYINNER;
+}
+
+static int depchain(int idx, int depth)
+{
+    for (int i = idx; validx(i); i = pooll[i]->next) {
+        lay_pool_entry *e = pooll[i];
+        if (!e->data)
+            continue;
+        switch (e->type) {
+        case LAY_PT_UNREF:
+        case LAY_PT_NREF: {
+            int mirror, layer;
+            if (e->type == LAY_PT_UNREF) {
+                lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(e->data);
+                mirror = r->mirror;
+                layer = r->layer;
+            } else {
+                lay_named_ref *r = static_cast<lay_named_ref *>(e->data);
+                mirror = r->mirror;
+                layer = r->layer;
+            }
+            if (mirror || onlaytop(layer))
+                return 1;
+            if (depth < LAY_LEVDEPTH && depchain(e->sub, depth + 1))
+                return 1;
+            break;
+        }
+        case LAY_PT_POLY: {
+            lay_poly_rec *p = static_cast<lay_poly_rec *>(e->data);
+            if ((p->ptype == 1 || p->ptype == 4) && onlaytop(p->layer))
+                return 1;
+            break;
+        }
+        case LAY_PT_PATH:
+            if (onlaytop(static_cast<lay_path_rec *>(e->data)->layer))
+                return 1;
+            break;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
+int pslaydep(int idx)
+{
+    return depchain(idx, 0);
+}

@@ -60,6 +60,13 @@ void combinelevels(int a, int b, int flagged);
 // power layer that shares them.
 void li_frcreconelem(lay_figure_node *node);
 
+// 1 when the levels of the item at pool index idx (its chain included, as
+// li_conlevelcnt) depend on the top signal layer: somewhere inside it, at
+// most LAY_LEVDEPTH references deep, is a mirrored reference, a reference
+// on layer -5 or -6, or a copper polygon (type 1 or 4) or path on layer -5
+// or -6; else 0.
+int pslaydep(int idx);
+
 // Writes the power layer levels and the slots of the figure list (slots not
 // set up count as none) as the class 151 element `name`, replacing one of
 // that name. 0, or -1 with d_errstat; a failed store leaves the old element.

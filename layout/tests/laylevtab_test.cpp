@@ -20,6 +20,20 @@ namespace {
 const std::vector<int> kPow = {0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 2};
 const std::vector<int> kSlots = {10, 11, 12, 13, 14, 12, 10};   // list order
 
+// A trace on `layer`.
+int pathon(int layer)
+{
+    lay_path_rec *p = static_cast<lay_path_rec *>(
+        l_dimdatablk(2, sizeof(lay_path_rec), sizeof(lay_poly_point)));
+    p->width = 1.0f;
+    p->layer = layer;
+    p->net = -1;
+    p->npoints = 2;
+    p->points[0] = lay_poly_point{0.0f, 0.0f, 0};
+    p->points[1] = lay_poly_point{5.0f, 0.0f, 0};
+    return l_creapool(p, LAY_PT_PATH);
+}
+
 class LevTab : public LayModel {
 protected:
     TestDir dir;
@@ -51,15 +65,7 @@ protected:
             *r = lay_unnamed_ref{0.0f, 0.0f, 0.0f, -1, 0, 0};
             idx = l_creapool(r, type);
         } else if (type == LAY_PT_PATH) {
-            lay_path_rec *p = static_cast<lay_path_rec *>(
-                l_dimdatablk(2, sizeof(lay_path_rec), sizeof(lay_poly_point)));
-            p->width = 1.0f;
-            p->layer = 1;
-            p->net = -1;
-            p->npoints = 2;
-            p->points[0] = lay_poly_point{0.0f, 0.0f, 0};
-            p->points[1] = lay_poly_point{5.0f, 0.0f, 0};
-            idx = l_creapool(p, type);
+            idx = pathon(1);
         } else {
             idx = lf_poly(1);
         }
@@ -353,6 +359,47 @@ TEST_F(LevTab, UnassigningANodeFreesTheTableWithItsLastLevel)
     EXPECT_EQ(levin, 0);
     EXPECT_EQ(levil, nullptr);
     EXPECT_EQ(maxlevi, 0);
+}
+
+TEST_F(LevTab, TopLayerDependenceIsFoundAtAnyDepth)
+{
+    // kind: 0 path, 1 copper polygon, 2 documentary polygon; it sits in a
+    // pad macro placed by a via in a part macro placed by the part.
+    struct Case {
+        const char *what;
+        int kind, layer, partmirror, partlayer, vialayer, want;
+    } cases[] = {
+        {"copper on layer 1", 1, 1, 0, 0, 0, 0},
+        {"mirrored part", 1, 1, 1, 0, 0, 1},
+        {"part on the inner layers", 0, 1, 0, LAY_LAYINNER, 0, 1},
+        {"reference inside on the top layer", 0, 1, 0, 0, LAY_LAYTOP, 1},
+        {"copper polygon on the top layer", 1, LAY_LAYTOP, 0, 0, 0, 1},
+        {"documentary polygon on the top layer", 2, LAY_LAYTOP, 0, 0, 0, 0},
+        {"path on the inner layers", 0, LAY_LAYINNER, 0, 0, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        l_initlay();
+        int piece;
+        if (c.kind == 0) {
+            piece = pathon(c.layer);
+        } else {
+            piece = lf_poly(c.kind == 1 ? 1 : 2);
+            static_cast<lay_poly_rec *>(pooll[piece]->data)->layer = c.layer;
+        }
+        int pad = getmacidx(103, "pad");
+        pooll[pad]->next = piece;
+        int via = lf_ref(LAY_PT_UNREF, "", pad, pad);
+        static_cast<lay_unnamed_ref *>(pooll[via]->data)->layer = c.vialayer;
+        int part = getmacidx(101, "dil");
+        pooll[part]->next = via;
+        int ref = lf_ref(LAY_PT_NREF, "u1", part, part);
+        lay_named_ref *r = static_cast<lay_named_ref *>(pooll[ref]->data);
+        r->mirror = static_cast<unsigned char>(c.partmirror);
+        r->layer = c.partlayer;
+        EXPECT_EQ(pslaydep(ref), c.want);
+        EXPECT_EQ(pslaydep(piece), c.kind != 2 && c.layer < 0 ? 1 : 0);
+    }
 }
 
 } // namespace
