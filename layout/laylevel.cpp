@@ -1,7 +1,12 @@
-// Connectivity levels: the slot count of an item; see laylevel.h.
+// Connectivity levels: the slot count of an item and the level table; see
+// laylevel.h.
 #include "layout/laylevel.h"
 
+#include <assert.h>
+
+#include "base/memalloc.h"
 #include "layout/laykern.h"
+#include "layout/laynet.h"
 
 #define PADSTACKCLASS 102
 
@@ -51,4 +56,118 @@ static int cntchain(int idx, int depth)
 int li_conlevelcnt(int idx)
 {
     return cntchain(idx, 0);
+}
+
+// ---- Level table -------------------------------------------------------------
+
+
+int getnewlevel(void)
+{
+    if (levin == maxlevi) {
+        int *p = static_cast<int *>(m_realloc(levil, sizeof(int) * (maxlevi + LAY_LEVSTEP)));
+        if (!p)
+            return -1;
+        levil = p;
+        maxlevi += LAY_LEVSTEP;
+    }
+    levil[levin] = -2;
+    return levin++;
+}
+
+// The number a level or slot value has after level a went into b and the
+// last level took number a.
+static int renumber(int v, int a, int b, int last)
+{
+    if (v == a)
+        v = b;
+    return v == last ? a : v;
+}
+
+void combinelevels(int a, int b, int flagged)
+{
+    if (a == b || levin == 0)
+        return;
+    assert(a >= 0 && a < levin && b < levin);
+    int last = levin - 1;
+    if (b >= 0)
+        levil[b] = -2;
+    levil[a] = levil[last];
+    for (lay_figure_node *n = figlold; n; n = n->hnext) {
+        if (flagged && !(n->scanflags & LAY_SF_CHANGED))
+            continue;
+        for (int i = 0; n->levels && i < n->levcnt; i++) {
+            int v = n->levels[i];
+            if (v == a || (b >= 0 && v == b))
+                n->scanflags |= LAY_SF_RECHECK | LAY_SF_CHANGED;
+            n->levels[i] = renumber(v, a, b, last);
+        }
+    }
+    for (int i = 0; i < LAY_NPOWLAY; i++)
+        powlevel[i] = renumber(powlevel[i], a, b, last);
+    if (--levin == 0) {
+        m_free(levil);
+        levil = nullptr;
+        maxlevi = 0;
+    }
+}
+
+void li_frcreconelem(lay_figure_node *node)
+{
+    for (int i = 0; node->levels && i < node->levcnt; i++)
+        if (node->levels[i] >= 0)
+            combinelevels(node->levels[i], LAY_NOTSET, 0);
+}
+
+// ---- Top layer dependence ------------------------------------------------------
+
+static int onlaytop(int layer)
+{
+    return layer == LAY_LAYTOP || layer == LAY_LAYINNER;
+}
+
+static int depchain(int idx, int depth)
+{
+    for (int i = idx; validx(i); i = pooll[i]->next) {
+        lay_pool_entry *e = pooll[i];
+        if (!e->data)
+            continue;
+        switch (e->type) {
+        case LAY_PT_UNREF:
+        case LAY_PT_NREF: {
+            int mirror, layer;
+            if (e->type == LAY_PT_UNREF) {
+                lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(e->data);
+                mirror = r->mirror;
+                layer = r->layer;
+            } else {
+                lay_named_ref *r = static_cast<lay_named_ref *>(e->data);
+                mirror = r->mirror;
+                layer = r->layer;
+            }
+            if (mirror || onlaytop(layer))
+                return 1;
+            if (depth < LAY_LEVDEPTH && depchain(e->sub, depth + 1))
+                return 1;
+            break;
+        }
+        case LAY_PT_POLY: {
+            lay_poly_rec *p = static_cast<lay_poly_rec *>(e->data);
+            if ((p->ptype == 1 || p->ptype == 4) && onlaytop(p->layer))
+                return 1;
+            break;
+        }
+        case LAY_PT_PATH:
+            if (onlaytop(static_cast<lay_path_rec *>(e->data)->layer))
+                return 1;
+            break;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
+int pslaydep(int idx)
+{
+    return depchain(idx, 0);
 }

@@ -6,14 +6,83 @@
 //   - one per copper polygon (types 1, 4 and 9), path and drill hole;
 //   - the hatch lines of a hatched polygon (type 8) one each.
 // Texts and the other polygon types have no slot.
+//
+// Stored levels (class 151, an element named like the layout), values of
+// the element layer (fileacc.h), all integers:
+//   value                 meaning
+//   -1000                 mark
+//   12 levels             the level of each power layer
+//   slots                 every slot of every figure node that is not a via
+//                         (pool type 5) or trace (pool type 17), in
+//                         figure-list order
+//   slots                 the slots of the vias and traces, in figure-list
+//                         order
+//   -16384                end
+// After a load the figure list holds the items in this order (the vias and
+// traces come from class 150), so the reader fills the nodes in the same
+// two groups. Levels are only numbers: their nets are derived again by the
+// full connectivity update that follows a load.
 #ifndef LAYOUT_LAYLEVEL_H
 #define LAYOUT_LAYLEVEL_H
 
+#include "base/filesys.h"
+
 #define LAY_LEVDEPTH 20         // reference nesting that the count follows
+#define LAY_LEVCLASS 151        // element class of the stored levels
+#define LAY_LEVMARK -1000       // first value of a stored level table
+#define LAY_LEVSTEP 100         // growth step of the level table
 
 // Number of level slots of the item at pool index `idx`, its chain (next)
 // included: references are followed into their macros, at most
 // LAY_LEVDEPTH deep (deeper ones count nothing); internal references are not.
 int li_conlevelcnt(int idx);
+
+// Work flags of the connectivity update in a figure node's scanflags.
+#define LAY_SF_RECHECK 1        // the nets of the node must be checked again
+#define LAY_SF_CHANGED 2        // a level of the node changed
+
+struct lay_figure_node;
+
+// A new level with no net known (-2); its number, or -1 out of memory. The
+// table grows 100 levels at a time.
+int getnewlevel(void);
+
+// Merges level a into b: b (when a level) has its net derived again (-2),
+// and the last level takes number a, so the numbers stay 0..levin-1. Every
+// slot of every node of the history (with `flagged`, only nodes with
+// LAY_SF_CHANGED) that held a or b gets LAY_SF_RECHECK | LAY_SF_CHANGED.
+// The power layer levels are renumbered alike. b of -1 or -16384 unassigns
+// the members of a with that value. Nothing when a equals b or there are
+// no levels; the table is freed when its last level goes.
+void combinelevels(int a, int b, int flagged);
+
+// Unassigns (-16384) every level of the node's slots, in every slot and
+// power layer that shares them.
+void li_frcreconelem(lay_figure_node *node);
+
+// 1 when the levels of the item at pool index idx (its chain included, as
+// li_conlevelcnt) depend on the top signal layer: somewhere inside it, at
+// most LAY_LEVDEPTH references deep, is a mirrored reference, a reference
+// on layer -5 or -6, or a copper polygon (type 1 or 4) or path on layer -5
+// or -6; else 0.
+int pslaydep(int idx);
+
+// Writes the power layer levels and the slots of the figure list (slots not
+// set up count as none) as the class 151 element `name`, replacing one of
+// that name. 0, or -1 with d_errstat; a failed store leaves the old element.
+int l_storelevels(ddb_handle h, const char *name);
+
+// Reads the class 151 element `name` into the power layer levels and the
+// slots of the figure list; the level table is freed first. The stored
+// levels do not fit when the mark or the end value is wrong, when there are
+// fewer or more slots than the figure list has, when a value is not a level
+// (below 0, which includes an unassigned -16384, or not below the number of
+// slots plus the 12 power layers), or when the stream is damaged.
+//   1   read: the level count is the largest level plus one, each level -2
+//       (no net known);
+//   0   missing or not fitting: every slot and power layer level -16384, no
+//       levels, so that the update assigns them all;
+//   -1  out of memory, d_errstat 1; the levels are unassigned as for 0.
+int l_loadlevels(ddb_handle h, const char *name);
 
 #endif
