@@ -10,6 +10,7 @@
 #include "base/memalloc.h"
 #include "layout/layitem.h"
 #include "layout/laykern.h"
+#include "layout/laylevel.h"
 #include "layout/laynet.h"
 #include "layout/laynet_int.h"
 #include "layout/laypowsp.h"
@@ -811,6 +812,10 @@ static int buildboard(void)
     if (l_adjwssize() != 0)
         return nomem();
     li_resetstate();
+    // Derived data and levels of every node, as the update at the end of a
+    // load gives them; the element then counts as saved.
+    if (selsetup(1, 1, nullptr) < 0)
+        return nomem();
     unsavedplan = 0;
     return 0;
 }
