@@ -747,13 +747,14 @@ static int buildsplits(void)
     return 0;
 }
 
-static int buildboard(void)
+static int buildboard(const char *file)
 {
     double u = g.u;
     // Element state of a loaded layout.
     planclass = 100;
     snprintf(planname, sizeof planname, "%s", g.p.name);
-    pfname[0] = 0;
+    snprintf(pfname, sizeof pfname, "%s", file);
+    snprintf(fontname, sizeof fontname, "standard");
     li_initpspool();
     cp.toplayer = g.p.siglayers - 1;
     li_inititem();
@@ -860,23 +861,28 @@ void bg_defaults(bg_params *p)
     p->name = "board";
 }
 
-int bg_build(const bg_params *p, bg_report *r)
+int bgi_build(const bg_params *p, bg_report *r, const char *file)
 {
     bg_report local;
     if (!r)
         r = &local;
     memset(r, 0, sizeof *r);
-    if (planclass != -1 || figlist) {
+    if (planclass != -1 || figlist || strlen(file) > LAY_MAXPATH) {
         bg_errstat = BG_EPARAM;
         return -1;
     }
     if (bgi_setup(p, r) != 0)
         return -1;
-    int res = buildboard();
+    int res = buildboard(file);
     bgi_cleanup();
     if (r == &local)
         bg_freereport(r);
     return res;
+}
+
+int bg_build(const bg_params *p, bg_report *r)
+{
+    return bgi_build(p, r, "");
 }
 
 void bg_freereport(bg_report *r)

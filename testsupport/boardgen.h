@@ -130,11 +130,13 @@ extern int bg_errstat;
 // defects, name "board".
 void bg_defaults(bg_params *p);
 
-// Builds the board into the layout model as the loaded layout (planclass
-// 100, planname = name, pfname empty), as a load leaves it before the
-// connectivity update: library elements as read macros, netlist with bound
-// pins, workspace grown, state permanent. The model must hold no element
-// (after l_initlay with the netlist hooked in). The report may be null.
+// Builds the board into the layout model as the loaded layout, as a load
+// leaves it: planclass 100, planname = name, pfname empty, fontname
+// "standard" (no font read), library elements as read macros, netlist with
+// bound pins, workspace grown, state permanent, derived data and levels
+// computed by the connectivity update, unsavedplan clear. The model must
+// hold no element (after l_initlay with the netlist and the scan hooked in).
+// The report may be null.
 int bg_build(const bg_params *p, bg_report *r);
 
 void bg_freereport(bg_report *r);

@@ -31,6 +31,8 @@ int bgi_libitems(int lib, int *items);
 // plan.
 int bgi_setup(const bg_params *p, bg_report *r);
 void bgi_cleanup(void);
+// bg_build with the design file name of the loaded element.
+int bgi_build(const bg_params *p, bg_report *r, const char *file);
 
 int bgi_poly(int layer, int ptype, int net, const double *xy, const unsigned char *kinds, int n);
 int bgi_rect(int layer, int ptype, int net, double lx, double ly, double ux, double uy);
