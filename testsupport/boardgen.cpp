@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "base/memalloc.h"
+#include "layout/layfont.h"
 #include "layout/layitem.h"
 #include "layout/laykern.h"
 #include "layout/laylevel.h"
@@ -754,7 +755,6 @@ static int buildboard(const char *file)
     planclass = 100;
     snprintf(planname, sizeof planname, "%s", g.p.name);
     snprintf(pfname, sizeof pfname, "%s", file);
-    snprintf(fontname, sizeof fontname, "standard");
     li_initpspool();
     cp.toplayer = g.p.siglayers - 1;
     li_inititem();
@@ -812,6 +812,8 @@ static int buildboard(const char *file)
 
     if (l_adjwssize() != 0)
         return nomem();
+    // The font as a load asks for it; a missing font file leaves none.
+    l_readfont("standard");
     li_resetstate();
     // Derived data and levels of every node, as the update at the end of a
     // load gives them; the element then counts as saved.

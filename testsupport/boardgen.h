@@ -131,8 +131,9 @@ extern int bg_errstat;
 void bg_defaults(bg_params *p);
 
 // Builds the board into the layout model as the loaded layout, as a load
-// leaves it: planclass 100, planname = name, pfname empty, fontname
-// "standard" (no font read), library elements as read macros, netlist with
+// leaves it: planclass 100, planname = name, pfname empty, the font
+// "standard" read from the program directory (none when it is missing),
+// library elements as read macros, netlist with
 // bound pins, workspace grown, state permanent, derived data and levels
 // computed by the connectivity update, unsavedplan clear. The model must
 // hold no element (after l_initlay with the netlist and the scan hooked in).
