@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "base/fileacc.h"
+#include "base/memalloc.h"
 #include "layout/layfont.h"
 #include "layout/layitem.h"
 #include "layout/laykern.h"
@@ -47,12 +48,27 @@ static int fail(int status)
     return -1;
 }
 
+// 1 when the loaded element carries rules of its own.
+static int elemhasrules(void)
+{
+    int st = rl_errstat;
+    const char **names;
+    int n;
+    int has = rl_getobjrules(RL_OBJELEM, 0, &names, &n) == 0 && n > 0;
+    if (has)
+        m_free(names);
+    rl_errstat = st;
+    return has;
+}
+
 // Reads the items of one element from the handle's position to the end
 // code into the figure list: appended in file order, or for a merge
 // inserted at their ordered place as group members, with the offsets.
 static int readitems(ddb_handle h, int tracks, int merge, double xo, double yo)
 {
-    li_rulectx = tracks ? LI_RULENONE : LI_RULEELEM;
+    // A merged element's own rules go to the loaded element, unless that
+    // has rules already: a second registration would only be refused.
+    li_rulectx = tracks || (merge && elemhasrules()) ? LI_RULENONE : LI_RULEELEM;
     for (;;) {
         int r = tracks ? loadpitem(h, xo, yo, merge) : loaditem(h, xo, yo, merge, 0);
         if (r == LI_ENDITEMS)

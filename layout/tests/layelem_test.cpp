@@ -23,6 +23,7 @@
 #include "layout/laynet.h"
 #include "layout/layrule.h"
 #include "layout/layscan.h"
+#include "layout/rulesys.h"
 #include "layout/tests/elemfix.h"
 #include "layout/tests/loglvals.h"
 
@@ -151,7 +152,8 @@ TEST_F(ElemIo, IncompleteBoardsLoadWithTheirResults)
         bool font;
         int result;
     };
-    EfBoard nolib, nolibnet, pins, missing, nofont, both;
+    EfBoard notracks, nolib, nolibnet, pins, missing, nofont, both;
+    notracks.tracks = false;
     nolib.library = false;
     nolib.netlist = false;
     nolibnet.library = false;
@@ -160,6 +162,7 @@ TEST_F(ElemIo, IncompleteBoardsLoadWithTheirResults)
     both.partmacro = "gone";
     const Case cases[] = {
         {"no levels stored", EfBoard(), true, 0},
+        {"no tracks and no levels", notracks, true, 0},
         {"library missing", nolib, true, LAY_LDMISSMAC},
         {"part macro missing", missing, true, LAY_LDMISSMAC},
         // The netlist's parts then have no pins to bind to.
@@ -241,6 +244,10 @@ TEST_F(ElemIo, DamagedOrInterruptedLoadLeavesNoElement)
     EXPECT_EQ(d_errstat, DDB_ENOTFOUND);
     EXPECT_EQ(load(dir.file("none.ddb")), -1);
     EXPECT_EQ(d_errstat, DDB_ENOFILE);
+    // A file name longer than the element keeps is refused, not cut: a cut
+    // name would send the next save to another file.
+    EXPECT_EQ(load(dir.path + "/" + std::string(LAY_MAXPATH, 'x')), -1);
+    EXPECT_EQ(d_errstat, DDB_EINVAL);
     EXPECT_EQ(planclass, 100);
     EXPECT_STREQ(planname, "board");
 }
@@ -311,6 +318,31 @@ TEST_F(ElemIo, GroupSaveAndMerge)
     EXPECT_EQ(polys, 1);
     EXPECT_EQ(groupn, 4);       // two parts, trace, via
     EXPECT_STREQ(planname, "board");
+}
+
+// A group saved from an element with rules carries them; merging it back
+// into that element keeps the element's rules and reports no error of a
+// second registration.
+TEST_F(ElemIo, MergeIntoElementWithRules)
+{
+    ASSERT_EQ(ef_board(board), 0);
+    ASSERT_EQ(load(board), 0);
+    const char *names[] = {"wide"};
+    ASSERT_EQ(rl_regobject(RL_OBJELEM, 0, names, 1, nullptr, nullptr), 0);
+    figlist->flags |= LAY_FL_GROUP;
+    ASSERT_EQ(l_saveelem(board.c_str(), "g", 1, 0, 0), 0);
+    figlist->flags &= ~LAY_FL_GROUP;
+    l_chkruleerr();
+    ASSERT_EQ(l_loadelem(board.c_str(), 100, "g", nullptr, 1, 0, 0), 0);
+    if (l_chkruleerr() != 0) {
+        EXPECT_NE(rl_errstat, RL_ERROBJDBLD);   // the missing rule file may be reported
+    }
+    const char **got;
+    int n;
+    ASSERT_EQ(rl_getobjrules(RL_OBJELEM, 0, &got, &n), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_STREQ(got[0], "wide");
+    m_free(got);
 }
 
 TEST_F(ElemIo, FailedMergeRemovesWhatItAdded)
