@@ -21,13 +21,6 @@
 // (which the connectivity update clears before it uses them).
 #define MERGENEW 0x80
 
-// Interim: the connectivity update is not merged yet.
-static int selsetup(int, int, lay_progress_fn)
-{
-    figlchanged = 0;
-    return 1;
-}
-
 void delplanbuf(void)
 {
     delcon();
@@ -237,7 +230,7 @@ static int readall(const char *file, int eclass, const char *name, int merge, do
 // the connectivity update, for a layout from its stored levels when they
 // fit. *nofont reports a missing font; *recomputed stored levels that were
 // missing or did not fit.
-static int derive(const char *file, const char *name, lay_progress_fn progress, int *nofont,
+static int derive(const char *file, const char *name, lay_progcb progress, int *nofont,
                   int *recomputed)
 {
     if (l_adjwssize() != 0)
@@ -268,7 +261,7 @@ static int derive(const char *file, const char *name, lay_progress_fn progress, 
     return 0;
 }
 
-int l_loadelem(const char *file, int eclass, const char *name, lay_progress_fn progress,
+int l_loadelem(const char *file, int eclass, const char *name, lay_progcb progress,
                int merge, double x, double y)
 {
     if (strlen(file) > LAY_MAXPATH || strlen(name) > LAY_MAXNAME)

@@ -45,6 +45,7 @@
 #define LAYOUT_LAYELEM_H
 
 #include "base/filesys.h"
+#include "layout/laylevel.h"
 
 // Results of l_loadelem besides 0 and -1.
 #define LAY_LDNOFONT 1          // loaded, the font is missing
@@ -57,16 +58,14 @@
 // Status of a saved element without a loaded one.
 #define LAY_ENOELEM -7
 
-// Progress of the connectivity update of a load: (done, total); a result
-// other than 0 aborts the load (status 1).
-typedef int (*lay_progress_fn)(int done, int total);
-
 // Loads element (eclass, name) of file. Without merge the loaded element is
 // replaced; with merge the element is added to the loaded one as a group
 // (its origin placed at x, y), and the caller runs the connectivity update.
+// The progress callback (laylevel.h) follows a level computation; a result
+// other than 0 aborts the load (status 1).
 // 0, LAY_LDNOFONT, LAY_LDPINDIFF, LAY_LDMISSMAC (the first that applies in
 // this order), or -1.
-int l_loadelem(const char *file, int eclass, const char *name, lay_progress_fn progress,
+int l_loadelem(const char *file, int eclass, const char *name, lay_progcb progress,
                int merge, double x, double y);
 // Saves the loaded element as `name` in file (created when missing); with
 // group only the group members, with the origin x, y. 0 also when a group

@@ -476,3 +476,21 @@ TEST_F(ElemIo, SelfReferencingLibraryIsRefused)
     EXPECT_EQ(d_errstat, DDB_EDAMAGED);
     EXPECT_EQ(planclass, -1);
 }
+
+TEST_F(ElemIo, ProgressOnlyWhenLevelsAreComputed)
+{
+    static std::vector<std::pair<int, int>> calls;
+    static int abortat;
+    auto cb = [](int done, int total) -> int {
+        calls.push_back({done, total});
+        return static_cast<int>(calls.size()) == abortat;
+    };
+    ASSERT_EQ(ef_board(board), 0);
+    abortat = 0;
+    calls.clear();
+    ASSERT_EQ(l_loadelem(board.c_str(), 100, "board", cb, 0, 0, 0), 0);
+    ASSERT_EQ(l_saveelem(board.c_str(), "board", 0, 0, 0), 0);
+    calls.clear();
+    ASSERT_EQ(l_loadelem(board.c_str(), 100, "board", cb, 0, 0, 0), 0);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{-1, 6}}));
+}
