@@ -827,6 +827,7 @@ int bgi_setup(const bg_params *p, bg_report *r)
 {
     bg_errstat = 0;
     memset(&g, 0, sizeof g);
+    memset(r, 0, sizeof *r);
     if (!p || p->nodes <= 0 || p->siglayers < 2 || p->siglayers > 100 ||
         !(p->clearance > 0 && p->clearance < 1e6) || !p->name || !p->name[0] ||
         strlen(p->name) > LAY_MAXNAME) {

@@ -140,6 +140,17 @@ void bg_defaults(bg_params *p);
 // The report may be null.
 int bg_build(const bg_params *p, bg_report *r);
 
+// Writes the board into the design file `file` (created when missing): the
+// library elements, each as its own element through the element save, then
+// the layout as bg_build makes it, saved with its traces and vias (150),
+// stored levels (151) and netlist (200). The model must hold no element;
+// afterwards it holds the generated layout, saved. BG_EFILE when a save
+// fails.
+int bg_writefile(const bg_params *p, const char *file, bg_report *r);
+// Writes only the library elements (a file into which a loaded board can be
+// saved so that it matches a generated one).
+int bg_writelib(const bg_params *p, const char *file);
+
 void bg_freereport(bg_report *r);
 
 #endif

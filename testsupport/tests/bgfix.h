@@ -46,13 +46,23 @@ protected:
     }
 };
 
-// Pool type and record bytes of every node's item, plus the element header:
-// equal digests mean equal boards.
-inline std::string bf_digest()
+// Pool type and record bytes of every node's item, one string per node, and
+// the element header last: equal digests mean equal boards.
+inline std::vector<std::string> bf_digest()
 {
+    std::vector<std::string> v;
     std::string s;
     auto add = [&s](const void *p, size_t n) { s.append(static_cast<const char *>(p), n); };
+    auto addpts = [&add](const lay_poly_point *pt, int n) {
+        for (int i = 0; i < n; i++) {
+            add(&pt[i].x, sizeof pt[i].x);
+            add(&pt[i].y, sizeof pt[i].y);
+            add(&pt[i].kind, 1);
+        }
+    };
     for (lay_figure_node *n = figlist; n; n = n->next) {
+        v.push_back(s);
+        s.clear();
         lay_pool_entry *e = pooll[n->poolidx];
         add(&e->type, sizeof e->type);
         add(&n->flags, 1);
@@ -62,7 +72,7 @@ inline std::string bf_digest()
             add(&p->layer, 4);
             add(&p->net, 4);
             add(&p->ptype, 1);
-            add(p->points, sizeof(lay_poly_point) * p->npoints);
+            addpts(p->points, p->npoints);
             break;
         }
         case LAY_PT_PATH: {
@@ -70,7 +80,7 @@ inline std::string bf_digest()
             add(&p->width, 4);
             add(&p->layer, 4);
             add(&p->net, 4);
-            add(p->points, sizeof(lay_poly_point) * p->npoints);
+            addpts(p->points, p->npoints);
             break;
         }
         case LAY_PT_NREF: {
@@ -92,8 +102,11 @@ inline std::string bf_digest()
             break;
         }
     }
+    v.push_back(s);
+    s.clear();
     add(&cp, sizeof cp);
-    return s;
+    v.push_back(s);
+    return v;
 }
 
 // One piece of copper: its box, layer and net (negative nets are unique to

@@ -141,7 +141,7 @@ TEST_F(BoardGen, TheSeedDecidesTheBoard)
     p.ndef[BG_SHORT] = 1;
     p.ndef[BG_CLRTT] = 1;
     ASSERT_EQ(bg_build(&p, nullptr), 0);
-    std::string first = bf_digest();
+    std::vector<std::string> first = bf_digest();
     reset();
     ASSERT_EQ(bg_build(&p, nullptr), 0);
     EXPECT_EQ(bf_digest(), first);
