@@ -105,3 +105,29 @@ TEST_F(BoardFile, AFileThatCannotBeWrittenIsAStatus)
     EXPECT_EQ(bg_errstat, BG_EFILE);
     EXPECT_EQ(planclass, -1);
 }
+
+// Without its stored levels the board loads the same, and its next save
+// writes the levels the generator wrote.
+TEST_F(BoardFile, ABoardWithoutStoredLevelsLoadsAsGenerated)
+{
+    bg_params p;
+    bg_defaults(&p);
+    p.ndef[BG_SHORT] = 1;
+    p.ndef[BG_OPEN] = 1;
+    std::string gen = dir.file("g.ddb"), one = dir.file("one.ddb");
+    ASSERT_EQ(bg_writelib(&p, one.c_str()), 0);
+    ASSERT_EQ(bg_writefile(&p, gen.c_str(), nullptr), 0);
+    std::vector<std::string> built = bf_digest();
+    std::vector<unsigned char> withlevels = readbytes(gen);
+    delplanbuf();
+    int h = f_open(gen.c_str(), 1);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(l_deledcon(h), 0);
+    ASSERT_EQ(f_close(h), 0);
+    ASSERT_EQ(l_existselem(gen.c_str(), 151, "board"), 0);
+
+    ASSERT_EQ(l_loadelem(gen.c_str(), 100, "board", nullptr, 0, 0, 0), 0) << d_errstat;
+    EXPECT_TRUE(bf_digest() == built);
+    ASSERT_EQ(l_saveelem(one.c_str(), "board", 0, 0, 0), 0);
+    EXPECT_TRUE(readbytes(one) == withlevels);
+}
