@@ -408,7 +408,7 @@ static int plan(void)
     int budget = p->nodes - fixed;
     int want = 0, crosses = p->ndef[BG_SPLITCROSS];
     for (int k = 0; k < BG_NDEFKINDS; k++) {
-        if (p->ndef[k] < 0) {
+        if (p->ndef[k] < 0 || p->ndef[k] > p->nodes) {
             bg_errstat = BG_EPARAM;
             return -1;
         }

@@ -239,6 +239,7 @@ TEST_F(BoardGen, BadParametersAreRefusedAndLeaveTheModelEmpty)
         {"more defects than cells", 1000, 2, 8, 900, 0, "b"},
         {"more crossings than rows", 1000, 2, 8, 0, 900, "b"},
         {"negative defect count", 1000, 2, 8, -1, 0, "b"},
+        {"defect count beyond any board", 1000, 2, 8, 2000000000, 0, "b"},
         {"name too long", 1000, 2, 8, 0, 0, "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJA"},
     };
     for (const auto &c : cases) {
