@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include "base/memalloc.h"
+#include "base/qsort.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 #include "layout/layscan.h"
@@ -20,8 +21,6 @@ struct mc_point {
     double x, y;                // position, database units
     int ix, iy;                 // integer position, when intvalid
     int level;                  // level of the piece it belongs to
-    int group;                  // work: the point's group (a level's index in
-                                // the group tables), -1 none
     unsigned char usable;       // may be an airline end
     unsigned char excluded;     // never usable through its level
     unsigned char intvalid;     // ix and iy are set
@@ -58,7 +57,6 @@ static int addpoint(double x, double y, int level, int usable, int excluded)
     p->x = x;
     p->y = y;
     p->level = level;
-    p->group = -1;
     // A piece whose level is not one of the table's cannot be joined: it
     // stays out of the computation.
     int known = level >= 0 && level < levin;
@@ -292,49 +290,6 @@ static long long imetric(int m, long long ax, long long ay)
     }
 }
 
-struct mc_pair {
-    int i, j;
-    int hasbounds;              // lo and hi are set
-    long long lo, hi;
-    int hasexact;
-    double exact;
-};
-
-static void pairbounds(int m, mc_pair *p)
-{
-    const mc_point *a = &mctreepl[p->i], *b = &mctreepl[p->j];
-    p->hasexact = 0;
-    p->hasbounds = a->intvalid && b->intvalid;
-    if (p->hasbounds) {
-        long long w = llabs(static_cast<long long>(b->ix) - a->ix);
-        long long v = llabs(static_cast<long long>(b->iy) - a->iy);
-        p->lo = imetric(m, w - 1, v - 1);
-        p->hi = imetric(m, w + 1, v + 1);
-    }
-}
-
-static double pairexact(int m, mc_pair *p)
-{
-    if (!p->hasexact) {
-        const mc_point *a = &mctreepl[p->i], *b = &mctreepl[p->j];
-        p->exact = metric(m, fabs(b->x - a->x), fabs(b->y - a->y));
-        p->hasexact = 1;
-    }
-    return p->exact;
-}
-
-// 1 when the pair `c` is strictly shorter than the best pair so far.
-static int better(int m, mc_pair *c, mc_pair *best)
-{
-    if (c->hasbounds && best->hasbounds) {
-        if (c->hi < best->lo)
-            return 1;
-        if (c->lo > best->hi)
-            return 0;
-    }
-    return pairexact(m, c) < pairexact(m, best);
-}
-
 // ---------------------------------------------------------------------------
 // One net
 
@@ -384,13 +339,116 @@ static int makeairline(int i, int j, int *head)
     return 0;
 }
 
+// A usable point while the groups are joined, kept close together for the
+// pair search.
+struct mc_upt {
+    double x, y;
+    long long ix, iy;
+    int group;
+    int intvalid;
+};
+
+// Nearest partner of usable point i among the usable points of other
+// groups: the shortest pair, the first in list order among equals.
+struct mc_near {
+    int nnj;                    // partner, an index into the usable points;
+                                // -1 none or not searched
+    double nnd;                 // its exact metric
+};
+
+// Lower bound of the metric from |dx| alone.
+template <int M> static double xbound(double ax)
+{
+    return M == 1 ? 10.0 * ax : M == 4 ? ax * ax : ax;
+}
+
+// The points are visited outwards from i in the order of x (`xorder`,
+// `xrank`), each side until |dx| alone makes the metric longer than the best
+// pair's, so the partner is the shortest pair with the lowest list index
+// among equals, whatever the visiting order. A candidate whose integer
+// bounds lie wholly above the best pair's is passed over without the exact
+// metric, which decides every other case.
+template <int M> static void nearest(const mc_upt *u, const int *xorder, const int *xrank,
+                                     int n, int i, mc_near *nn)
+{
+    const mc_upt *pi = &u[i];
+    int bj = -1, bbounds = 0;
+    long long bhi = 0;
+    double bd = 0;
+    for (int side = 0; side < 2; side++) {
+        int step = side ? 1 : -1;
+        for (int r = xrank[i] + step; r >= 0 && r < n; r += step) {
+            int j = xorder[r];
+            const mc_upt *pj = &u[j];
+            double ax = fabs(pj->x - pi->x);
+            if (bj >= 0 && xbound<M>(ax) > bd)
+                break;
+            if (pj->group == pi->group)
+                continue;
+            int cbounds = pi->intvalid && pj->intvalid;
+            long long clo = 0, chi = 0;
+            if (cbounds) {
+                long long w = llabs(pj->ix - pi->ix), v = llabs(pj->iy - pi->iy);
+                clo = imetric(M, w - 1, v - 1);
+                chi = imetric(M, w + 1, v + 1);
+                if (bj >= 0 && bbounds && clo > bhi)
+                    continue;
+            }
+            double d = metric(M, ax, fabs(pj->y - pi->y));
+            if (bj < 0 || d < bd || (d == bd && j < bj)) {
+                bj = j;
+                bbounds = cbounds;
+                bhi = chi;
+                bd = d;
+            }
+        }
+    }
+    nn->nnj = bj;
+    nn->nnd = bd;
+}
+
+static void nearestm(int m, const mc_upt *u, const int *xorder, const int *xrank, int n, int i,
+                     mc_near *nn)
+{
+    switch (m) {
+    case 1:
+        nearest<1>(u, xorder, xrank, n, i, nn);
+        break;
+    case 2:
+        nearest<2>(u, xorder, xrank, n, i, nn);
+        break;
+    case 3:
+        nearest<3>(u, xorder, xrank, n, i, nn);
+        break;
+    default:
+        nearest<4>(u, xorder, xrank, n, i, nn);
+        break;
+    }
+}
+
+static const mc_upt *sortpts;   // the points that cmpx orders
+
+static int cmpx(const void *a, const void *b)
+{
+    double xa = sortpts[*static_cast<const int *>(a)].x;
+    double xb = sortpts[*static_cast<const int *>(b)].x;
+    return xa < xb ? -1 : xa > xb ? 1 : 0;
+}
+
 // Joins the groups of the usable points by the shortest connections, the
 // smallest group first; the airlines go to *head.
+//
+// The pair chosen for group h is the shortest pair (i in h, j elsewhere),
+// the first i in list order among equals and for it the first j. Each point
+// keeps its nearest partner in another group: a join changes the partners
+// of no other point, and those of the joined points only when the partner
+// came into their own group; so only such stale partners are searched again.
 static int spantree(int m, int *head)
 {
     // Groups: one per level that holds a usable point, numbered in order of
-    // first appearance; gcount counts the usable points, glevel is the level
-    // number that stands for the group (ties choose the lowest).
+    // first appearance; glevel is the level number that stands for the
+    // group (ties choose the lowest), gcount its usable points, gfirst and
+    // glast its members (linked through gnext in any order).
     int ng = 0;
     for (int k = 0; k < mctreepn; k++) {
         mc_point *p = &mctreepl[k];
@@ -398,28 +456,55 @@ static int spantree(int m, int *head)
             mclevgrp[p->level] = ng++;
     }
     int ret = 0;
-    int *gcount = nullptr, *glevel = nullptr, *pts = nullptr;
+    int *gcount = nullptr, *glevel = nullptr, *gfirst = nullptr, *glast = nullptr;
+    int *pts = nullptr, *gnext = nullptr;
+    mc_near *nn = nullptr;
+    mc_upt *u = nullptr;
+    int *xorder = nullptr, *xrank = nullptr;
     if (ng > 1) {
         gcount = static_cast<int *>(m_malloc(sizeof(int) * ng));
         glevel = static_cast<int *>(m_malloc(sizeof(int) * ng));
+        gfirst = static_cast<int *>(m_malloc(sizeof(int) * ng));
+        glast = static_cast<int *>(m_malloc(sizeof(int) * ng));
         pts = static_cast<int *>(m_malloc(sizeof(int) * mctreepn));
-        if (!gcount || !glevel || !pts)
+        gnext = static_cast<int *>(m_malloc(sizeof(int) * mctreepn));
+        nn = static_cast<mc_near *>(m_malloc(sizeof(mc_near) * mctreepn));
+        u = static_cast<mc_upt *>(m_malloc(sizeof(mc_upt) * mctreepn));
+        xorder = static_cast<int *>(m_malloc(sizeof(int) * mctreepn));
+        xrank = static_cast<int *>(m_malloc(sizeof(int) * mctreepn));
+        if (!gcount || !glevel || !gfirst || !glast || !pts || !gnext || !nn || !u || !xorder ||
+            !xrank)
             ret = -1;
     }
     if (ret == 0 && ng > 1) {
-        for (int g = 0; g < ng; g++)
+        for (int g = 0; g < ng; g++) {
             gcount[g] = 0;
+            gfirst[g] = glast[g] = -1;
+        }
         // The usable points in list order; non-usable ones take no part.
         int n = 0;
         for (int k = 0; k < mctreepn; k++) {
             mc_point *p = &mctreepl[k];
             if (!p->usable)
                 continue;
-            p->group = mclevgrp[p->level];
-            glevel[p->group] = p->level;
-            gcount[p->group]++;
+            int g = mclevgrp[p->level];
+            u[n] = mc_upt{p->x, p->y, p->ix, p->iy, g, p->intvalid};
+            glevel[g] = p->level;
+            gcount[g]++;
+            gnext[n] = -1;
+            if (glast[g] >= 0)
+                gnext[glast[g]] = n;
+            else
+                gfirst[g] = n;
+            glast[g] = n;
+            nn[n].nnj = -1;
+            xorder[n] = n;
             pts[n++] = k;
         }
+        sortpts = u;
+        qs_qsort(xorder, n, sizeof(int), cmpx);
+        for (int r = 0; r < n; r++)
+            xrank[xorder[r]] = r;
         for (;;) {
             int h = -1;
             for (int g = 0; g < ng; g++)
@@ -429,28 +514,26 @@ static int spantree(int m, int *head)
                     h = g;
             if (h < 0)
                 break;
-            mc_pair best{-1, -1, 0, 0, 0, 0, 0.0};
-            for (int a = 0; a < n; a++) {
-                if (mctreepl[pts[a]].group != h)
+            int bi = -1;
+            for (int a = gfirst[h]; a >= 0; a = gnext[a]) {
+                if (nn[a].nnj < 0 || u[nn[a].nnj].group == h)
+                    nearestm(m, u, xorder, xrank, n, a, &nn[a]);
+                if (nn[a].nnj < 0)
                     continue;
-                for (int b = 0; b < n; b++) {
-                    if (mctreepl[pts[b]].group == h)
-                        continue;
-                    mc_pair c{pts[a], pts[b], 0, 0, 0, 0, 0.0};
-                    pairbounds(m, &c);
-                    if (best.i < 0 || better(m, &c, &best))
-                        best = c;
-                }
+                if (bi < 0 || nn[a].nnd < nn[bi].nnd || (nn[a].nnd == nn[bi].nnd && a < bi))
+                    bi = a;
             }
-            if (best.i < 0)
+            if (bi < 0)
                 break;
-            int gj = mctreepl[best.j].group;
-            for (int a = 0; a < n; a++)
-                if (mctreepl[pts[a]].group == h)
-                    mctreepl[pts[a]].group = gj;
+            int gj = u[nn[bi].nnj].group;
+            for (int a = gfirst[h]; a >= 0; a = gnext[a])
+                u[a].group = gj;
+            gnext[glast[gj]] = gfirst[h];
+            glast[gj] = glast[h];
+            gfirst[h] = glast[h] = -1;
             gcount[gj] += gcount[h];
             gcount[h] = 0;
-            if (makeairline(best.i, best.j, head) != 0) {
+            if (makeairline(pts[bi], pts[nn[bi].nnj], head) != 0) {
                 ret = -1;
                 break;
             }
@@ -461,7 +544,14 @@ static int spantree(int m, int *head)
             mclevgrp[mctreepl[k].level] = -1;
     m_free(gcount);
     m_free(glevel);
+    m_free(gfirst);
+    m_free(glast);
     m_free(pts);
+    m_free(gnext);
+    m_free(nn);
+    m_free(u);
+    m_free(xorder);
+    m_free(xrank);
     return ret;
 }
 

@@ -4,6 +4,7 @@
 // an independent minimum spanning tree.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <vector>
 
@@ -248,9 +249,47 @@ TEST_F(AirModel, MemoryShortageLeavesTheNetDirtyWithoutAirlines)
     EXPECT_EQ(af_lines(0), want);
 }
 
+// The joins one by one as the rule states them: the smallest group (lowest
+// level among equals) takes its shortest pair, every pair visited in list
+// order and only a strictly shorter one replacing the best. Newest first.
+Lines greedy(int mode, std::vector<AfNode> pts)
+{
+    Lines out;
+    for (;;) {
+        std::map<int, int> count;
+        for (const AfNode &p : pts)
+            count[p.level]++;
+        int h = -1;
+        for (auto [lev, c] : count)
+            if (h < 0 || c < count[h])
+                h = lev;
+        int bi = -1, bj = -1;
+        double bd = 0;
+        for (size_t i = 0; i < pts.size(); i++)
+            for (size_t j = 0; pts[i].level == h && j < pts.size(); j++) {
+                if (pts[j].level == h)
+                    continue;
+                double d = af_metric(mode, pts[i].x, pts[i].y, pts[j].x, pts[j].y);
+                if (bi < 0 || d < bd) {
+                    bi = static_cast<int>(i);
+                    bj = static_cast<int>(j);
+                    bd = d;
+                }
+            }
+        if (bi < 0)
+            return out;
+        for (AfNode &p : pts)
+            if (p.level == h)
+                p.level = pts[bj].level;
+        out.insert(out.begin(), AfLine{static_cast<float>(pts[bi].x), static_cast<float>(pts[bi].y),
+                                       static_cast<float>(pts[bj].x), static_cast<float>(pts[bj].y)});
+    }
+}
+
 // Random nets of pins, traces and polygons on random levels: in every mode
-// the airlines weigh what a minimum spanning tree over the same points
-// weighs, and there is one airline fewer than levels with a pin.
+// the airlines are the joins of the rule, pair for pair; they weigh what a
+// minimum spanning tree over the same points weighs, and there is one
+// airline fewer than levels with a pin.
 TEST_F(AirModel, RandomNetsMatchAMinimumSpanningTree)
 {
     std::mt19937 rng(16);
@@ -319,6 +358,7 @@ TEST_F(AirModel, RandomNetsMatchAMinimumSpanningTree)
             EXPECT_EQ(static_cast<int>(got.size()), groups - 1);
             EXPECT_EQ(edges, groups - 1);
             EXPECT_NEAR(af_weight(mode, got), w, 1e-9 * (1 + w));
+            EXPECT_EQ(got, greedy(mode, ref));
         }
     }
 }
