@@ -257,22 +257,10 @@ static int buildindex(void)
 // ---------------------------------------------------------------------------
 // Metric and pair comparison
 
-// Metric of the mode (1..4) for coordinate differences ax, ay >= 0.
-static double metric(int m, double ax, double ay)
-{
-    switch (m) {
-    case 1:
-        return 10.0 * ax + ay;
-    case 2:
-        return ax + 10.0 * ay;
-    case 3:
-        return ax + ay;
-    default:
-        return ax * ax + ay * ay;
-    }
-}
-
-static long long imetric(int m, long long ax, long long ay)
+// Metric of the mode (1..4) for coordinate differences ax, ay: exact in
+// doubles, or in integers for the bounds, where a difference below 0 counts
+// as 0.
+template <class T> static T metric(int m, T ax, T ay)
 {
     if (ax < 0)
         ax = 0;
@@ -389,12 +377,12 @@ template <int M> static void nearest(const mc_upt *u, const int *xorder, const i
             long long clo = 0, chi = 0;
             if (cbounds) {
                 long long w = llabs(pj->ix - pi->ix), v = llabs(pj->iy - pi->iy);
-                clo = imetric(M, w - 1, v - 1);
-                chi = imetric(M, w + 1, v + 1);
+                clo = metric<long long>(M, w - 1, v - 1);
+                chi = metric<long long>(M, w + 1, v + 1);
                 if (bj >= 0 && bbounds && clo > bhi)
                     continue;
             }
-            double d = metric(M, ax, fabs(pj->y - pi->y));
+            double d = metric<double>(M, ax, fabs(pj->y - pi->y));
             if (bj < 0 || d < bd || (d == bd && j < bj)) {
                 bj = j;
                 bbounds = cbounds;
