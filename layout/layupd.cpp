@@ -744,13 +744,11 @@ static void freeslots(lay_figure_node *n)
 // Steps of the update that keep the levels before the new nodes get slots.
 static int splitlevels(int full, int splitchg)
 {
-    if (splitchg || full) {
-        for (int l = 0; l < LAY_NPOWLAY; l++)
-            if (psrecycled(powsppidx[l], l))
-                li_powconchg[l] = 1;
-        if (li_buildpowsptree(full) != 0)
-            return -1;
-    }
+    for (int l = 0; l < LAY_NPOWLAY; l++)
+        if (psrecycled(powsppidx[l], l))
+            splitchg = 1;
+    if ((splitchg || full) && li_buildpowsptree(full) != 0)
+        return -1;
     for (int l = 0; l < LAY_NPOWLAY && !lu_err; l++)
         if ((cp.powlaynet[l] != lpcptr->powlaynet[l] || li_powconchg[l]) && powlevel[l] >= 0)
             reconlevel(powlevel[l]);

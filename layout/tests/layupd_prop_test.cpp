@@ -7,6 +7,10 @@
 #include <math.h>
 #include <stdio.h>
 
+// The plain algorithms, without the rescaling that trips GCC's
+// may-be-uninitialised analysis in optimised builds.
+#define BOOST_GEOMETRY_NO_ROBUSTNESS
+#define BOOST_ALLOW_DEPRECATED_HEADERS
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <map>
