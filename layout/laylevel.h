@@ -85,4 +85,36 @@ int l_storelevels(ddb_handle h, const char *name);
 //   -1  out of memory, d_errstat 1; the levels are unassigned as for 0.
 int l_loadlevels(ddb_handle h, const char *name);
 
+// ---- Connectivity update -----------------------------------------------------
+//
+// After every change of the figure list the update rebuilds the derived data
+// of the nodes (coarse box, layer, net number, level slots) and, with
+// levels, brings the levels up to date incrementally: netlist changes of the
+// step are applied (undone ones in reverse order), levels that deleted items
+// held together are split, new items join the levels of the copper they
+// touch, and the nets of the changed levels are derived again.
+
+// Progress callback: (-1, total) at the start, (0, total) and then (i, total)
+// per node while levels are assigned; total is the number of figure nodes.
+// A non-zero answer aborts the update.
+typedef int (*lay_progcb)(int done, int total);
+
+// The update. levels: maintain the levels; full: rebuild the split power
+// plane trees and derive every net again. 0 nothing to do (the figure list
+// is unchanged); 1 updated; -1 failed (out of memory, a netlist change that
+// cannot be made, a geometry error, or the callback aborted); the figure
+// list then stays marked changed.
+int selsetup(int levels, int full, lay_progcb cb);
+
+// The update after an edit, undo or redo: levels on, not full, no callback.
+int l_setupflist(void);
+
+// The net number the item at pool index idx carries itself: a via, polygon
+// or path its net, a named reference -2, anything else (or without a
+// netlist) -1.
+int pooltreenum(int idx);
+
+// Resets the update's work state (tests).
+void li_initlevupd(void);
+
 #endif
