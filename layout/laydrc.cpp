@@ -57,9 +57,18 @@ static lay_poly_point itextpts[4];     // rectangle of a text under test
 #define IDXWIN 24               // a window spanning more buckets on an axis
                                 // walks the whole list
 
+// Coarse box and layer of a node, copied so that the candidate tests run
+// over an array instead of the list.
+struct drc_nbox {
+    short lx, ux, ly, uy, layer;
+};
+
 struct drc_index {
     lay_figure_node **nodes;    // figure list order
-    int n;
+    drc_nbox *box;              // their boxes
+    int n, cap;                 // kept between checks (capacity)
+    int *fresh;                 // ordinals of the nodes new in this step
+    int nfresh;
     int *start;                 // IDXDIM * IDXDIM + 1 offsets into ents
     int *ents;                  // ordinals per bucket, ascending
     int *global;                // ordinals of the nodes in every window
@@ -70,7 +79,7 @@ struct drc_index {
 };
 
 static drc_index didx;
-static int didxon;
+static int didxon;              // the buckets are set
 
 // Buckets covered by the coarse range lo..hi on one axis: first bucket and
 // count, the count IDXDIM + 1 when the range covers too many.
@@ -86,23 +95,33 @@ static void idxspan(short lo, short hi, int maxspan, int *first, int *count)
     *count = n > maxspan ? IDXDIM + 1 : n;
 }
 
+// Drops the buckets; the arrays of nodes stay for the next check.
 static void idxfree(void)
 {
-    m_free(didx.nodes);
     m_free(didx.start);
     m_free(didx.ents);
     m_free(didx.global);
     m_free(didx.stamp);
     m_free(didx.cand);
-    memset(&didx, 0, sizeof(didx));
+    didx.start = didx.ents = didx.global = didx.stamp = didx.cand = nullptr;
+    didx.globaln = didx.query = 0;
     didxon = 0;
+}
+
+static void flatfree(void)
+{
+    idxfree();
+    m_free(didx.nodes);
+    m_free(didx.box);
+    m_free(didx.fresh);
+    memset(&didx, 0, sizeof(didx));
 }
 
 // Visits the buckets of node ordinal k (mode 0 counts, 1 fills); answers 1
 // when the node spans too much and belongs to the global list.
 static int idxnode(int k, int mode)
 {
-    lay_figure_node *nd = didx.nodes[k];
+    const drc_nbox *nd = &didx.box[k];
     int fx, nx, fy, ny;
     idxspan(nd->lx, nd->ux, IDXSPAN, &fx, &nx);
     idxspan(nd->ly, nd->uy, IDXSPAN, &fy, &ny);
@@ -121,28 +140,55 @@ static int idxnode(int k, int mode)
     return 0;
 }
 
+// The nodes of the figure list and their boxes as arrays, in one walk;
+// with fresh, also the nodes that were not valid before the last step. 0, or
+// -1 out of memory.
+static int flatbuild(int fresh)
+{
+    idxfree();
+    didx.n = didx.nfresh = 0;
+    for (lay_figure_node *nd = figlist; nd; nd = nd->next) {
+        int k = didx.n;
+        if (k == didx.cap) {
+            int cap = didx.cap ? 2 * didx.cap : 1024;
+            lay_figure_node **nn = static_cast<lay_figure_node **>(
+                m_realloc(didx.nodes, cap * sizeof(lay_figure_node *)));
+            if (nn)
+                didx.nodes = nn;
+            drc_nbox *nb = static_cast<drc_nbox *>(m_realloc(didx.box, cap * sizeof(drc_nbox)));
+            if (nb)
+                didx.box = nb;
+            int *nf = static_cast<int *>(m_realloc(didx.fresh, cap * sizeof(int)));
+            if (nf)
+                didx.fresh = nf;
+            if (!nn || !nb || !nf)
+                return -1;
+            didx.cap = cap;
+        }
+        didx.nodes[k] = nd;
+        didx.box[k] = drc_nbox{nd->lx, nd->ux, nd->ly, nd->uy, nd->layer};
+        if (fresh && !l_pvalfelem(nd))
+            didx.fresh[didx.nfresh++] = k;
+        didx.n++;
+    }
+    return 0;
+}
+
 // Builds the index of the figure list; 0, or -1 out of memory.
 static int idxbuild(void)
 {
-    idxfree();
-    int n = 0;
-    for (lay_figure_node *nd = figlist; nd; nd = nd->next)
-        n++;
+    int n = didx.n;
     int nb = IDXDIM * IDXDIM;
     size_t sz = n > 0 ? static_cast<size_t>(n) : 1;
-    didx.nodes = static_cast<lay_figure_node **>(m_malloc(sz * sizeof(lay_figure_node *)));
     didx.start = static_cast<int *>(m_malloc((nb + 1) * sizeof(int)));
     didx.global = static_cast<int *>(m_malloc(sz * sizeof(int)));
     didx.stamp = static_cast<int *>(m_malloc(sz * sizeof(int)));
     didx.cand = static_cast<int *>(m_malloc(sz * sizeof(int)));
-    if (!didx.nodes || !didx.start || !didx.global || !didx.stamp || !didx.cand) {
+    if (!didx.start || !didx.global || !didx.stamp || !didx.cand) {
         idxfree();
         return -1;
     }
-    didx.n = n;
-    int k = 0;
-    for (lay_figure_node *nd = figlist; nd; nd = nd->next)
-        didx.nodes[k++] = nd;
+    int k;
     memset(didx.start, 0, (nb + 1) * sizeof(int));
     memset(didx.stamp, 0, sz * sizeof(int));
     for (k = 0; k < n; k++)
@@ -335,22 +381,19 @@ static int search(double d)
     short wxl, wxu, wyl, wyu;
     l_convmgrid(scanrlx, scanrux, &wxl, &wxu);
     l_convmgrid(scanrly, scanruy, &wyl, &wyu);
-    int c = didxon ? idxquery(wxl, wxu, wyl, wyu) : -1;
-    lay_figure_node *nd = c < 0 ? figlend : nullptr;
-    for (int i = 0;; i++) {
-        if (c >= 0) {
-            if (i >= c)
-                break;
-            nd = didx.nodes[didx.cand[i]];
-        } else if (i > 0) {
-            nd = nd->prev;
-        }
-        if (!nd)
-            break;
-        if (nd->layer >= 0 && lr_ilayer >= 0 && nd->layer != lr_ilayer)
+    int q = didxon ? idxquery(wxl, wxu, wyl, wyu) : -1;
+    int c = q < 0 ? didx.n : q;     // without candidates every node, the last first
+    for (int i = 0; i < c; i++) {
+        int k = q >= 0 ? didx.cand[i] : didx.n - 1 - i;
+        const drc_nbox *b = &didx.box[k];
+        if (b->layer >= 0 && lr_ilayer >= 0 && b->layer != lr_ilayer)
             continue;
-        if (!l_compmgrid(nd->lx, nd->ux, wxl, wxu) || !l_compmgrid(nd->ly, nd->uy, wyl, wyu))
+        // most nodes lie apart from the window on x without wrapping
+        if (b->lx <= b->ux && wxl <= wxu && (b->ux < wxl || wxu < b->lx))
             continue;
+        if (!l_compmgrid(b->lx, b->ux, wxl, wxu) || !l_compmgrid(b->ly, b->uy, wyl, wyu))
+            continue;
+        lay_figure_node *nd = didx.nodes[k];
         lr_cnode = nd;
         lr_cnodenref = nodenref(nd);
         if (l_scanflist(nd, 0, 0, 0, 0, 1, lr_cmpmac, lr_cmppolycb, lr_cmppathcb, lr_cmptextcb,
@@ -468,7 +511,7 @@ void lr_initdrc(void)
     lr_oldhead = -1;
     lr_node = lr_cnode = nullptr;
     lr_draw = nullptr;
-    idxfree();
+    flatfree();
 }
 
 void lr_delallerrmarks(void)
@@ -491,7 +534,7 @@ int lr_newdrc(lr_drawcb draw, lr_progcb progress)
     if (progress && progress(0, total) != 0)
         return -1;
     lr_draw = draw;
-    int r = idxbuild();
+    int r = flatbuild(0) < 0 || idxbuild() < 0 ? -1 : 0;
     int k = 0;
     for (lay_figure_node *nd = figlend; r == 0 && nd; nd = nd->prev) {
         if (chkelem(nd) < 0)
@@ -510,6 +553,7 @@ int lr_updatedrc(lr_drawcb draw)
 {
     if (planclass != 100 && planclass != LAY_PARTCLASS)
         return 0;
+    int dropped = 0;
     for (int m = lr_chkerrlist, prev = -1; m != -1;) {
         lay_drc_mark *mk = static_cast<lay_drc_mark *>(pooll[m]->data);
         int next = pooll[m]->next;
@@ -528,21 +572,20 @@ int lr_updatedrc(lr_drawcb draw)
                 pooll[prev]->next = next;
             pooll[m]->next = -1;
             pooll[m]->refs--;
+            dropped = 1;
         }
         m = next;
     }
-    l_purgepool();
+    if (dropped)
+        l_purgepool();          // nothing else of the check leaves counts at 0
     lr_draw = draw;
-    int nnew = 0;
-    for (lay_figure_node *nd = figlist; nd; nd = nd->next)
-        nnew += l_cvalfelem(nd) && !l_pvalfelem(nd);
-    if (nnew >= UPDIDXMIN && idxbuild() < 0)
+    if (flatbuild(1) < 0)
+        return -1;
+    if (didx.nfresh >= UPDIDXMIN && idxbuild() < 0)
         return -1;
     int r = 0;
-    for (lay_figure_node *nd = figlend; nd; nd = nd->prev) {
-        if (!l_cvalfelem(nd) || l_pvalfelem(nd))
-            continue;
-        if (chkelem(nd) < 0) {
+    for (int i = didx.nfresh - 1; i >= 0; i--) {
+        if (chkelem(didx.nodes[didx.fresh[i]]) < 0) {
             r = -1;
             break;
         }

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+// The library includes a header of its own that it marks as deprecated.
+#define BOOST_ALLOW_DEPRECATED_HEADERS
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/linestring.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
@@ -334,14 +336,19 @@ inline void ownlevels()
         else
             join(i, it->second);
     }
-    for (size_t i = 0; i < v.size(); i++)
-        for (size_t j = i + 1; j < v.size(); j++) {
-            const piece &a = v[i], &b = v[j];
-            if (!a.slot || !b.slot || !layersmeet(a.layer, b.layer) || a.lx > b.ux ||
-                b.lx > a.ux || a.ly > b.uy || b.ly > a.uy)
+    std::vector<size_t> order(v.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return v[a].lx < v[b].lx; });
+    for (size_t i = 0; i < order.size(); i++)
+        for (size_t j = i + 1; j < order.size(); j++) {
+            const piece &a = v[order[i]], &b = v[order[j]];
+            if (b.lx > a.ux)
+                break;
+            if (!a.slot || !b.slot || !layersmeet(a.layer, b.layer) || a.ly > b.uy ||
+                b.ly > a.uy)
                 continue;
             if (gap(a, b) <= 0)
-                join(i, j);
+                join(order[i], order[j]);
         }
     m_free(levil);
     levil = nullptr;
