@@ -9,6 +9,7 @@
 #include "base/qsort.h"
 #include "layout/laydrc_int.h"
 #include "layout/laykern.h"
+#include "layout/laylevel.h"
 #include "layout/laynet.h"
 #include "layout/laypowsp.h"
 #include "layout/layscan.h"
@@ -61,14 +62,15 @@ static lay_poly_point itextpts[4];     // rectangle of a text under test
 // over an array instead of the list.
 struct drc_nbox {
     short lx, ux, ly, uy, layer;
+    unsigned char relevel;      // its levels changed in the last update
 };
 
 struct drc_index {
     lay_figure_node **nodes;    // figure list order
     drc_nbox *box;              // their boxes
     int n, cap;                 // kept between checks (capacity)
-    int *fresh;                 // ordinals of the nodes new in this step
-    int nfresh;
+    int *fresh;                 // 2 k + 1 for node k new in this step, 2 k
+    int nfresh;                 // for a node whose levels changed
     int *start;                 // IDXDIM * IDXDIM + 1 offsets into ents
     int *ents;                  // ordinals per bucket, ascending
     int *global;                // ordinals of the nodes in every window
@@ -80,6 +82,7 @@ struct drc_index {
 
 static drc_index didx;
 static int didxon;              // the buckets are set
+static int relonly;             // compare only with nodes whose levels changed
 
 // Buckets covered by the coarse range lo..hi on one axis: first bucket and
 // count, the count IDXDIM + 1 when the range covers too many.
@@ -141,8 +144,8 @@ static int idxnode(int k, int mode)
 }
 
 // The nodes of the figure list and their boxes as arrays, in one walk;
-// with fresh, also the nodes that were not valid before the last step. 0, or
-// -1 out of memory.
+// with fresh, also the nodes that were not valid before the last step or
+// whose levels the last connectivity update changed. 0, or -1 out of memory.
 static int flatbuild(int fresh)
 {
     idxfree();
@@ -166,9 +169,10 @@ static int flatbuild(int fresh)
             didx.cap = cap;
         }
         didx.nodes[k] = nd;
-        didx.box[k] = drc_nbox{nd->lx, nd->ux, nd->ly, nd->uy, nd->layer};
-        if (fresh && !l_pvalfelem(nd))
-            didx.fresh[didx.nfresh++] = k;
+        unsigned char rel = (nd->scanflags & (LAY_SF_RECHECK | LAY_SF_CHANGED)) != 0;
+        didx.box[k] = drc_nbox{nd->lx, nd->ux, nd->ly, nd->uy, nd->layer, rel};
+        if (fresh && (rel || !l_pvalfelem(nd)))
+            didx.fresh[didx.nfresh++] = 2 * k + !l_pvalfelem(nd);
         didx.n++;
     }
     return 0;
@@ -388,6 +392,8 @@ static int search(double d)
         const drc_nbox *b = &didx.box[k];
         if (b->layer >= 0 && lr_ilayer >= 0 && b->layer != lr_ilayer)
             continue;
+        if (relonly && !b->relevel)
+            continue;
         // most nodes lie apart from the window on x without wrapping
         if (b->lx <= b->ux && wxl <= wxu && (b->ux < wxl || wxu < b->lx))
             continue;
@@ -546,9 +552,21 @@ int lr_newdrc(lr_drawcb draw, lr_progcb progress)
     return r;
 }
 
-#define UPDIDXMIN 32            // new nodes from which the update builds the
-                                // candidate index
+#define UPDIDXMIN 32            // nodes to check from which the update builds
+                                // the candidate index
 
+static int relevel(const lay_figure_node *nd)
+{
+    return (nd->scanflags & (LAY_SF_RECHECK | LAY_SF_CHANGED)) != 0;
+}
+
+// The incremental check. Besides the nodes that are new at this step, the
+// levels of old nodes may have changed in the connectivity update that
+// preceded it (the scan flags it leaves): two of them may now share a level
+// (their marks must go) or no longer share one (they may violate now). The
+// marks between two such nodes are therefore dropped, and each of them is
+// compared again with the others of them; a node whose levels did not change
+// keeps its relation to every other node, and so its marks.
 int lr_updatedrc(lr_drawcb draw)
 {
     if (planclass != 100 && planclass != LAY_PARTCLASS)
@@ -557,11 +575,13 @@ int lr_updatedrc(lr_drawcb draw)
     for (int m = lr_chkerrlist, prev = -1; m != -1;) {
         lay_drc_mark *mk = static_cast<lay_drc_mark *>(pooll[m]->data);
         int next = pooll[m]->next;
-        int valid = 1;
-        for (int i = 0; i < mk->count; i++)
+        int valid = 1, rel = 0;
+        for (int i = 0; i < mk->count; i++) {
             if (!l_cvalfelem(mk->nodes[i]))
                 valid = 0;
-        if (valid) {
+            rel += relevel(mk->nodes[i]);
+        }
+        if (valid && rel < mk->count) {
             prev = m;
         } else {
             if (draw)
@@ -585,7 +605,10 @@ int lr_updatedrc(lr_drawcb draw)
         return -1;
     int r = 0;
     for (int i = didx.nfresh - 1; i >= 0; i--) {
-        if (chkelem(didx.nodes[didx.fresh[i]]) < 0) {
+        relonly = !(didx.fresh[i] & 1);
+        int c = chkelem(didx.nodes[didx.fresh[i] / 2]);
+        relonly = 0;
+        if (c < 0) {
             r = -1;
             break;
         }

@@ -278,6 +278,36 @@ TEST_F(DrcIncr, DeletedItemsLoseTheirMarksAndUndoBringsThemBack)
     EXPECT_EQ(lr_getdviolcnt(), 3);
 }
 
+// The connectivity update flags the nodes whose levels it changed: their
+// marks among themselves are judged again, other marks stay.
+TEST_F(DrcIncr, NodesWhoseLevelsChangedAreComparedAgain)
+{
+    setclr();
+    int a = df_trace(0, 10, 0, 0, 100, 0), b = df_trace(0, 10, 0, 15, 100, 15);
+    int c = df_trace(0, 10, 0, -15, 100, -15);
+    for (int i : {a, b, c})
+        lf_place(i);
+    df_autolevels();
+    ASSERT_EQ(lr_newdrc(nullptr, nullptr), 0);
+    ASSERT_EQ(lr_getdviolcnt(), 2);
+    auto relevel = [](int idx, int level) {
+        df_node(idx)->levels[0] = level;
+        df_node(idx)->scanflags = LAY_SF_RECHECK | LAY_SF_CHANGED;
+    };
+    // a and b joined: their mark goes, a-c stays although a is flagged
+    relevel(a, 7);
+    relevel(b, 7);
+    ASSERT_EQ(lr_updatedrc(nullptr), 0);
+    EXPECT_EQ(df_marks(), (std::multiset<df_pair>{{std::min(df_node(a), df_node(c)),
+                                                    std::max(df_node(a), df_node(c))}}));
+    // split again: the mark of a and b returns
+    relevel(b, 8);
+    df_node(a)->scanflags = LAY_SF_CHANGED;
+    df_node(c)->scanflags = 0;
+    ASSERT_EQ(lr_updatedrc(nullptr), 0);
+    EXPECT_EQ(lr_getdviolcnt(), 2);
+}
+
 // Random edits, undos and redos on traces and pads: after every step the
 // incremental check leaves the marks (pairs and boxes) of a full check.
 TEST_F(DrcIncr, IncrementalEqualsFullAfterRandomEdits)
