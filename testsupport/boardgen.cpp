@@ -681,8 +681,8 @@ static int builddefroutes(int i)
         return adddefect(BG_SHORT, i, cx(i, 250), cy(i, 240), top, a, b, 0);
     case BG_CLRTT: {
         double yb = cy(i, 240) + TRACEW * u + d;
-        if (!place(bgi_line(top, a, cx(i, 150), cy(i, 240), cx(i, 300), cy(i, 240)), 0) ||
-            !place(bgi_line(top, b, cx(i, 350), yb, cx(i, 200), yb), 0))
+        if (!place(bgi_line(top, a, cx(i, 150), cy(i, 240), cx(i, 290), cy(i, 240)), 0) ||
+            !place(bgi_line(top, b, cx(i, 350), yb, cx(i, 210), yb), 0))
             return -1;
         g.r->traces += 2;
         return adddefect(BG_CLRTT, i, cx(i, 250), cy(i, 240) + TRACEW * u / 2 + d / 2, top, a,

@@ -3,6 +3,8 @@
 // and exhausted memory.
 #include "testsupport/tests/bgfix.h"
 
+#include "layout/layair.h"
+#include "layout/laydrc.h"
 #include "layout/layitem.h"
 #include "layout/laypowsp.h"
 
@@ -284,4 +286,56 @@ TEST_F(BoardGen, ExhaustedMemoryIsAStatus)
         bg_freereport(&r);
         ASSERT_LT(limit, 100000);
     }
+}
+
+// A regression table of boards: the design rule check, the connectivity
+// levels and the airlines find exactly the placed defects, at the reported
+// places, and nothing on a clean board.
+TEST_F(BoardGen, TheChecksFindExactlyThePlacedDefects)
+{
+    const struct {
+        int kind;               // -1 clean
+        int violations, shorts, opens, power;
+    } cases[] = {
+        {-1, 0, 0, 0, 0},         {BG_SHORT, 0, 1, 0, 0},  {BG_VIASHORT, 0, 1, 0, 0},
+        {BG_OPEN, 0, 0, 1, 0},    {BG_CLRTT, 1, 0, 0, 0},  {BG_CLRTP, 1, 0, 0, 0},
+        {BG_CLRPP, 1, 0, 0, 0},   {BG_CLRTEXT, 1, 0, 0, 0}, {BG_SPLITCROSS, 0, 0, 0, 2},
+    };
+    for (double clearance : {8.0, 30.0})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.kind);
+            SCOPED_TRACE(clearance);
+            reset();
+            lr_initdrc();
+            bg_params p;
+            bg_defaults(&p);
+            p.seed = 11;
+            p.clearance = clearance;
+            if (c.kind >= 0)
+                p.ndef[c.kind] = 1;
+            bg_report r;
+            ASSERT_EQ(bg_build(&p, &r), 0);
+            ASSERT_EQ(lr_newdrc(nullptr, nullptr), 0);
+            EXPECT_EQ(lr_getdviolcnt(), c.violations);
+            EXPECT_EQ(lr_getshortcnt(), c.shorts);
+            EXPECT_EQ(lr_getunrcnt(), c.opens);
+            EXPECT_EQ(lr_getpowlayerrcnt(), c.power);
+            for (int m = lr_chkerrlist; m >= 0; m = pooll[m]->next) {
+                auto *mk = static_cast<lay_drc_mark *>(pooll[m]->data);
+                ASSERT_EQ(r.ndefects, 1);
+                const bg_defect &d = r.defects[0];
+                EXPECT_TRUE(d.x >= mk->lx - 1 && d.x <= mk->ux + 1 && d.y >= mk->ly - 1 &&
+                            d.y <= mk->uy + 1)
+                    << "mark " << mk->lx << ", " << mk->ly << " - " << mk->ux << ", " << mk->uy;
+            }
+            int shorts = 0;
+            for (int i = 0; i < levin; i++)
+                shorts += levil[i] == -1;
+            EXPECT_EQ(shorts, c.shorts);
+            mc_initmincon();
+            ASSERT_EQ(mc_minallcon(nullptr), 0);
+            EXPECT_EQ(mc_opencount(), c.opens);
+            bg_freereport(&r);
+            lr_delallerrmarks();
+        }
 }
