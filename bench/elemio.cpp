@@ -11,8 +11,9 @@
 // levels) with the element layer and builds nothing.
 //
 // Prints, after the benchmark table, one line per board:
-//   <nodes> nodes: load with levels, load without, save, generate in memory,
-//   stream read, and load with levels / stream read
+//   <nodes> nodes: load with levels, load without, save, generate in memory
+//   (the items, without the connectivity update), stream read, and load
+//   with levels / stream read
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -139,6 +140,7 @@ void BM_generate(benchmark::State &st)
     bg_params p;
     bg_defaults(&p);
     p.nodes = static_cast<int>(st.range(0));
+    p.update = 0;
     for (auto _ : st) {
         delplanbuf();
         if (bg_build(&p, nullptr) != 0)

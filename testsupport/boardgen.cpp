@@ -817,7 +817,7 @@ static int buildboard(const char *file)
     li_resetstate();
     // Derived data and levels of every node, as the update at the end of a
     // load gives them; the element then counts as saved.
-    if (selsetup(1, 1, nullptr) < 0)
+    if (g.p.update && selsetup(1, 1, nullptr) < 0)
         return nomem();
     unsavedplan = 0;
     return 0;
@@ -862,6 +862,7 @@ void bg_defaults(bg_params *p)
     p->siglayers = 2;
     p->clearance = 8;
     p->name = "board";
+    p->update = 1;
 }
 
 int bgi_build(const bg_params *p, bg_report *r, const char *file)

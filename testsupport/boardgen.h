@@ -104,6 +104,10 @@ struct bg_params {
     double clearance;           // database units, above 0
     int ndef[BG_NDEFKINDS];     // defects of each kind to place
     const char *name;           // layout name, at most 40 characters
+    int update;                 // 1: run the full connectivity update (its
+                                // level search grows with the square of the
+                                // node count); 0: leave the derived data to
+                                // the caller's update
 };
 
 struct bg_defect {
@@ -127,7 +131,7 @@ struct bg_report {
 extern int bg_errstat;
 
 // Default parameters: seed 1, 1,000 nodes, 2 signal layers, clearance 8, no
-// defects, name "board".
+// defects, name "board", update 1.
 void bg_defaults(bg_params *p);
 
 // Builds the board into the layout model as the loaded layout, as a load
@@ -135,7 +139,8 @@ void bg_defaults(bg_params *p);
 // "standard" read from the program directory (none when it is missing),
 // library elements as read macros, netlist with
 // bound pins, workspace grown, state permanent, derived data and levels
-// computed by the connectivity update, unsavedplan clear. The model must
+// computed by the connectivity update, unsavedplan clear. Without `update`
+// the figure list stays marked changed and nothing is derived yet. The model must
 // hold no element (after l_initlay with the netlist and the scan hooked in).
 // The report may be null.
 int bg_build(const bg_params *p, bg_report *r);

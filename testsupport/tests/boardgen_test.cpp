@@ -56,8 +56,10 @@ TEST_F(BoardGen, SizesAreExactAndBoardsHoldEveryKindOfItem)
         bg_defaults(&p);
         p.nodes = c.nodes;
         p.siglayers = c.siglayers;
+        p.update = c.nodes <= 5000;
         bg_report r;
         ASSERT_EQ(bg_build(&p, &r), 0) << bg_errstat;
+        EXPECT_EQ(figlchanged, !p.update);
         int nodes = 0;
         for (lay_figure_node *n = figlist; n; n = n->next)
             nodes++;
