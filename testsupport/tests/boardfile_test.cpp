@@ -131,3 +131,28 @@ TEST_F(BoardFile, ABoardWithoutStoredLevelsLoadsAsGenerated)
     ASSERT_EQ(l_saveelem(one.c_str(), "board", 0, 0, 0), 0);
     EXPECT_TRUE(readbytes(one) == withlevels);
 }
+
+// Memory running out anywhere while the file is written is a status; the
+// model can be discarded and the next write succeeds.
+TEST_F(BoardFile, ExhaustedMemoryWhileWritingIsAStatus)
+{
+    bg_params p;
+    bg_defaults(&p);
+    p.nodes = 40;
+    std::string gen = dir.file("g.ddb");
+    int res = -1;
+    long limit = 0;
+    for (; res != 0; limit++) {
+        delplanbuf();
+        m_setfaillimit(limit);
+        res = bg_writefile(&p, gen.c_str(), nullptr);
+        int st = bg_errstat;
+        m_setfaillimit(-1);
+        if (res != 0) {
+            ASSERT_TRUE(st == BG_ENOMEM || st == BG_EFILE) << limit << " " << st;
+        }
+        ASSERT_LT(limit, 100000);
+    }
+    delplanbuf();
+    ASSERT_EQ(l_loadelem(gen.c_str(), 100, "board", nullptr, 0, 0, 0), 0) << limit;
+}
