@@ -65,7 +65,12 @@
 //   BG_SPLITCROSS  a split power plane of net GND on layer 769 across the
 //                  edge of the VCC2 split plane, between two rows of parts
 // Each placed defect is reported (bg_defect): kind, cell, where, layer, the
-// nets' tree numbers and the distance.
+// nets' tree numbers and the distance. What the checks of the layout model
+// see: a clean board has no clearance violation, short, open connection or
+// power-layer error; each clearance defect is one violation at its place,
+// each BG_SHORT and BG_VIASHORT one short level, each BG_OPEN one open
+// connection, each BG_SPLITCROSS two crossing split planes. Shorts in
+// neighbouring cells of a row share a net and may form one short level.
 //
 // Library element names: pads "BGPAD", "BGVPAD" (103), padstacks "BGTH",
 // "BGVIA" (102), parts "BGR2", "BGQ4" (101).
