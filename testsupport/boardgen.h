@@ -75,6 +75,9 @@
 // Library element names: pads "BGPAD", "BGVPAD" (103), padstacks "BGTH",
 // "BGVIA" (102), parts "BGR2", "BGQ4" (101).
 //
+// The generator keeps no state between calls besides bg_errstat: each call
+// plans and builds afresh from its parameters.
+//
 // Failures return -1 with bg_errstat (BG_EPARAM bad parameters, BG_ENOMEM out
 // of memory, BG_EFILE the database file: d_errstat tells); a failed build
 // may leave a partial model, which the caller discards.
