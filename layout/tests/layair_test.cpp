@@ -210,6 +210,12 @@ TEST_F(AirModel, OnlyDirtyNetsAreRedrawnAndModeZeroRemovesTheirAirlines)
     EXPECT_EQ(ctreel[1]->airline, -1);
     EXPECT_EQ(liveairlines(), 0);
     EXPECT_EQ(mc_opencount(), 0);
+
+    // A mode beyond 8 (a damaged parameter set) makes none either.
+    mc_mcclass = MC_MODES;
+    dirtyall();
+    ASSERT_EQ(mc_minallcon(draw), 0);
+    EXPECT_EQ(liveairlines(), 0);
 }
 
 // Every allocation in turn fails: the call reports it, the net keeps its
