@@ -553,6 +553,8 @@ static int mincon(int tree, mc_drawcb draw)
         pooll[t->airline]->refs--;
         t->airline = -1;
     }
+    // Mode 0 makes none, and so does a mode beyond 8 (a damaged parameter
+    // set).
     if (mc_mcclass <= 0 || mc_mcclass >= MC_MODES)
         return 0;
     int m = (mc_mcclass - 1) % 4 + 1;
