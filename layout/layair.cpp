@@ -31,7 +31,7 @@ static int mctreepn, maxmctreep;
 static int mctreenum;           // tree number of the net being computed
 
 // Group of each level while a net is computed (-1 none); it covers the
-// level table and is reset after each net.
+// level table, is reset after each net and freed at the end of the run.
 static int *mclevgrp;
 static int mclevgrpn;
 
@@ -621,6 +621,9 @@ int mc_minallcon(mc_drawcb draw)
             ctreel[i]->aldirty = 0;
     }
     freeindex();
+    m_free(mclevgrp);
+    mclevgrp = nullptr;
+    mclevgrpn = 0;
     l_purgepool();
     return ret;
 }
