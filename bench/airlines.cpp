@@ -6,7 +6,8 @@
 // 2,000 pins, and traces (some with a via) that join part of the
 // connections; the nodes left over after the parts are traces and vias. The
 // levels are set as the traces join the pins, so no connectivity update runs.
-// The summary also checks that both computations weigh the same.
+// The ground net is also timed alone, as after an edit that touches it. The
+// summary also checks that both computations weigh the same.
 #include <benchmark/benchmark.h>
 
 #include <math.h>
@@ -347,9 +348,30 @@ void BM_airlines_prim(benchmark::State &st)
         benchmark::DoNotOptimize(allprim(b));
 }
 
+// The ground net alone, as after an edit that touches it.
+void BM_gnd_ours(benchmark::State &st)
+{
+    board(static_cast<int>(st.range(0)));
+    mc_initmincon();
+    for (auto _ : st) {
+        ctreel[0]->aldirty = 1;
+        if (mc_minallcon(nullptr) != 0)
+            st.SkipWithError("out of memory");
+    }
+}
+
+void BM_gnd_prim(benchmark::State &st)
+{
+    const Board &b = board(static_cast<int>(st.range(0)));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(prim(b.netpts[0]));
+}
+
 #define SIZES ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_airlines_ours) SIZES;
 BENCHMARK(BM_airlines_prim) SIZES;
+BENCHMARK(BM_gnd_ours) SIZES;
+BENCHMARK(BM_gnd_prim) SIZES;
 
 class Collect : public benchmark::ConsoleReporter {
 public:
@@ -372,11 +394,14 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&rep);
     printf("\nsummary: all airlines, mode %d (ratio = ours / dense Prim)\n", MC_DEFMODE);
     for (int n : {1000, 5000, 20000}) {
-        char on[64], pn[64];
+        char on[64], pn[64], gon[64], gpn[64];
         snprintf(on, sizeof on, "BM_airlines_ours/%d", n);
         snprintf(pn, sizeof pn, "BM_airlines_prim/%d", n);
+        snprintf(gon, sizeof gon, "BM_gnd_ours/%d", n);
+        snprintf(gpn, sizeof gpn, "BM_gnd_prim/%d", n);
         auto o = rep.ms.find(on), p = rep.ms.find(pn);
-        if (o == rep.ms.end() || p == rep.ms.end())
+        auto go = rep.ms.find(gon), gp = rep.ms.find(gpn);
+        if (o == rep.ms.end() || p == rep.ms.end() || go == rep.ms.end() || gp == rep.ms.end())
             continue;
         const Board &b = board(n);
         mc_initmincon();
@@ -388,6 +413,8 @@ int main(int argc, char **argv)
                b.nodes, b.parts, b.nets, GNDPINS, b.levels, b.traces, b.vias, mc_opencount(),
                o->second, p->second, o->second / p->second,
                fabs(wo - wp) <= 1e-9 * (1 + wp) ? "equal" : "DIFFER");
+        printf("    ground net alone (%zu points): ours %8.2f ms   prim %8.2f ms   ratio %6.2f\n",
+               b.netpts[0].size(), go->second, gp->second, go->second / gp->second);
     }
     benchmark::Shutdown();
     return 0;
