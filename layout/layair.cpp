@@ -184,8 +184,8 @@ static const lay_con_part *nodepart(const lay_figure_node *n, int *hint, int *ot
     return cpartl[i]->macro == mac ? cpartl[i] : nullptr;
 }
 
-// Calls visit(tree index, node number) for every net the node belongs to
-// (each net once); 1 when the node goes to every net.
+// Calls visit(tree index) for every net the node belongs to (a net may come
+// more than once); 1 when the node goes to every net.
 template <class F> static int nodenets(const lay_figure_node *n, int *hint, F visit)
 {
     if (n->poolidx < 0 || n->poolidx >= pooln)
@@ -204,11 +204,7 @@ template <class F> static int nodenets(const lay_figure_node *n, int *hint, F vi
         return 1;
     if (part)
         for (int i = 0; i < part->pinn; i++) {
-            int num = part->pins[i]->netnum;
-            int dup = 0;
-            for (int j = 0; j < i && !dup; j++)
-                dup = part->pins[j]->netnum == num;
-            int t = dup ? -1 : l_gettreeidx(num);
+            int t = l_gettreeidx(part->pins[i]->netnum);
             if (t >= 0)
                 visit(t);
         }
@@ -224,32 +220,56 @@ static int buildindex(void)
     mcnodel = static_cast<lay_figure_node **>(m_malloc(sizeof(lay_figure_node *) * (nn + 1)));
     mcnetstart = static_cast<int *>(m_malloc(sizeof(int) * (ctreen + 1)));
     mcanyl = static_cast<int *>(m_malloc(sizeof(int) * (nn + 1)));
-    if (!mcnodel || !mcnetstart || !mcanyl) {
+    // seen[t]: the last node counted for net t, so that a part with several
+    // pins on a net goes to it once.
+    int *seen = static_cast<int *>(m_malloc(sizeof(int) * (ctreen + 1)));
+    int *fill = static_cast<int *>(m_malloc(sizeof(int) * (ctreen + 1)));
+    if (!mcnodel || !mcnetstart || !mcanyl || !seen || !fill) {
+        m_free(seen);
+        m_free(fill);
         freeindex();
         return -1;
     }
-    for (int t = 0; t <= ctreen; t++)
+    for (int t = 0; t <= ctreen; t++) {
         mcnetstart[t] = 0;
+        seen[t] = -1;
+    }
     int k = 0, hint = -1;
     for (lay_figure_node *n = figlist; n; n = n->next, k++) {
         mcnodel[k] = n;
-        if (nodenets(n, &hint, [](int t) { mcnetstart[t + 1]++; }))
+        auto count = [&](int t) {
+            if (seen[t] != k) {
+                seen[t] = k;
+                mcnetstart[t + 1]++;
+            }
+        };
+        if (nodenets(n, &hint, count))
             mcanyl[mcanyn++] = k;
     }
     for (int t = 0; t < ctreen; t++)
         mcnetstart[t + 1] += mcnetstart[t];
     mcnetnodes = static_cast<int *>(m_malloc(sizeof(int) * (mcnetstart[ctreen] + 1)));
-    int *fill = static_cast<int *>(m_malloc(sizeof(int) * (ctreen + 1)));
-    if (!mcnetnodes || !fill) {
+    if (!mcnetnodes) {
+        m_free(seen);
         m_free(fill);
         freeindex();
         return -1;
     }
-    for (int t = 0; t < ctreen; t++)
+    for (int t = 0; t < ctreen; t++) {
         fill[t] = mcnetstart[t];
+        seen[t] = -1;
+    }
     hint = -1;
-    for (k = 0; k < nn; k++)
-        nodenets(mcnodel[k], &hint, [&](int t) { mcnetnodes[fill[t]++] = k; });
+    for (k = 0; k < nn; k++) {
+        auto put = [&](int t) {
+            if (seen[t] != k) {
+                seen[t] = k;
+                mcnetnodes[fill[t]++] = k;
+            }
+        };
+        nodenets(mcnodel[k], &hint, put);
+    }
+    m_free(seen);
     m_free(fill);
     return 0;
 }
