@@ -73,6 +73,11 @@ static int addpoint(double x, double y, int level, int usable, int excluded)
     return 0;
 }
 
+// The netlist part whose macro is being walked (null none) and its pin found
+// last, for the pin filter.
+static const lay_con_part *mcpart;
+static int mcpincur;
+
 // A part is entered when one of its netlist pins is on the net; a padstack
 // is never entered, but the pin or via it is adds its position.
 static int collmac(lay_macro_header *mac, int, int, const char *refname, void *netrec,
@@ -83,8 +88,11 @@ static int collmac(lay_macro_header *mac, int, int, const char *refname, void *n
         if (!part)
             return 0;
         for (int i = 0; i < part->pinn; i++)
-            if (part->pins[i]->netnum == mctreenum)
+            if (part->pins[i]->netnum == mctreenum) {
+                mcpart = part;
+                mcpincur = -1;
                 return 2;
+            }
         return 0;
     }
     if (mac->ddbclass == PADSTACKCLASS) {
@@ -99,6 +107,26 @@ static int collmac(lay_macro_header *mac, int, int, const char *refname, void *n
         return 0;
     }
     return 2;
+}
+
+// Pin filter: a pin of the walked part whose netlist pin is on another net
+// adds nothing, so it is passed over without entering it. The pins come in
+// name order, so the search starts after the pin found last; a pin that is
+// not found is entered and left to collmac.
+static int collpin(int *)
+{
+    const lay_con_part *part = mcpart;
+    if (!part || part->pinn == 0)
+        return 1;
+    int ref = l_getscpoolidx();
+    for (int k = 0; k < part->pinn; k++) {
+        int i = (mcpincur + 1 + k) % part->pinn;
+        if (part->pins[i]->pinref == ref) {
+            mcpincur = i;
+            return part->pins[i]->netnum == mctreenum;
+        }
+    }
+    return 1;
 }
 
 static int addpoints(const lay_poly_point *pts, int n, int level, int excluded)
@@ -592,8 +620,9 @@ static int mincon(int tree, mc_drawcb draw)
             take = mcnetnodes[k++];
         else
             take = mcanyl[g++];
+        mcpart = nullptr;
         if (l_scanflist(mcnodel[take], 0, 0, 0, 0, 1, collmac, collpoly, collpath, nullptr,
-                        nullptr, nullptr, nullptr) != 0)
+                        nullptr, nullptr, collpin) != 0)
             ret = -1;
     }
     if (ret == 0 && mc_mcclass >= 5) {
