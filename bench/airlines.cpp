@@ -6,11 +6,16 @@
 // 2,000 pins, and traces (some with a via) that join part of the
 // connections; the nodes left over after the parts are traces and vias. The
 // levels are set as the traces join the pins, so no connectivity update runs.
-// The summary also checks that both computations weigh the same.
+// The same is timed on the board generator's boards of those sizes with one
+// open connection per 40 nodes, whose levels come from the connectivity
+// update (their power nets are whole through their planes).
+// The ground net is also timed alone, as after an edit that touches it. The
+// summary also checks that both computations weigh the same.
 #include <benchmark/benchmark.h>
 
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <chrono>
@@ -27,6 +32,7 @@
 #include "layout/laynet.h"
 #include "layout/laynet_int.h"
 #include "layout/layscan.h"
+#include "testsupport/boardgen.h"
 
 namespace {
 
@@ -43,7 +49,6 @@ struct Board {
     std::vector<std::vector<Pt>> netpts;    // per tree index: usable points
 };
 
-std::map<int, Board> boards;
 
 int up(std::vector<int> &u, int a)
 {
@@ -255,17 +260,122 @@ void build(int nodes, Board *b)
         b->nodes++;
 }
 
-Board &board(int nodes)
+// Generated boards: the board generator's layout after its connectivity
+// update; the points of each net as a walk of every node finds them.
+const int GEN = 1, OWN = 0;
+std::vector<std::vector<Pt>> *genpts;
+
+void genpoint(int net, double x, double y, int level, bool pin)
 {
-    auto it = boards.find(nodes);
+    int t = l_gettreeidx(net);
+    if (t >= 0 && level >= 0 && level < levin)
+        (*genpts)[t].push_back(Pt{static_cast<float>(x), static_cast<float>(y),
+                                  pin ? level : -1 - level});
+}
+
+int genmac(lay_macro_header *mac, int, int, const char *refname, void *netrec, int *slot)
+{
+    if (mac->ddbclass != 102)
+        return 2;
+    const lay_con_pin *pin = static_cast<lay_con_pin *>(netrec);
+    if (pin && slot) {
+        double x, y, a;
+        int m, l;
+        l_maccoords(&x, &y, &a, &m, &l);
+        genpoint(pin->netnum, x, y, *slot, refname != nullptr);
+    }
+    return 0;
+}
+
+int genpoly(lay_poly_rec *rec, lay_poly_point *pts, int, int, int net, int *slot)
+{
+    if (slot && (rec->ptype == 1 || rec->ptype == 9))
+        for (int i = 0; i < rec->npoints; i++)
+            genpoint(net >= 0 ? net : rec->net, pts[i].x, pts[i].y, *slot, false);
+    return 0;
+}
+
+int genpath(lay_path_rec *rec, lay_poly_point *pts, int, int, int *slot)
+{
+    if (slot)
+        for (int i = 0; i < rec->npoints; i++)
+            genpoint(rec->net, pts[i].x, pts[i].y, *slot, false);
+    return 0;
+}
+
+void buildgen(int nodes, Board *b)
+{
+    l_hooks = lay_kern_hooks{};
+    l_hooknet();
+    l_hookscan();
+    l_initlay();
+    bg_params p;
+    bg_defaults(&p);
+    p.nodes = nodes;
+    p.ndef[BG_OPEN] = nodes / 40;   // open connections to make airlines of
+    bg_report r;
+    if (bg_build(&p, &r) != 0) {
+        fprintf(stderr, "board generator failed: %d\n", bg_errstat);
+        exit(1);
+    }
+    b->nodes = r.nodes;
+    b->parts = r.parts;
+    b->nets = ctreen;
+    b->traces = r.traces;
+    b->vias = r.vias;
+    b->levels = levin;
+    bg_freereport(&r);
+    // Pins keep their level; corners carry -1 - level until their level is
+    // known to hold a pin of the net.
+    std::vector<std::vector<Pt>> all(ctreen);
+    genpts = &all;
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        l_scanflist(n, 0, 0, 0, 0, 1, genmac, genpoly, genpath, nullptr, nullptr, nullptr,
+                    nullptr);
+    b->netpts.assign(ctreen, {});
+    for (int t = 0; t < ctreen; t++) {
+        std::vector<char> pinlev(levin, 0);
+        for (const Pt &q : all[t])
+            if (q.set >= 0)
+                pinlev[q.set] = 1;
+        for (Pt q : all[t]) {
+            if (q.set < 0)
+                q.set = -1 - q.set;
+            if (pinlev[q.set])
+                b->netpts[t].push_back(q);
+        }
+    }
+}
+
+std::map<std::pair<int, int>, Board> boards;
+std::pair<int, int> inmodel{-1, 0};
+
+// The board's data; the model holds some board, not necessarily this one.
+Board &data(int kind, int nodes)
+{
+    auto key = std::make_pair(kind, nodes);
+    auto it = boards.find(key);
     if (it != boards.end())
         return it->second;
-    // One board in the model at a time.
-    boards.clear();
     delcon();
-    Board &b = boards[nodes];
-    build(nodes, &b);
+    Board &b = boards[key];
+    if (kind == GEN)
+        buildgen(nodes, &b);
+    else
+        build(nodes, &b);
+    inmodel = key;
     return b;
+}
+
+// The board, held by the model.
+Board &board(int kind, int nodes)
+{
+    auto key = std::make_pair(kind, nodes);
+    if (inmodel != key) {
+        boards.erase(key);
+        return data(kind, nodes);
+    }
+    return data(kind, nodes);
 }
 
 void dirtyall()
@@ -329,9 +439,9 @@ double ourweight()
     return w;
 }
 
-void BM_airlines_ours(benchmark::State &st)
+void allours(benchmark::State &st, int kind)
 {
-    board(static_cast<int>(st.range(0)));
+    board(kind, static_cast<int>(st.range(0)));
     mc_initmincon();
     for (auto _ : st) {
         dirtyall();
@@ -340,9 +450,37 @@ void BM_airlines_ours(benchmark::State &st)
     }
 }
 
+void BM_airlines_ours(benchmark::State &st) { allours(st, OWN); }
 void BM_airlines_prim(benchmark::State &st)
 {
-    const Board &b = board(static_cast<int>(st.range(0)));
+    const Board &b = data(OWN, static_cast<int>(st.range(0)));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(allprim(b));
+}
+
+// The ground net alone, as after an edit that touches it.
+void BM_gnd_ours(benchmark::State &st)
+{
+    board(OWN, static_cast<int>(st.range(0)));
+    mc_initmincon();
+    for (auto _ : st) {
+        ctreel[0]->aldirty = 1;
+        if (mc_minallcon(nullptr) != 0)
+            st.SkipWithError("out of memory");
+    }
+}
+
+void BM_gnd_prim(benchmark::State &st)
+{
+    const Board &b = data(OWN, static_cast<int>(st.range(0)));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(prim(b.netpts[0]));
+}
+
+void BM_generated_ours(benchmark::State &st) { allours(st, GEN); }
+void BM_generated_prim(benchmark::State &st)
+{
+    const Board &b = data(GEN, static_cast<int>(st.range(0)));
     for (auto _ : st)
         benchmark::DoNotOptimize(allprim(b));
 }
@@ -350,6 +488,10 @@ void BM_airlines_prim(benchmark::State &st)
 #define SIZES ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_airlines_ours) SIZES;
 BENCHMARK(BM_airlines_prim) SIZES;
+BENCHMARK(BM_gnd_ours) SIZES;
+BENCHMARK(BM_gnd_prim) SIZES;
+BENCHMARK(BM_generated_ours) SIZES;
+BENCHMARK(BM_generated_prim) SIZES;
 
 class Collect : public benchmark::ConsoleReporter {
 public:
@@ -371,24 +513,34 @@ int main(int argc, char **argv)
     Collect rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     printf("\nsummary: all airlines, mode %d (ratio = ours / dense Prim)\n", MC_DEFMODE);
-    for (int n : {1000, 5000, 20000}) {
-        char on[64], pn[64];
-        snprintf(on, sizeof on, "BM_airlines_ours/%d", n);
-        snprintf(pn, sizeof pn, "BM_airlines_prim/%d", n);
-        auto o = rep.ms.find(on), p = rep.ms.find(pn);
-        if (o == rep.ms.end() || p == rep.ms.end())
-            continue;
-        const Board &b = board(n);
-        mc_initmincon();
-        dirtyall();
-        mc_minallcon(nullptr);
-        double wo = ourweight(), wp = allprim(b);
-        printf("%6d nodes (%d parts, %d nets, gnd %d pins, %d levels, %d traces, %d vias, "
-               "%d airlines):\n    ours %10.2f ms   prim %10.2f ms   ratio %6.2f   weights %s\n",
-               b.nodes, b.parts, b.nets, GNDPINS, b.levels, b.traces, b.vias, mc_opencount(),
-               o->second, p->second, o->second / p->second,
-               fabs(wo - wp) <= 1e-9 * (1 + wp) ? "equal" : "DIFFER");
-    }
+    auto ms = [&](const char *name, int n) {
+        char key[64];
+        snprintf(key, sizeof key, "%s/%d", name, n);
+        auto it = rep.ms.find(key);
+        return it == rep.ms.end() ? -1.0 : it->second;
+    };
+    for (int kind : {OWN, GEN})
+        for (int n : {1000, 5000, 20000}) {
+            double o = ms(kind == OWN ? "BM_airlines_ours" : "BM_generated_ours", n);
+            double p = ms(kind == OWN ? "BM_airlines_prim" : "BM_generated_prim", n);
+            if (o < 0 || p < 0)
+                continue;
+            const Board &b = board(kind, n);
+            mc_initmincon();
+            dirtyall();
+            mc_minallcon(nullptr);
+            double wo = ourweight(), wp = allprim(b);
+            printf("%s %6d nodes (%d parts, %d nets, %d levels, %d traces, %d vias, %d airlines):\n"
+                   "    ours %10.2f ms   prim %10.2f ms   ratio %6.2f   weights %s\n",
+                   kind == OWN ? "own board, gnd of 2000 pins," : "generated board,", b.nodes,
+                   b.parts, b.nets, b.levels, b.traces, b.vias, mc_opencount(), o, p, o / p,
+                   fabs(wo - wp) <= 1e-9 * (1 + wp) ? "equal" : "DIFFER");
+            double go = ms("BM_gnd_ours", n), gp = ms("BM_gnd_prim", n);
+            if (kind == OWN && go >= 0 && gp >= 0)
+                printf("    ground net alone (%zu points): ours %8.2f ms   prim %8.2f ms   ratio "
+                       "%6.2f\n",
+                       b.netpts[0].size(), go, gp, go / gp);
+        }
     benchmark::Shutdown();
     return 0;
 }

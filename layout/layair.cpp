@@ -31,7 +31,7 @@ static int mctreepn, maxmctreep;
 static int mctreenum;           // tree number of the net being computed
 
 // Group of each level while a net is computed (-1 none); it covers the
-// level table and is reset after each net.
+// level table, is reset after each net and freed at the end of the run.
 static int *mclevgrp;
 static int mclevgrpn;
 
@@ -73,6 +73,11 @@ static int addpoint(double x, double y, int level, int usable, int excluded)
     return 0;
 }
 
+// The netlist part whose macro is being walked (null none) and its pin found
+// last, for the pin filter.
+static const lay_con_part *mcpart;
+static int mcpincur;
+
 // A part is entered when one of its netlist pins is on the net; a padstack
 // is never entered, but the pin or via it is adds its position.
 static int collmac(lay_macro_header *mac, int, int, const char *refname, void *netrec,
@@ -83,8 +88,11 @@ static int collmac(lay_macro_header *mac, int, int, const char *refname, void *n
         if (!part)
             return 0;
         for (int i = 0; i < part->pinn; i++)
-            if (part->pins[i]->netnum == mctreenum)
+            if (part->pins[i]->netnum == mctreenum) {
+                mcpart = part;
+                mcpincur = -1;
                 return 2;
+            }
         return 0;
     }
     if (mac->ddbclass == PADSTACKCLASS) {
@@ -99,6 +107,26 @@ static int collmac(lay_macro_header *mac, int, int, const char *refname, void *n
         return 0;
     }
     return 2;
+}
+
+// Pin filter: a pin of the walked part whose netlist pin is on another net
+// adds nothing, so it is passed over without entering it. The pins come in
+// name order, so the search starts after the pin found last; a pin that is
+// not found is entered and left to collmac.
+static int collpin(int *)
+{
+    const lay_con_part *part = mcpart;
+    if (!part || part->pinn == 0)
+        return 1;
+    int ref = l_getscpoolidx();
+    for (int k = 0; k < part->pinn; k++) {
+        int i = (mcpincur + 1 + k) % part->pinn;
+        if (part->pins[i]->pinref == ref) {
+            mcpincur = i;
+            return part->pins[i]->netnum == mctreenum;
+        }
+    }
+    return 1;
 }
 
 static int addpoints(const lay_poly_point *pts, int n, int level, int excluded)
@@ -184,8 +212,8 @@ static const lay_con_part *nodepart(const lay_figure_node *n, int *hint, int *ot
     return cpartl[i]->macro == mac ? cpartl[i] : nullptr;
 }
 
-// Calls visit(tree index, node number) for every net the node belongs to
-// (each net once); 1 when the node goes to every net.
+// Calls visit(tree index) for every net the node belongs to (a net may come
+// more than once); 1 when the node goes to every net.
 template <class F> static int nodenets(const lay_figure_node *n, int *hint, F visit)
 {
     if (n->poolidx < 0 || n->poolidx >= pooln)
@@ -204,11 +232,7 @@ template <class F> static int nodenets(const lay_figure_node *n, int *hint, F vi
         return 1;
     if (part)
         for (int i = 0; i < part->pinn; i++) {
-            int num = part->pins[i]->netnum;
-            int dup = 0;
-            for (int j = 0; j < i && !dup; j++)
-                dup = part->pins[j]->netnum == num;
-            int t = dup ? -1 : l_gettreeidx(num);
+            int t = l_gettreeidx(part->pins[i]->netnum);
             if (t >= 0)
                 visit(t);
         }
@@ -224,32 +248,56 @@ static int buildindex(void)
     mcnodel = static_cast<lay_figure_node **>(m_malloc(sizeof(lay_figure_node *) * (nn + 1)));
     mcnetstart = static_cast<int *>(m_malloc(sizeof(int) * (ctreen + 1)));
     mcanyl = static_cast<int *>(m_malloc(sizeof(int) * (nn + 1)));
-    if (!mcnodel || !mcnetstart || !mcanyl) {
+    // seen[t]: the last node counted for net t, so that a part with several
+    // pins on a net goes to it once.
+    int *seen = static_cast<int *>(m_malloc(sizeof(int) * (ctreen + 1)));
+    int *fill = static_cast<int *>(m_malloc(sizeof(int) * (ctreen + 1)));
+    if (!mcnodel || !mcnetstart || !mcanyl || !seen || !fill) {
+        m_free(seen);
+        m_free(fill);
         freeindex();
         return -1;
     }
-    for (int t = 0; t <= ctreen; t++)
+    for (int t = 0; t <= ctreen; t++) {
         mcnetstart[t] = 0;
+        seen[t] = -1;
+    }
     int k = 0, hint = -1;
     for (lay_figure_node *n = figlist; n; n = n->next, k++) {
         mcnodel[k] = n;
-        if (nodenets(n, &hint, [](int t) { mcnetstart[t + 1]++; }))
+        auto count = [&](int t) {
+            if (seen[t] != k) {
+                seen[t] = k;
+                mcnetstart[t + 1]++;
+            }
+        };
+        if (nodenets(n, &hint, count))
             mcanyl[mcanyn++] = k;
     }
     for (int t = 0; t < ctreen; t++)
         mcnetstart[t + 1] += mcnetstart[t];
     mcnetnodes = static_cast<int *>(m_malloc(sizeof(int) * (mcnetstart[ctreen] + 1)));
-    int *fill = static_cast<int *>(m_malloc(sizeof(int) * (ctreen + 1)));
-    if (!mcnetnodes || !fill) {
+    if (!mcnetnodes) {
+        m_free(seen);
         m_free(fill);
         freeindex();
         return -1;
     }
-    for (int t = 0; t < ctreen; t++)
+    for (int t = 0; t < ctreen; t++) {
         fill[t] = mcnetstart[t];
+        seen[t] = -1;
+    }
     hint = -1;
-    for (k = 0; k < nn; k++)
-        nodenets(mcnodel[k], &hint, [&](int t) { mcnetnodes[fill[t]++] = k; });
+    for (k = 0; k < nn; k++) {
+        auto put = [&](int t) {
+            if (seen[t] != k) {
+                seen[t] = k;
+                mcnetnodes[fill[t]++] = k;
+            }
+        };
+        nodenets(mcnodel[k], &hint, put);
+    }
+    m_free(seen);
     m_free(fill);
     return 0;
 }
@@ -553,6 +601,8 @@ static int mincon(int tree, mc_drawcb draw)
         pooll[t->airline]->refs--;
         t->airline = -1;
     }
+    // Mode 0 makes none, and so does a mode beyond 8 (a damaged parameter
+    // set).
     if (mc_mcclass <= 0 || mc_mcclass >= MC_MODES)
         return 0;
     int m = (mc_mcclass - 1) % 4 + 1;
@@ -570,8 +620,9 @@ static int mincon(int tree, mc_drawcb draw)
             take = mcnetnodes[k++];
         else
             take = mcanyl[g++];
+        mcpart = nullptr;
         if (l_scanflist(mcnodel[take], 0, 0, 0, 0, 1, collmac, collpoly, collpath, nullptr,
-                        nullptr, nullptr, nullptr) != 0)
+                        nullptr, nullptr, collpin) != 0)
             ret = -1;
     }
     if (ret == 0 && mc_mcclass >= 5) {
@@ -619,6 +670,9 @@ int mc_minallcon(mc_drawcb draw)
             ctreel[i]->aldirty = 0;
     }
     freeindex();
+    m_free(mclevgrp);
+    mclevgrp = nullptr;
+    mclevgrpn = 0;
     l_purgepool();
     return ret;
 }

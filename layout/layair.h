@@ -2,7 +2,11 @@
 // still to be routed between the pieces of its copper that are already
 // connected (one connectivity level each, laylevel.h). They are joined by
 // the shortest lines between them in the metric of the airline mode, so the
-// airlines of a net form a minimum spanning tree over its groups.
+// airlines of a net form a minimum spanning tree over its groups. Each join
+// takes the group with the fewest end points (the lowest level number among
+// equals) and its shortest pair to an end point of another group; among
+// equal pairs the first point in collection order (figure-list order, then
+// scan order), then its first partner.
 //
 // Airline modes (`mc_mcclass`, default 7), with ax = |dx|, ay = |dy| of the
 // two ends:
@@ -13,8 +17,10 @@
 //   3      pins                ax + ay
 //   4      pins                dx^2 + dy^2
 //   5..8   pins and corners    as modes 1..4
-// Corners are the points of the traces and copper polygons (types 1 and 9)
-// of a level that holds a pin.
+// Any other mode makes no airlines, as mode 0.
+// Corners are the points of the traces, vias and copper polygons (types 1
+// and 9) of a level that holds a pin. A pin or corner whose level is not
+// one of the level table's (unassigned) takes no part.
 //
 // An airline is a path record (pool type 17) of width 0 on layer -4 with the
 // net's number and two points of kind 0: from the point of the group being

@@ -175,6 +175,31 @@ TEST_F(AirModel, PartsWithoutAPinOnTheNetAreNotEntered)
     EXPECT_EQ(af_lines(0), (Lines{{100, 0, 50, 0}}));
 }
 
+// A reference by name to a macro that is neither a part nor a padstack is
+// entered for every net: its trace of the net lends its corners.
+TEST_F(AirModel, OtherNamedReferencesAreEnteredForEveryNet)
+{
+    nf_tree("a", 1);
+    nf_tree("b", 2);
+    nf_endtrees();
+    af_levels(2);
+    af_pins(ps, 1, {{0, 0, 0}, {100, 0, 1}});
+    int blob = sf_mac(103, "blob");
+    sf_content(blob, {sf_path(1, 1.0f, {{90, 0, 0}, {95, 0, 0}}, 1)});
+    af_node(sf_nref("z", blob, 0, 0), {0}, -2);
+    const struct {
+        int mode;
+        AfLine want;
+    } cases[] = {{7, {100, 0, 95, 0}}, {3, {0, 0, 100, 0}}};
+    for (const auto &c : cases) {
+        mc_mcclass = c.mode;
+        dirtyall();
+        ASSERT_EQ(mc_minallcon(nullptr), 0);
+        EXPECT_EQ(af_lines(0), (Lines{c.want}));
+        EXPECT_EQ(ctreel[1]->airline, -1);
+    }
+}
+
 TEST_F(AirModel, OnlyDirtyNetsAreRedrawnAndModeZeroRemovesTheirAirlines)
 {
     nf_tree("a", 1);
@@ -210,6 +235,12 @@ TEST_F(AirModel, OnlyDirtyNetsAreRedrawnAndModeZeroRemovesTheirAirlines)
     EXPECT_EQ(ctreel[1]->airline, -1);
     EXPECT_EQ(liveairlines(), 0);
     EXPECT_EQ(mc_opencount(), 0);
+
+    // A mode beyond 8 (a damaged parameter set) makes none either.
+    mc_mcclass = MC_MODES;
+    dirtyall();
+    ASSERT_EQ(mc_minallcon(draw), 0);
+    EXPECT_EQ(liveairlines(), 0);
 }
 
 // Every allocation in turn fails: the call reports it, the net keeps its
