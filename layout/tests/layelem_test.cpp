@@ -80,6 +80,24 @@ protected:
         }
         return nullptr;
     }
+    // Every power layer and every slot of every node that has an extent
+    // (a reference to a missing macro has none) holds a level.
+    bool levelsset()
+    {
+        for (int i = 0; i < LAY_NPOWLAY; i++)
+            if (powlevel[i] < 0 || powlevel[i] >= levin)
+                return false;
+        for (lay_figure_node *f = figlist; f; f = f->next) {
+            if (f->layer == LAY_NOTSET)
+                continue;
+            if (f->levcnt == LAY_NOTSET || !f->levels)
+                return false;
+            for (int i = 0; i < f->levcnt; i++)
+                if (f->levels[i] < 0 || f->levels[i] >= levin)
+                    return false;
+        }
+        return true;
+    }
     int livepool()
     {
         int n = 0;
