@@ -518,9 +518,18 @@ TEST_F(ElemIo, ProgressOnlyWhenLevelsAreComputed)
         return static_cast<int>(calls.size()) == abortat;
     };
     ASSERT_EQ(ef_board(board), 0);
+    // Levels to compute: the callback follows them and can stop the load.
+    abortat = 2;
+    calls.clear();
+    EXPECT_EQ(l_loadelem(board.c_str(), 100, "board", cb, 0, 0, 0), -1);
+    EXPECT_EQ(d_errstat, DDB_ENOMEM);
+    EXPECT_EQ(planclass, -1);
+    EXPECT_EQ(calls.size(), 2u);
     abortat = 0;
     calls.clear();
     ASSERT_EQ(l_loadelem(board.c_str(), 100, "board", cb, 0, 0, 0), 0);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0], (std::pair<int, int>{-1, 6}));
     ASSERT_EQ(l_saveelem(board.c_str(), "board", 0, 0, 0), 0);
     calls.clear();
     ASSERT_EQ(l_loadelem(board.c_str(), 100, "board", cb, 0, 0, 0), 0);
