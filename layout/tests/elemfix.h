@@ -5,8 +5,9 @@
 // The board "board": pad "sq" (a square copper polygon), padstack "ps" (the
 // pad and a drill hole), part "dip" (pins "1" and "2" on the padstack and a
 // text), a layout with a board outline, parts IC1 and IC2, a text, and in
-// class 150 a trace from IC1.1 to IC2.1 and a via; the netlist has nets GND
-// and VCC and the two parts with both pins.
+// class 150 a trace from IC1.1 to IC2.1 that passes the second pins, and a
+// via on it; the netlist has nets GND and VCC and the two parts with both
+// pins.
 #ifndef LAYOUT_TESTS_ELEMFIX_H
 #define LAYOUT_TESTS_ELEMFIX_H
 
@@ -139,8 +140,11 @@ inline bool ef_layout(int h, const EfBoard &b)
     if (!b.tracks)
         return true;
     EfElem t(h, 150, b.name);
-    t.i(17).i(2).i(0).r(10).i(0).i(0).r(1000).r(1000).i(0).r(2000).r(1000);
-    t.i(5).r(1500).r(1000).r(0).i(0).i(0).i(0).ref(102, "ps");
+    t.i(17).i(4).i(0).r(10).i(0);
+    const double pts[4][2] = {{1000, 1000}, {1000, 800}, {2000, 800}, {2000, 1000}};
+    for (const auto &p : pts)
+        t.i(0).r(p[0]).r(p[1]);
+    t.i(5).r(1500).r(800).r(0).i(0).i(0).i(0).ref(102, "ps");
     return t.end();
 }
 

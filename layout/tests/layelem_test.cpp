@@ -80,6 +80,24 @@ protected:
         }
         return nullptr;
     }
+    // Every power layer and every slot of every node that has an extent
+    // (a reference to a missing macro has none) holds a level.
+    bool levelsset()
+    {
+        for (int i = 0; i < LAY_NPOWLAY; i++)
+            if (powlevel[i] < 0 || powlevel[i] >= levin)
+                return false;
+        for (lay_figure_node *f = figlist; f; f = f->next) {
+            if (f->layer == LAY_NOTSET)
+                continue;
+            if (f->levcnt == LAY_NOTSET || !f->levels)
+                return false;
+            for (int i = 0; i < f->levcnt; i++)
+                if (f->levels[i] < 0 || f->levels[i] >= levin)
+                    return false;
+        }
+        return true;
+    }
     int livepool()
     {
         int n = 0;
@@ -115,6 +133,15 @@ TEST_F(ElemIo, BoardLoadsWithItsLibraryNetlistAndTracks)
             EXPECT_GE(cpartl[p]->pins[k]->pinref, 0);
     EXPECT_EQ(fsaveage, LAY_MAXAGE);
     EXPECT_EQ(figlold, figlist);
+    // The trace and the via join the first pins of both parts: net GND.
+    EXPECT_TRUE(levelsset());
+    for (lay_figure_node *f = figlist; f; f = f->next) {
+        int t = pooll[f->poolidx]->type;
+        if (t == LAY_PT_PATH || t == LAY_PT_UNREF) {
+            ASSERT_EQ(f->levcnt, 1);
+            EXPECT_EQ(levil[f->levels[0]], 0);
+        }
+    }
 }
 
 // Load, save, load, save: the two saved files are the same bytes, and so
@@ -133,6 +160,8 @@ TEST_F(ElemIo, LoadSaveLoadGivesIdenticalFiles)
     ASSERT_EQ(load(board), 0);
     ASSERT_EQ(l_saveelem(f1.c_str(), "board", 0, 0, 0), 0) << d_errstat;
     ASSERT_EQ(load(f1), 0) << d_errstat;
+    EXPECT_EQ(unsavedplan, 0);          // the stored levels fit
+    EXPECT_TRUE(levelsset());
     ASSERT_EQ(l_saveelem(f2.c_str(), "board", 0, 0, 0), 0);
     ASSERT_EQ(load(f2), 0);
     ASSERT_EQ(l_saveelem(f3.c_str(), "board", 0, 0, 0), 0);
@@ -183,6 +212,7 @@ TEST_F(ElemIo, IncompleteBoardsLoadWithTheirResults)
         EXPECT_EQ(planclass, 100);
         // No class 151 was stored: levels recomputed, the element marked
         // changed, the file untouched.
+        EXPECT_TRUE(levelsset());
         EXPECT_EQ(unsavedplan, 1);
         EXPECT_EQ(readbytes(board), before);
         if (!c.font) {
@@ -205,6 +235,7 @@ TEST_F(ElemIo, MissingPartIsKeptAndRetried)
     ASSERT_EQ(l_saveelem(board.c_str(), "board", 0, 0, 0), 0);
     EXPECT_EQ(unsavedplan, 0);
     EXPECT_EQ(load(board), LAY_LDMISSMAC);
+    EXPECT_EQ(unsavedplan, 0);          // stored levels now
     int h = f_open(board.c_str(), 1);
     ASSERT_GE(h, 0);
     ASSERT_TRUE(EfElem(h, 101, "dip2").ws(0, 0, 10, 10).nref("1", 0, 0, 102, "ps").end());
@@ -403,6 +434,7 @@ TEST_F(ElemIo, NewElement)
         EXPECT_EQ(l_existselem(f.c_str(), cls, "n"), 1);
         EXPECT_EQ(cp.wsux - cp.wslx, 1000.0);
         ASSERT_EQ(load(f, "n", cls), 0);
+        EXPECT_EQ(unsavedplan, 0);
     }
 }
 
@@ -486,9 +518,18 @@ TEST_F(ElemIo, ProgressOnlyWhenLevelsAreComputed)
         return static_cast<int>(calls.size()) == abortat;
     };
     ASSERT_EQ(ef_board(board), 0);
+    // Levels to compute: the callback follows them and can stop the load.
+    abortat = 2;
+    calls.clear();
+    EXPECT_EQ(l_loadelem(board.c_str(), 100, "board", cb, 0, 0, 0), -1);
+    EXPECT_EQ(d_errstat, DDB_ENOMEM);
+    EXPECT_EQ(planclass, -1);
+    EXPECT_EQ(calls.size(), 2u);
     abortat = 0;
     calls.clear();
     ASSERT_EQ(l_loadelem(board.c_str(), 100, "board", cb, 0, 0, 0), 0);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0], (std::pair<int, int>{-1, 6}));
     ASSERT_EQ(l_saveelem(board.c_str(), "board", 0, 0, 0), 0);
     calls.clear();
     ASSERT_EQ(l_loadelem(board.c_str(), 100, "board", cb, 0, 0, 0), 0);
