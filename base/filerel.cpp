@@ -467,6 +467,27 @@ static void setnextrow(du_table *t, int32_t n)
         t->nextkey[0] = 0;
 }
 
+// The next row number of a loaded table: one above the last row key, 1 for
+// an empty table.
+static int findnextrow(ddb_handle h, du_table *t)
+{
+    char key[DDB_MAXNAME + 1];
+    d_errstat = 0;
+    int32_t last = d_setkeyclass(h, t->rowclass) == 0 ? d_ltkey(h, nullptr) : -1;
+    if (last < 0 && d_errstat == DDB_ENOTFOUND) {
+        setnextrow(t, 1);
+        return 0;
+    }
+    if (last < 0)
+        return -1;
+    int32_t n;
+    snprintf(key, sizeof key, "%s", d_lastkey);
+    if (du_parserowkey(key, &n) != 0)
+        return -1;
+    setnextrow(t, n == INT32_MAX ? -1 : n + 1);
+    return 0;
+}
+
 // The fields of a catalog record.
 static int rdcatalog(du_reader *r, du_table *t)
 {
@@ -501,9 +522,10 @@ static int rdcatalog(du_reader *r, du_table *t)
     }
 }
 
-// Loads a table's catalog record and its next row number into a new
-// descriptor: 266 when the catalog does not hold the name.
-static du_table *loadtab(ddb_handle h, const char *name)
+// Loads a table's catalog record into a new descriptor: 266 when the
+// catalog does not hold the name. Without `withnext` the next row number is
+// left unknown (0) until a row is stored.
+static du_table *loadtab(ddb_handle h, const char *name, int withnext)
 {
     seterrstring(name);
     if (!validname(name)) {
@@ -524,22 +546,11 @@ static du_table *loadtab(ddb_handle h, const char *name)
         freedesc(t);
         return nullptr;
     }
-    char key[DDB_MAXNAME + 1];
-    d_errstat = 0;
-    int32_t last = d_setkeyclass(h, t->rowclass) == 0 ? d_ltkey(h, nullptr) : -1;
-    if (last < 0 && d_errstat == DDB_ENOTFOUND) {
-        setnextrow(t, 1);
-    } else if (last < 0 && d_errstat != 0) {
+    if (!withnext) {
+        t->nextrow = 0;
+    } else if (findnextrow(h, t) != 0) {
         freedesc(t);
         return nullptr;
-    } else {
-        int32_t n;
-        snprintf(key, sizeof key, "%s", d_lastkey);
-        if (du_parserowkey(key, &n) != 0) {
-            freedesc(t);
-            return nullptr;
-        }
-        setnextrow(t, n == INT32_MAX ? -1 : n + 1);
     }
     return t;
 }
@@ -573,7 +584,7 @@ static du_table *usedtab(int t)
     return tabl[t];
 }
 
-int du_preptab(ddb_handle h, const char *name)
+static int preptab(ddb_handle h, const char *name, int withnext)
 {
     if (!name) {
         d_errstat = DDB_EINVAL;
@@ -584,7 +595,7 @@ int du_preptab(ddb_handle h, const char *name)
             tabl[i]->usecount++;
             return i;
         }
-    du_table *t = loadtab(h, name);
+    du_table *t = loadtab(h, name, withnext);
     if (!t)
         return -1;
     int i = m_alloclistelem(&tabl, &tabn, &tabcap, static_cast<int>(sizeof(du_table *)), 4);
@@ -598,6 +609,16 @@ int du_preptab(ddb_handle h, const char *name)
     tabl[i] = t;
     tabuse = i;
     return i;
+}
+
+int du_preptab(ddb_handle h, const char *name)
+{
+    return preptab(h, name, 1);
+}
+
+int du_preptabread(ddb_handle h, const char *name)
+{
+    return preptab(h, name, 0);
 }
 
 // ---- Files ------------------------------------------------------------------
@@ -758,7 +779,7 @@ static int clearclass(ddb_handle h, int32_t c)
 
 int du_tabdrop(ddb_handle h, const char *name)
 {
-    du_table *t = loadtab(h, name);
+    du_table *t = loadtab(h, name, 1);
     if (!t)
         return -1;
     int rc = 0;
@@ -984,6 +1005,10 @@ int du_valueend(ddb_handle h, int t)
     du_table *d = usedtab(t);
     if (!d)
         return -1;
+    if (d->nextrow == 0 && findnextrow(h, d) != 0) {
+        seterrstring(d->name);
+        return -1;
+    }
     if (d->nextrow < 0) {
         seterrstring(d->name);
         d_errstat = DDB_ELIMIT;
@@ -1102,7 +1127,7 @@ int du_help(ddb_handle h)
 
 int du_helptab(ddb_handle h, const char *name)
 {
-    du_table *t = loadtab(h, name);
+    du_table *t = loadtab(h, name, 1);
     if (!t)
         return -1;
     int rc = 0;

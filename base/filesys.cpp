@@ -121,14 +121,15 @@ static int dsetlock(int fd, short type, int wait)
 
 // Registers a handle's descriptor with the lock table and makes sure the
 // process holds the lock the handle needs. Returns the lock entry, or -1 with
-// status 3.
-static int dlockacquire(int fd, int writable)
+// status 3; *size receives the file's size as it was before the lock.
+static int dlockacquire(int fd, int writable, off_t *size)
 {
     struct stat st;
     if (fstat(fd, &st) != 0) {
         d_errstat = DDB_EIO;
         return -1;
     }
+    *size = st.st_size;
     int idx = -1;
     for (int i = 0; i < DDB_MAXHANDLES; i++)
         if (dlocks[i].refs > 0 && dlocks[i].dev == st.st_dev && dlocks[i].ino == st.st_ino) {
@@ -472,7 +473,8 @@ ddb_handle d_creat(const char *path)
     }
     // Lock before truncating: a file another program has open is not cut
     // under its feet; this waits until that program closes it.
-    int lk = dlockacquire(fd, 1);
+    off_t size;
+    int lk = dlockacquire(fd, 1, &size);
     if (lk < 0) {
         close(fd);
         return -1;
@@ -521,7 +523,8 @@ ddb_handle d_open(const char *path, int mode)
         d_errstat = DDB_ENOFILE;
         return -1;
     }
-    int lk = dlockacquire(fd, mode);
+    off_t size;
+    int lk = dlockacquire(fd, mode, &size);
     if (lk < 0) {
         close(fd);
         return -1;
@@ -540,12 +543,16 @@ ddb_handle d_open(const char *path, int mode)
         status = DDB_EDAMAGED;
     else {
         // Blocks are appended by writing them, so a count beyond the end of
-        // the file can only come from a damaged header.
+        // the file can only come from a damaged header. The size was taken
+        // before the lock: a writer we waited for may have grown the file
+        // since, so a count that seems too large is checked once more.
         struct stat st;
-        if (fstat(fd, &st) != 0)
-            status = DDB_EIO;
-        else if (static_cast<off_t>(e.blockcount) * DDB_BLOCKSIZE > st.st_size)
-            status = DDB_EDAMAGED;
+        if (static_cast<off_t>(e.blockcount) * DDB_BLOCKSIZE > size) {
+            if (fstat(fd, &st) != 0)
+                status = DDB_EIO;
+            else if (static_cast<off_t>(e.blockcount) * DDB_BLOCKSIZE > st.st_size)
+                status = DDB_EDAMAGED;
+        }
     }
     if (status != 0) {
         close(fd);
