@@ -275,6 +275,12 @@ int oritemlists(const du_itemlist *a, const du_itemlist *b, du_itemlist *out);
 int anditemlists(const du_itemlist *a, const du_itemlist *b, du_itemlist *out);
 void du_freeitemlist(du_itemlist *l);
 
+// Keeps copies of the row records of l from position `from` on whose
+// block is in the cache, for du_readrec; du_forgetrows drops them (also
+// done by du_freetabs). The file must not change while copies are kept.
+void du_memorows(ddb_handle h, const du_itemlist *l, int from);
+void du_forgetrows();
+
 // Takes a class from the free-class list (265 when none is left).
 int32_t getfreeclass(ddb_handle h);
 // Returns a class to the free-class list.

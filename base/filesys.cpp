@@ -417,6 +417,14 @@ int readrec(ddb_handle h, int32_t n, unsigned char *buf)
     return 0;
 }
 
+int dincache(ddb_handle h, int32_t n)
+{
+    for (const auto &c : dce)
+        if (c.block == n && c.handle == h)
+            return 1;
+    return 0;
+}
+
 int writerec(ddb_handle h, int32_t n, const unsigned char *buf)
 {
     if (!dcheckhandle(h))

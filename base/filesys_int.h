@@ -85,6 +85,9 @@ inline int dchainstart(const unsigned char *b, int s)
 int dcheckhandle(ddb_handle h);
 // Cached read of any block 1..blockcount-1 (a bad number is damage: 6).
 int readrec(ddb_handle h, int32_t n, unsigned char *buf);
+// 1 when block n of handle h is in the cache (a read of it would cost no
+// file access); looks without touching the counters.
+int dincache(ddb_handle h, int32_t n);
 // Write-through of any block (marks the file modified first; 7 read-only).
 int writerec(ddb_handle h, int32_t n, const unsigned char *buf);
 // Sets modflag in the file before its first changed block.
