@@ -59,6 +59,8 @@ static unsigned char iworkbuf[IWORKSIZE];       // entries of up to two nodes an
 static unsigned char ikeybuf[IMAXENTRY];        // entry being inserted or moved up
 static ipathent ipath[IMAXLEVEL];
 static int ilevel;        // levels of ipath in use
+static ddb_handle icurh = -1; // handle whose last lookup returned an entry of the leaf in icurbuf
+static int icurpos;       // that entry's byte position
 static int imatch;        // the search stopped at an equal entry
 static int imatchlevel;   // shallowest level that stopped at an equal entry, -1 none
 static int isplit;        // the last ireplace split a node
@@ -209,6 +211,7 @@ static int ientrybefore(const unsigned char *node, int pos)
 // before (2) every key of its class.
 static int isearchkey(ddb_handle h, int mode, int32_t cls, const char *name)
 {
+    icurh = -1;
     ilevel = 0;
     imatch = 0;
     imatchlevel = -1;
@@ -586,13 +589,22 @@ static int32_t ilookup(ddb_handle h, const char *name, int mode, int step)
     int32_t cls = fa[h].keyclass;
     if (isearchkey(h, mode, cls, name) != 0)
         return -1;
+    int32_t r;
     if (mode == 0 && imatch)
-        return ifound(cls, icurbuf + INODEHEAD + ipath[ilevel - 1].pos);
-    if (step > 0)
-        return istepnext(h, cls);
-    if (step < 0)
-        return istepprev(h, cls);
-    return ifail(DDB_ENOTFOUND);
+        r = ifound(cls, icurbuf + INODEHEAD + ipath[ilevel - 1].pos);
+    else if (step > 0)
+        r = istepnext(h, cls);
+    else if (step < 0)
+        r = istepprev(h, cls);
+    else
+        return ifail(DDB_ENOTFOUND);
+    // A key found in a leaf is remembered there, for the step after it.
+    if (r != -1 && d_get32(icurbuf) == -1) {
+        icurh = h;
+        icurpos = static_cast<int>(reinterpret_cast<const unsigned char *>(d_lastkey) - IENTRYHEAD -
+                                   (icurbuf + INODEHEAD));
+    }
+    return r;
 }
 
 int32_t d_findkey(ddb_handle h, const char *name)
@@ -600,8 +612,32 @@ int32_t d_findkey(ddb_handle h, const char *name)
     return ilookup(h, name, 0, 0);
 }
 
+// The key after the one the last lookup found in a leaf, when name is that
+// key: the next entry of the same leaf, without a search from the root.
+// Any other key call, or a change, forgets the leaf (isearchkey, dkeyforget).
 int32_t d_gtkey(ddb_handle h, const char *name)
 {
+    if (name && h == icurh && ikeystart(h) == 0) {
+        int32_t cls = fa[h].keyclass;
+        const unsigned char *e = icurbuf + INODEHEAD + icurpos;
+        int next = icurpos + esize(e);
+        const unsigned char *n = icurbuf + INODEHEAD + next;
+        // The next entry is the answer a search would give only when it
+        // sorts after the key and has no subtree before it.
+        if (next < d_get16(icurbuf + 4) && d_get32(e + 8) == cls &&
+            strcmp(name, reinterpret_cast<const char *>(e + IENTRYHEAD)) == 0 && d_get32(n) == -1 &&
+            icompare(cls, name, -1, n) < 0) {
+            // The nodes of the path stay as used as a search would leave
+            // them, so that the search after the leaf finds them cached.
+            for (int lv = 0; lv < ilevel; lv++)
+                dtouchcache(h, ipath[lv].block);
+            int32_t r = ifound(cls, n);
+            icurpos = next;
+            if (r == -1)
+                icurh = -1;
+            return r;
+        }
+    }
     return ilookup(h, name, 2, 1);
 }
 
@@ -701,8 +737,15 @@ int d_delkey(ddb_handle h, const char *name)
     return 0;
 }
 
+void dkeyforget(ddb_handle h)
+{
+    if (h == icurh)
+        icurh = -1;
+}
+
 void dkeyreset()
 {
+    icurh = -1;
     d_lastkey = nullptr;
     d_lastdrec = 0;
     ilevel = 0;

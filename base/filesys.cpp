@@ -258,6 +258,7 @@ static void dreleasehandle(ddb_handle h)
     fa_entry &e = fa[h];
     dfreebufs(&e);
     duncachehandle(h);
+    dkeyforget(h);
     e.inuse = 0;
     e.fd = -1;
     e.lockidx = -1;
@@ -377,6 +378,26 @@ int dmarkmod(ddb_handle h)
 
 // ---- Block access -----------------------------------------------------------
 
+// A hit on block n of handle h: every other entry ages by one, the hit
+// entry becomes the newest. Null when the block is not cached.
+static dce_entry *dcachehit(ddb_handle h, int32_t n)
+{
+    for (auto &c : dce)
+        if (c.block == n && c.handle == h) {
+            for (auto &o : dce)
+                if (o.block != -1 && o.counter > 0)
+                    o.counter--;
+            c.counter = DDB_CACHEBLOCKS;
+            return &c;
+        }
+    return nullptr;
+}
+
+void dtouchcache(ddb_handle h, int32_t n)
+{
+    dcachehit(h, n);
+}
+
 int readrec(ddb_handle h, int32_t n, unsigned char *buf)
 {
     if (!dcheckhandle(h))
@@ -385,15 +406,11 @@ int readrec(ddb_handle h, int32_t n, unsigned char *buf)
         d_errstat = DDB_EDAMAGED;
         return -1;
     }
-    for (auto &c : dce)
-        if (c.block == n && c.handle == h) {
-            for (auto &o : dce)
-                if (o.block != -1 && o.counter > 0)
-                    o.counter--;
-            c.counter = DDB_CACHEBLOCKS;
-            memcpy(buf, c.buf, DDB_BLOCKSIZE);
-            return 0;
-        }
+    dce_entry *c = dcachehit(h, n);
+    if (c) {
+        memcpy(buf, c->buf, DDB_BLOCKSIZE);
+        return 0;
+    }
     if (dpread(fa[h].fd, n, buf) != 0)
         return -1;
     dce_entry *victim = nullptr;
@@ -757,4 +774,5 @@ void d_dropinherited()
         }
     for (auto &c : dce)
         c.block = -1, c.handle = -1, c.counter = 0;
+    dkeyreset();
 }
