@@ -42,6 +42,7 @@ static long dwritefail = -1;    // test seam: block writes left before failing
 // Allocates missing cache buffers and empties every entry.
 static int dprepcache()
 {
+    dkeyforget(-1);
     for (auto &c : dce) {
         if (!c.buf) {
             c.buf = static_cast<unsigned char *>(m_malloc(DDB_BLOCKSIZE));

@@ -103,7 +103,8 @@ void dfreebufs(fa_entry *e);
 // of an even size 16..56 that fits, with a zero-terminated name of 1..40
 // characters whose length gives that size. 0, or -1 without status.
 int dkeyentries(const unsigned char *node, int used);
-// Forgets the leaf a lookup on handle h left for stepping (the handle closes).
+// Forgets the leaf a step on handle h left for the next step (the handle
+// closes); h -1 forgets it for every handle (a file is created or opened).
 void dkeyforget(ddb_handle h);
 // Forgets the key tree's results (d_lastkey, d_lastdrec) and search path.
 void dkeyreset();

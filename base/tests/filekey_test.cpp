@@ -582,19 +582,26 @@ TEST_F(KeyTree, SteppingFromTheKeyJustFoundSeesEveryChange)
         return v >= 0 && d_lastkey == *it;
     };
 
-    // A whole walk, across every leaf.
+    // A whole walk, across every leaf, with lookups of other keys, also of
+    // another class and through another handle, between some steps.
+    auto nth = [&](int i) { return *std::next(model.begin(), i); };
     std::string cur = *model.begin();
-    ASSERT_GE(d_findkey(h, cur.c_str()), 0);
     for (size_t i = 0; i < model.size(); i++) {
         ASSERT_TRUE(step(h, cur)) << cur;
         cur = i + 1 < model.size() ? d_lastkey : cur;
+        if (i % 7 == 0) {
+            ASSERT_GE(d_findkey(h, nth(static_cast<int>(i * 13 % model.size())).c_str()), 0);
+            ASSERT_GE(d_findkey(r, cur.c_str()), 0);
+            ASSERT_EQ(d_setkeyclass(h, 5), 0);
+            EXPECT_EQ(d_findkey(h, cur.c_str()), -1);
+            ASSERT_EQ(d_setkeyclass(h, 0), 0);
+        }
     }
 
     // Changes between two steps, through the same or another handle.
-    auto nth = [&](int i) { return *std::next(model.begin(), i); };
     std::string a = nth(100), b = a;
     b.back() = 'y';      // right after a
-    ASSERT_GE(d_findkey(h, a.c_str()), 0);
+    ASSERT_TRUE(step(h, nth(99)));
     ASSERT_EQ(d_inskey(h, b.c_str(), 1), 0);
     model.insert(b);
     EXPECT_TRUE(step(h, a));
