@@ -488,7 +488,7 @@ static int findnextrow(ddb_handle h, du_table *t)
         setnextrow(t, 1);
         return 0;
     }
-    if (last < 0)
+    if (last < 0 && d_errstat != 0)
         return -1;
     int32_t n;
     snprintf(key, sizeof key, "%s", d_lastkey);
