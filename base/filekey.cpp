@@ -59,6 +59,15 @@ static unsigned char iworkbuf[IWORKSIZE];       // entries of up to two nodes an
 static unsigned char ikeybuf[IMAXENTRY];        // entry being inserted or moved up
 static ipathent ipath[IMAXLEVEL];
 static int ilevel;        // levels of ipath in use
+// The leaf of the last step (d_gtkey, d_gekey, d_ltkey, d_lekey) that found
+// its key in a leaf, for the step after it; exact lookups of other keys in
+// between leave it. Any change of a key tree, and every create or open,
+// forgets it.
+static ddb_handle icurh = -1;   // its handle, -1 for none
+static unsigned char isteppbuf[DDB_BLOCKSIZE];  // the leaf
+static int icurpos;             // byte position of the key found
+static int32_t isteppath[IMAXLEVEL];            // blocks of the search path down to the leaf
+static int isteplevels;
 static int imatch;        // the search stopped at an equal entry
 static int imatchlevel;   // shallowest level that stopped at an equal entry, -1 none
 static int isplit;        // the last ireplace split a node
@@ -586,13 +595,27 @@ static int32_t ilookup(ddb_handle h, const char *name, int mode, int step)
     int32_t cls = fa[h].keyclass;
     if (isearchkey(h, mode, cls, name) != 0)
         return -1;
+    int32_t r;
     if (mode == 0 && imatch)
-        return ifound(cls, icurbuf + INODEHEAD + ipath[ilevel - 1].pos);
-    if (step > 0)
-        return istepnext(h, cls);
-    if (step < 0)
-        return istepprev(h, cls);
-    return ifail(DDB_ENOTFOUND);
+        r = ifound(cls, icurbuf + INODEHEAD + ipath[ilevel - 1].pos);
+    else if (step > 0)
+        r = istepnext(h, cls);
+    else if (step < 0)
+        r = istepprev(h, cls);
+    else
+        return ifail(DDB_ENOTFOUND);
+    // A step that found its key in a leaf keeps the leaf for the next step.
+    if (step != 0 && r != -1 && d_get32(icurbuf) == -1) {
+        icurh = h;
+        memcpy(isteppbuf, icurbuf, DDB_BLOCKSIZE);
+        icurpos = static_cast<int>(reinterpret_cast<const unsigned char *>(d_lastkey) - IENTRYHEAD -
+                                   (icurbuf + INODEHEAD));
+        d_lastkey = reinterpret_cast<const char *>(isteppbuf + INODEHEAD + icurpos + IENTRYHEAD);
+        for (int lv = 0; lv < ilevel; lv++)
+            isteppath[lv] = ipath[lv].block;
+        isteplevels = ilevel;
+    }
+    return r;
 }
 
 int32_t d_findkey(ddb_handle h, const char *name)
@@ -600,8 +623,31 @@ int32_t d_findkey(ddb_handle h, const char *name)
     return ilookup(h, name, 0, 0);
 }
 
+// The key after the one the last step found in a leaf, when name is that
+// key: the next entry of the same leaf, without a search from the root.
 int32_t d_gtkey(ddb_handle h, const char *name)
 {
+    if (name && h == icurh && ikeystart(h) == 0) {
+        int32_t cls = fa[h].keyclass;
+        const unsigned char *e = isteppbuf + INODEHEAD + icurpos;
+        int next = icurpos + esize(e);
+        const unsigned char *n = isteppbuf + INODEHEAD + next;
+        // The next entry is the answer a search would give only when it
+        // sorts after the key and has no subtree before it.
+        if (next < d_get16(isteppbuf + 4) && d_get32(e + 8) == cls &&
+            strcmp(name, reinterpret_cast<const char *>(e + IENTRYHEAD)) == 0 && d_get32(n) == -1 &&
+            icompare(cls, name, -1, n) < 0) {
+            // The nodes of the path stay as used as a search would leave
+            // them, so that the search after the leaf finds them cached.
+            for (int lv = 0; lv < isteplevels; lv++)
+                dtouchcache(h, isteppath[lv]);
+            int32_t r = ifound(cls, n);
+            icurpos = next;
+            if (r == -1)
+                icurh = -1;
+            return r;
+        }
+    }
     return ilookup(h, name, 2, 1);
 }
 
@@ -625,6 +671,7 @@ int32_t d_lekey(ddb_handle h, const char *name)
 // the exact search for the key, whose result is in imatch and ipath.
 static int ichangestart(ddb_handle h, const char *name)
 {
+    icurh = -1;
     if (ikeystart(h) != 0 || ichkname(name) != 0)
         return -1;
     if (!fa[h].writable)
@@ -701,8 +748,15 @@ int d_delkey(ddb_handle h, const char *name)
     return 0;
 }
 
+void dkeyforget(ddb_handle h)
+{
+    if (h < 0 || h == icurh)
+        icurh = -1;
+}
+
 void dkeyreset()
 {
+    icurh = -1;
     d_lastkey = nullptr;
     d_lastdrec = 0;
     ilevel = 0;

@@ -654,7 +654,13 @@ static int scankeys(ddb_handle h, int32_t iclass, const char *lo, const char *hi
             return 0;
         if (a < 0)
             return d_errstat ? -1 : seterr(DDB_EDAMAGED, lo);
-        return strcmp(lo, "N") == 0 || (skip && strcmp(lo, skip) == 0) ? 0 : readadditemlist(h, a, l);
+        if (strcmp(lo, "N") == 0 || (skip && strcmp(lo, skip) == 0))
+            return 0;
+        int first = l->n;
+        if (readadditemlist(h, a, l) != 0)
+            return -1;
+        du_memorows(h, l, first);
+        return 0;
     }
     a = lo ? d_gekey(h, lo) : d_gtkey(h, nullptr);
     for (;;) {
@@ -669,8 +675,10 @@ static int scankeys(ddb_handle h, int32_t iclass, const char *lo, const char *hi
         int take = strcmp(cur, "N") != 0 && !(skip && strcmp(cur, skip) == 0);
         if (take && pattern && strlen(cur) < DDB_MAXNAME && !du_like(cur + 1, pattern))
             take = 0;
+        int first = l->n;
         if (take && readadditemlist(h, a, l) != 0)
             return -1;
+        du_memorows(h, l, first);
         if (d_setkeyclass(h, iclass) != 0)
             return -1;
         d_errstat = 0;
@@ -1078,6 +1086,7 @@ static int endofrows()
 static int steptables(ddb_handle h, int t, du_expr *cond, du_foundfunc found)
 {
     if (t == tabuse && cond) {
+        du_forgetrows();
         int r = ixnode(h, cond, t);
         if (r < 0 || r == IX_FALSE)
             return r < 0 ? -1 : 0;
@@ -1110,7 +1119,9 @@ static int selectrecords(ddb_handle h, du_foundfunc found)
     for (int t = 1; t <= tabuse; t++)
         if (du_firstrow(h, t) < 0)
             return endofrows();
-    return steptables(h, 0, cond, found);
+    int rc = steptables(h, 0, cond, found);
+    du_forgetrows();
+    return rc;
 }
 
 // Hands the selected fields of the current rows to the callback.

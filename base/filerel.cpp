@@ -6,8 +6,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/filesys_int.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
+#include "base/qsort.h"
 
 du_table **tabl;
 int tabn, tabcap;
@@ -41,13 +43,15 @@ static int validclass(int32_t c)
 
 struct du_reader {
     ddb_handle h;
-    int32_t left;       // bytes of the record not yet read
+    int32_t left;               // bytes of the record not yet read
+    const unsigned char *mem;   // the record's bytes when they are in memory, else null
 };
 
 static int rdstart(du_reader *r, ddb_handle h, int32_t addr)
 {
     r->h = h;
     r->left = 0;
+    r->mem = nullptr;
     if (addr < 0) {
         d_errstat = DDB_EDAMAGED;
         return -1;
@@ -65,6 +69,8 @@ static int rdstart(du_reader *r, ddb_handle h, int32_t addr)
 // Ends the read; a failure status already set survives it.
 static int rdend(du_reader *r, int rc)
 {
+    if (r->mem)
+        return rc;
     int status = d_errstat;
     int e = d_getend(r->h);
     if (rc != 0) {
@@ -79,6 +85,10 @@ static int rdbyte(du_reader *r)
     if (r->left <= 0) {
         d_errstat = DDB_EDAMAGED;
         return -1;
+    }
+    if (r->mem) {
+        r->left--;
+        return *r->mem++;
     }
     int c = d_getchar(r->h);
     if (c < 0) {
@@ -467,6 +477,27 @@ static void setnextrow(du_table *t, int32_t n)
         t->nextkey[0] = 0;
 }
 
+// The next row number of a loaded table: one above the last row key, 1 for
+// an empty table.
+static int findnextrow(ddb_handle h, du_table *t)
+{
+    char key[DDB_MAXNAME + 1];
+    d_errstat = 0;
+    int32_t last = d_setkeyclass(h, t->rowclass) == 0 ? d_ltkey(h, nullptr) : -1;
+    if (last < 0 && d_errstat == DDB_ENOTFOUND) {
+        setnextrow(t, 1);
+        return 0;
+    }
+    if (last < 0 && d_errstat != 0)
+        return -1;
+    int32_t n;
+    snprintf(key, sizeof key, "%s", d_lastkey);
+    if (du_parserowkey(key, &n) != 0)
+        return -1;
+    setnextrow(t, n == INT32_MAX ? -1 : n + 1);
+    return 0;
+}
+
 // The fields of a catalog record.
 static int rdcatalog(du_reader *r, du_table *t)
 {
@@ -501,9 +532,10 @@ static int rdcatalog(du_reader *r, du_table *t)
     }
 }
 
-// Loads a table's catalog record and its next row number into a new
-// descriptor: 266 when the catalog does not hold the name.
-static du_table *loadtab(ddb_handle h, const char *name)
+// Loads a table's catalog record into a new descriptor: 266 when the
+// catalog does not hold the name. Without `withnext` the next row number is
+// left unknown (0) until a row is stored.
+static du_table *loadtab(ddb_handle h, const char *name, int withnext)
 {
     seterrstring(name);
     if (!validname(name)) {
@@ -524,28 +556,18 @@ static du_table *loadtab(ddb_handle h, const char *name)
         freedesc(t);
         return nullptr;
     }
-    char key[DDB_MAXNAME + 1];
-    d_errstat = 0;
-    int32_t last = d_setkeyclass(h, t->rowclass) == 0 ? d_ltkey(h, nullptr) : -1;
-    if (last < 0 && d_errstat == DDB_ENOTFOUND) {
-        setnextrow(t, 1);
-    } else if (last < 0 && d_errstat != 0) {
+    if (!withnext) {
+        t->nextrow = 0;
+    } else if (findnextrow(h, t) != 0) {
         freedesc(t);
         return nullptr;
-    } else {
-        int32_t n;
-        snprintf(key, sizeof key, "%s", d_lastkey);
-        if (du_parserowkey(key, &n) != 0) {
-            freedesc(t);
-            return nullptr;
-        }
-        setnextrow(t, n == INT32_MAX ? -1 : n + 1);
     }
     return t;
 }
 
 void du_freetabs()
 {
+    du_forgetrows();
     for (int i = 0; i < tabn; i++)
         freedesc(tabl[i]);
     m_free(tabl);
@@ -573,7 +595,7 @@ static du_table *usedtab(int t)
     return tabl[t];
 }
 
-int du_preptab(ddb_handle h, const char *name)
+static int preptab(ddb_handle h, const char *name, int withnext)
 {
     if (!name) {
         d_errstat = DDB_EINVAL;
@@ -584,7 +606,7 @@ int du_preptab(ddb_handle h, const char *name)
             tabl[i]->usecount++;
             return i;
         }
-    du_table *t = loadtab(h, name);
+    du_table *t = loadtab(h, name, withnext);
     if (!t)
         return -1;
     int i = m_alloclistelem(&tabl, &tabn, &tabcap, static_cast<int>(sizeof(du_table *)), 4);
@@ -598,6 +620,16 @@ int du_preptab(ddb_handle h, const char *name)
     tabl[i] = t;
     tabuse = i;
     return i;
+}
+
+int du_preptab(ddb_handle h, const char *name)
+{
+    return preptab(h, name, 1);
+}
+
+int du_preptabread(ddb_handle h, const char *name)
+{
+    return preptab(h, name, 0);
 }
 
 // ---- Files ------------------------------------------------------------------
@@ -758,7 +790,7 @@ static int clearclass(ddb_handle h, int32_t c)
 
 int du_tabdrop(ddb_handle h, const char *name)
 {
-    du_table *t = loadtab(h, name);
+    du_table *t = loadtab(h, name, 1);
     if (!t)
         return -1;
     int rc = 0;
@@ -877,6 +909,110 @@ int du_tabaddvalue(int t)
     return 0;
 }
 
+// ---- Rows kept in memory ----------------------------------------------------
+// A row record that lies in the same block as the row list naming it is
+// copied while that block is still in the cache, so that reading the row
+// later, in record order after every list is gathered, costs no second
+// file access. Only whole records of one block that the cache holds are
+// taken; the copies live until du_forgetrows.
+
+#define DU_MEMOROWS 4096        // rows kept at most
+#define DU_MEMOBYTES 502        // longest record held in one block
+
+struct du_memorow {
+    int32_t addr;
+    int off, len;               // its bytes in memobytes
+};
+
+static du_memorow *memo;
+static int memon, memocap, memosorted;
+static unsigned char *memobytes;
+static int memobn, memobcap;
+
+static int memocmp(const void *a, const void *b)
+{
+    int32_t x = static_cast<const du_memorow *>(a)->addr, y = static_cast<const du_memorow *>(b)->addr;
+    return x < y ? -1 : x > y;
+}
+
+void du_forgetrows()
+{
+    m_free(memo);
+    m_free(memobytes);
+    memo = nullptr;
+    memobytes = nullptr;
+    memon = memocap = memobn = memobcap = 0;
+    memosorted = 1;
+}
+
+// Copies the record at addr when its block is in the cache and holds the
+// whole record. Nothing here fails: a record not taken is read later.
+static void memorow(ddb_handle h, int32_t addr)
+{
+    if (addr < 0 || memon >= DU_MEMOROWS || !dincache(h, addr >> 5))
+        return;
+    int status = d_errstat;
+    int32_t len = d_getstart(h, addr);
+    if (len <= 0) {
+        if (len == 0)
+            d_getend(h);
+        d_errstat = status;
+        return;
+    }
+    int ok = len <= DU_MEMOBYTES;
+    if (ok && memobn + len > memobcap) {
+        int cap = memobcap + 64 * DU_MEMOBYTES;
+        void *p = m_realloc(memobytes, static_cast<size_t>(cap));
+        ok = p != nullptr;
+        if (ok) {
+            memobytes = static_cast<unsigned char *>(p);
+            memobcap = cap;
+        }
+    }
+    for (int got = 0; ok && got < len;) {
+        int n = d_getbytes(h, memobytes + memobn + got, len - got);
+        ok = n > 0;
+        got += ok ? n : 0;
+    }
+    if (ok && m_growlist(reinterpret_cast<void **>(&memo), memon, &memocap, sizeof(du_memorow), 64) != 0)
+        ok = 0;
+    if (ok) {
+        memo[memon++] = du_memorow{addr, memobn, len};
+        memobn += len;
+        memosorted = memon == 1 || (memosorted && memo[memon - 2].addr < addr);
+    }
+    d_getend(h);
+    d_errstat = status;
+}
+
+void du_memorows(ddb_handle h, const du_itemlist *l, int from)
+{
+    for (int i = from; i < l->n; i++)
+        memorow(h, l->item[i]);
+}
+
+// The kept bytes of the record at addr, or null.
+static const du_memorow *findmemo(int32_t addr)
+{
+    if (memon == 0)
+        return nullptr;
+    if (!memosorted) {
+        qs_qsort(memo, static_cast<size_t>(memon), sizeof(du_memorow), memocmp);
+        memosorted = 1;
+    }
+    int lo = 0, hi = memon - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        if (memo[mid].addr == addr)
+            return &memo[mid];
+        if (memo[mid].addr < addr)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return nullptr;
+}
+
 // ---- Rows and indexes -------------------------------------------------------
 
 int du_readrec(ddb_handle h, int t, int32_t addr)
@@ -886,8 +1022,14 @@ int du_readrec(ddb_handle h, int t, int32_t addr)
         return -1;
     d->recaddr = -1;
     du_reader r;
-    if (rdstart(&r, h, addr) != 0)
+    const du_memorow *m = findmemo(addr);
+    if (m) {
+        r.h = h;
+        r.left = m->len;
+        r.mem = memobytes + m->off;
+    } else if (rdstart(&r, h, addr) != 0) {
         return -1;
+    }
     int32_t rownum;
     int rc = rdint(&r, &rownum);
     for (int i = 0; rc == 0 && i < d->fieldn; i++)
@@ -984,6 +1126,10 @@ int du_valueend(ddb_handle h, int t)
     du_table *d = usedtab(t);
     if (!d)
         return -1;
+    if (d->nextrow == 0 && findnextrow(h, d) != 0) {
+        seterrstring(d->name);
+        return -1;
+    }
     if (d->nextrow < 0) {
         seterrstring(d->name);
         d_errstat = DDB_ELIMIT;
@@ -1102,7 +1248,7 @@ int du_help(ddb_handle h)
 
 int du_helptab(ddb_handle h, const char *name)
 {
-    du_table *t = loadtab(h, name);
+    du_table *t = loadtab(h, name, 1);
     if (!t)
         return -1;
     int rc = 0;

@@ -133,7 +133,7 @@ struct du_table {
     du_field *fields;
     int fieldn, fieldcap;
     int32_t rowclass;
-    int32_t nextrow;                // number of the next row inserted, -1 when exhausted
+    int32_t nextrow;                // next row number to insert: 0 until looked up, -1 exhausted
     char nextkey[DU_ROWKEYLEN + 1]; // its key text
     du_value *vals;                 // one slot per field: the current row or the row being built
     int valn;                       // fields assigned since du_valueinit
@@ -186,6 +186,9 @@ int du_tabend(ddb_handle h);
 int du_tabdrop(ddb_handle h, const char *name);
 // Loads a table named by the statement; returns its position in tabl.
 int du_preptab(ddb_handle h, const char *name);
+// The same for a statement that only reads rows: the next row number is
+// not looked up (0) until a row is stored.
+int du_preptabread(ddb_handle h, const char *name);
 
 // Inserting a row into tabl[t]: empty every slot, then per value set the
 // pending value and assign it to the next field, then store the row.
@@ -271,6 +274,12 @@ void du_sortitemlist(du_itemlist *l);
 int oritemlists(const du_itemlist *a, const du_itemlist *b, du_itemlist *out);
 int anditemlists(const du_itemlist *a, const du_itemlist *b, du_itemlist *out);
 void du_freeitemlist(du_itemlist *l);
+
+// Keeps copies of the row records of l from position `from` on whose
+// block is in the cache, for du_readrec; du_forgetrows drops them (also
+// done by du_freetabs). The file must not change while copies are kept.
+void du_memorows(ddb_handle h, const du_itemlist *l, int from);
+void du_forgetrows();
 
 // Takes a class from the free-class list (265 when none is left).
 int32_t getfreeclass(ddb_handle h);

@@ -15,6 +15,7 @@ char fr_errstring[DDB_MAXNAME + 1];
 // Action state of the running statement.
 static const char *curpath;          // the file of the statement
 static ddb_handle dph = -1;          // open handle, -1 before the open
+static int dphmode;                  // its mode: 0 read-only (select, help), 1 read/write
 static int openfailed;               // the open itself failed: report the path
 static char curstr[DDB_MAXNAME + 1]; // the current name, cut to 40 characters
 static char curtable[DDB_MAXNAME + 1]; // the qualifier of the next field
@@ -53,6 +54,7 @@ static void readnumber(const char *text)
 
 static int dp_open(int mode)
 {
+    dphmode = mode;
     dph = du_open(curpath, mode);
     if (dph < 0) {
         openfailed = 1;
@@ -96,7 +98,7 @@ int dp_action(int action, int arg, const char *text)
     case DS_ATABEND: return endwith(du_tabend(dph));
     case DS_ATABDROP: return endwith(du_tabdrop(dph, setcurstr(text)));
     case DS_ATABLE:
-        curtab = du_preptab(dph, setcurstr(text));
+        curtab = dphmode == 0 ? du_preptabread(dph, setcurstr(text)) : du_preptab(dph, setcurstr(text));
         return curtab < 0 ? -1 : 0;
     case DS_AVALUEINIT: return du_valueinit(curtab);
     case DS_ASTOREVALUE: return du_tabaddvalue(curtab);
@@ -191,6 +193,7 @@ int fr_init(const char *path, int mode)
 static void resetstate()
 {
     dph = -1;
+    dphmode = 0;
     openfailed = 0;
     curstr[0] = curtable[0] = 0;
     curtype = 0;

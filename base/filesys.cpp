@@ -42,6 +42,7 @@ static long dwritefail = -1;    // test seam: block writes left before failing
 // Allocates missing cache buffers and empties every entry.
 static int dprepcache()
 {
+    dkeyforget(-1);
     for (auto &c : dce) {
         if (!c.buf) {
             c.buf = static_cast<unsigned char *>(m_malloc(DDB_BLOCKSIZE));
@@ -90,7 +91,10 @@ static void duncachehandle(ddb_handle h)
 
 // ---- Locks ------------------------------------------------------------------
 // One lock per file and process, on an open file description of its own, so
-// that closing or reopening a handle's descriptor never drops it.
+// that closing or reopening a handle's descriptor never drops it. A file
+// first opened read-only borrows that handle's descriptor instead of a copy
+// (read-only descriptors are never reopened); when that handle goes while
+// others stay, the entry keeps its descriptor open.
 
 struct dlock_entry {
     int refs;           // handles of this process on the file
@@ -99,7 +103,10 @@ struct dlock_entry {
     int fdwritable;
     dev_t dev;
     ino_t ino;
+    int owner;          // handle whose descriptor fd is, -1 when fd is the entry's own
 };
+
+static const dlock_entry dlockfree = {0, 0, -1, 0, 0, 0, -1};
 
 static dlock_entry dlocks[DDB_MAXHANDLES];
 
@@ -119,16 +126,17 @@ static int dsetlock(int fd, short type, int wait)
     return 0;
 }
 
-// Registers a handle's descriptor with the lock table and makes sure the
-// process holds the lock the handle needs. Returns the lock entry, or -1 with
-// status 3.
-static int dlockacquire(int fd, int writable)
+// Registers the descriptor of handle h with the lock table and makes sure
+// the process holds the lock the handle needs. Returns the lock entry, or -1
+// with status 3; *size receives the file's size as it was before the lock.
+static int dlockacquire(ddb_handle h, int fd, int writable, off_t *size)
 {
     struct stat st;
     if (fstat(fd, &st) != 0) {
         d_errstat = DDB_EIO;
         return -1;
     }
+    *size = st.st_size;
     int idx = -1;
     for (int i = 0; i < DDB_MAXHANDLES; i++)
         if (dlocks[i].refs > 0 && dlocks[i].dev == st.st_dev && dlocks[i].ino == st.st_ino) {
@@ -145,14 +153,14 @@ static int dlockacquire(int fd, int writable)
             d_errstat = DDB_EIO;
             return -1;
         }
-        int lfd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        int lfd = writable ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : fd;
         if (lfd < 0 || dsetlock(lfd, writable ? F_WRLCK : F_RDLCK, 1) != 0) {
-            if (lfd >= 0)
+            if (lfd >= 0 && lfd != fd)
                 close(lfd);
             d_errstat = DDB_EIO;
             return -1;
         }
-        dlocks[idx] = dlock_entry{0, 0, lfd, writable, st.st_dev, st.st_ino};
+        dlocks[idx] = dlock_entry{0, 0, lfd, writable, st.st_dev, st.st_ino, lfd == fd ? h : -1};
     } else if (writable && dlocks[idx].writers == 0) {
         dlock_entry &l = dlocks[idx];
         if (!l.fdwritable) {
@@ -164,9 +172,11 @@ static int dlockacquire(int fd, int writable)
                 return -1;
             }
             dsetlock(l.fd, F_UNLCK, 0);
-            close(l.fd);
+            if (l.owner < 0)
+                close(l.fd);
             l.fd = lfd;
             l.fdwritable = 1;
+            l.owner = -1;
         }
         if (dsetlock(l.fd, F_WRLCK, 1) != 0) {
             dsetlock(l.fd, F_RDLCK, 1);
@@ -179,9 +189,10 @@ static int dlockacquire(int fd, int writable)
     return idx;
 }
 
-// Drops a handle's share of its file's lock; the last handle releases it, the
-// last writer turns it back into a read lock.
-static int dlockrelease(int idx, int writable)
+// Drops the share of handle h in its file's lock; the last handle releases
+// it, the last writer turns it back into a read lock. Called before the
+// handle closes its descriptor.
+static int dlockrelease(ddb_handle h, int idx, int writable)
 {
     if (idx < 0 || dlocks[idx].refs <= 0)
         return 0;
@@ -193,10 +204,13 @@ static int dlockrelease(int idx, int writable)
     if (l.refs == 0) {
         if (dsetlock(l.fd, F_UNLCK, 0) != 0)
             r = -1;
-        if (close(l.fd) != 0)
+        if (l.owner < 0 && close(l.fd) != 0)
             r = -1;
-        l = dlock_entry{0, 0, -1, 0, 0, 0};
-    } else if (writable && l.writers == 0) {
+        l = dlockfree;
+    } else if (l.owner == h) {
+        l.owner = -1;   // the entry keeps the handle's descriptor
+    }
+    if (l.refs > 0 && writable && l.writers == 0) {
         if (dsetlock(l.fd, F_RDLCK, 0) != 0)
             r = -1;
     }
@@ -251,12 +265,23 @@ static int danyopen()
     return 0;
 }
 
+// Closes the descriptor of handle h unless its file's lock entry kept it.
+static int dclosefd(ddb_handle h)
+{
+    fa_entry &e = fa[h];
+    for (const auto &l : dlocks)
+        if (l.refs > 0 && l.owner < 0 && l.fd == e.fd)
+            return 0;
+    return close(e.fd);
+}
+
 // Releases a handle whose descriptor is already closed or abandoned.
 static void dreleasehandle(ddb_handle h)
 {
     fa_entry &e = fa[h];
     dfreebufs(&e);
     duncachehandle(h);
+    dkeyforget(h);
     e.inuse = 0;
     e.fd = -1;
     e.lockidx = -1;
@@ -355,7 +380,7 @@ static int dflush(ddb_handle h)
         }
     }
     if (e.fd < 0) {
-        dlockrelease(e.lockidx, e.writable);
+        dlockrelease(h, e.lockidx, e.writable);
         dreleasehandle(h);
         d_errstat = DDB_EIO;
         return -1;
@@ -376,6 +401,26 @@ int dmarkmod(ddb_handle h)
 
 // ---- Block access -----------------------------------------------------------
 
+// A hit on block n of handle h: every other entry ages by one, the hit
+// entry becomes the newest. Null when the block is not cached.
+static dce_entry *dcachehit(ddb_handle h, int32_t n)
+{
+    for (auto &c : dce)
+        if (c.block == n && c.handle == h) {
+            for (auto &o : dce)
+                if (o.block != -1 && o.counter > 0)
+                    o.counter--;
+            c.counter = DDB_CACHEBLOCKS;
+            return &c;
+        }
+    return nullptr;
+}
+
+void dtouchcache(ddb_handle h, int32_t n)
+{
+    dcachehit(h, n);
+}
+
 int readrec(ddb_handle h, int32_t n, unsigned char *buf)
 {
     if (!dcheckhandle(h))
@@ -384,15 +429,11 @@ int readrec(ddb_handle h, int32_t n, unsigned char *buf)
         d_errstat = DDB_EDAMAGED;
         return -1;
     }
-    for (auto &c : dce)
-        if (c.block == n && c.handle == h) {
-            for (auto &o : dce)
-                if (o.block != -1 && o.counter > 0)
-                    o.counter--;
-            c.counter = DDB_CACHEBLOCKS;
-            memcpy(buf, c.buf, DDB_BLOCKSIZE);
-            return 0;
-        }
+    dce_entry *c = dcachehit(h, n);
+    if (c) {
+        memcpy(buf, c->buf, DDB_BLOCKSIZE);
+        return 0;
+    }
     if (dpread(fa[h].fd, n, buf) != 0)
         return -1;
     dce_entry *victim = nullptr;
@@ -413,6 +454,14 @@ int readrec(ddb_handle h, int32_t n, unsigned char *buf)
         victim->handle = h;
         victim->counter = DDB_CACHEBLOCKS;
     }
+    return 0;
+}
+
+int dincache(ddb_handle h, int32_t n)
+{
+    for (const auto &c : dce)
+        if (c.block == n && c.handle == h)
+            return 1;
     return 0;
 }
 
@@ -472,13 +521,14 @@ ddb_handle d_creat(const char *path)
     }
     // Lock before truncating: a file another program has open is not cut
     // under its feet; this waits until that program closes it.
-    int lk = dlockacquire(fd, 1);
+    off_t size;
+    int lk = dlockacquire(h, fd, 1, &size);
     if (lk < 0) {
         close(fd);
         return -1;
     }
     if (ftruncate(fd, 0) != 0) {
-        dlockrelease(lk, 1);
+        dlockrelease(h, lk, 1);
         close(fd);
         d_errstat = DDB_ECREATE;
         return -1;
@@ -495,7 +545,7 @@ ddb_handle d_creat(const char *path)
     e.dataopstate = 0;
     if (dwrheadrec(h) != 0) {
         close(fd);
-        dlockrelease(lk, 1);
+        dlockrelease(h, lk, 1);
         dreleasehandle(h);
         d_errstat = DDB_EIO;
         return -1;
@@ -521,7 +571,8 @@ ddb_handle d_open(const char *path, int mode)
         d_errstat = DDB_ENOFILE;
         return -1;
     }
-    int lk = dlockacquire(fd, mode);
+    off_t size;
+    int lk = dlockacquire(h, fd, mode, &size);
     if (lk < 0) {
         close(fd);
         return -1;
@@ -540,16 +591,20 @@ ddb_handle d_open(const char *path, int mode)
         status = DDB_EDAMAGED;
     else {
         // Blocks are appended by writing them, so a count beyond the end of
-        // the file can only come from a damaged header.
+        // the file can only come from a damaged header. The size was taken
+        // before the lock: a writer we waited for may have grown the file
+        // since, so a count that seems too large is checked once more.
         struct stat st;
-        if (fstat(fd, &st) != 0)
-            status = DDB_EIO;
-        else if (static_cast<off_t>(e.blockcount) * DDB_BLOCKSIZE > st.st_size)
-            status = DDB_EDAMAGED;
+        if (static_cast<off_t>(e.blockcount) * DDB_BLOCKSIZE > size) {
+            if (fstat(fd, &st) != 0)
+                status = DDB_EIO;
+            else if (static_cast<off_t>(e.blockcount) * DDB_BLOCKSIZE > st.st_size)
+                status = DDB_EDAMAGED;
+        }
     }
     if (status != 0) {
+        dlockrelease(h, lk, mode);
         close(fd);
-        dlockrelease(lk, mode);
         dreleasehandle(h);
         d_errstat = status;
         return -1;
@@ -571,9 +626,9 @@ int d_close(ddb_handle h)
     e.modflag = 0;
     if (e.writable && dwrheadrec(h) != 0)
         r = -1;
-    if (dlockrelease(e.lockidx, e.writable) != 0)
+    if (dlockrelease(h, e.lockidx, e.writable) != 0)
         r = -1;
-    if (close(e.fd) != 0)
+    if (dclosefd(h) != 0)
         r = -1;
     dreleasehandle(h);
     if (r != 0)
@@ -717,8 +772,8 @@ void d_abandon(ddb_handle h)
     if (!d_isopen(h))
         return;
     fa_entry &e = fa[h];
-    close(e.fd);
-    dlockrelease(e.lockidx, e.writable);
+    dlockrelease(h, e.lockidx, e.writable);
+    dclosefd(h);
     dreleasehandle(h);
 }
 
@@ -737,9 +792,11 @@ void d_dropinherited()
         }
     for (auto &l : dlocks)
         if (l.refs > 0) {
-            close(l.fd);
-            l = dlock_entry{0, 0, -1, 0, 0, 0};
+            if (l.owner < 0)
+                close(l.fd);
+            l = dlockfree;
         }
     for (auto &c : dce)
         c.block = -1, c.handle = -1, c.counter = 0;
+    dkeyreset();
 }

@@ -34,9 +34,11 @@
 //      file and drops that block from the cache for every handle of the file.
 //   3. While a handle is open its process holds an advisory lock on bytes
 //      0..511 of the file: a write lock for a read/write handle, a read lock
-//      otherwise. The lock lives on its own open file description, shared by
-//      all handles of the process on that file (found by device and inode),
-//      so neither a flush's reopen nor closing another handle drops it.
+//      otherwise. The lock lives on one open file description, shared by
+//      all handles of the process on that file (found by device and inode):
+//      its own, or that of the read-only handle that opened the file first,
+//      which stays open while other handles remain; so neither a flush's
+//      reopen nor closing another handle drops it.
 #ifndef BASE_FILESYS_H
 #define BASE_FILESYS_H
 

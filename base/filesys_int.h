@@ -85,6 +85,12 @@ inline int dchainstart(const unsigned char *b, int s)
 int dcheckhandle(ddb_handle h);
 // Cached read of any block 1..blockcount-1 (a bad number is damage: 6).
 int readrec(ddb_handle h, int32_t n, unsigned char *buf);
+// 1 when block n of handle h is in the cache (a read of it would cost no
+// file access); looks without touching the counters.
+int dincache(ddb_handle h, int32_t n);
+// Counts a read of block n of handle h that the caller does not need, as a
+// cache hit when the block is cached (nothing when it is not).
+void dtouchcache(ddb_handle h, int32_t n);
 // Write-through of any block (marks the file modified first; 7 read-only).
 int writerec(ddb_handle h, int32_t n, const unsigned char *buf);
 // Sets modflag in the file before its first changed block.
@@ -97,6 +103,9 @@ void dfreebufs(fa_entry *e);
 // of an even size 16..56 that fits, with a zero-terminated name of 1..40
 // characters whose length gives that size. 0, or -1 without status.
 int dkeyentries(const unsigned char *node, int used);
+// Forgets the leaf a step on handle h left for the next step (the handle
+// closes); h -1 forgets it for every handle (a file is created or opened).
+void dkeyforget(ddb_handle h);
 // Forgets the key tree's results (d_lastkey, d_lastdrec) and search path.
 void dkeyreset();
 

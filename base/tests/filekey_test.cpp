@@ -556,4 +556,76 @@ TEST_F(KeyTree, ACutOffChangeLeavesKeyopflagAndLosesNothing)
     }
 }
 
+// Stepping from the key just found takes the next entry of its leaf; a
+// change, a lookup through another handle, another class or another file
+// under the same handle number must not leave a stale answer.
+TEST_F(KeyTree, SteppingFromTheKeyJustFoundSeesEveryChange)
+{
+    std::set<std::string> model;
+    for (int i : threelevels())
+        model.insert(longname(i));
+    filewith(path, threelevels());
+    std::string other = dir.file("o.ddb");
+    filewith(other, {1, 3});
+    int h = d_open(path.c_str(), 1);
+    int r = d_open(path.c_str(), 0);
+    ASSERT_GE(h, 0);
+    ASSERT_GE(r, 0);
+    ASSERT_EQ(d_setkeyclass(h, 0), 0);
+    ASSERT_EQ(d_setkeyclass(r, 0), 0);
+    // The key after `after` through handle hh, checked against the model.
+    auto step = [&](int hh, const std::string &after) {
+        int32_t v = d_gtkey(hh, after.c_str());
+        auto it = model.upper_bound(after);
+        if (it == model.end())
+            return v == -1 && d_errstat == 128;
+        return v >= 0 && d_lastkey == *it;
+    };
+
+    // A whole walk, across every leaf, with lookups of other keys, also of
+    // another class and through another handle, between some steps.
+    auto nth = [&](int i) { return *std::next(model.begin(), i); };
+    std::string cur = *model.begin();
+    for (size_t i = 0; i < model.size(); i++) {
+        ASSERT_TRUE(step(h, cur)) << cur;
+        cur = i + 1 < model.size() ? d_lastkey : cur;
+        if (i % 7 == 0) {
+            ASSERT_GE(d_findkey(h, nth(static_cast<int>(i * 13 % model.size())).c_str()), 0);
+            ASSERT_GE(d_findkey(r, cur.c_str()), 0);
+            ASSERT_EQ(d_setkeyclass(h, 5), 0);
+            EXPECT_EQ(d_findkey(h, cur.c_str()), -1);
+            ASSERT_EQ(d_setkeyclass(h, 0), 0);
+        }
+    }
+
+    // Changes between two steps, through the same or another handle.
+    std::string a = nth(100), b = a;
+    b.back() = 'y';      // right after a
+    ASSERT_TRUE(step(h, nth(99)));
+    ASSERT_EQ(d_inskey(h, b.c_str(), 1), 0);
+    model.insert(b);
+    EXPECT_TRUE(step(h, a));
+    std::string c = nth(102);
+    ASSERT_EQ(d_delkey(h, c.c_str()), 0);
+    model.erase(c);
+    EXPECT_TRUE(step(h, b));
+    cur = d_lastkey;
+    EXPECT_TRUE(step(r, cur));
+    EXPECT_TRUE(step(h, cur));
+    cur = d_lastkey;
+    ASSERT_EQ(d_setkeyclass(h, 1), 0);
+    EXPECT_EQ(d_gtkey(h, cur.c_str()), -1);
+    EXPECT_EQ(d_errstat, 128);
+
+    // Another file opened under the handle number of the one just closed.
+    ASSERT_GE(d_findkey(r, longname(0).c_str()), 0);
+    ASSERT_EQ(d_close(r), 0);
+    int o = d_open(other.c_str(), 0);
+    ASSERT_EQ(o, r);
+    ASSERT_EQ(d_setkeyclass(o, 0), 0);
+    EXPECT_EQ(d_gtkey(o, longname(0).c_str()), 1);
+    ASSERT_EQ(d_close(o), 0);
+    ASSERT_EQ(d_close(h), 0);
+}
+
 } // namespace

@@ -336,6 +336,36 @@ TEST_F(Sql, IndexAnswersAreCandidates)
     fails("delete from t where s LIKE '" + base + "x%';", FR_EREL + 12, nullptr);
 }
 
+// Rows read through an index are the rows as stored, whatever their size
+// (a few slots, one data block, several blocks), also when a join looks
+// them up again for every row of the table before.
+TEST_F(Sql, IndexedRowsOfEverySize)
+{
+    ok("create table t (k integer, a string, b string, c string);");
+    ok("create table u (k integer);");
+    for (int k = 0; k < 40; k++) {
+        // Records of a few slots, of two blocks, of one data block.
+        int n = k % 4 == 0 ? 3 : k % 4 == 2 ? 190 : 150;
+        std::string a(static_cast<size_t>(n), static_cast<char>('a' + k % 26));
+        std::string c(k % 4 == 2 ? 190 : k % 4 == 3 ? 180 : 1, 'c');
+        ok("insert into t values (" + std::to_string(k) + ", '" + a + "', '" + a + "', '" + c + "');");
+        if (k % 3 == 0)
+            ok("insert into u values (" + std::to_string(k) + ");");
+    }
+    for (const char *cond : {"k = 6", "k >= 5 AND k < 30", "k <> 7", "k < 3 OR k > 36"}) {
+        SCOPED_TRACE(cond);
+        std::string plain = std::string(cond);
+        for (size_t p = 0; (p = plain.find("k ", p)) != std::string::npos; p += 6)
+            plain.replace(p, 2, "k + 0 ");
+        auto want = sorted("select from t where " + plain + ";");
+        EXPECT_FALSE(want.empty());
+        EXPECT_EQ(sorted("select from t where " + std::string(cond) + ";"), want);
+    }
+    auto joined = sorted("select t.k, a, c from u, t where t.k = u.k;");
+    EXPECT_EQ(joined.size(), 14u);
+    EXPECT_EQ(sorted("select t.k, a, c from u, t where t.k + 0 = u.k;"), joined);
+}
+
 // A failing statement, out of memory included, closes its file, which is
 // then neither marked as changing nor held open. (What a statement changed
 // before it failed stays: there is no transaction.)

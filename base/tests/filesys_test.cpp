@@ -340,6 +340,48 @@ TEST_F(FileSys, AWriterKeepsOtherProgramsOut)
     }
 }
 
+// A writer in another program waits while any handle of this one is open,
+// also after the read-only handle that opened the file first has gone, and
+// that handle keeps reading while a writer of this program comes and goes.
+TEST_F(FileSys, TheFirstReaderLeavingKeepsTheLockForTheOthers)
+{
+    int c = d_creat(path.c_str());
+    int32_t n = d_alloc(c);
+    ASSERT_EQ(d_close(c), 0);
+    auto writerwaits = [&](int stillopen) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            d_dropinherited();
+            int o = d_open(path.c_str(), 1);
+            _exit(o >= 0 ? 0 : 1);
+        }
+        EXPECT_EQ(waitchild(pid, 400), -1);
+        ASSERT_EQ(d_close(stillopen), 0);
+        EXPECT_EQ(waitchild(pid, 5000), 0);
+    };
+    unsigned char buf[512];
+
+    int a = d_open(path.c_str(), 0);
+    int b = d_open(path.c_str(), 0);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    ASSERT_EQ(d_close(a), 0);
+    EXPECT_EQ(d_read(b, n, buf), 0);
+    writerwaits(b);
+
+    a = d_open(path.c_str(), 0);
+    int w = d_open(path.c_str(), 1);
+    ASSERT_GE(w, 0);
+    memset(buf, 7, sizeof buf);
+    buf[511] = 0;
+    ASSERT_EQ(d_write(w, n, buf), 0);
+    ASSERT_EQ(d_close(w), 0);
+    memset(buf, 0, sizeof buf);
+    ASSERT_EQ(d_read(a, n, buf), 0);
+    EXPECT_EQ(buf[0], 7);
+    writerwaits(a);
+}
+
 TEST_F(FileSys, ReadersShareTheFile)
 {
     ASSERT_EQ(d_close(d_creat(path.c_str())), 0);
