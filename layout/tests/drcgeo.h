@@ -25,6 +25,7 @@
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 
+#include "base/memalloc.h"
 #include "layout/laydrc.h"
 #include "layout/laykern.h"
 #include "layout/laylevel.h"
