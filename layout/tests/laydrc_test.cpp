@@ -278,8 +278,9 @@ TEST_F(DrcIncr, DeletedItemsLoseTheirMarksAndUndoBringsThemBack)
     EXPECT_EQ(lr_getdviolcnt(), 3);
 }
 
-// The connectivity update flags the nodes whose levels it changed: their
-// marks among themselves are judged again, other marks stay.
+// The connectivity update flags the nodes whose levels it changed. A trace
+// joining two marked traces ends their mark; deleting it again brings the
+// mark back; the marks are those of a full check each time.
 TEST_F(DrcIncr, NodesWhoseLevelsChangedAreComparedAgain)
 {
     setclr();
@@ -288,24 +289,36 @@ TEST_F(DrcIncr, NodesWhoseLevelsChangedAreComparedAgain)
     for (int i : {a, b, c})
         lf_place(i);
     df_autolevels();
+    li_resetstate();
     ASSERT_EQ(lr_newdrc(nullptr, nullptr), 0);
     ASSERT_EQ(lr_getdviolcnt(), 2);
     auto relevel = [](int idx, int level) {
         df_node(idx)->levels[0] = level;
         df_node(idx)->scanflags = LAY_SF_RECHECK | LAY_SF_CHANGED;
     };
-    // a and b joined: their mark goes, a-c stays although a is flagged
+    auto agrees = [] {
+        auto inc = df_marks();
+        EXPECT_EQ(lr_updatedrc(nullptr), 0);
+        inc = df_marks();
+        EXPECT_EQ(lr_newdrc(nullptr, nullptr), 0);
+        EXPECT_EQ(inc, df_marks());
+        return inc.size();
+    };
+    l_savestate();
+    int d = df_trace(0, 4, 90, 0, 90, 15);
+    lf_place(d);
+    df_derive();
     relevel(a, 7);
     relevel(b, 7);
-    ASSERT_EQ(lr_updatedrc(nullptr), 0);
-    EXPECT_EQ(df_marks(), (std::multiset<df_pair>{{std::min(df_node(a), df_node(c)),
-                                                    std::max(df_node(a), df_node(c))}}));
-    // split again: the mark of a and b returns
+    relevel(d, 7);
+    EXPECT_EQ(agrees(), 2u);                // a-c and d-c
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        n->scanflags = 0;
+    l_savestate();
+    l_delfiglist(df_node(d));
     relevel(b, 8);
     df_node(a)->scanflags = LAY_SF_CHANGED;
-    df_node(c)->scanflags = 0;
-    ASSERT_EQ(lr_updatedrc(nullptr), 0);
-    EXPECT_EQ(lr_getdviolcnt(), 2);
+    EXPECT_EQ(agrees(), 2u);                // a-c and a-b
 }
 
 // Random edits, undos and redos on traces and pads: after every step the
