@@ -26,6 +26,7 @@
 #define LAYOUT_LAYLEVEL_H
 
 #include "base/filesys.h"
+#include "layout/laypoint.h"
 
 #define LAY_LEVDEPTH 20         // reference nesting that the count follows
 #define LAY_LEVCLASS 151        // element class of the stored levels
@@ -116,5 +117,21 @@ int pooltreenum(int idx);
 
 // Resets the update's work state (tests).
 void li_initlevupd(void);
+
+// ---- Contact tests -------------------------------------------------------------
+// Each answers 1 contact, 0 none, -1 when the geometry fails (out of memory).
+// Degenerate figures (too few points, zero-length arcs) touch nothing.
+
+// Polygons that cross, touch, or one inside the other.
+int lc_polypoly(const lay_poly_point *a, int na, const lay_poly_point *b, int nb);
+// A path of the given width against a polygon, segment by segment. An end
+// point of a straight segment on the polygon's edge touches: pathnew set
+// (the path is the piece being assigned) takes a signed distance of at most
+// 0, else at most 0.01.
+int lc_pathpoly(const lay_poly_point *path, int pn, double width, const lay_poly_point *poly,
+                int n, int pathnew);
+// Two paths of the given widths, segment by segment.
+int lc_pathpath(const lay_poly_point *p1, int n1, double w1, const lay_poly_point *p2, int n2,
+                double w2);
 
 #endif

@@ -5,15 +5,14 @@
 #include "base/memalloc.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
+#include "layout/laypowsp.h"
+#include "layout/layscan.h"
 #include "layout/laysize.h"
+#include "layout/polycalc.h"
 
 static int validx(int idx)
 {
     return idx >= 0 && idx < pooln;
-}
-
-void li_initlevupd(void)
-{
 }
 
 int pooltreenum(int idx)
@@ -79,11 +78,702 @@ static int allocslots(void)
     return 0;
 }
 
+// ---- Work state of the level assignment ------------------------------------
+//
+// One node is scanned at a time; its copper pieces are assigned one after the
+// other through the pending slot. While a level is split, only the flagged
+// members of that level take part and levels below the base are left alone.
+
+#define PADSTACKCLASS 102
+
+static int lu_err;                  // a callback failed: the update fails
+static int *lu_pend;                // slot being assigned, null none
+static int lu_base;                 // first level of this assignment
+static int lu_assign;               // value of the slots to assign
+static int lu_split;                // a level is being split
+static lay_figure_node *lu_node;    // node being scanned
+static int lu_lay;                  // power layer of updpowlay
+
+// The piece being assigned.
+enum { PC_POLY, PC_PATH, PC_SPLIT };
+static int lu_pkind;
+static const lay_poly_point *lu_ppts;
+static int lu_pn;
+static double lu_pwidth;
+static int lu_player;
+static int lu_ppart;                // named reference of its part, -1
+static int lu_pslay;                // power layer of a split plane
+
+void li_initlevupd(void)
+{
+    lu_err = 0;
+    lu_pend = nullptr;
+    lu_base = 0;
+    lu_assign = LAY_NOTSET;
+    lu_split = 0;
+    lu_node = nullptr;
+}
+
+// Net tree number of power layer l, -1 none.
+static int powlaynum(const lay_plan_header *h, int l)
+{
+    int t = h->powlaynet[l];
+    return t >= 0 && t < ctreen ? ctreel[t]->treenum : -1;
+}
+
+static void dirtynet(int num)
+{
+    int t = l_gettreeidx(num);
+    if (t >= 0)
+        ctreel[t]->aldirty = 1;
+}
+
+// Merges two levels, the higher number into the lower, so that a split's own
+// levels (at or above the base) keep numbers at or above it. Only the
+// flagged nodes hold levels of the split, so the walk is restricted to them
+// unless an older level takes part.
+static void mergelev(int x, int y)
+{
+    if (x == y || x < 0 || y < 0)
+        return;
+    int a = x > y ? x : y, b = x > y ? y : x;
+    combinelevels(a, b, lu_split && b >= lu_base);
+}
+
+// The pending slot touches level l.
+static void joinlev(int l)
+{
+    if (*lu_pend == -2) {
+        *lu_pend = l;
+        levil[l] = -3;
+    } else {
+        mergelev(*lu_pend, l);
+    }
+}
+
+// The pending slot got no contact: a level of its own.
+static void finishpend(void)
+{
+    if (lu_pend && *lu_pend == -2) {
+        int l = getnewlevel();
+        if (l < 0)
+            lu_err = 1;
+        else
+            *lu_pend = l;
+    }
+    lu_pend = nullptr;
+}
+
+static int eligible(const int *slot)
+{
+    return slot && *slot >= lu_base && *slot != *lu_pend;
+}
+
+static int takespart(int layer)
+{
+    return (layer >= 0 && layer < 100) || layer == LAY_LAYALL || layer == LAY_LAYINNER ||
+           (layer >= LAY_POWLAY0 && layer < LAY_POWLAY0 + LAY_NPOWLAY);
+}
+
+// Layers on which two pieces touch: the same signal layer or all layers, or
+// the inner layers against a signal layer between the outer ones. Power
+// layers connect only through drill holes.
+static int laymatch(int a, int b)
+{
+    if (a < 100 && b < 100 && (a == b || a == LAY_LAYALL || b == LAY_LAYALL))
+        return 1;
+    return (a == LAY_LAYINNER && b > 0 && b < cp.toplayer) ||
+           (b == LAY_LAYINNER && a > 0 && a < cp.toplayer);
+}
+
+static int contact(int r)
+{
+    if (r < 0) {
+        lu_err = 1;
+        return 0;
+    }
+    return r;
+}
+
+// ---- Comparison callbacks: a candidate's pieces against the piece ----------
+
+static int cmpmac(lay_macro_header *mac, int, int, const char *, void *, int *slot)
+{
+    if (mac->ddbclass == PADSTACKCLASS && slot && !eligible(slot))
+        return 0;
+    if (mac->sizeflag && l_macinrange(mac->lx, mac->ly, mac->ux, mac->uy) == 0)
+        return 0;
+    return 2;
+}
+
+static int cmppoly(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int, int *slot)
+{
+    if (lu_pkind == PC_SPLIT || !eligible(slot) || !laymatch(layer, lu_player))
+        return 0;
+    int r;
+    if (lu_pkind == PC_POLY)
+        r = lc_polypoly(lu_ppts, lu_pn, pts, rec->npoints);
+    else
+        r = lc_pathpoly(lu_ppts, lu_pn, lu_pwidth, pts, rec->npoints, 1);
+    if (contact(r))
+        joinlev(*slot);
+    return lu_err ? -1 : 0;
+}
+
+static int cmppath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *slot)
+{
+    if (lu_pkind == PC_SPLIT || !eligible(slot) || !laymatch(layer, lu_player))
+        return 0;
+    int r;
+    if (lu_pkind == PC_POLY) {
+        r = lc_pathpoly(pts, rec->npoints, rec->width, lu_ppts, lu_pn, 0);
+    } else {
+        int part = l_getscpartrpidx();
+        if (part >= 0 && part == lu_ppart)
+            return 0;
+        r = lc_pathpath(lu_ppts, lu_pn, lu_pwidth, pts, rec->npoints, rec->width);
+    }
+    if (contact(r))
+        joinlev(*slot);
+    return lu_err ? -1 : 0;
+}
+
+// A drill hole of a candidate under the split plane being assigned.
+static int cmpdrill(lay_drill_rec *, double x, double y, int, int net, int *slot)
+{
+    if (lu_pkind != PC_SPLIT || !eligible(slot) || net < 0)
+        return 0;
+    int *ps;
+    int n = l_getpowspcon(x, y, lu_pslay, &ps);
+    if (n == -2)
+        return -1;
+    if (ps == lu_pend && n == net)
+        joinlev(*slot);
+    return lu_err ? -1 : 0;
+}
+
+// Compares the piece described in lu_p* with the candidates.
+static void search(double lx, double ly, double ux, double uy)
+{
+    short clx, cux, cly, cuy;
+    l_convmgrid(lx, ux, &clx, &cux);
+    l_convmgrid(ly, uy, &cly, &cuy);
+    double sv[4] = {scanrlx, scanrly, scanrux, scanruy};
+    for (lay_figure_node *c = figlend; c && !lu_err; c = c->prev) {
+        if (lu_split && !(c->scanflags & LAY_SF_CHANGED)) {
+            if (c == lu_node)
+                break;
+            continue;
+        }
+        int elig = 0;
+        for (int i = 0; i < c->levcnt && !elig; i++)
+            elig = eligible(&c->levels[i]);
+        int type = validx(c->poolidx) ? pooll[c->poolidx]->type : -1;
+        int ok = elig && l_compmgrid(c->lx, c->ux, clx, cux) && l_compmgrid(c->ly, c->uy, cly, cuy);
+        if (ok && lu_pkind == PC_SPLIT)
+            ok = type == LAY_PT_UNREF || type == LAY_PT_NREF || type == LAY_PT_DRILL;
+        else if (ok)
+            ok = c->layer == LAY_NOTSET || c->layer < 0 || lu_player < 0 || c->layer == lu_player;
+        if (ok) {
+            scanrlx = lx;
+            scanrly = ly;
+            scanrux = ux;
+            scanruy = uy;
+            if (l_scanflist(c, 0, 0, 0, 0, lu_pkind == PC_SPLIT, cmpmac, cmppoly, cmppath,
+                            nullptr, cmpdrill, nullptr, nullptr) != 0)
+                lu_err = 1;
+        }
+        if (c == lu_node && lu_split)
+            break;
+    }
+    scanrlx = sv[0];
+    scanrly = sv[1];
+    scanrux = sv[2];
+    scanruy = sv[3];
+}
+
+// ---- Level callbacks: the pieces of the node being assigned ------------------
+
+// Before a piece: 1 when it is to be compared now, 0 when it is passed over.
+static int prepiece(int *slot)
+{
+    if (!slot)
+        return 0;
+    if (slot == lu_pend)
+        return 1;
+    if (*slot >= 0) {
+        finishpend();
+        return 0;
+    }
+    if (*slot != lu_assign)
+        return 0;
+    finishpend();
+    lu_pend = slot;
+    *slot = -2;
+    return 1;
+}
+
+static int ownmac(lay_macro_header *mac, int, int, const char *, void *, int *slot)
+{
+    if (mac->ddbclass == PADSTACKCLASS && slot && slot != lu_pend && *slot != lu_assign) {
+        if (*slot >= 0)
+            finishpend();
+        return lu_err ? -1 : 0;
+    }
+    return 2;
+}
+
+static int ownpoly(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int, int *slot)
+{
+    if (!prepiece(slot))
+        return lu_err ? -1 : 0;
+    if (!takespart(layer) || rec->npoints < 1)
+        return 0;
+    if (p_polyrange(pts, rec->npoints) != 0)
+        return 0;
+    double lx = p_polyxmin, ly = p_polyymin, ux = p_polyxmax, uy = p_polyymax;
+    lu_ppts = pts;
+    lu_pn = rec->npoints;
+    lu_player = layer;
+    lu_pwidth = 0;
+    if (rec->ptype == LAY_POLY_SPLIT) {
+        if (layer < LAY_POWLAY0 || layer >= LAY_POWLAY0 + LAY_NPOWLAY)
+            return 0;
+        lu_pkind = PC_SPLIT;
+        lu_pslay = layer - LAY_POWLAY0;
+    } else {
+        lu_pkind = PC_POLY;
+    }
+    search(lx, ly, ux, uy);
+    return lu_err ? -1 : 0;
+}
+
+static int ownpath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *slot)
+{
+    if (!prepiece(slot))
+        return lu_err ? -1 : 0;
+    if (!takespart(layer) || rec->npoints < 1)
+        return 0;
+    if (p_polyrange(pts, rec->npoints) != 0)
+        return 0;
+    double h = rec->width / 2;
+    double lx = p_polyxmin - h, ly = p_polyymin - h, ux = p_polyxmax + h, uy = p_polyymax + h;
+    lu_pkind = PC_PATH;
+    lu_ppts = pts;
+    lu_pn = rec->npoints;
+    lu_player = layer;
+    lu_pwidth = rec->width;
+    lu_ppart = l_getscpartrpidx();
+    search(lx, ly, ux, uy);
+    return lu_err ? -1 : 0;
+}
+
+// A drill hole joins the power layers of its net: the layer itself, or on a
+// layer with split planes the area under the hole when it carries that net.
+static int owndrill(lay_drill_rec *, double x, double y, int, int net, int *slot)
+{
+    if (!prepiece(slot))
+        return lu_err ? -1 : 0;
+    if (net < 0)
+        return 0;
+    for (int l = 0; l < LAY_NPOWLAY && !lu_err; l++) {
+        if (powsppidx[l] < 0) {
+            if (powlaynum(&cp, l) == net && powlevel[l] >= 0 && powlevel[l] != *lu_pend)
+                joinlev(powlevel[l]);
+            continue;
+        }
+        int *ps;
+        int n = l_getpowspcon(x, y, l, &ps);
+        if (n == -2)
+            return -1;
+        if (n == net && ps && *ps >= 0 && *ps != *lu_pend)
+            joinlev(*ps);
+    }
+    return lu_err ? -1 : 0;
+}
+
+static int hasvalue(const lay_figure_node *n, int v)
+{
+    for (int i = 0; i < n->levcnt; i++)
+        if (n->levels[i] == v)
+            return 1;
+    return 0;
+}
+
+// Assigns the slots of the node that hold lu_assign. A slot that no piece of
+// the scan reached (a padstack without copper, a polygon hidden by its
+// mirror visibility) gets a level of its own, so that every slot of a valid
+// node holds a level.
+static void assignnode(lay_figure_node *n)
+{
+    lu_node = n;
+    lu_pend = nullptr;
+    if (l_scanflist(n, 0, 0, 0, 0, 1, ownmac, ownpoly, ownpath, nullptr, owndrill, nullptr,
+                    nullptr) != 0)
+        lu_err = 1;
+    finishpend();
+    for (int i = 0; i < n->levcnt && !lu_err; i++)
+        if (n->levels[i] == lu_assign || n->levels[i] == -2) {
+            int l = getnewlevel();
+            if (l < 0)
+                lu_err = 1;
+            else
+                n->levels[i] = l;
+        }
+    lu_node = nullptr;
+}
+
+// Each power layer whose level is `value` gets a new level, which the other
+// power layers of the same net join.
+static void asspowlaylev(int value)
+{
+    for (int l = 0; l < LAY_NPOWLAY && !lu_err; l++) {
+        if (powlevel[l] != value)
+            continue;
+        int nl = getnewlevel();
+        if (nl < 0) {
+            lu_err = 1;
+            return;
+        }
+        powlevel[l] = nl;
+        int t = cp.powlaynet[l];
+        if (t < 0 || t >= ctreen)
+            continue;
+        for (int m = 0; m < LAY_NPOWLAY; m++)
+            if (m != l && cp.powlaynet[m] == t && powlevel[m] >= 0)
+                mergelev(powlevel[m], powlevel[l]);
+    }
+}
+
+static void clearflag2(void)
+{
+    for (lay_figure_node *n = figlold; n; n = n->hnext)
+        n->scanflags &= ~LAY_SF_CHANGED;
+}
+
+// Splits level L: its members are unassigned (flagged) and assigned again
+// among themselves, so they end up in one level per connected piece.
+static void reconlevel(int L)
+{
+    if (L < 0 || L >= levin)
+        return;
+    clearflag2();
+    combinelevels(L, -1, 0);
+    int sb = lu_base, sa = lu_assign, ss = lu_split;
+    lu_base = levin;
+    lu_assign = -1;
+    lu_split = 1;
+    asspowlaylev(-1);
+    for (lay_figure_node *n = figlend; n && !lu_err; n = n->prev)
+        if ((n->scanflags & LAY_SF_CHANGED) && hasvalue(n, -1))
+            assignnode(n);
+    lu_base = sb;
+    lu_assign = sa;
+    lu_split = ss;
+}
+
+// A drill hole of a via or part on power layer lu_lay joins the layer's
+// level, or the level of the split plane area under it, when the nets agree.
+static int upddrill(lay_drill_rec *, double x, double y, int, int net, int *slot)
+{
+    if (!slot || *slot < 0 || net < 0)
+        return 0;
+    if (powsppidx[lu_lay] < 0) {
+        if (powlaynum(&cp, lu_lay) == net)
+            mergelev(*slot, powlevel[lu_lay]);
+        return 0;
+    }
+    int *ps;
+    int n = l_getpowspcon(x, y, lu_lay, &ps);
+    if (n == -2)
+        return -1;
+    if (n == net && ps)
+        mergelev(*slot, *ps);
+    return 0;
+}
+
+static int passpoly(lay_poly_rec *, lay_poly_point *, int, int, int, int *)
+{
+    return 0;
+}
+
+static int passpath(lay_path_rec *, lay_poly_point *, int, int, int *)
+{
+    return 0;
+}
+
+static int passdrill(lay_drill_rec *, double, double, int, int, int *)
+{
+    return 0;
+}
+
+// Connects the drill holes to the power layers whose planes or net changed.
+static void updpowlay(void)
+{
+    for (int l = 0; l < LAY_NPOWLAY && !lu_err; l++) {
+        int netchg = cp.powlaynet[l] != lpcptr->powlaynet[l];
+        if (!li_powconchg[l] && !(netchg && powlevel[l] >= 0))
+            continue;
+        lu_lay = l;
+        for (lay_figure_node *n = figlend; n && !lu_err; n = n->prev) {
+            int type = validx(n->poolidx) ? pooll[n->poolidx]->type : -1;
+            if (n->levcnt <= 0 ||
+                (type != LAY_PT_UNREF && type != LAY_PT_NREF && type != LAY_PT_DRILL))
+                continue;
+            if (l_scanflist(n, 0, 0, 0, 0, 1, nullptr, passpoly, passpath, nullptr, upddrill,
+                            nullptr, nullptr) != 0)
+                lu_err = 1;
+        }
+        li_powconchg[l] = 0;
+    }
+}
+
+static int hasassign(const lay_figure_node *n)
+{
+    return hasvalue(n, LAY_NOTSET);
+}
+
+// Assigns every unassigned slot of the figure list.
+static void updatelevels(lay_progcb cb, int total)
+{
+    lu_assign = LAY_NOTSET;
+    lu_base = 0;
+    lu_split = 0;
+    asspowlaylev(LAY_NOTSET);
+    if (lu_err)
+        return;
+    if (cb && cb(0, total) != 0) {
+        lu_err = 1;
+        return;
+    }
+    int i = 0;
+    for (lay_figure_node *n = figlend; n && !lu_err; n = n->prev) {
+        if (hasassign(n))
+            assignnode(n);
+        if (cb && cb(++i, total) != 0)
+            lu_err = 1;
+    }
+    if (!lu_err)
+        updpowlay();
+}
+
+// Flags (re-check) the holders of every level marked -3 and sets those
+// levels to -2.
+static void markrecheck(void)
+{
+    int any = 0;
+    for (int i = 0; i < levin && !any; i++)
+        any = levil[i] == -3;
+    if (!any)
+        return;
+    for (lay_figure_node *n = figlold; n; n = n->hnext)
+        for (int i = 0; i < n->levcnt; i++)
+            if (n->levels[i] >= 0 && levil[n->levels[i]] == -3)
+                n->scanflags |= LAY_SF_RECHECK;
+    for (int i = 0; i < levin; i++)
+        if (levil[i] == -3)
+            levil[i] = -2;
+}
+
+// ---- Nets of levels ----------------------------------------------------------
+
+// Macro callback over a part: each padstack of a pin with a net gives that
+// net to its level, or makes the level a short between nets.
+static int pintreemac(lay_macro_header *mac, int, int, const char *, void *netrec, int *slot)
+{
+    if (mac->ddbclass != PADSTACKCLASS)
+        return 2;
+    const lay_con_pin *pin = static_cast<const lay_con_pin *>(netrec);
+    if (pin && pin->netnum >= 0 && slot && *slot >= 0 && *slot < levin) {
+        int &v = levil[*slot];
+        if (v == -2)
+            v = pin->netnum;
+        else if (v != pin->netnum)
+            v = -1;
+        dirtynet(pin->netnum);
+    }
+    return 0;
+}
+
+// A via or trace with one slot takes the net of its level into its node and
+// its record; a level without net or with a short changes nothing.
+static void updtracevia(lay_figure_node *n)
+{
+    if (n->levcnt != 1 || n->levels[0] < 0 || n->levels[0] >= levin)
+        return;
+    int v = levil[n->levels[0]];
+    if (v < 0 || v == n->netnum)
+        return;
+    n->netnum = v;
+    lay_pool_entry *e = pooll[n->poolidx];
+    if (e->type == LAY_PT_UNREF)
+        static_cast<lay_unnamed_ref *>(e->data)->net = v;
+    else
+        static_cast<lay_path_rec *>(e->data)->net = v;
+}
+
+// The nets whose airlines change with the node.
+static void dirtynode(const lay_figure_node *n)
+{
+    if (!validx(n->poolidx) || !pooll[n->poolidx]->data)
+        return;
+    lay_pool_entry *e = pooll[n->poolidx];
+    if (e->type == LAY_PT_NREF) {
+        int p = l_findconpart(static_cast<lay_named_ref *>(e->data)->name);
+        for (int i = 0; p >= 0 && i < cpartl[p]->pinn; i++)
+            dirtynet(cpartl[p]->pins[i]->netnum);
+    } else if (n->netnum >= 0) {
+        dirtynet(n->netnum);
+    }
+}
+
+static void updnets(int full)
+{
+    for (lay_figure_node *n = figlold; n; n = n->hnext)
+        if (l_cvalfelem(n) != l_pvalfelem(n))
+            dirtynode(n);
+    for (lay_figure_node *n = figlist; n && !lu_err; n = n->next) {
+        if (!full && !(n->scanflags & LAY_SF_RECHECK) && l_pvalfelem(n))
+            continue;
+        if (!validx(n->poolidx) || !pooll[n->poolidx]->data)
+            continue;
+        int type = pooll[n->poolidx]->type;
+        if (type == LAY_PT_NREF) {
+            if (l_scanflist(n, 0, 0, 0, 0, 1, pintreemac, passpoly, passpath, nullptr,
+                            passdrill, nullptr, nullptr) != 0)
+                lu_err = 1;
+        } else if (type == LAY_PT_UNREF || type == LAY_PT_PATH) {
+            updtracevia(n);
+        }
+    }
+    if (full)
+        for (int t = 0; t < ctreen; t++)
+            ctreel[t]->aldirty = 1;
+}
+
+// ---- The update ----------------------------------------------------------------
+
+// Tree nodes whose figure node no longer carries their split plane (it was
+// dropped and recycled for another item) lose it. 1 when one did.
+static int psrecycled(int idx, int l)
+{
+    int chg = 0;
+    for (; idx >= 0; idx = pooll[idx]->next) {
+        lay_powsp_node *d = static_cast<lay_powsp_node *>(pooll[idx]->data);
+        lay_figure_node *f = d->fnode;
+        if (f) {
+            lay_pool_entry *e = validx(f->poolidx) ? pooll[f->poolidx] : nullptr;
+            const lay_poly_rec *p =
+                e && e->type == LAY_PT_POLY ? static_cast<lay_poly_rec *>(e->data) : nullptr;
+            if (!p || p->ptype != LAY_POLY_SPLIT || p->layer != LAY_POWLAY0 + l) {
+                d->fnode = nullptr;
+                chg = 1;
+            }
+        }
+        chg |= psrecycled(pooll[idx]->sub, l);
+    }
+    return chg;
+}
+
+// Splits the levels of split planes whose reconnect mark is set.
+static void psreconnect(int idx)
+{
+    for (; idx >= 0 && !lu_err; idx = pooll[idx]->next) {
+        lay_powsp_node *d = static_cast<lay_powsp_node *>(pooll[idx]->data);
+        if (d->reconnect) {
+            d->reconnect = 0;
+            lay_figure_node *f = d->fnode;
+            if (f && l_cvalfelem(f) && f->levcnt > 0 && f->levels[0] >= 0)
+                reconlevel(f->levels[0]);
+        }
+        psreconnect(pooll[idx]->sub);
+    }
+}
+
+// Netlist changes of the step: changes that became valid are applied at
+// once, undone ones afterwards in reverse order. 0, or -1 when one fails.
+// *splitchg is set when a split plane came or went.
+static int applychanges(int *splitchg)
+{
+    int pend = -1, any = 0;
+    for (lay_figure_node *n = figlold; n; n = n->hnext) {
+        if (!validx(n->poolidx) || !pooll[n->poolidx]->data)
+            continue;
+        lay_pool_entry *e = pooll[n->poolidx];
+        int chg = l_cvalfelem(n) != l_pvalfelem(n);
+        if (e->type == LAY_PT_CONCHG) {
+            if (chg) {
+                if (l_cvalfelem(n)) {
+                    if (conlchange(n->poolidx) != 0)
+                        return -1;
+                    any = 1;
+                } else {
+                    e->next = pend;
+                    pend = n->poolidx;
+                }
+            }
+            if (l_permfelem(n))
+                l_invrelfelem(n);
+        } else if (chg && e->type == LAY_PT_POLY &&
+                   static_cast<lay_poly_rec *>(e->data)->ptype == LAY_POLY_SPLIT) {
+            *splitchg = 1;
+        }
+    }
+    int r = 0;
+    while (pend >= 0) {
+        int next = pooll[pend]->next;
+        pooll[pend]->next = -1;
+        if (r == 0 && conlchange(pend) != 0)
+            r = -1;
+        any = 1;
+        pend = next;
+    }
+    if (any)
+        markrecheck();
+    return r;
+}
+
+static void freeslots(lay_figure_node *n)
+{
+    if (n->levcnt > 1)
+        m_free(n->levels);
+    n->levels = nullptr;
+    n->levcnt = LAY_NOTSET;
+}
+
+// Steps of the update that keep the levels before the new nodes get slots.
+static int splitlevels(int full, int splitchg)
+{
+    for (int l = 0; l < LAY_NPOWLAY; l++)
+        if (psrecycled(powsppidx[l], l))
+            splitchg = 1;
+    if ((splitchg || full) && li_buildpowsptree(full) != 0)
+        return -1;
+    for (int l = 0; l < LAY_NPOWLAY && !lu_err; l++)
+        if ((cp.powlaynet[l] != lpcptr->powlaynet[l] || li_powconchg[l]) && powlevel[l] >= 0)
+            reconlevel(powlevel[l]);
+    for (int l = 0; l < LAY_NPOWLAY && !lu_err; l++)
+        psreconnect(powsppidx[l]);
+    if (cp.toplayer != lpcptr->toplayer)
+        for (lay_figure_node *n = figlist; n; n = n->next)
+            if (n->levcnt > 0 && pslaydep(n->poolidx))
+                li_frcreconelem(n);
+    for (lay_figure_node *n = figlold; n && !lu_err; n = n->hnext) {
+        if (l_cvalfelem(n) || n->levcnt == LAY_NOTSET)
+            continue;
+        for (int i = 0; i < n->levcnt && !lu_err; i++)
+            if (n->levels[i] >= 0)
+                reconlevel(n->levels[i]);
+        freeslots(n);
+    }
+    return lu_err ? -1 : 0;
+}
+
 int selsetup(int levels, int full, lay_progcb cb)
 {
-    (void)full;
     if (!figlchanged)
         return 0;
+    li_initlevupd();
     int total = 0;
     for (lay_figure_node *n = figlist; n; n = n->next) {
         n->scanflags = 0;
@@ -91,11 +781,26 @@ int selsetup(int levels, int full, lay_progcb cb)
     }
     if (cb && cb(-1, total) != 0)
         return -1;
-    (void)levels;
+    int splitchg = 0;
+    if (levels && applychanges(&splitchg) != 0)
+        return -1;
     updboxes();
+    if (levels && splitlevels(full, splitchg) != 0)
+        return -1;
     if (allocslots() != 0)
         return -1;
     l_updstate();
+    if (levels) {
+        updatelevels(cb, total);
+        if (lu_err)
+            return -1;
+        markrecheck();
+        if (planclass == 100) {
+            updnets(full);
+            if (lu_err)
+                return -1;
+        }
+    }
     l_purgepool();
     unsavedplan = 1;
     figlchanged = 0;
