@@ -62,7 +62,8 @@ static lay_poly_point itextpts[4];     // rectangle of a text under test
 // over an array instead of the list.
 struct drc_nbox {
     short lx, ux, ly, uy, layer;
-    unsigned char relevel;      // its levels changed in the last update
+    unsigned char relevel;      // the update compares it again (among such)
+    unsigned char isnew;        // not valid before the last step
 };
 
 struct drc_index {
@@ -174,41 +175,87 @@ static int relevel(const lay_figure_node *nd)
     return (nd->scanflags & (LAY_SF_RECHECK | LAY_SF_CHANGED)) != 0;
 }
 
-// The nodes of the figure list and their boxes as arrays, in one walk.
-// fresh 1: also the nodes to check in an update: those not valid before the
-// last step, and those to compare again among themselves -- with split,
-// every node whose levels the connectivity update changed, else the nodes
-// of the marks it drops (rejudge). 0, or -1 out of memory.
-static int flatbuild(int fresh, int split)
+// Room for one more node in the arrays; 0, or -1 out of memory.
+static int flatgrow(void)
+{
+    if (didx.n < didx.cap)
+        return 0;
+    int cap = didx.cap ? 2 * didx.cap : 1024;
+    lay_figure_node **nn = static_cast<lay_figure_node **>(
+        m_realloc(didx.nodes, cap * sizeof(lay_figure_node *)));
+    if (nn)
+        didx.nodes = nn;
+    drc_nbox *nb = static_cast<drc_nbox *>(m_realloc(didx.box, cap * sizeof(drc_nbox)));
+    if (nb)
+        didx.box = nb;
+    int *nf = static_cast<int *>(m_realloc(didx.fresh, cap * sizeof(int)));
+    if (nf)
+        didx.fresh = nf;
+    if (!nn || !nb || !nf)
+        return -1;
+    didx.cap = cap;
+    return 0;
+}
+
+static void flatadd(lay_figure_node *nd, int rel, int isnew)
+{
+    didx.nodes[didx.n] = nd;
+    didx.box[didx.n++] = drc_nbox{nd->lx, nd->ux, nd->ly, nd->uy, nd->layer,
+                                  static_cast<unsigned char>(rel),
+                                  static_cast<unsigned char>(isnew)};
+}
+
+// The nodes of the figure list and their boxes as arrays, in one walk. 0,
+// or -1 out of memory.
+static int flatbuild(void)
 {
     idxfree();
     didx.n = didx.nfresh = 0;
     for (lay_figure_node *nd = figlist; nd; nd = nd->next) {
-        int k = didx.n;
-        if (k == didx.cap) {
-            int cap = didx.cap ? 2 * didx.cap : 1024;
-            lay_figure_node **nn = static_cast<lay_figure_node **>(
-                m_realloc(didx.nodes, cap * sizeof(lay_figure_node *)));
-            if (nn)
-                didx.nodes = nn;
-            drc_nbox *nb = static_cast<drc_nbox *>(m_realloc(didx.box, cap * sizeof(drc_nbox)));
-            if (nb)
-                didx.box = nb;
-            int *nf = static_cast<int *>(m_realloc(didx.fresh, cap * sizeof(int)));
-            if (nf)
-                didx.fresh = nf;
-            if (!nn || !nb || !nf)
-                return -1;
-            didx.cap = cap;
-        }
-        didx.nodes[k] = nd;
-        unsigned char rel = 0;
-        if (fresh)
-            rel = static_cast<unsigned char>(split ? relevel(nd) : inrejudge(nd));
-        didx.box[k] = drc_nbox{nd->lx, nd->ux, nd->ly, nd->uy, nd->layer, rel};
-        if (fresh && (rel || !l_pvalfelem(nd)))
-            didx.fresh[didx.nfresh++] = 2 * k + !l_pvalfelem(nd);
-        didx.n++;
+        if (flatgrow() < 0)
+            return -1;
+        flatadd(nd, 0, 0);
+    }
+    return 0;
+}
+
+static int splitplane(const lay_figure_node *nd)
+{
+    const lay_pool_entry *e = nd->poolidx >= 0 ? pooll[nd->poolidx] : nullptr;
+    return e && e->data && e->type == LAY_PT_POLY &&
+           static_cast<const lay_poly_rec *>(e->data)->ptype == LAY_POLY_SPLIT;
+}
+
+// The arrays for an update, from one walk of the history (whose valid nodes
+// are the figure list, in its order), and the nodes to check: those not
+// valid before the last step, and those to compare again among themselves.
+// The update may have split levels when a node with levels left, a split
+// power plane came or went, or the top layer or a power layer's net
+// changed; then every node whose levels changed is compared again, else
+// only the nodes of the marks it dropped (rejudge). 0, or -1 out of memory.
+static int updbuild(void)
+{
+    idxfree();
+    didx.n = didx.nfresh = 0;
+    int split = cp.toplayer != lpcptr->toplayer;
+    for (int l = 0; l < LAY_NPOWLAY; l++)
+        split |= cp.powlaynet[l] != lpcptr->powlaynet[l];
+    for (lay_figure_node *nd = figlold; nd; nd = nd->hnext) {
+        int now = l_cvalfelem(nd), before = l_pvalfelem(nd);
+        if (now != before && (splitplane(nd) || (before && nd->levcnt > 0)))
+            split = 1;
+        if (!now)
+            continue;
+        if (flatgrow() < 0)
+            return -1;
+        flatadd(nd, relevel(nd), !before);
+    }
+    for (int k = 0; k < didx.n; k++) {
+        drc_nbox *b = &didx.box[k];
+        if (!split)
+            b->relevel = static_cast<unsigned char>(nrejudge > 0 && inrejudge(didx.nodes[k]));
+        if (b->relevel || b->isnew)
+            didx.fresh[didx.nfresh++] = 2 * k + b->isnew;
     }
     return 0;
 }
@@ -578,7 +625,7 @@ int lr_newdrc(lr_drawcb draw, lr_progcb progress)
     if (progress && progress(0, total) != 0)
         return -1;
     lr_draw = draw;
-    int r = flatbuild(0, 0) < 0 || idxbuild() < 0 ? -1 : 0;
+    int r = flatbuild() < 0 || idxbuild() < 0 ? -1 : 0;
     int k = 0;
     for (lay_figure_node *nd = figlend; r == 0 && nd; nd = nd->prev) {
         if (chkelem(nd) < 0)
@@ -590,32 +637,8 @@ int lr_newdrc(lr_drawcb draw, lr_progcb progress)
     return r;
 }
 
-#define UPDIDXMIN 32            // nodes to check from which the update builds
+#define UPDIDXMIN 4             // nodes to check from which the update builds
                                 // the candidate index
-
-// 1 when the last connectivity update may have split levels: a node with
-// levels left the figure list, a split power plane came, or the top layer or
-// a power layer's net changed.
-static int splitstep(void)
-{
-    if (cp.toplayer != lpcptr->toplayer)
-        return 1;
-    for (int l = 0; l < LAY_NPOWLAY; l++)
-        if (cp.powlaynet[l] != lpcptr->powlaynet[l])
-            return 1;
-    for (lay_figure_node *nd = figlold; nd; nd = nd->hnext) {
-        int now = l_cvalfelem(nd), before = l_pvalfelem(nd);
-        if (now == before)
-            continue;
-        if (before && nd->levcnt > 0)
-            return 1;
-        lay_pool_entry *e = nd->poolidx >= 0 ? pooll[nd->poolidx] : nullptr;
-        if (e && e->data && e->type == LAY_PT_POLY &&
-            static_cast<lay_poly_rec *>(e->data)->ptype == LAY_POLY_SPLIT)
-            return 1;
-    }
-    return 0;
-}
 
 static int addrejudge(lay_figure_node *nd)
 {
@@ -645,7 +668,6 @@ int lr_updatedrc(lr_drawcb draw)
 {
     if (planclass != 100 && planclass != LAY_PARTCLASS)
         return 0;
-    int split = splitstep();
     int dropped = 0, r = 0;
     nrejudge = 0;
     for (int m = lr_chkerrlist, prev = -1; m != -1;) {
@@ -681,7 +703,7 @@ int lr_updatedrc(lr_drawcb draw)
         return -1;
     qs_qsort(rejudge, static_cast<size_t>(nrejudge), sizeof(lay_figure_node *), cmpnode);
     lr_draw = draw;
-    if (flatbuild(1, split) < 0)
+    if (updbuild() < 0)
         return -1;
     if (didx.nfresh >= UPDIDXMIN && idxbuild() < 0)
         return -1;
