@@ -8,6 +8,7 @@
 #include "layout/laypowsp.h"
 #include "layout/polycalc.h"
 #include "layout/tests/drcfix.h"
+#include "layout/tests/drcgeo.h"
 
 namespace {
 
@@ -348,18 +349,6 @@ TEST_F(DrcIncr, IncrementalEqualsFullAfterRandomEdits)
         additem();
     df_autolevels();
     ASSERT_EQ(lr_newdrc(nullptr, nullptr), 0);
-    using boxmap = std::map<df_pair, std::vector<float>>;
-    auto snapshot = [] {
-        boxmap m;
-        for (int k = lr_chkerrlist; k != -1; k = pooll[k]->next) {
-            const lay_drc_mark *mk = static_cast<const lay_drc_mark *>(pooll[k]->data);
-            lay_figure_node *a = mk->nodes[0], *b = mk->nodes[1];
-            if (b < a)
-                std::swap(a, b);
-            m[{a, b}] = {mk->lx, mk->ly, mk->ux, mk->uy};
-        }
-        return m;
-    };
     int marked = 0;
     for (int step = 0; step < 150; step++) {
         SCOPED_TRACE(step);
@@ -384,17 +373,9 @@ TEST_F(DrcIncr, IncrementalEqualsFullAfterRandomEdits)
         }
         df_autolevels();
         ASSERT_EQ(lr_updatedrc(nullptr), 0);
-        boxmap inc = snapshot();
-        ASSERT_EQ(lr_getdviolcnt(), static_cast<int>(inc.size()));
-        ASSERT_EQ(lr_newdrc(nullptr, nullptr), 0);
-        boxmap full = snapshot();
-        ASSERT_EQ(inc.size(), full.size());
-        marked += !full.empty();
-        for (const auto &[pair, box] : full) {
-            ASSERT_TRUE(inc.count(pair));
-            for (int k = 0; k < 4; k++)
-                EXPECT_NEAR(inc[pair][k], box[k], 0.01);
-        }
+        dg::boxmap inc = dg::boxes();
+        ASSERT_TRUE(dg::fullagrees(inc));
+        marked += !inc.empty();
     }
     EXPECT_GT(marked, 100);
 }

@@ -57,18 +57,6 @@ void endpoint(lay_figure_node *n, double *x, double *y)
     }
 }
 
-using boxmap = std::map<dg::nodepair, std::vector<float>>;
-
-boxmap snapshot()
-{
-    boxmap m;
-    for (int k = lr_chkerrlist; k != -1; k = pooll[k]->next) {
-        const lay_drc_mark *mk = static_cast<const lay_drc_mark *>(pooll[k]->data);
-        m[dg::mkpair(mk->nodes[0], mk->nodes[1])] = {mk->lx, mk->ly, mk->ux, mk->uy};
-    }
-    return m;
-}
-
 }  // namespace
 
 TEST_F(DrcGen, DefectsGiveTheirMarksAndCounters)
@@ -210,16 +198,9 @@ TEST_F(DrcGen, IncrementalEqualsFullAfterRandomEdits)
         }
         ASSERT_GE(l_setupflist(), 0);
         ASSERT_EQ(lr_updatedrc(nullptr), 0);
-        boxmap inc = snapshot();
+        dg::boxmap inc = dg::boxes();
         int cnt = lr_getdviolcnt();
-        ASSERT_EQ(lr_newdrc(nullptr, nullptr), 0);
-        boxmap full = snapshot();
+        ASSERT_TRUE(dg::fullagrees(inc));
         EXPECT_EQ(cnt, lr_getdviolcnt());
-        ASSERT_EQ(inc.size(), full.size());
-        for (const auto &[pair, box] : full) {
-            ASSERT_TRUE(inc.count(pair));
-            for (int k = 0; k < 4; k++)
-                EXPECT_NEAR(inc[pair][k], box[k], 0.01);
-        }
     }
 }
