@@ -118,6 +118,10 @@ TEST_F(DrcPairs, WhichPairsAreMarked)
              lf_place(sf_text("AB", 0, 0, 0, 1.5707963f));  // box (-96, 0)-(0, 128)
              lf_place(df_trace(0, 10, 16, 0, 16, 100));
          }, 1},
+        {"a text without characters has no area", 1, 0, [] {
+             lf_place(sf_text("", 0, 0, 0));
+             lf_place(df_trace(0, 10, 0, 0, 100, 0));
+         }, 0},
         {"text against text", 1, 0, [] {
              lf_place(sf_text("AB", 0, 0, 0));
              lf_place(sf_text("CD", 0, 10, 10));
