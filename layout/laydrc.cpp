@@ -62,7 +62,8 @@ static lay_poly_point itextpts[4];     // rectangle of a text under test
 // over an array instead of the list.
 struct drc_nbox {
     short lx, ux, ly, uy, layer;
-    unsigned char relevel;      // its levels changed in the last update
+    unsigned char relevel;      // the update compares it again (among such)
+    unsigned char isnew;        // not valid before the last step
 };
 
 struct drc_index {
@@ -143,37 +144,118 @@ static int idxnode(int k, int mode)
     return 0;
 }
 
-// The nodes of the figure list and their boxes as arrays, in one walk;
-// with fresh, also the nodes that were not valid before the last step or
-// whose levels the last connectivity update changed. 0, or -1 out of memory.
-static int flatbuild(int fresh)
+// Nodes of the marks that the update judges again (sorted), -1 none.
+static lay_figure_node **rejudge;
+static int nrejudge, maxrejudge;
+
+static int cmpnode(const void *a, const void *b)
+{
+    const lay_figure_node *x = *static_cast<lay_figure_node *const *>(a);
+    const lay_figure_node *y = *static_cast<lay_figure_node *const *>(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+static int inrejudge(const lay_figure_node *nd)
+{
+    int lo = 0, hi = nrejudge - 1;
+    while (lo <= hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (rejudge[mid] == nd)
+            return 1;
+        if (rejudge[mid] < nd)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return 0;
+}
+
+static int relevel(const lay_figure_node *nd)
+{
+    return (nd->scanflags & (LAY_SF_RECHECK | LAY_SF_CHANGED)) != 0;
+}
+
+// Room for one more node in the arrays; 0, or -1 out of memory.
+static int flatgrow(void)
+{
+    if (didx.n < didx.cap)
+        return 0;
+    int cap = didx.cap ? 2 * didx.cap : 1024;
+    lay_figure_node **nn = static_cast<lay_figure_node **>(
+        m_realloc(didx.nodes, cap * sizeof(lay_figure_node *)));
+    if (nn)
+        didx.nodes = nn;
+    drc_nbox *nb = static_cast<drc_nbox *>(m_realloc(didx.box, cap * sizeof(drc_nbox)));
+    if (nb)
+        didx.box = nb;
+    int *nf = static_cast<int *>(m_realloc(didx.fresh, cap * sizeof(int)));
+    if (nf)
+        didx.fresh = nf;
+    if (!nn || !nb || !nf)
+        return -1;
+    didx.cap = cap;
+    return 0;
+}
+
+static void flatadd(lay_figure_node *nd, int rel, int isnew)
+{
+    didx.nodes[didx.n] = nd;
+    didx.box[didx.n++] = drc_nbox{nd->lx, nd->ux, nd->ly, nd->uy, nd->layer,
+                                  static_cast<unsigned char>(rel),
+                                  static_cast<unsigned char>(isnew)};
+}
+
+// The nodes of the figure list and their boxes as arrays, in one walk. 0,
+// or -1 out of memory.
+static int flatbuild(void)
 {
     idxfree();
     didx.n = didx.nfresh = 0;
     for (lay_figure_node *nd = figlist; nd; nd = nd->next) {
-        int k = didx.n;
-        if (k == didx.cap) {
-            int cap = didx.cap ? 2 * didx.cap : 1024;
-            lay_figure_node **nn = static_cast<lay_figure_node **>(
-                m_realloc(didx.nodes, cap * sizeof(lay_figure_node *)));
-            if (nn)
-                didx.nodes = nn;
-            drc_nbox *nb = static_cast<drc_nbox *>(m_realloc(didx.box, cap * sizeof(drc_nbox)));
-            if (nb)
-                didx.box = nb;
-            int *nf = static_cast<int *>(m_realloc(didx.fresh, cap * sizeof(int)));
-            if (nf)
-                didx.fresh = nf;
-            if (!nn || !nb || !nf)
-                return -1;
-            didx.cap = cap;
-        }
-        didx.nodes[k] = nd;
-        unsigned char rel = (nd->scanflags & (LAY_SF_RECHECK | LAY_SF_CHANGED)) != 0;
-        didx.box[k] = drc_nbox{nd->lx, nd->ux, nd->ly, nd->uy, nd->layer, rel};
-        if (fresh && (rel || !l_pvalfelem(nd)))
-            didx.fresh[didx.nfresh++] = 2 * k + !l_pvalfelem(nd);
-        didx.n++;
+        if (flatgrow() < 0)
+            return -1;
+        flatadd(nd, 0, 0);
+    }
+    return 0;
+}
+
+static int splitplane(const lay_figure_node *nd)
+{
+    const lay_pool_entry *e = nd->poolidx >= 0 ? pooll[nd->poolidx] : nullptr;
+    return e && e->data && e->type == LAY_PT_POLY &&
+           static_cast<const lay_poly_rec *>(e->data)->ptype == LAY_POLY_SPLIT;
+}
+
+// The arrays for an update, from one walk of the history (whose valid nodes
+// are the figure list, in its order), and the nodes to check: those not
+// valid before the last step, and those to compare again among themselves.
+// The update may have split levels when a node with levels left, a split
+// power plane came or went, or the top layer or a power layer's net
+// changed; then every node whose levels changed is compared again, else
+// only the nodes of the marks it dropped (rejudge). 0, or -1 out of memory.
+static int updbuild(void)
+{
+    idxfree();
+    didx.n = didx.nfresh = 0;
+    int split = cp.toplayer != lpcptr->toplayer;
+    for (int l = 0; l < LAY_NPOWLAY; l++)
+        split |= cp.powlaynet[l] != lpcptr->powlaynet[l];
+    for (lay_figure_node *nd = figlold; nd; nd = nd->hnext) {
+        int now = l_cvalfelem(nd), before = l_pvalfelem(nd);
+        if (now != before && (splitplane(nd) || (before && nd->levcnt > 0)))
+            split = 1;
+        if (!now)
+            continue;
+        if (flatgrow() < 0)
+            return -1;
+        flatadd(nd, relevel(nd), !before);
+    }
+    for (int k = 0; k < didx.n; k++) {
+        drc_nbox *b = &didx.box[k];
+        if (!split)
+            b->relevel = static_cast<unsigned char>(nrejudge > 0 && inrejudge(didx.nodes[k]));
+        if (b->relevel || b->isnew)
+            didx.fresh[didx.nfresh++] = 2 * k + b->isnew;
     }
     return 0;
 }
@@ -518,6 +600,9 @@ void lr_initdrc(void)
     lr_node = lr_cnode = nullptr;
     lr_draw = nullptr;
     flatfree();
+    m_free(rejudge);
+    rejudge = nullptr;
+    nrejudge = maxrejudge = 0;
 }
 
 void lr_delallerrmarks(void)
@@ -540,7 +625,7 @@ int lr_newdrc(lr_drawcb draw, lr_progcb progress)
     if (progress && progress(0, total) != 0)
         return -1;
     lr_draw = draw;
-    int r = flatbuild(0) < 0 || idxbuild() < 0 ? -1 : 0;
+    int r = flatbuild() < 0 || idxbuild() < 0 ? -1 : 0;
     int k = 0;
     for (lay_figure_node *nd = figlend; r == 0 && nd; nd = nd->prev) {
         if (chkelem(nd) < 0)
@@ -552,26 +637,39 @@ int lr_newdrc(lr_drawcb draw, lr_progcb progress)
     return r;
 }
 
-#define UPDIDXMIN 32            // nodes to check from which the update builds
+#define UPDIDXMIN 4             // nodes to check from which the update builds
                                 // the candidate index
 
-static int relevel(const lay_figure_node *nd)
+static int addrejudge(lay_figure_node *nd)
 {
-    return (nd->scanflags & (LAY_SF_RECHECK | LAY_SF_CHANGED)) != 0;
+    if (nrejudge == maxrejudge) {
+        int cap = maxrejudge ? 2 * maxrejudge : 64;
+        lay_figure_node **p = static_cast<lay_figure_node **>(
+            m_realloc(rejudge, cap * sizeof(lay_figure_node *)));
+        if (!p)
+            return -1;
+        rejudge = p;
+        maxrejudge = cap;
+    }
+    rejudge[nrejudge++] = nd;
+    return 0;
 }
 
 // The incremental check. Besides the nodes that are new at this step, the
 // levels of old nodes may have changed in the connectivity update that
-// preceded it (the scan flags it leaves): two of them may now share a level
-// (their marks must go) or no longer share one (they may violate now). The
-// marks between two such nodes are therefore dropped, and each of them is
-// compared again with the others of them; a node whose levels did not change
-// keeps its relation to every other node, and so its marks.
+// preceded it (it leaves scan flags on them). Joined levels can only end
+// violations: a mark between two such nodes is dropped and its nodes are
+// compared again with each other. Split levels can begin violations between
+// pieces that shared a level: after a step that may have split levels, every
+// node whose levels changed is compared again with every other such node. A
+// node whose levels did not change keeps its relation to every other node,
+// and so its marks.
 int lr_updatedrc(lr_drawcb draw)
 {
     if (planclass != 100 && planclass != LAY_PARTCLASS)
         return 0;
-    int dropped = 0;
+    int dropped = 0, r = 0;
+    nrejudge = 0;
     for (int m = lr_chkerrlist, prev = -1; m != -1;) {
         lay_drc_mark *mk = static_cast<lay_drc_mark *>(pooll[m]->data);
         int next = pooll[m]->next;
@@ -593,17 +691,22 @@ int lr_updatedrc(lr_drawcb draw)
             pooll[m]->next = -1;
             pooll[m]->refs--;
             dropped = 1;
+            for (int i = 0; valid && i < mk->count; i++)
+                if (addrejudge(mk->nodes[i]) < 0)
+                    r = -1;
         }
         m = next;
     }
     if (dropped)
         l_purgepool();          // nothing else of the check leaves counts at 0
+    if (r < 0)
+        return -1;
+    qs_qsort(rejudge, static_cast<size_t>(nrejudge), sizeof(lay_figure_node *), cmpnode);
     lr_draw = draw;
-    if (flatbuild(1) < 0)
+    if (updbuild() < 0)
         return -1;
     if (didx.nfresh >= UPDIDXMIN && idxbuild() < 0)
         return -1;
-    int r = 0;
     for (int i = didx.nfresh - 1; i >= 0; i--) {
         relonly = !(didx.fresh[i] & 1);
         int c = chkelem(didx.nodes[didx.fresh[i] / 2]);

@@ -25,6 +25,7 @@
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 
+#include "base/memalloc.h"
 #include "layout/laydrc.h"
 #include "layout/laykern.h"
 #include "layout/laylevel.h"
@@ -264,6 +265,39 @@ inline std::set<nodepair> marks()
         s.insert(mkpair(mk->nodes[0], mk->nodes[1]));
     }
     return s;
+}
+
+// The marks with their boxes.
+using boxmap = std::map<nodepair, std::vector<float>>;
+
+inline boxmap boxes()
+{
+    boxmap m;
+    for (int k = lr_chkerrlist; k != -1; k = pooll[k]->next) {
+        const lay_drc_mark *mk = static_cast<const lay_drc_mark *>(pooll[k]->data);
+        m[mkpair(mk->nodes[0], mk->nodes[1])] = {mk->lx, mk->ly, mk->ux, mk->uy};
+    }
+    return m;
+}
+
+// Runs the full check: true when it ends well and leaves the marks in (the
+// same pairs, boxes within 0.01).
+inline bool fullagrees(const boxmap &in)
+{
+    if (lr_newdrc(nullptr, nullptr) != 0)
+        return false;
+    boxmap full = boxes();
+    if (full.size() != in.size())
+        return false;
+    for (const auto &[pair, box] : full) {
+        auto it = in.find(pair);
+        if (it == in.end())
+            return false;
+        for (int k = 0; k < 4; k++)
+            if (fabs(it->second[k] - box[k]) > 0.01)
+                return false;
+    }
+    return true;
 }
 
 struct verdict {

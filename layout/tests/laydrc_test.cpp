@@ -8,6 +8,7 @@
 #include "layout/laypowsp.h"
 #include "layout/polycalc.h"
 #include "layout/tests/drcfix.h"
+#include "layout/tests/drcgeo.h"
 
 namespace {
 
@@ -117,6 +118,10 @@ TEST_F(DrcPairs, WhichPairsAreMarked)
              lf_place(sf_text("AB", 0, 0, 0, 1.5707963f));  // box (-96, 0)-(0, 128)
              lf_place(df_trace(0, 10, 16, 0, 16, 100));
          }, 1},
+        {"a text without characters has no area", 1, 0, [] {
+             lf_place(sf_text("", 0, 0, 0));
+             lf_place(df_trace(0, 10, 0, 0, 100, 0));
+         }, 0},
         {"text against text", 1, 0, [] {
              lf_place(sf_text("AB", 0, 0, 0));
              lf_place(sf_text("CD", 0, 10, 10));
@@ -278,8 +283,9 @@ TEST_F(DrcIncr, DeletedItemsLoseTheirMarksAndUndoBringsThemBack)
     EXPECT_EQ(lr_getdviolcnt(), 3);
 }
 
-// The connectivity update flags the nodes whose levels it changed: their
-// marks among themselves are judged again, other marks stay.
+// The connectivity update flags the nodes whose levels it changed. A trace
+// joining two marked traces ends their mark; deleting it again brings the
+// mark back; the marks are those of a full check each time.
 TEST_F(DrcIncr, NodesWhoseLevelsChangedAreComparedAgain)
 {
     setclr();
@@ -288,24 +294,36 @@ TEST_F(DrcIncr, NodesWhoseLevelsChangedAreComparedAgain)
     for (int i : {a, b, c})
         lf_place(i);
     df_autolevels();
+    li_resetstate();
     ASSERT_EQ(lr_newdrc(nullptr, nullptr), 0);
     ASSERT_EQ(lr_getdviolcnt(), 2);
     auto relevel = [](int idx, int level) {
         df_node(idx)->levels[0] = level;
         df_node(idx)->scanflags = LAY_SF_RECHECK | LAY_SF_CHANGED;
     };
-    // a and b joined: their mark goes, a-c stays although a is flagged
+    auto agrees = [] {
+        auto inc = df_marks();
+        EXPECT_EQ(lr_updatedrc(nullptr), 0);
+        inc = df_marks();
+        EXPECT_EQ(lr_newdrc(nullptr, nullptr), 0);
+        EXPECT_EQ(inc, df_marks());
+        return inc.size();
+    };
+    l_savestate();
+    int d = df_trace(0, 4, 90, 0, 90, 15);
+    lf_place(d);
+    df_derive();
     relevel(a, 7);
     relevel(b, 7);
-    ASSERT_EQ(lr_updatedrc(nullptr), 0);
-    EXPECT_EQ(df_marks(), (std::multiset<df_pair>{{std::min(df_node(a), df_node(c)),
-                                                    std::max(df_node(a), df_node(c))}}));
-    // split again: the mark of a and b returns
+    relevel(d, 7);
+    EXPECT_EQ(agrees(), 2u);                // a-c and d-c
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        n->scanflags = 0;
+    l_savestate();
+    l_delfiglist(df_node(d));
     relevel(b, 8);
     df_node(a)->scanflags = LAY_SF_CHANGED;
-    df_node(c)->scanflags = 0;
-    ASSERT_EQ(lr_updatedrc(nullptr), 0);
-    EXPECT_EQ(lr_getdviolcnt(), 2);
+    EXPECT_EQ(agrees(), 2u);                // a-c and a-b
 }
 
 // Random edits, undos and redos on traces and pads: after every step the
@@ -335,18 +353,6 @@ TEST_F(DrcIncr, IncrementalEqualsFullAfterRandomEdits)
         additem();
     df_autolevels();
     ASSERT_EQ(lr_newdrc(nullptr, nullptr), 0);
-    using boxmap = std::map<df_pair, std::vector<float>>;
-    auto snapshot = [] {
-        boxmap m;
-        for (int k = lr_chkerrlist; k != -1; k = pooll[k]->next) {
-            const lay_drc_mark *mk = static_cast<const lay_drc_mark *>(pooll[k]->data);
-            lay_figure_node *a = mk->nodes[0], *b = mk->nodes[1];
-            if (b < a)
-                std::swap(a, b);
-            m[{a, b}] = {mk->lx, mk->ly, mk->ux, mk->uy};
-        }
-        return m;
-    };
     int marked = 0;
     for (int step = 0; step < 150; step++) {
         SCOPED_TRACE(step);
@@ -371,17 +377,9 @@ TEST_F(DrcIncr, IncrementalEqualsFullAfterRandomEdits)
         }
         df_autolevels();
         ASSERT_EQ(lr_updatedrc(nullptr), 0);
-        boxmap inc = snapshot();
-        ASSERT_EQ(lr_getdviolcnt(), static_cast<int>(inc.size()));
-        ASSERT_EQ(lr_newdrc(nullptr, nullptr), 0);
-        boxmap full = snapshot();
-        ASSERT_EQ(inc.size(), full.size());
-        marked += !full.empty();
-        for (const auto &[pair, box] : full) {
-            ASSERT_TRUE(inc.count(pair));
-            for (int k = 0; k < 4; k++)
-                EXPECT_NEAR(inc[pair][k], box[k], 0.01);
-        }
+        dg::boxmap inc = dg::boxes();
+        ASSERT_TRUE(dg::fullagrees(inc));
+        marked += !inc.empty();
     }
     EXPECT_GT(marked, 100);
 }
