@@ -93,6 +93,11 @@ static int lu_assign;               // value of the slots to assign
 static int lu_split;                // a level is being split
 static lay_figure_node *lu_node;    // node being scanned
 static int lu_lay;                  // power layer of updpowlay
+static int lu_applied = -1;         // netlist changes applied by the running
+                                    // update, most recent first, linked
+                                    // through their next
+static int lu_renets;               // the last update failed: derive every
+                                    // net again
 
 // The piece being assigned.
 enum { PC_POLY, PC_PATH, PC_SPLIT };
@@ -104,7 +109,8 @@ static int lu_player;
 static int lu_ppart;                // named reference of its part, -1
 static int lu_pslay;                // power layer of a split plane
 
-void li_initlevupd(void)
+// Work state at the start of an update.
+static void startupd(void)
 {
     lu_err = 0;
     lu_pend = nullptr;
@@ -112,6 +118,13 @@ void li_initlevupd(void)
     lu_assign = LAY_NOTSET;
     lu_split = 0;
     lu_node = nullptr;
+}
+
+void li_initlevupd(void)
+{
+    startupd();
+    lu_applied = -1;
+    lu_renets = 0;
 }
 
 // Net tree number of power layer l, -1 none.
@@ -690,13 +703,35 @@ static void psreconnect(int idx)
     }
 }
 
+
+static int applyone(int idx)
+{
+    if (conlchange(idx) != 0)
+        return -1;
+    pooll[idx]->next = lu_applied;
+    lu_applied = idx;
+    return 0;
+}
+
+// Empties the chain of applied changes; with `revert`, applies each again.
+static void endapplied(int revert)
+{
+    while (lu_applied >= 0) {
+        int next = pooll[lu_applied]->next;
+        pooll[lu_applied]->next = -1;
+        if (revert)
+            conlchange(lu_applied);
+        lu_applied = next;
+    }
+}
+
 // Netlist changes of the step: changes that became valid are applied at
 // once, undone ones afterwards in reverse order. 0, or -1 when one fails.
 // *splitchg is set when a split plane came or went.
 static int applychanges(int *splitchg)
 {
-    int pend = -1, any = 0;
-    for (lay_figure_node *n = figlold; n; n = n->hnext) {
+    int pend = -1, r = 0;
+    for (lay_figure_node *n = figlold; n && r == 0; n = n->hnext) {
         if (!validx(n->poolidx) || !pooll[n->poolidx]->data)
             continue;
         lay_pool_entry *e = pooll[n->poolidx];
@@ -704,31 +739,27 @@ static int applychanges(int *splitchg)
         if (e->type == LAY_PT_CONCHG) {
             if (chg) {
                 if (l_cvalfelem(n)) {
-                    if (conlchange(n->poolidx) != 0)
-                        return -1;
-                    any = 1;
+                    r = applyone(n->poolidx);
                 } else {
                     e->next = pend;
                     pend = n->poolidx;
                 }
             }
-            if (l_permfelem(n))
+            if (r == 0 && l_permfelem(n))
                 l_invrelfelem(n);
         } else if (chg && e->type == LAY_PT_POLY &&
                    static_cast<lay_poly_rec *>(e->data)->ptype == LAY_POLY_SPLIT) {
             *splitchg = 1;
         }
     }
-    int r = 0;
     while (pend >= 0) {
         int next = pooll[pend]->next;
         pooll[pend]->next = -1;
-        if (r == 0 && conlchange(pend) != 0)
-            r = -1;
-        any = 1;
+        if (r == 0)
+            r = applyone(pend);
         pend = next;
     }
-    if (any)
+    if (lu_applied >= 0)
         markrecheck();
     return r;
 }
@@ -764,16 +795,33 @@ static int splitlevels(int full, int splitchg)
         for (int i = 0; i < n->levcnt && !lu_err; i++)
             if (n->levels[i] >= 0)
                 reconlevel(n->levels[i]);
-        freeslots(n);
+        if (!lu_err)
+            freeslots(n);
     }
     return lu_err ? -1 : 0;
+}
+
+// A failed update leaves a state that the retry can finish: the netlist
+// changes it applied are taken back, slots caught between values (-1 split,
+// -2 being assigned) become unassigned, and the retry derives every net.
+
+static int failupd(void)
+{
+    endapplied(1);
+    for (lay_figure_node *n = figlold; n; n = n->hnext)
+        for (int i = 0; i < n->levcnt; i++)
+            if (n->levels[i] == -1 || n->levels[i] == -2)
+                n->levels[i] = LAY_NOTSET;
+    lu_pend = nullptr;
+    lu_renets = 1;
+    return -1;
 }
 
 int selsetup(int levels, int full, lay_progcb cb)
 {
     if (!figlchanged)
         return 0;
-    li_initlevupd();
+    startupd();
     int total = 0;
     for (lay_figure_node *n = figlist; n; n = n->next) {
         n->scanflags = 0;
@@ -783,24 +831,26 @@ int selsetup(int levels, int full, lay_progcb cb)
         return -1;
     int splitchg = 0;
     if (levels && applychanges(&splitchg) != 0)
-        return -1;
+        return failupd();
     updboxes();
     if (levels && splitlevels(full, splitchg) != 0)
-        return -1;
+        return failupd();
     if (allocslots() != 0)
-        return -1;
+        return failupd();
     l_updstate();
     if (levels) {
         updatelevels(cb, total);
         if (lu_err)
-            return -1;
+            return failupd();
         markrecheck();
         if (planclass == 100) {
-            updnets(full);
+            updnets(full || lu_renets);
             if (lu_err)
-                return -1;
+                return failupd();
         }
     }
+    endapplied(0);
+    lu_renets = 0;
     l_purgepool();
     unsavedplan = 1;
     figlchanged = 0;
