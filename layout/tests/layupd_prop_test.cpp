@@ -51,7 +51,15 @@ struct Piece {
     bbox env;
 };
 
+// A drill hole with a net: it belongs to the power layers of that net.
+struct Hole {
+    lay_figure_node *node;
+    int slot;
+    int net;
+};
+
 std::vector<Piece> *pcollect;
+std::vector<Hole> *hcollect;
 lay_figure_node *pnode;
 
 int slotof(int *slot)
@@ -117,19 +125,22 @@ int cpath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *slot)
     return 0;
 }
 
-int cdrill(lay_drill_rec *, double, double, int, int, int *)
+int cdrill(lay_drill_rec *, double, double, int, int net, int *slot)
 {
+    if (slot && net >= 0)
+        hcollect->push_back({pnode, slotof(slot), net});
     return 0;
 }
 
-// Copper pieces of the figure list.
-std::vector<Piece> pieces()
+// Copper pieces and drill holes with a net of the figure list.
+std::vector<Piece> pieces(std::vector<Hole> *holes)
 {
     std::vector<Piece> v;
     pcollect = &v;
+    hcollect = holes;
     for (lay_figure_node *n = figlist; n; n = n->next) {
         pnode = n;
-        EXPECT_EQ(l_scanflist(n, 0, 0, 0, 0, 0, nullptr, cpoly, cpath, nullptr, cdrill,
+        EXPECT_EQ(l_scanflist(n, 0, 0, 0, 0, 1, nullptr, cpoly, cpath, nullptr, cdrill,
                               nullptr, nullptr),
                   0);
     }
@@ -154,10 +165,13 @@ struct UnionFind {
 
 using SlotKey = std::pair<lay_figure_node *, int>;
 
-// Every slot of the figure list with its level.
+// Every slot of the figure list with its level, and the power layers (node
+// null) with theirs.
 std::map<SlotKey, int> slotlevels()
 {
     std::map<SlotKey, int> m;
+    for (int l = 0; l < LAY_NPOWLAY; l++)
+        m[{nullptr, l}] = powlevel[l];
     for (lay_figure_node *n = figlist; n; n = n->next)
         for (int i = 0; i < n->levcnt; i++)
             m[{n, i}] = n->levels[i];
@@ -197,6 +211,12 @@ protected:
         planclass = 100;
         cp.toplayer = 1;
         li_initwsbound(CELL * GRIDN, CELL * GRIDN, 100);
+        nf_tree("N1", 1);
+        nf_tree("N2", 2);
+        nf_endtrees();
+        cp.powlaynet[0] = 0;
+        cp.powlaynet[1] = 1;
+        cp.powlaynet[2] = 0;
         l_updstate();
         via = sf_mac(102, "via");
         sf_content(via, {sf_square(-1, 0, 0), sf_drill(0, 0, 5)});
@@ -298,7 +318,7 @@ protected:
         }
         if (e->type == LAY_PT_UNREF) {
             lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(e->data);
-            return sf_uref(via, r->x + dx, r->y + dy);
+            return sf_uref(via, r->x + dx, r->y + dy, 0, 0, 0, r->net);
         }
         lay_named_ref *r = static_cast<lay_named_ref *>(e->data);
         return sf_nref(r->name, l_getrefmac(idx), r->x + dx, r->y + dy, r->angle, 0, r->mirror);
@@ -333,7 +353,11 @@ protected:
                 if (o < 35)
                     lf_place(newtrace());
                 else if (o < 47)
-                    lf_place(sf_uref(via, gridc(), gridc()));
+                    lf_place(sf_uref(via, gridc(), gridc(), 0, 0, 0, rnd(3) - 1));
+                else if (o < 49) {
+                    cp.powlaynet[rnd(3)] = rnd(3) - 1;
+                    l_updstate();
+                }
                 else if (o < 57)
                     lf_place(newpoly());
                 else if (o < 66)
@@ -361,12 +385,10 @@ protected:
             ASSERT_LT(v, levin);
             used.insert(v);
         }
-        size_t slotlevs = used.size();
-        for (int l : powlevel)
-            used.insert(l);
         ASSERT_EQ(static_cast<int>(used.size()), levin) << "levels that nothing holds";
 
-        std::vector<Piece> ps = pieces();
+        std::vector<Hole> holes;
+        std::vector<Piece> ps = pieces(&holes);
         std::map<SlotKey, int> key;
         for (const auto &[k, v] : inc)
             key.emplace(k, static_cast<int>(key.size()));
@@ -380,13 +402,26 @@ protected:
                     continue;
                 uf.join(key.at({a.node, a.slot}), key.at({b.node, b.slot}));
             }
+        // Power layers of one net are one piece of copper; a drill hole
+        // touches the power layers of its net.
+        for (int l = 0; l < LAY_NPOWLAY; l++) {
+            int t = cp.powlaynet[l];
+            if (t < 0)
+                continue;
+            for (int m = 0; m < l; m++)
+                if (cp.powlaynet[m] == t)
+                    uf.join(key.at({nullptr, l}), key.at({nullptr, m}));
+            for (const Hole &h : holes)
+                if (h.net == ctreel[t]->treenum)
+                    uf.join(key.at({h.node, h.slot}), key.at({nullptr, l}));
+        }
         std::map<SlotKey, int> geo;
         std::set<int> roots;
         for (const auto &[k, i] : key) {
             geo[k] = uf.find(i);
             roots.insert(uf.find(i));
         }
-        EXPECT_EQ(roots.size(), slotlevs);
+        EXPECT_EQ(static_cast<int>(roots.size()), levin);
         samepartition(inc, geo, "incremental levels against the union of the copper");
         *ncomp = static_cast<int>(roots.size());
 
