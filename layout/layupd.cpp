@@ -98,6 +98,8 @@ static int lu_applied = -1;         // netlist changes applied by the running
                                     // through their next
 static int lu_renets;               // the last update failed: derive every
                                     // net again
+static int lu_psupd[LAY_NPOWLAY];   // split planes inside the layer changed:
+                                    // its drill holes are connected again
 
 // The piece being assigned.
 enum { PC_POLY, PC_PATH, PC_SPLIT };
@@ -118,6 +120,8 @@ static void startupd(void)
     lu_assign = LAY_NOTSET;
     lu_split = 0;
     lu_node = nullptr;
+    for (int &f : lu_psupd)
+        f = 0;
 }
 
 void li_initlevupd(void)
@@ -177,9 +181,13 @@ static void finishpend(void)
     lu_pend = nullptr;
 }
 
+// A candidate piece: it holds a level other than the pending one. During a
+// split only flagged nodes are searched; a member that joined a level from
+// outside the split (through a power layer) stays a candidate, so that the
+// members touching it follow it into that level.
 static int eligible(const int *slot)
 {
-    return slot && *slot >= lu_base && *slot != *lu_pend;
+    return slot && *slot >= 0 && *slot != *lu_pend;
 }
 
 static int takespart(int layer)
@@ -525,7 +533,7 @@ static void updpowlay(void)
 {
     for (int l = 0; l < LAY_NPOWLAY && !lu_err; l++) {
         int netchg = cp.powlaynet[l] != lpcptr->powlaynet[l];
-        if (!li_powconchg[l] && !(netchg && powlevel[l] >= 0))
+        if (!li_powconchg[l] && !lu_psupd[l] && !(netchg && powlevel[l] >= 0))
             continue;
         lu_lay = l;
         for (lay_figure_node *n = figlend; n && !lu_err; n = n->prev) {
@@ -688,21 +696,23 @@ static int psrecycled(int idx, int l)
     return chg;
 }
 
-// Splits the levels of split planes whose reconnect mark is set.
-static void psreconnect(int idx)
+// Splits the levels of split planes of power layer l whose reconnect mark
+// is set (a plane inside changed). A plane that went can uncover planes
+// inside it, so the layer's drill holes are connected again afterwards.
+static void psreconnect(int idx, int l)
 {
     for (; idx >= 0 && !lu_err; idx = pooll[idx]->next) {
         lay_powsp_node *d = static_cast<lay_powsp_node *>(pooll[idx]->data);
         if (d->reconnect) {
             d->reconnect = 0;
+            lu_psupd[l] = 1;
             lay_figure_node *f = d->fnode;
             if (f && l_cvalfelem(f) && f->levcnt > 0 && f->levels[0] >= 0)
                 reconlevel(f->levels[0]);
         }
-        psreconnect(pooll[idx]->sub);
+        psreconnect(pooll[idx]->sub, l);
     }
 }
-
 
 static int applyone(int idx)
 {
@@ -784,7 +794,7 @@ static int splitlevels(int full, int splitchg)
         if ((cp.powlaynet[l] != lpcptr->powlaynet[l] || li_powconchg[l]) && powlevel[l] >= 0)
             reconlevel(powlevel[l]);
     for (int l = 0; l < LAY_NPOWLAY && !lu_err; l++)
-        psreconnect(powsppidx[l]);
+        psreconnect(powsppidx[l], l);
     if (cp.toplayer != lpcptr->toplayer)
         for (lay_figure_node *n = figlist; n; n = n->next)
             if (n->levcnt > 0 && pslaydep(n->poolidx))

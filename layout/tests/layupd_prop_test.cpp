@@ -6,6 +6,7 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 // The plain algorithms, without the rescaling that trips GCC's
 // may-be-uninitialised analysis in optimised builds.
@@ -13,6 +14,7 @@
 #define BOOST_ALLOW_DEPRECATED_HEADERS
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -42,6 +44,7 @@ namespace {
 constexpr int GRIDN = 24;
 constexpr float CELL = 100;
 constexpr float WIDTH = 20;
+constexpr int CHECKEVERY = 100;  // steps between two checks
 
 struct Piece {
     lay_figure_node *node;
@@ -56,10 +59,22 @@ struct Hole {
     lay_figure_node *node;
     int slot;
     int net;
+    double x, y;
+};
+
+// A split power plane.
+struct Plane {
+    lay_figure_node *node;
+    int slot;
+    int layer;                  // power layer 0..11
+    int net;
+    bpoly area;
+    double size;
 };
 
 std::vector<Piece> *pcollect;
 std::vector<Hole> *hcollect;
+std::vector<Plane> *plcollect;
 lay_figure_node *pnode;
 
 int slotof(int *slot)
@@ -82,6 +97,12 @@ int cpoly(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int, int *slot
     for (int i = 0; i < rec->npoints; i++)
         bg::append(p.outer(), bpt(pts[i].x, pts[i].y));
     bg::correct(p);
+    if (rec->ptype == 9) {
+        if (slot)
+            plcollect->push_back({pnode, slotof(slot), layer - LAY_POWLAY0, rec->net, p,
+                                  fabs(bg::area(p))});
+        return 0;
+    }
     bmpoly m;
     m.push_back(p);
     addpiece(slot, layer, std::move(m));
@@ -125,19 +146,20 @@ int cpath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *slot)
     return 0;
 }
 
-int cdrill(lay_drill_rec *, double, double, int, int net, int *slot)
+int cdrill(lay_drill_rec *, double x, double y, int, int net, int *slot)
 {
     if (slot && net >= 0)
-        hcollect->push_back({pnode, slotof(slot), net});
+        hcollect->push_back({pnode, slotof(slot), net, x, y});
     return 0;
 }
 
 // Copper pieces and drill holes with a net of the figure list.
-std::vector<Piece> pieces(std::vector<Hole> *holes)
+std::vector<Piece> pieces(std::vector<Hole> *holes, std::vector<Plane> *planes)
 {
     std::vector<Piece> v;
     pcollect = &v;
     hcollect = holes;
+    plcollect = planes;
     for (lay_figure_node *n = figlist; n; n = n->next) {
         pnode = n;
         EXPECT_EQ(l_scanflist(n, 0, 0, 0, 0, 1, nullptr, cpoly, cpath, nullptr, cdrill,
@@ -197,9 +219,15 @@ void samepartition(const std::map<K, int> &a, const std::map<K, int> &b, const c
 
 class LevelsProp : public NetModel {
 protected:
-    std::mt19937 rng{20261216};
+    std::mt19937 rng{seed()};
+    static unsigned seed()
+    {
+        const char *s = getenv("KVB_LEVSEED");
+        return s ? static_cast<unsigned>(atoi(s)) : 20261216u;
+    }
     int via = -1, smd = -1, part2 = -1, part3 = -1;
     int partno = 0;
+    int planeno = 0;
 
     int rnd(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
     float gridc() { return CELL * (1 + rnd(GRIDN - 2)); }
@@ -282,6 +310,20 @@ protected:
                         {x - 25, y + h + 25, 0}});
     }
 
+    // A split plane: a square round the centre of one of four blocks of 4 x 4
+    // cells, each a little smaller than the one made before, so that planes
+    // of one block nest and never cross, and no edge runs through a grid
+    // point.
+    int newplane()
+    {
+        float cx = CELL * (2 + 4 * rnd(2)), cy = CELL * (2 + 4 * rnd(2));
+        float h = 195 - 0.5f * (planeno++ % 150);
+        return sf_poly(LAY_POWLAY0 + rnd(2), 9,
+                       {{cx - h, cy - h, 0}, {cx + h, cy - h, 0}, {cx + h, cy + h, 0},
+                        {cx - h, cy + h, 0}},
+                       rnd(3) - 1);
+    }
+
     int newpart()
     {
         char name[16];
@@ -354,7 +396,9 @@ protected:
                     lf_place(newtrace());
                 else if (o < 47)
                     lf_place(sf_uref(via, gridc(), gridc(), 0, 0, 0, rnd(3) - 1));
-                else if (o < 49) {
+                else if (o < 53)
+                    lf_place(newplane());
+                else if (o < 55) {
                     cp.powlaynet[rnd(3)] = rnd(3) - 1;
                     l_updstate();
                 }
@@ -364,7 +408,10 @@ protected:
                     lf_place(newpart());
                 else if (o < 84 && (f = randomnode()))
                     l_delfiglist(f);
-                else if ((f = randomnode())) {
+                else if ((f = randomnode()) && pooll[f->poolidx]->type == LAY_PT_POLY &&
+                         static_cast<lay_poly_rec *>(pooll[f->poolidx]->data)->ptype == 9) {
+                    l_delfiglist(f);
+                } else if (f) {
                     int idx = moved(f->poolidx);
                     l_delfiglist(f);
                     lf_place(idx);
@@ -388,7 +435,8 @@ protected:
         ASSERT_EQ(static_cast<int>(used.size()), levin) << "levels that nothing holds";
 
         std::vector<Hole> holes;
-        std::vector<Piece> ps = pieces(&holes);
+        std::vector<Plane> planes;
+        std::vector<Piece> ps = pieces(&holes, &planes);
         std::map<SlotKey, int> key;
         for (const auto &[k, v] : inc)
             key.emplace(k, static_cast<int>(key.size()));
@@ -411,10 +459,34 @@ protected:
             for (int m = 0; m < l; m++)
                 if (cp.powlaynet[m] == t)
                     uf.join(key.at({nullptr, l}), key.at({nullptr, m}));
-            for (const Hole &h : holes)
-                if (h.net == ctreel[t]->treenum)
-                    uf.join(key.at({h.node, h.slot}), key.at({nullptr, l}));
         }
+        // A drill hole under split planes: the planes that hold it form a
+        // nested chain; from the outermost inwards, the first plane without
+        // a net or else the innermost one decides the area, whose net must
+        // be the hole's.
+        for (const Hole &h : holes)
+            for (int l = 0; l < LAY_NPOWLAY; l++) {
+                std::vector<const Plane *> chain;
+                for (const Plane &p : planes)
+                    if (p.layer == l && bg::within(bpt(h.x, h.y), p.area))
+                        chain.push_back(&p);
+                std::sort(chain.begin(), chain.end(),
+                          [](const Plane *a, const Plane *b) { return a->size > b->size; });
+                const Plane *area = nullptr;
+                for (const Plane *p : chain) {
+                    area = p;
+                    if (p->net < 0)
+                        break;
+                }
+                if (area) {
+                    if (area->net == h.net)
+                        uf.join(key.at({h.node, h.slot}), key.at({area->node, area->slot}));
+                    continue;
+                }
+                int t = cp.powlaynet[l];
+                if (t >= 0 && h.net == ctreel[t]->treenum)
+                    uf.join(key.at({h.node, h.slot}), key.at({nullptr, l}));
+            }
         std::map<SlotKey, int> geo;
         std::set<int> roots;
         for (const auto &[k, i] : key) {
@@ -444,7 +516,7 @@ TEST_F(LevelsProp, IncrementalLevelsAreTheCopperComponents)
     int ncomp = 0, maxcomp = 0;
     for (int i = 1; i <= 1000; i++) {
         ASSERT_NO_FATAL_FAILURE(step()) << "step " << i;
-        if (i % 250 == 0) {
+        if (i % CHECKEVERY == 0) {
             SCOPED_TRACE(i);
             ASSERT_NO_FATAL_FAILURE(check(&ncomp));
             maxcomp = std::max(maxcomp, ncomp);
