@@ -24,7 +24,6 @@ int li_itemfixed;
 char li_reqfont[41] = "standard";
 int li_convcode;
 int li_hasconv;
-double chkttdist, chktcdist, chkccdist;
 
 void li_inititem(void)
 {

@@ -61,6 +61,7 @@
 #define LAYOUT_LAYITEM_H
 
 #include "base/filesys.h"
+#include "layout/laydrc.h"
 
 // Item codes.
 #define LI_CEND 0
@@ -98,9 +99,7 @@ extern int li_rulepidx;         // pool entry of LI_RULEPOOL
 extern int li_itemfixed;        // fixed flag of the item read last
 extern char li_reqfont[41];     // font requested by code 35, "standard"
 extern int li_convcode;         // code 46 of the loaded element, -1 none
-// Clearances of the design rule check (trace to trace, trace to copper,
-// copper to copper), stored with the layout as code 34.
-extern double chkttdist, chktcdist, chkccdist;
+// Code 34 stores the clearances of the design rule check (laydrc.h).
 
 // Reader state for a new element load: rule context none, no conversion
 // code, requested font "standard".

@@ -1,0 +1,634 @@
+// Airlines: the minimum connections of every net over its connectivity
+// levels; see layair.h.
+#include "layout/layair.h"
+
+#include <math.h>
+
+#include "base/memalloc.h"
+#include "base/qsort.h"
+#include "layout/laykern.h"
+#include "layout/laynet.h"
+#include "layout/layscan.h"
+
+#define PARTCLASS 101
+#define PADSTACKCLASS 102
+#define INTLIMIT 32767.0        // points within get integer positions
+
+int mc_mcclass = MC_DEFMODE;
+
+// One candidate end point of the net being computed.
+struct mc_point {
+    double x, y;                // position, database units
+    int ix, iy;                 // integer position, when intvalid
+    int level;                  // level of the piece it belongs to
+    unsigned char usable;       // may be an airline end
+    unsigned char excluded;     // never usable through its level
+    unsigned char intvalid;     // ix and iy are set
+};
+
+static mc_point *mctreepl;      // candidate points of the net
+static int mctreepn, maxmctreep;
+static int mctreenum;           // tree number of the net being computed
+
+// Group of each level while a net is computed (-1 none); it covers the
+// level table and is reset after each net.
+static int *mclevgrp;
+static int mclevgrpn;
+
+void mc_initmincon(void)
+{
+    mc_mcclass = MC_DEFMODE;
+}
+
+// ---------------------------------------------------------------------------
+// Collecting the candidate points
+
+static int addpoint(double x, double y, int level, int usable, int excluded)
+{
+    if (mctreepn >= maxmctreep) {
+        int cap = maxmctreep + MC_PTSTEP;
+        void *p = m_realloc(mctreepl, sizeof(mc_point) * cap);
+        if (!p)
+            return -1;
+        mctreepl = static_cast<mc_point *>(p);
+        maxmctreep = cap;
+    }
+    mc_point *p = &mctreepl[mctreepn++];
+    p->x = x;
+    p->y = y;
+    p->level = level;
+    // A piece whose level is not one of the table's cannot be joined: it
+    // stays out of the computation.
+    int known = level >= 0 && level < levin;
+    p->usable = static_cast<unsigned char>(usable && known);
+    p->excluded = static_cast<unsigned char>(excluded || !known);
+    p->intvalid = 0;
+    if (x >= -INTLIMIT && x <= INTLIMIT && y >= -INTLIMIT && y <= INTLIMIT) {
+        p->ix = static_cast<int>(floor(x + 0.5));
+        p->iy = static_cast<int>(floor(y + 0.5));
+        p->intvalid = 1;
+    } else {
+        p->ix = p->iy = 0;
+    }
+    return 0;
+}
+
+// A part is entered when one of its netlist pins is on the net; a padstack
+// is never entered, but the pin or via it is adds its position.
+static int collmac(lay_macro_header *mac, int, int, const char *refname, void *netrec,
+                   int *slot)
+{
+    if (mac->ddbclass == PARTCLASS) {
+        const lay_con_part *part = static_cast<lay_con_part *>(netrec);
+        if (!part)
+            return 0;
+        for (int i = 0; i < part->pinn; i++)
+            if (part->pins[i]->netnum == mctreenum)
+                return 2;
+        return 0;
+    }
+    if (mac->ddbclass == PADSTACKCLASS) {
+        const lay_con_pin *pin = static_cast<lay_con_pin *>(netrec);
+        if (pin && pin->netnum == mctreenum && slot) {
+            double x, y, angle;
+            int mirror, layoff;
+            l_maccoords(&x, &y, &angle, &mirror, &layoff);
+            if (addpoint(x, y, *slot, refname != nullptr, 0) != 0)
+                return -1;
+        }
+        return 0;
+    }
+    return 2;
+}
+
+static int addpoints(const lay_poly_point *pts, int n, int level, int excluded)
+{
+    for (int i = 0; i < n; i++)
+        if (addpoint(pts[i].x, pts[i].y, level, 0, excluded) != 0)
+            return -1;
+    return 0;
+}
+
+// Copper polygons of the net: every point, arc centres included. Only
+// copper and split planes lend their corners to airlines.
+static int collpoly(lay_poly_rec *rec, lay_poly_point *pts, int, int, int net, int *slot)
+{
+    if (!slot)
+        return 0;
+    if (net < 0)
+        net = rec->net;
+    if (net != mctreenum)
+        return 0;
+    return addpoints(pts, rec->npoints, *slot, rec->ptype != 1 && rec->ptype != 9);
+}
+
+static int collpath(lay_path_rec *rec, lay_poly_point *pts, int, int, int *slot)
+{
+    if (!slot || rec->net != mctreenum)
+        return 0;
+    return addpoints(pts, rec->npoints, *slot, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Which nodes a net scans
+//
+// A net collects its points from the nodes of its own net number and from
+// the named references. Rather than walking the figure list once per net,
+// one walk sorts the nodes out: a node with a net goes to that net; a part
+// whose netlist part uses this macro goes to every net of its pins (a part
+// is entered for no other net); a padstack placed by name belongs to no net
+// (it has no netlist pin); any other named reference goes to every net
+// (`mcanyl`). Node numbers are figure-list positions, so every list is in
+// figure-list order.
+
+static lay_figure_node **mcnodel;   // the figure list by position
+static int *mcnetstart;             // per tree index: first entry in
+                                    // mcnetnodes, and the end at index + 1
+static int *mcnetnodes;
+static int *mcanyl;                 // nodes every net scans
+static int mcanyn;
+
+static void freeindex(void)
+{
+    m_free(mcnodel);
+    m_free(mcnetstart);
+    m_free(mcnetnodes);
+    m_free(mcanyl);
+    mcnodel = nullptr;
+    mcnetstart = mcnetnodes = mcanyl = nullptr;
+    mcanyn = 0;
+}
+
+// The netlist part of a named reference node when the scan would pass it
+// to the callback at the part's header (its name and macro agree), else
+// null; *other is set when the reference is neither a part nor a padstack.
+static const lay_con_part *nodepart(const lay_figure_node *n, int *hint, int *other)
+{
+    *other = 0;
+    const lay_pool_entry *e = pooll[n->poolidx];
+    if (e->type != LAY_PT_NREF || !e->data)
+        return nullptr;
+    int mac = l_getrefmac(n->poolidx);
+    const lay_macro_header *h =
+        mac >= 0 ? static_cast<lay_macro_header *>(pooll[mac]->data) : nullptr;
+    if (!h)
+        return nullptr;
+    if (h->ddbclass != PARTCLASS) {
+        *other = h->ddbclass != PADSTACKCLASS;
+        return nullptr;
+    }
+    int i = l_findnextpart(static_cast<lay_named_ref *>(e->data)->name, *hint);
+    if (i < 0)
+        return nullptr;
+    *hint = i;
+    return cpartl[i]->macro == mac ? cpartl[i] : nullptr;
+}
+
+// Calls visit(tree index, node number) for every net the node belongs to
+// (each net once); 1 when the node goes to every net.
+template <class F> static int nodenets(const lay_figure_node *n, int *hint, F visit)
+{
+    if (n->poolidx < 0 || n->poolidx >= pooln)
+        return 0;
+    if (n->netnum >= 0) {
+        int t = l_gettreeidx(n->netnum);
+        if (t >= 0)
+            visit(t);
+        return 0;
+    }
+    if (n->netnum != -2)
+        return 0;
+    int other;
+    const lay_con_part *part = nodepart(n, hint, &other);
+    if (other)
+        return 1;
+    if (part)
+        for (int i = 0; i < part->pinn; i++) {
+            int num = part->pins[i]->netnum;
+            int dup = 0;
+            for (int j = 0; j < i && !dup; j++)
+                dup = part->pins[j]->netnum == num;
+            int t = dup ? -1 : l_gettreeidx(num);
+            if (t >= 0)
+                visit(t);
+        }
+    return 0;
+}
+
+static int buildindex(void)
+{
+    freeindex();
+    int nn = 0;
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        nn++;
+    mcnodel = static_cast<lay_figure_node **>(m_malloc(sizeof(lay_figure_node *) * (nn + 1)));
+    mcnetstart = static_cast<int *>(m_malloc(sizeof(int) * (ctreen + 1)));
+    mcanyl = static_cast<int *>(m_malloc(sizeof(int) * (nn + 1)));
+    if (!mcnodel || !mcnetstart || !mcanyl) {
+        freeindex();
+        return -1;
+    }
+    for (int t = 0; t <= ctreen; t++)
+        mcnetstart[t] = 0;
+    int k = 0, hint = -1;
+    for (lay_figure_node *n = figlist; n; n = n->next, k++) {
+        mcnodel[k] = n;
+        if (nodenets(n, &hint, [](int t) { mcnetstart[t + 1]++; }))
+            mcanyl[mcanyn++] = k;
+    }
+    for (int t = 0; t < ctreen; t++)
+        mcnetstart[t + 1] += mcnetstart[t];
+    mcnetnodes = static_cast<int *>(m_malloc(sizeof(int) * (mcnetstart[ctreen] + 1)));
+    int *fill = static_cast<int *>(m_malloc(sizeof(int) * (ctreen + 1)));
+    if (!mcnetnodes || !fill) {
+        m_free(fill);
+        freeindex();
+        return -1;
+    }
+    for (int t = 0; t < ctreen; t++)
+        fill[t] = mcnetstart[t];
+    hint = -1;
+    for (k = 0; k < nn; k++)
+        nodenets(mcnodel[k], &hint, [&](int t) { mcnetnodes[fill[t]++] = k; });
+    m_free(fill);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Metric and pair comparison
+
+// Metric of the mode (1..4) for coordinate differences ax, ay: exact in
+// doubles, or in integers for the bounds, where a difference below 0 counts
+// as 0.
+template <class T> static T metric(int m, T ax, T ay)
+{
+    if (ax < 0)
+        ax = 0;
+    if (ay < 0)
+        ay = 0;
+    switch (m) {
+    case 1:
+        return 10 * ax + ay;
+    case 2:
+        return ax + 10 * ay;
+    case 3:
+        return ax + ay;
+    default:
+        return ax * ax + ay * ay;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// One net
+
+static void freework(void)
+{
+    m_free(mctreepl);
+    mctreepl = nullptr;
+    mctreepn = maxmctreep = 0;
+}
+
+static int growlevgrp(void)
+{
+    if (mclevgrpn >= levin)
+        return 0;
+    void *p = m_realloc(mclevgrp, sizeof(int) * levin);
+    if (!p)
+        return -1;
+    mclevgrp = static_cast<int *>(p);
+    for (int i = mclevgrpn; i < levin; i++)
+        mclevgrp[i] = -1;
+    mclevgrpn = levin;
+    return 0;
+}
+
+// A new airline from point i to point j at the head of the chain *head.
+static int makeairline(int i, int j, int *head)
+{
+    lay_path_rec *r = static_cast<lay_path_rec *>(
+        l_dimdatablk(2, sizeof(lay_path_rec), sizeof(lay_poly_point)));
+    if (!r)
+        return -1;
+    r->width = 0.0f;
+    r->layer = MC_LAYER;
+    r->net = mctreenum;
+    r->npoints = 2;
+    r->points[0] = lay_poly_point{static_cast<float>(mctreepl[i].x),
+                                  static_cast<float>(mctreepl[i].y), 0};
+    r->points[1] = lay_poly_point{static_cast<float>(mctreepl[j].x),
+                                  static_cast<float>(mctreepl[j].y), 0};
+    int idx = l_creapool(r, LAY_PT_PATH);
+    if (idx < 0) {
+        m_free(r);
+        return -1;
+    }
+    pooll[idx]->next = *head;
+    *head = idx;
+    return 0;
+}
+
+// A usable point while the groups are joined, kept close together for the
+// pair search.
+struct mc_upt {
+    double x, y;
+    long long ix, iy;
+    int group;
+    int intvalid;
+};
+
+// Nearest partner of usable point i among the usable points of other
+// groups: the shortest pair, the first in list order among equals.
+struct mc_near {
+    int nnj;                    // partner, an index into the usable points;
+                                // -1 none or not searched
+    double nnd;                 // its exact metric
+};
+
+// Lower bound of the metric from |dx| alone.
+template <int M> static double xbound(double ax)
+{
+    return M == 1 ? 10.0 * ax : M == 4 ? ax * ax : ax;
+}
+
+// The points are visited outwards from i in the order of x (`xorder`,
+// `xrank`), each side until |dx| alone makes the metric longer than the best
+// pair's, so the partner is the shortest pair with the lowest list index
+// among equals, whatever the visiting order. A candidate whose integer
+// bounds lie wholly above the best pair's is passed over without the exact
+// metric, which decides every other case.
+template <int M> static void nearest(const mc_upt *u, const int *xorder, const int *xrank,
+                                     int n, int i, mc_near *nn)
+{
+    const mc_upt *pi = &u[i];
+    int bj = -1, bbounds = 0;
+    long long bhi = 0;
+    double bd = 0;
+    for (int side = 0; side < 2; side++) {
+        int step = side ? 1 : -1;
+        for (int r = xrank[i] + step; r >= 0 && r < n; r += step) {
+            int j = xorder[r];
+            const mc_upt *pj = &u[j];
+            double ax = fabs(pj->x - pi->x);
+            if (bj >= 0 && xbound<M>(ax) > bd)
+                break;
+            if (pj->group == pi->group)
+                continue;
+            int cbounds = pi->intvalid && pj->intvalid;
+            long long clo = 0, chi = 0;
+            if (cbounds) {
+                long long w = llabs(pj->ix - pi->ix), v = llabs(pj->iy - pi->iy);
+                clo = metric<long long>(M, w - 1, v - 1);
+                chi = metric<long long>(M, w + 1, v + 1);
+                if (bj >= 0 && bbounds && clo > bhi)
+                    continue;
+            }
+            double d = metric<double>(M, ax, fabs(pj->y - pi->y));
+            if (bj < 0 || d < bd || (d == bd && j < bj)) {
+                bj = j;
+                bbounds = cbounds;
+                bhi = chi;
+                bd = d;
+            }
+        }
+    }
+    nn->nnj = bj;
+    nn->nnd = bd;
+}
+
+static void nearestm(int m, const mc_upt *u, const int *xorder, const int *xrank, int n, int i,
+                     mc_near *nn)
+{
+    switch (m) {
+    case 1:
+        nearest<1>(u, xorder, xrank, n, i, nn);
+        break;
+    case 2:
+        nearest<2>(u, xorder, xrank, n, i, nn);
+        break;
+    case 3:
+        nearest<3>(u, xorder, xrank, n, i, nn);
+        break;
+    default:
+        nearest<4>(u, xorder, xrank, n, i, nn);
+        break;
+    }
+}
+
+static const mc_upt *sortpts;   // the points that cmpx orders
+
+static int cmpx(const void *a, const void *b)
+{
+    double xa = sortpts[*static_cast<const int *>(a)].x;
+    double xb = sortpts[*static_cast<const int *>(b)].x;
+    return xa < xb ? -1 : xa > xb ? 1 : 0;
+}
+
+// Joins the groups of the usable points by the shortest connections, the
+// smallest group first; the airlines go to *head.
+//
+// The pair chosen for group h is the shortest pair (i in h, j elsewhere),
+// the first i in list order among equals and for it the first j. Each point
+// keeps its nearest partner in another group: a join changes the partners
+// of no other point, and those of the joined points only when the partner
+// came into their own group; so only such stale partners are searched again.
+static int spantree(int m, int *head)
+{
+    // Groups: one per level that holds a usable point, numbered in order of
+    // first appearance; glevel is the level number that stands for the
+    // group (ties choose the lowest), gcount its usable points, gfirst and
+    // glast its members (linked through gnext in any order).
+    int ng = 0;
+    for (int k = 0; k < mctreepn; k++) {
+        mc_point *p = &mctreepl[k];
+        if (p->usable && mclevgrp[p->level] < 0)
+            mclevgrp[p->level] = ng++;
+    }
+    int ret = 0;
+    int *gcount = nullptr, *glevel = nullptr, *gfirst = nullptr, *glast = nullptr;
+    int *pts = nullptr, *gnext = nullptr;
+    mc_near *nn = nullptr;
+    mc_upt *u = nullptr;
+    int *xorder = nullptr, *xrank = nullptr;
+    if (ng > 1) {
+        gcount = static_cast<int *>(m_malloc(sizeof(int) * ng));
+        glevel = static_cast<int *>(m_malloc(sizeof(int) * ng));
+        gfirst = static_cast<int *>(m_malloc(sizeof(int) * ng));
+        glast = static_cast<int *>(m_malloc(sizeof(int) * ng));
+        pts = static_cast<int *>(m_malloc(sizeof(int) * mctreepn));
+        gnext = static_cast<int *>(m_malloc(sizeof(int) * mctreepn));
+        nn = static_cast<mc_near *>(m_malloc(sizeof(mc_near) * mctreepn));
+        u = static_cast<mc_upt *>(m_malloc(sizeof(mc_upt) * mctreepn));
+        xorder = static_cast<int *>(m_malloc(sizeof(int) * mctreepn));
+        xrank = static_cast<int *>(m_malloc(sizeof(int) * mctreepn));
+        if (!gcount || !glevel || !gfirst || !glast || !pts || !gnext || !nn || !u || !xorder ||
+            !xrank)
+            ret = -1;
+    }
+    if (ret == 0 && ng > 1) {
+        for (int g = 0; g < ng; g++) {
+            gcount[g] = 0;
+            gfirst[g] = glast[g] = -1;
+        }
+        // The usable points in list order; non-usable ones take no part.
+        int n = 0;
+        for (int k = 0; k < mctreepn; k++) {
+            mc_point *p = &mctreepl[k];
+            if (!p->usable)
+                continue;
+            int g = mclevgrp[p->level];
+            u[n] = mc_upt{p->x, p->y, p->ix, p->iy, g, p->intvalid};
+            glevel[g] = p->level;
+            gcount[g]++;
+            gnext[n] = -1;
+            if (glast[g] >= 0)
+                gnext[glast[g]] = n;
+            else
+                gfirst[g] = n;
+            glast[g] = n;
+            nn[n].nnj = -1;
+            xorder[n] = n;
+            pts[n++] = k;
+        }
+        sortpts = u;
+        qs_qsort(xorder, n, sizeof(int), cmpx);
+        for (int r = 0; r < n; r++)
+            xrank[xorder[r]] = r;
+        for (;;) {
+            int h = -1;
+            for (int g = 0; g < ng; g++)
+                if (gcount[g] > 0 &&
+                    (h < 0 || gcount[g] < gcount[h] ||
+                     (gcount[g] == gcount[h] && glevel[g] < glevel[h])))
+                    h = g;
+            if (h < 0)
+                break;
+            int bi = -1;
+            for (int a = gfirst[h]; a >= 0; a = gnext[a]) {
+                if (nn[a].nnj < 0 || u[nn[a].nnj].group == h)
+                    nearestm(m, u, xorder, xrank, n, a, &nn[a]);
+                if (nn[a].nnj < 0)
+                    continue;
+                if (bi < 0 || nn[a].nnd < nn[bi].nnd || (nn[a].nnd == nn[bi].nnd && a < bi))
+                    bi = a;
+            }
+            if (bi < 0)
+                break;
+            int gj = u[nn[bi].nnj].group;
+            for (int a = gfirst[h]; a >= 0; a = gnext[a])
+                u[a].group = gj;
+            gnext[glast[gj]] = gfirst[h];
+            glast[gj] = glast[h];
+            gfirst[h] = glast[h] = -1;
+            gcount[gj] += gcount[h];
+            gcount[h] = 0;
+            if (makeairline(pts[bi], pts[nn[bi].nnj], head) != 0) {
+                ret = -1;
+                break;
+            }
+        }
+    }
+    for (int k = 0; k < mctreepn; k++)
+        if (!mctreepl[k].excluded)
+            mclevgrp[mctreepl[k].level] = -1;
+    m_free(gcount);
+    m_free(glevel);
+    m_free(gfirst);
+    m_free(glast);
+    m_free(pts);
+    m_free(gnext);
+    m_free(nn);
+    m_free(u);
+    m_free(xorder);
+    m_free(xrank);
+    return ret;
+}
+
+// Recomputes the airlines of net `tree` (an index into ctreel).
+static int mincon(int tree, mc_drawcb draw)
+{
+    lay_con_tree *t = ctreel[tree];
+    if (t->airline >= 0) {
+        if (draw)
+            draw(t->airline, 1);
+        pooll[t->airline]->refs--;
+        t->airline = -1;
+    }
+    if (mc_mcclass <= 0 || mc_mcclass >= MC_MODES)
+        return 0;
+    int m = (mc_mcclass - 1) % 4 + 1;
+    mctreenum = t->treenum;
+    mctreepn = 0;
+    int ret = growlevgrp();
+    // The net's own nodes and the nodes that every net must scan, merged in
+    // figure-list order.
+    int b = l_gettreeidx(mctreenum);
+    int k = b >= 0 ? mcnetstart[b] : 0, kend = b >= 0 ? mcnetstart[b + 1] : 0;
+    int g = 0;
+    while (ret == 0 && (k < kend || g < mcanyn)) {
+        int take;
+        if (g >= mcanyn || (k < kend && mcnetnodes[k] < mcanyl[g]))
+            take = mcnetnodes[k++];
+        else
+            take = mcanyl[g++];
+        if (l_scanflist(mcnodel[take], 0, 0, 0, 0, 1, collmac, collpoly, collpath, nullptr,
+                        nullptr, nullptr, nullptr) != 0)
+            ret = -1;
+    }
+    if (ret == 0 && mc_mcclass >= 5) {
+        // Every point of a level with a pin may end an airline.
+        for (int k = 0; k < mctreepn; k++)
+            if (mctreepl[k].usable)
+                mclevgrp[mctreepl[k].level] = 1;
+        for (int k = 0; k < mctreepn; k++) {
+            mc_point *p = &mctreepl[k];
+            if (!p->excluded && mclevgrp[p->level] == 1)
+                p->usable = 1;
+        }
+        for (int k = 0; k < mctreepn; k++)
+            if (!mctreepl[k].excluded)
+                mclevgrp[mctreepl[k].level] = -1;
+    }
+    int head = -1;
+    if (ret == 0)
+        ret = spantree(m, &head);
+    freework();
+    if (ret != 0) {
+        if (head >= 0)
+            pooll[head]->refs--;
+        return -1;
+    }
+    t->airline = head;
+    if (head >= 0 && draw)
+        draw(head, 2);
+    return 0;
+}
+
+int mc_minallcon(mc_drawcb draw)
+{
+    int ret = 0, dirty = 0;
+    for (int i = 0; i < ctreen; i++)
+        dirty |= ctreel[i]->aldirty;
+    if (dirty && buildindex() != 0)
+        ret = -1;
+    for (int i = 0; i < ctreen && ret == 0; i++) {
+        if (!ctreel[i]->aldirty)
+            continue;
+        if (mincon(i, draw) != 0)
+            ret = -1;
+        else
+            ctreel[i]->aldirty = 0;
+    }
+    freeindex();
+    l_purgepool();
+    return ret;
+}
+
+int mc_opencount(void)
+{
+    int n = 0;
+    for (int i = 0; i < ctreen; i++)
+        for (int a = ctreel[i]->airline; a >= 0 && a < pooln && pooll[a]->data;
+             a = pooll[a]->next)
+            n++;
+    return n;
+}

@@ -1,0 +1,61 @@
+// Work state of the design rule check shared by the element check
+// (laydrc.cpp) and the compare cases (laydrcmp.cpp). Valid while one
+// element check runs; see laydrc.h.
+#ifndef LAYOUT_LAYDRC_INT_H
+#define LAYOUT_LAYDRC_INT_H
+
+#include "layout/laydrc.h"
+#include "layout/laykern.h"
+
+#define LR_KPOLY LAY_PT_POLY    // kind of the item under test
+#define LR_KPATH LAY_PT_PATH
+#define LR_POLYCOPPER 1         // polygon types that take part
+#define LR_POLYKEEPOUT 2
+#define LR_POLYCONN 4
+
+// The node under test.
+extern lay_figure_node *lr_node;
+extern int lr_nodenref;         // 1 when it is a named reference
+extern int lr_oldhead;          // head of the mark list before its check
+extern lr_drawcb lr_draw;
+
+// The item under test.
+extern int lr_ikind;            // LR_KPOLY (texts too) or LR_KPATH
+extern int lr_itext;            // 1 for a text
+extern int lr_iptype;           // polygon type
+extern int lr_ilayer;
+extern int lr_ilevel;           // LAY_NOTSET none
+extern int lr_ipartref;         // part reference it lies in, -1
+extern double lr_iwidth;        // path width
+extern const lay_poly_point *lr_ipts;
+extern int lr_ipn;
+extern double lr_inetdist;      // minimum distance of its net
+extern double lr_ilx, lr_ily, lr_iux, lr_iuy;   // its box
+
+// The compared node.
+extern lay_figure_node *lr_cnode;
+extern int lr_cnodenref;
+
+// Minimum distance of net tree number `net`, 0 for none.
+double lr_netdist(int net);
+
+// The rectangle of a text's box, turned and placed: 0 and four points in
+// out; 1 when the box is empty (no characters or size 0).
+int lr_textrect(lay_poly_point *out, double x, double y, double angle, int mirror,
+                double size, const char *text);
+
+// Marks the pair (lr_cnode, lr_node) with the area common to the boxes of the
+// compared item (b1) and the item under test (b2). 0, or -1 out of memory.
+int lr_setmark(const double *b1, const double *b2);
+
+// Scan callbacks of the compared nodes.
+int lr_cmpmac(lay_macro_header *mac, int idx, int flag, const char *refname, void *netrec,
+              int *slot);
+int lr_cmppolycb(lay_poly_rec *rec, lay_poly_point *pts, int layer, int flag, int net,
+                 int *slot);
+int lr_cmppathcb(lay_path_rec *rec, lay_poly_point *pts, int layer, int flag, int *slot);
+int lr_cmptextcb(lay_text_rec *rec, double x, double y, double angle, int mirror, int layer,
+                 double size, const char *text, int flag);
+int lr_cmplayer(int layer);
+
+#endif
