@@ -1,7 +1,8 @@
-// Connectivity levels under a random script of edits, undos and redos: the
-// incremental levels must equal a fresh full computation, and the levels
-// must be the connected components of the copper that an independent union
-// of the shapes (Boost.Geometry: chorded arcs, buffered paths) gives.
+// Connectivity levels under a random script of edits, undos and redos on a
+// generated board: the incremental levels must equal a fresh full
+// computation, and the levels must be the connected components of the copper
+// that an independent union of the shapes (Boost.Geometry: chorded arcs,
+// buffered paths) gives.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -26,6 +27,7 @@
 #include "layout/laysize.h"
 #include "layout/tests/netfix.h"
 #include "layout/tests/scanfix.h"
+#include "testsupport/boardgen.h"
 
 namespace bg = boost::geometry;
 using bpt = bg::model::d2::point_xy<double>;
@@ -36,12 +38,17 @@ using bbox = bg::model::box<bpt>;
 
 namespace {
 
-// The board: a grid of 100-unit cells. Traces of width 20 run along grid
+// The edits: on a grid of 100-unit cells, traces of width 20 run along grid
 // lines or as quarter arcs of radius 100 round grid points; pads are squares
 // of side 20 on grid points; copper polygons are rectangles reaching 25
-// beyond grid points. Shapes so either overlap clearly or keep a clear gap,
-// and chords and round joins of the independent union decide alike.
+// beyond grid points. These shapes either overlap clearly or keep a clear
+// gap, so that chords and round joins of the independent union decide
+// alike; the grid is offset against the generated board below them, so
+// that no edge of one grazes an edge of the other.
 constexpr int GRIDN = 24;
+constexpr float OFF = 37;       // the grid's offset: the edges of these
+                                // shapes never meet the generated board's,
+                                // which lie on multiples of 5
 constexpr float CELL = 100;
 constexpr float WIDTH = 20;
 constexpr int CHECKEVERY = 100;  // steps between two checks
@@ -230,22 +237,20 @@ protected:
     int planeno = 0;
 
     int rnd(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
-    float gridc() { return CELL * (1 + rnd(GRIDN - 2)); }
+    float gridc() { return CELL * (1 + rnd(GRIDN - 2)) + OFF; }
 
     void SetUp() override
     {
         NetModel::SetUp();
+        l_hookscan();
+        l_initlay();
         li_initlevupd();
-        planclass = 100;
-        cp.toplayer = 1;
-        li_initwsbound(CELL * GRIDN, CELL * GRIDN, 100);
-        nf_tree("N1", 1);
-        nf_tree("N2", 2);
-        nf_endtrees();
-        cp.powlaynet[0] = 0;
-        cp.powlaynet[1] = 1;
-        cp.powlaynet[2] = 0;
-        l_updstate();
+        // The generated board, levels computed, as a load leaves it.
+        bg_params bp;
+        bg_defaults(&bp);
+        bp.seed = seed();
+        bp.nodes = 300;
+        ASSERT_EQ(bg_build(&bp, nullptr), 0);
         via = sf_mac(102, "via");
         sf_content(via, {sf_square(-1, 0, 0), sf_drill(0, 0, 5)});
         smd = sf_mac(102, "smd");
@@ -269,6 +274,9 @@ protected:
         li_resetstate();
     }
 
+    // A net of the board's netlist (tree number), or none.
+    int randnet() { return rnd(3) == 0 ? -1 : ctreel[rnd(ctreen)]->treenum; }
+
     int newtrace()
     {
         int layer = rnd(2);
@@ -287,9 +295,9 @@ protected:
         for (int i = 0; i < nseg; i++) {
             float len = CELL * (1 + rnd(2)) * (rnd(2) ? 1 : -1);
             if (i % 2 == 0)
-                x = fminf(fmaxf(x + len, 0), CELL * GRIDN);
+                x = fminf(fmaxf(x + len, OFF), CELL * GRIDN + OFF);
             else
-                y = fminf(fmaxf(y + len, 0), CELL * GRIDN);
+                y = fminf(fmaxf(y + len, OFF), CELL * GRIDN + OFF);
             pts.push_back({x, y, 0});
         }
         int n = static_cast<int>(pts.size());
@@ -316,12 +324,12 @@ protected:
     // point.
     int newplane()
     {
-        float cx = CELL * (2 + 4 * rnd(2)), cy = CELL * (2 + 4 * rnd(2));
+        float cx = CELL * (2 + 4 * rnd(2)) + OFF, cy = CELL * (2 + 4 * rnd(2)) + OFF;
         float h = 195 - 0.5f * (planeno++ % 150);
         return sf_poly(LAY_POWLAY0 + rnd(2), 9,
                        {{cx - h, cy - h, 0}, {cx + h, cy - h, 0}, {cx + h, cy + h, 0},
                         {cx - h, cy + h, 0}},
-                       rnd(3) - 1);
+                       randnet());
     }
 
     int newpart()
@@ -395,11 +403,11 @@ protected:
                 if (o < 35)
                     lf_place(newtrace());
                 else if (o < 47)
-                    lf_place(sf_uref(via, gridc(), gridc(), 0, 0, 0, rnd(3) - 1));
+                    lf_place(sf_uref(via, gridc(), gridc(), 0, 0, 0, randnet()));
                 else if (o < 53)
                     lf_place(newplane());
                 else if (o < 55) {
-                    cp.powlaynet[rnd(3)] = rnd(3) - 1;
+                    cp.powlaynet[rnd(3)] = rnd(ctreen + 1) - 1;
                     l_updstate();
                 }
                 else if (o < 57)
@@ -514,6 +522,7 @@ protected:
 TEST_F(LevelsProp, IncrementalLevelsAreTheCopperComponents)
 {
     int ncomp = 0, maxcomp = 0;
+    ASSERT_NO_FATAL_FAILURE(check(&ncomp)) << "the generated board";
     for (int i = 1; i <= 1000; i++) {
         ASSERT_NO_FATAL_FAILURE(step()) << "step " << i;
         if (i % CHECKEVERY == 0) {

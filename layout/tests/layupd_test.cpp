@@ -390,3 +390,11 @@ TEST_F(UpdPart, FailedUpdateLeavesAStateTheRetryFinishes)
     }
     EXPECT_GE(failed, 2);
 }
+
+// An arc bulging beyond the corners of its path reaches a pad there.
+TEST_F(UpdModel, ArcBeyondTheCornersOfItsPathTouches)
+{
+    auto n = add({sf_path(1, 10, {{0, 0, 0}, {30, 0, 2}, {60, 0, 0}, {200, 0, 0}}),
+                  sf_uref(via, 30, 32)});
+    EXPECT_EQ(lev(n[0]), lev(n[1]));
+}
