@@ -6,13 +6,13 @@
 // incremental update to the full setup on the largest board (target: at most
 // 1/50).
 //
-// The board: parts of two or three pins on a grid of 100-unit cells, each
-// row of parts wired by traces on two layers with vias between them, so that
-// the board has many nets of a few items each, like a real one.
+// The boards come from the board generator (parts, traces with arcs, vias,
+// copper polygons, power layers and a split plane, documentary texts).
 #include <benchmark/benchmark.h>
 
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <chrono>
@@ -24,25 +24,13 @@
 #include "layout/laykern.h"
 #include "layout/laylevel.h"
 #include "layout/laynet.h"
+#include "layout/layelem.h"
+#include "layout/layrule.h"
+#include "layout/layscan.h"
 #include "layout/laysize.h"
+#include "testsupport/boardgen.h"
 
-static const float CELL = 100;
-
-static int newpoly(int layer, float x, float y, float h)
-{
-    lay_poly_rec *p = static_cast<lay_poly_rec *>(
-        l_dimdatablk(4, sizeof(lay_poly_rec), sizeof(lay_poly_point)));
-    p->layer = layer;
-    p->net = -1;
-    p->ptype = 1;
-    p->mirvis = 0;
-    p->npoints = 4;
-    p->points[0] = {x - h, y - h, 0};
-    p->points[1] = {x + h, y - h, 0};
-    p->points[2] = {x + h, y + h, 0};
-    p->points[3] = {x - h, y + h, 0};
-    return l_creapool(p, LAY_PT_POLY);
-}
+static const float CELL = 50;   // the move of a part
 
 static int newpath(int layer, float x1, float y1, float x2, float y2)
 {
@@ -57,90 +45,40 @@ static int newpath(int layer, float x1, float y1, float x2, float y2)
     return l_creapool(p, LAY_PT_PATH);
 }
 
-static void chain(int *last, int idx)
+// A copy of the named reference at idx, moved by (dx, dy).
+static int movedref(int idx, float dx, float dy)
 {
-    pooll[*last]->next = idx;
-    *last = idx;
-}
-
-static int newref(int type, const char *name, int mac, float x, float y)
-{
-    void *blk;
-    if (type == LAY_PT_NREF) {
-        int len = static_cast<int>(strlen(name));
-        lay_named_ref *r = static_cast<lay_named_ref *>(
-            l_dimdatablk(len + 1, sizeof(lay_named_ref), 1));
-        r->x = x;
-        r->y = y;
-        r->angle = 0;
-        r->layer = 0;
-        r->mirror = 0;
-        memcpy(r->name, name, len + 1);
-        blk = r;
-    } else {
-        lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(m_malloc(sizeof(lay_unnamed_ref)));
-        *r = lay_unnamed_ref{x, y, 0, -1, 0, 0};
-        blk = r;
-    }
-    int idx = l_creapool(blk, type);
-    pooll[idx]->sub = mac;
+    const lay_named_ref *r = static_cast<lay_named_ref *>(pooll[idx]->data);
+    int len = static_cast<int>(strlen(r->name));
+    lay_named_ref *c = static_cast<lay_named_ref *>(
+        l_copydatablk(r, len + 1, sizeof(lay_named_ref), 1));
+    c->x += dx;
+    c->y += dy;
+    int mac = l_getrefmac(idx);
+    int n = l_creapool(c, LAY_PT_NREF);
+    pooll[n]->sub = mac;
     pooll[mac]->refs++;
-    return idx;
+    return n;
 }
 
-static int via, part;
-
-// A board of about n figure nodes: per cell column pair a part of three pins
-// on a via padstack, a trace from each pin going up on alternating layers,
-// and a via at every other trace end.
+// A generated board of n figure nodes, its levels not computed yet.
 static void board(int n)
 {
-    l_hooks = lay_kern_hooks{};
-    l_hooknet();
-    l_initlay();
-    planclass = 100;
-    via = getmacidx(102, "via");
-    static_cast<lay_macro_header *>(pooll[via]->data)->loadstate = LAY_MAC_READ;
-    int last = via;
-    chain(&last, newpoly(-1, 0, 0, 15));
-    lay_drill_rec *d = static_cast<lay_drill_rec *>(m_malloc(sizeof(lay_drill_rec)));
-    *d = lay_drill_rec{0, 0, 5, 0};
-    chain(&last, l_creapool(d, LAY_PT_DRILL));
-    part = getmacidx(101, "dip3");
-    static_cast<lay_macro_header *>(pooll[part]->data)->loadstate = LAY_MAC_READ;
-    last = part;
-    for (int i = 0; i < 3; i++) {
-        char nm[4] = {static_cast<char>('1' + i), 0};
-        chain(&last, newref(LAY_PT_NREF, nm, via, CELL * i, 0));
+    static bool hooked;
+    if (!hooked) {
+        hooked = true;
+        l_hooknet();
+        l_hookscan();
+        l_hookrules();
+        l_initlay();
     }
-    pooll[via]->refs++;
-    pooll[part]->refs++;
-    li_adjmacsizes();
-    // One part and its wiring is 1 + 3 traces + 2 vias = 6 nodes in a block
-    // of 4 x 4 cells.
-    int blocks = n / 6, side = static_cast<int>(ceil(sqrt(blocks)));
-    int made = 0;
-    std::mt19937 rng(5);
-    for (int b = 0; b < blocks; b++) {
-        float x = CELL * 4 * (b % side), y = CELL * 4 * (b / side);
-        char nm[16];
-        snprintf(nm, sizeof nm, "U%d", b);
-        int r = newref(LAY_PT_NREF, nm, part, x, y);
-        l_creafiglist(l_flinsptr(r), r);
-        for (int i = 0; i < 3; i++) {
-            int layer = (b + i) % 2;
-            float px = x + CELL * i, len = CELL * (1 + rng() % 3);
-            int t = newpath(layer, px, y, px, y + len);
-            l_creafiglist(figlend, t);
-            if (i != 1) {
-                int v = newref(LAY_PT_UNREF, "", via, px, y + len);
-                l_creafiglist(figlend, v);
-            }
-        }
-        made += 6;
-    }
-    (void)made;
-    li_resetstate();
+    delplanbuf();
+    bg_params p;
+    bg_defaults(&p);
+    p.nodes = n;
+    p.update = 0;
+    if (bg_build(&p, nullptr) != 0)
+        abort();
 }
 
 static void fullsetup()
@@ -203,8 +141,7 @@ static void edit(benchmark::State &st, bool movepart)
         double a = now();
         l_savestate();
         if (movepart) {
-            lay_named_ref *r = static_cast<lay_named_ref *>(pooll[p->poolidx]->data);
-            int idx = newref(LAY_PT_NREF, r->name, part, r->x + CELL, r->y);
+            int idx = movedref(p->poolidx, CELL, 0);
             l_delfiglist(p);
             l_creafiglist(l_flinsptr(idx), idx);
         } else {

@@ -83,32 +83,63 @@ static int renumber(int v, int a, int b, int last)
     return v == last ? a : v;
 }
 
-void combinelevels(int a, int b, int flagged)
+// Level a has gone into b and the last level takes number a: the slots of
+// the node follow, and a node that held a or b is flagged.
+static void relabel(lay_figure_node *n, int a, int b, int last)
 {
-    if (a == b || levin == 0)
-        return;
-    assert(a >= 0 && a < levin && b < levin);
+    for (int i = 0; n->levels && i < n->levcnt; i++) {
+        int v = n->levels[i];
+        if (v == a || (b >= 0 && v == b))
+            n->scanflags |= LAY_SF_RECHECK | LAY_SF_CHANGED;
+        n->levels[i] = renumber(v, a, b, last);
+    }
+}
+
+// The table part of a merge: b (a level) has its net derived again, the last
+// level moves into number a, the power layer levels follow. Returns the
+// number of the last level before the merge.
+static int mergetable(int a, int b)
+{
     int last = levin - 1;
     if (b >= 0)
         levil[b] = -2;
     levil[a] = levil[last];
-    for (lay_figure_node *n = figlold; n; n = n->hnext) {
-        if (flagged && !(n->scanflags & LAY_SF_CHANGED))
-            continue;
-        for (int i = 0; n->levels && i < n->levcnt; i++) {
-            int v = n->levels[i];
-            if (v == a || (b >= 0 && v == b))
-                n->scanflags |= LAY_SF_RECHECK | LAY_SF_CHANGED;
-            n->levels[i] = renumber(v, a, b, last);
-        }
-    }
     for (int i = 0; i < LAY_NPOWLAY; i++)
         powlevel[i] = renumber(powlevel[i], a, b, last);
+    return last;
+}
+
+static void droplast(void)
+{
     if (--levin == 0) {
         m_free(levil);
         levil = nullptr;
         maxlevi = 0;
     }
+}
+
+void combinelevels(int a, int b, int flagged)
+{
+    if (a == b || levin == 0)
+        return;
+    assert(a >= 0 && a < levin && b < levin);
+    int last = mergetable(a, b);
+    for (lay_figure_node *n = figlold; n; n = n->hnext)
+        if (!flagged || (n->scanflags & LAY_SF_CHANGED))
+            relabel(n, a, b, last);
+    droplast();
+}
+
+void li_combinein(int a, int b, lay_figure_node **nodes, int n)
+{
+    if (a == b || levin == 0)
+        return;
+    assert(a >= 0 && a < levin && b < levin);
+    int last = mergetable(a, b);
+    for (int i = 0; i < n; i++)
+        if (nodes[i]->scanflags & LAY_SF_CHANGED)
+            relabel(nodes[i], a, b, last);
+    droplast();
 }
 
 void li_frcreconelem(lay_figure_node *node)

@@ -57,6 +57,11 @@ int getnewlevel(void);
 // no levels; the table is freed when its last level goes.
 void combinelevels(int a, int b, int flagged);
 
+// combinelevels(a, b, 1) over the given nodes instead of the history: for
+// a caller that knows every node flagged LAY_SF_CHANGED that can hold a, b
+// or the last level.
+void li_combinein(int a, int b, lay_figure_node **nodes, int n);
+
 // Unassigns (-16384) every level of the node's slots, in every slot and
 // power layer that shares them.
 void li_frcreconelem(lay_figure_node *node);

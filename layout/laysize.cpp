@@ -58,19 +58,16 @@ static int sizepoly(lay_poly_rec *p, lay_poly_point *pts, int, int, int, int *)
     return 0;
 }
 
+// A path covers its points with their arcs (an arc can bulge beyond its
+// corners), widened by half the width.
 static int sizepath(lay_path_rec *p, lay_poly_point *pts, int, int, int *)
 {
     if (p->npoints <= 0)
         return 0;
-    double lx = pts[0].x, ly = pts[0].y, ux = lx, uy = ly;
-    for (int i = 1; i < p->npoints; i++) {
-        lx = fmin(lx, pts[i].x);
-        ux = fmax(ux, pts[i].x);
-        ly = fmin(ly, pts[i].y);
-        uy = fmax(uy, pts[i].y);
-    }
+    if (p_polyrange(pts, p->npoints) != 0)
+        return -1;
     double w = p->width / 2.0;
-    upderange(lx - w, ly - w, ux + w, uy + w);
+    upderange(p_polyxmin - w, p_polyymin - w, p_polyxmax + w, p_polyymax + w);
     return 0;
 }
 

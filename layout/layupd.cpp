@@ -93,6 +93,26 @@ static int lu_assign;               // value of the slots to assign
 static int lu_split;                // a level is being split
 static lay_figure_node *lu_node;    // node being scanned
 static int lu_lay;                  // power layer of updpowlay
+static int lu_applied = -1;         // netlist changes applied by the running
+                                    // update, most recent first, linked
+                                    // through their next
+static int lu_renets;               // the last update failed: derive every
+                                    // net again
+static lay_figure_node **lu_mem;    // members of the level being split,
+static int lu_memn, lu_mempos;      // from the end of the figure list, and
+                                    // the index of the one being assigned
+
+// The members by place: the coarse grid cut into LU_NB x LU_NB buckets, each
+// listing the members (ascending index) whose box meets it; members with a
+// wrapping or wide box are in the list of every search (bucket LU_NB^2).
+#define LU_BSHIFT 8
+#define LU_NB (LAY_MGRIDN >> LU_BSHIFT)
+#define LU_WIDE 8                   // buckets per axis beyond which a box is
+                                    // wide
+static int *lu_boff;                // LU_NB^2 + 2 offsets into lu_bent
+static int *lu_bent;
+static int lu_psupd[LAY_NPOWLAY];   // split planes inside the layer changed:
+                                    // its drill holes are connected again
 
 // The piece being assigned.
 enum { PC_POLY, PC_PATH, PC_SPLIT };
@@ -104,7 +124,8 @@ static int lu_player;
 static int lu_ppart;                // named reference of its part, -1
 static int lu_pslay;                // power layer of a split plane
 
-void li_initlevupd(void)
+// Work state at the start of an update.
+static void startupd(void)
 {
     lu_err = 0;
     lu_pend = nullptr;
@@ -112,6 +133,15 @@ void li_initlevupd(void)
     lu_assign = LAY_NOTSET;
     lu_split = 0;
     lu_node = nullptr;
+    for (int &f : lu_psupd)
+        f = 0;
+}
+
+void li_initlevupd(void)
+{
+    startupd();
+    lu_applied = -1;
+    lu_renets = 0;
 }
 
 // Net tree number of power layer l, -1 none.
@@ -137,7 +167,10 @@ static void mergelev(int x, int y)
     if (x == y || x < 0 || y < 0)
         return;
     int a = x > y ? x : y, b = x > y ? y : x;
-    combinelevels(a, b, lu_split && b >= lu_base);
+    if (lu_split && b >= lu_base && lu_mem)
+        li_combinein(a, b, lu_mem, lu_memn);
+    else
+        combinelevels(a, b, 0);
 }
 
 // The pending slot touches level l.
@@ -164,9 +197,13 @@ static void finishpend(void)
     lu_pend = nullptr;
 }
 
+// A candidate piece: it holds a level other than the pending one. During a
+// split only flagged nodes are searched; a member that joined a level from
+// outside the split (through a power layer) stays a candidate, so that the
+// members touching it follow it into that level.
 static int eligible(const int *slot)
 {
-    return slot && *slot >= lu_base && *slot != *lu_pend;
+    return slot && *slot >= 0 && *slot != *lu_pend;
 }
 
 static int takespart(int layer)
@@ -253,38 +290,69 @@ static int cmpdrill(lay_drill_rec *, double x, double y, int, int net, int *slot
 }
 
 // Compares the piece described in lu_p* with the candidates.
+
+// Compares the piece with candidate node c when its coarse box overlaps the
+// piece's and its layer can match.
+static void compare(lay_figure_node *c, const short *cb, const double *win)
+{
+    if (lu_split && !(c->scanflags & LAY_SF_CHANGED))
+        return;
+    if (!l_compmgrid(c->lx, c->ux, cb[0], cb[1]) || !l_compmgrid(c->ly, c->uy, cb[2], cb[3]))
+        return;
+    int elig = 0;
+    for (int i = 0; i < c->levcnt && !elig; i++)
+        elig = eligible(&c->levels[i]);
+    if (!elig)
+        return;
+    int type = validx(c->poolidx) ? pooll[c->poolidx]->type : -1;
+    if (lu_pkind == PC_SPLIT) {
+        if (type != LAY_PT_UNREF && type != LAY_PT_NREF && type != LAY_PT_DRILL)
+            return;
+    } else if (c->layer != LAY_NOTSET && c->layer >= 0 && lu_player >= 0 &&
+               c->layer != lu_player) {
+        return;
+    }
+    scanrlx = win[0];
+    scanrly = win[1];
+    scanrux = win[2];
+    scanruy = win[3];
+    if (l_scanflist(c, 0, 0, 0, 0, lu_pkind == PC_SPLIT, cmpmac, cmppoly, cmppath, nullptr,
+                    cmpdrill, nullptr, nullptr) != 0)
+        lu_err = 1;
+}
+
+// Compares the piece described in lu_p* with the candidates: every node from
+// the end of the figure list to its start, or in a split the members from
+// the end down to the node being assigned.
 static void search(double lx, double ly, double ux, double uy)
 {
-    short clx, cux, cly, cuy;
-    l_convmgrid(lx, ux, &clx, &cux);
-    l_convmgrid(ly, uy, &cly, &cuy);
+    short cb[4];
+    l_convmgrid(lx, ux, &cb[0], &cb[1]);
+    l_convmgrid(ly, uy, &cb[2], &cb[3]);
+    double win[4] = {lx, ly, ux, uy};
     double sv[4] = {scanrlx, scanrly, scanrux, scanruy};
-    for (lay_figure_node *c = figlend; c && !lu_err; c = c->prev) {
-        if (lu_split && !(c->scanflags & LAY_SF_CHANGED)) {
-            if (c == lu_node)
+    if (lu_split && lu_boff && cb[0] <= cb[1] && cb[2] <= cb[3]) {
+        int b0 = LU_NB * LU_NB;
+        for (int e = lu_boff[b0]; e < lu_boff[b0 + 1] && !lu_err; e++) {
+            if (lu_bent[e] > lu_mempos)
                 break;
-            continue;
+            compare(lu_mem[lu_bent[e]], cb, win);
         }
-        int elig = 0;
-        for (int i = 0; i < c->levcnt && !elig; i++)
-            elig = eligible(&c->levels[i]);
-        int type = validx(c->poolidx) ? pooll[c->poolidx]->type : -1;
-        int ok = elig && l_compmgrid(c->lx, c->ux, clx, cux) && l_compmgrid(c->ly, c->uy, cly, cuy);
-        if (ok && lu_pkind == PC_SPLIT)
-            ok = type == LAY_PT_UNREF || type == LAY_PT_NREF || type == LAY_PT_DRILL;
-        else if (ok)
-            ok = c->layer == LAY_NOTSET || c->layer < 0 || lu_player < 0 || c->layer == lu_player;
-        if (ok) {
-            scanrlx = lx;
-            scanrly = ly;
-            scanrux = ux;
-            scanruy = uy;
-            if (l_scanflist(c, 0, 0, 0, 0, lu_pkind == PC_SPLIT, cmpmac, cmppoly, cmppath,
-                            nullptr, cmpdrill, nullptr, nullptr) != 0)
-                lu_err = 1;
-        }
-        if (c == lu_node && lu_split)
-            break;
+        for (int bx = cb[0] >> LU_BSHIFT; bx <= cb[1] >> LU_BSHIFT && !lu_err; bx++)
+            for (int by = cb[2] >> LU_BSHIFT; by <= cb[3] >> LU_BSHIFT && !lu_err; by++) {
+                int b = bx * LU_NB + by;
+                for (int e = lu_boff[b]; e < lu_boff[b + 1] && !lu_err; e++) {
+                    if (lu_bent[e] > lu_mempos)
+                        break;
+                    compare(lu_mem[lu_bent[e]], cb, win);
+                }
+            }
+    } else if (lu_split) {
+        for (int k = 0; k <= lu_mempos && k < lu_memn && !lu_err; k++)
+            compare(lu_mem[k], cb, win);
+    } else {
+        for (lay_figure_node *c = figlend; c && !lu_err; c = c->prev)
+            compare(c, cb, win);
     }
     scanrlx = sv[0];
     scanrly = sv[1];
@@ -453,20 +521,87 @@ static void clearflag2(void)
 
 // Splits level L: its members are unassigned (flagged) and assigned again
 // among themselves, so they end up in one level per connected piece.
+// The bucket of a member, or LU_NB^2 (every search) for a wide box; calls
+// f(member index, bucket) for each bucket it lies in.
+template <typename F>
+static void forbuckets(int k, F f)
+{
+    const lay_figure_node *c = lu_mem[k];
+    int x0 = c->lx >> LU_BSHIFT, x1 = c->ux >> LU_BSHIFT;
+    int y0 = c->ly >> LU_BSHIFT, y1 = c->uy >> LU_BSHIFT;
+    if (c->lx > c->ux || c->ly > c->uy || x1 - x0 >= LU_WIDE || y1 - y0 >= LU_WIDE) {
+        f(LU_NB * LU_NB);
+        return;
+    }
+    for (int bx = x0; bx <= x1; bx++)
+        for (int by = y0; by <= y1; by++)
+            f(bx * LU_NB + by);
+}
+
+// Sorts the members into the buckets; without memory the search walks all
+// members instead.
+static void buildbuckets(void)
+{
+    int nb = LU_NB * LU_NB + 1;
+    lu_boff = static_cast<int *>(m_malloc(sizeof(int) * (nb + 1)));
+    if (!lu_boff)
+        return;
+    for (int b = 0; b <= nb; b++)
+        lu_boff[b] = 0;
+    for (int k = 0; k < lu_memn; k++)
+        forbuckets(k, [](int b) { lu_boff[b + 1]++; });
+    for (int b = 0; b < nb; b++)
+        lu_boff[b + 1] += lu_boff[b];
+    lu_bent = static_cast<int *>(m_malloc(sizeof(int) * (lu_boff[nb] ? lu_boff[nb] : 1)));
+    if (!lu_bent) {
+        m_free(lu_boff);
+        lu_boff = nullptr;
+        return;
+    }
+    // Filled with the offsets moved one bucket on, then put back.
+    for (int k = 0; k < lu_memn; k++)
+        forbuckets(k, [k](int b) { lu_bent[lu_boff[b]++] = k; });
+    for (int b = nb; b > 0; b--)
+        lu_boff[b] = lu_boff[b - 1];
+    lu_boff[0] = 0;
+}
+
 static void reconlevel(int L)
 {
     if (L < 0 || L >= levin)
         return;
     clearflag2();
     combinelevels(L, -1, 0);
+    int n = 0;
+    for (lay_figure_node *f = figlist; f; f = f->next)
+        n += (f->scanflags & LAY_SF_CHANGED) != 0;
+    lay_figure_node **mem =
+        static_cast<lay_figure_node **>(m_malloc(sizeof(lay_figure_node *) * (n ? n : 1)));
+    if (!mem) {
+        lu_err = 1;
+        return;
+    }
+    n = 0;
+    for (lay_figure_node *f = figlend; f; f = f->prev)
+        if (f->scanflags & LAY_SF_CHANGED)
+            mem[n++] = f;
     int sb = lu_base, sa = lu_assign, ss = lu_split;
     lu_base = levin;
     lu_assign = -1;
     lu_split = 1;
+    lu_mem = mem;
+    lu_memn = n;
+    buildbuckets();
     asspowlaylev(-1);
-    for (lay_figure_node *n = figlend; n && !lu_err; n = n->prev)
-        if ((n->scanflags & LAY_SF_CHANGED) && hasvalue(n, -1))
-            assignnode(n);
+    for (lu_mempos = 0; lu_mempos < n && !lu_err; lu_mempos++)
+        if (hasvalue(mem[lu_mempos], -1))
+            assignnode(mem[lu_mempos]);
+    m_free(mem);
+    m_free(lu_boff);
+    m_free(lu_bent);
+    lu_boff = lu_bent = nullptr;
+    lu_mem = nullptr;
+    lu_memn = 0;
     lu_base = sb;
     lu_assign = sa;
     lu_split = ss;
@@ -512,7 +647,7 @@ static void updpowlay(void)
 {
     for (int l = 0; l < LAY_NPOWLAY && !lu_err; l++) {
         int netchg = cp.powlaynet[l] != lpcptr->powlaynet[l];
-        if (!li_powconchg[l] && !(netchg && powlevel[l] >= 0))
+        if (!li_powconchg[l] && !lu_psupd[l] && !(netchg && powlevel[l] >= 0))
             continue;
         lu_lay = l;
         for (lay_figure_node *n = figlend; n && !lu_err; n = n->prev) {
@@ -675,18 +810,42 @@ static int psrecycled(int idx, int l)
     return chg;
 }
 
-// Splits the levels of split planes whose reconnect mark is set.
-static void psreconnect(int idx)
+// Splits the levels of split planes of power layer l whose reconnect mark
+// is set (a plane inside changed). A plane that went can uncover planes
+// inside it, so the layer's drill holes are connected again afterwards.
+static void psreconnect(int idx, int l)
 {
     for (; idx >= 0 && !lu_err; idx = pooll[idx]->next) {
         lay_powsp_node *d = static_cast<lay_powsp_node *>(pooll[idx]->data);
         if (d->reconnect) {
             d->reconnect = 0;
+            lu_psupd[l] = 1;
             lay_figure_node *f = d->fnode;
             if (f && l_cvalfelem(f) && f->levcnt > 0 && f->levels[0] >= 0)
                 reconlevel(f->levels[0]);
         }
-        psreconnect(pooll[idx]->sub);
+        psreconnect(pooll[idx]->sub, l);
+    }
+}
+
+static int applyone(int idx)
+{
+    if (conlchange(idx) != 0)
+        return -1;
+    pooll[idx]->next = lu_applied;
+    lu_applied = idx;
+    return 0;
+}
+
+// Empties the chain of applied changes; with `revert`, applies each again.
+static void endapplied(int revert)
+{
+    while (lu_applied >= 0) {
+        int next = pooll[lu_applied]->next;
+        pooll[lu_applied]->next = -1;
+        if (revert)
+            conlchange(lu_applied);
+        lu_applied = next;
     }
 }
 
@@ -695,8 +854,8 @@ static void psreconnect(int idx)
 // *splitchg is set when a split plane came or went.
 static int applychanges(int *splitchg)
 {
-    int pend = -1, any = 0;
-    for (lay_figure_node *n = figlold; n; n = n->hnext) {
+    int pend = -1, r = 0;
+    for (lay_figure_node *n = figlold; n && r == 0; n = n->hnext) {
         if (!validx(n->poolidx) || !pooll[n->poolidx]->data)
             continue;
         lay_pool_entry *e = pooll[n->poolidx];
@@ -704,31 +863,27 @@ static int applychanges(int *splitchg)
         if (e->type == LAY_PT_CONCHG) {
             if (chg) {
                 if (l_cvalfelem(n)) {
-                    if (conlchange(n->poolidx) != 0)
-                        return -1;
-                    any = 1;
+                    r = applyone(n->poolidx);
                 } else {
                     e->next = pend;
                     pend = n->poolidx;
                 }
             }
-            if (l_permfelem(n))
+            if (r == 0 && l_permfelem(n))
                 l_invrelfelem(n);
         } else if (chg && e->type == LAY_PT_POLY &&
                    static_cast<lay_poly_rec *>(e->data)->ptype == LAY_POLY_SPLIT) {
             *splitchg = 1;
         }
     }
-    int r = 0;
     while (pend >= 0) {
         int next = pooll[pend]->next;
         pooll[pend]->next = -1;
-        if (r == 0 && conlchange(pend) != 0)
-            r = -1;
-        any = 1;
+        if (r == 0)
+            r = applyone(pend);
         pend = next;
     }
-    if (any)
+    if (lu_applied >= 0)
         markrecheck();
     return r;
 }
@@ -753,7 +908,7 @@ static int splitlevels(int full, int splitchg)
         if ((cp.powlaynet[l] != lpcptr->powlaynet[l] || li_powconchg[l]) && powlevel[l] >= 0)
             reconlevel(powlevel[l]);
     for (int l = 0; l < LAY_NPOWLAY && !lu_err; l++)
-        psreconnect(powsppidx[l]);
+        psreconnect(powsppidx[l], l);
     if (cp.toplayer != lpcptr->toplayer)
         for (lay_figure_node *n = figlist; n; n = n->next)
             if (n->levcnt > 0 && pslaydep(n->poolidx))
@@ -764,16 +919,33 @@ static int splitlevels(int full, int splitchg)
         for (int i = 0; i < n->levcnt && !lu_err; i++)
             if (n->levels[i] >= 0)
                 reconlevel(n->levels[i]);
-        freeslots(n);
+        if (!lu_err)
+            freeslots(n);
     }
     return lu_err ? -1 : 0;
+}
+
+// A failed update leaves a state that the retry can finish: the netlist
+// changes it applied are taken back, slots caught between values (-1 split,
+// -2 being assigned) become unassigned, and the retry derives every net.
+
+static int failupd(void)
+{
+    endapplied(1);
+    for (lay_figure_node *n = figlold; n; n = n->hnext)
+        for (int i = 0; i < n->levcnt; i++)
+            if (n->levels[i] == -1 || n->levels[i] == -2)
+                n->levels[i] = LAY_NOTSET;
+    lu_pend = nullptr;
+    lu_renets = 1;
+    return -1;
 }
 
 int selsetup(int levels, int full, lay_progcb cb)
 {
     if (!figlchanged)
         return 0;
-    li_initlevupd();
+    startupd();
     int total = 0;
     for (lay_figure_node *n = figlist; n; n = n->next) {
         n->scanflags = 0;
@@ -783,24 +955,26 @@ int selsetup(int levels, int full, lay_progcb cb)
         return -1;
     int splitchg = 0;
     if (levels && applychanges(&splitchg) != 0)
-        return -1;
+        return failupd();
     updboxes();
     if (levels && splitlevels(full, splitchg) != 0)
-        return -1;
+        return failupd();
     if (allocslots() != 0)
-        return -1;
+        return failupd();
     l_updstate();
     if (levels) {
         updatelevels(cb, total);
         if (lu_err)
-            return -1;
+            return failupd();
         markrecheck();
         if (planclass == 100) {
-            updnets(full);
+            updnets(full || lu_renets);
             if (lu_err)
-                return -1;
+                return failupd();
         }
     }
+    endapplied(0);
+    lu_renets = 0;
     l_purgepool();
     unsavedplan = 1;
     figlchanged = 0;

@@ -1,11 +1,13 @@
-// Connectivity levels under a random script of edits, undos and redos: the
-// incremental levels must equal a fresh full computation, and the levels
-// must be the connected components of the copper that an independent union
-// of the shapes (Boost.Geometry: chorded arcs, buffered paths) gives.
+// Connectivity levels under a random script of edits, undos and redos on a
+// generated board: the incremental levels must equal a fresh full
+// computation, and the levels must be the connected components of the copper
+// that an independent union of the shapes (Boost.Geometry: chorded arcs,
+// buffered paths) gives.
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 // The plain algorithms, without the rescaling that trips GCC's
 // may-be-uninitialised analysis in optimised builds.
@@ -13,6 +15,7 @@
 #define BOOST_ALLOW_DEPRECATED_HEADERS
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -24,6 +27,7 @@
 #include "layout/laysize.h"
 #include "layout/tests/netfix.h"
 #include "layout/tests/scanfix.h"
+#include "testsupport/boardgen.h"
 
 namespace bg = boost::geometry;
 using bpt = bg::model::d2::point_xy<double>;
@@ -34,14 +38,20 @@ using bbox = bg::model::box<bpt>;
 
 namespace {
 
-// The board: a grid of 100-unit cells. Traces of width 20 run along grid
+// The edits: on a grid of 100-unit cells, traces of width 20 run along grid
 // lines or as quarter arcs of radius 100 round grid points; pads are squares
 // of side 20 on grid points; copper polygons are rectangles reaching 25
-// beyond grid points. Shapes so either overlap clearly or keep a clear gap,
-// and chords and round joins of the independent union decide alike.
+// beyond grid points. These shapes either overlap clearly or keep a clear
+// gap, so that chords and round joins of the independent union decide
+// alike; the grid is offset against the generated board below them, so
+// that no edge of one grazes an edge of the other.
 constexpr int GRIDN = 24;
+constexpr float OFF = 37;       // the grid's offset: the edges of these
+                                // shapes never meet the generated board's,
+                                // which lie on multiples of 5
 constexpr float CELL = 100;
 constexpr float WIDTH = 20;
+constexpr int CHECKEVERY = 100;  // steps between two checks
 
 struct Piece {
     lay_figure_node *node;
@@ -51,7 +61,27 @@ struct Piece {
     bbox env;
 };
 
+// A drill hole with a net: it belongs to the power layers of that net.
+struct Hole {
+    lay_figure_node *node;
+    int slot;
+    int net;
+    double x, y;
+};
+
+// A split power plane.
+struct Plane {
+    lay_figure_node *node;
+    int slot;
+    int layer;                  // power layer 0..11
+    int net;
+    bpoly area;
+    double size;
+};
+
 std::vector<Piece> *pcollect;
+std::vector<Hole> *hcollect;
+std::vector<Plane> *plcollect;
 lay_figure_node *pnode;
 
 int slotof(int *slot)
@@ -74,6 +104,12 @@ int cpoly(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int, int *slot
     for (int i = 0; i < rec->npoints; i++)
         bg::append(p.outer(), bpt(pts[i].x, pts[i].y));
     bg::correct(p);
+    if (rec->ptype == 9) {
+        if (slot)
+            plcollect->push_back({pnode, slotof(slot), layer - LAY_POWLAY0, rec->net, p,
+                                  fabs(bg::area(p))});
+        return 0;
+    }
     bmpoly m;
     m.push_back(p);
     addpiece(slot, layer, std::move(m));
@@ -117,19 +153,23 @@ int cpath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *slot)
     return 0;
 }
 
-int cdrill(lay_drill_rec *, double, double, int, int, int *)
+int cdrill(lay_drill_rec *, double x, double y, int, int net, int *slot)
 {
+    if (slot && net >= 0)
+        hcollect->push_back({pnode, slotof(slot), net, x, y});
     return 0;
 }
 
-// Copper pieces of the figure list.
-std::vector<Piece> pieces()
+// Copper pieces and drill holes with a net of the figure list.
+std::vector<Piece> pieces(std::vector<Hole> *holes, std::vector<Plane> *planes)
 {
     std::vector<Piece> v;
     pcollect = &v;
+    hcollect = holes;
+    plcollect = planes;
     for (lay_figure_node *n = figlist; n; n = n->next) {
         pnode = n;
-        EXPECT_EQ(l_scanflist(n, 0, 0, 0, 0, 0, nullptr, cpoly, cpath, nullptr, cdrill,
+        EXPECT_EQ(l_scanflist(n, 0, 0, 0, 0, 1, nullptr, cpoly, cpath, nullptr, cdrill,
                               nullptr, nullptr),
                   0);
     }
@@ -154,10 +194,13 @@ struct UnionFind {
 
 using SlotKey = std::pair<lay_figure_node *, int>;
 
-// Every slot of the figure list with its level.
+// Every slot of the figure list with its level, and the power layers (node
+// null) with theirs.
 std::map<SlotKey, int> slotlevels()
 {
     std::map<SlotKey, int> m;
+    for (int l = 0; l < LAY_NPOWLAY; l++)
+        m[{nullptr, l}] = powlevel[l];
     for (lay_figure_node *n = figlist; n; n = n->next)
         for (int i = 0; i < n->levcnt; i++)
             m[{n, i}] = n->levels[i];
@@ -183,21 +226,31 @@ void samepartition(const std::map<K, int> &a, const std::map<K, int> &b, const c
 
 class LevelsProp : public NetModel {
 protected:
-    std::mt19937 rng{20261216};
+    std::mt19937 rng{seed()};
+    static unsigned seed()
+    {
+        const char *s = getenv("KVB_LEVSEED");
+        return s ? static_cast<unsigned>(atoi(s)) : 20261216u;
+    }
     int via = -1, smd = -1, part2 = -1, part3 = -1;
     int partno = 0;
+    int planeno = 0;
 
     int rnd(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
-    float gridc() { return CELL * (1 + rnd(GRIDN - 2)); }
+    float gridc() { return CELL * (1 + rnd(GRIDN - 2)) + OFF; }
 
     void SetUp() override
     {
         NetModel::SetUp();
+        l_hookscan();
+        l_initlay();
         li_initlevupd();
-        planclass = 100;
-        cp.toplayer = 1;
-        li_initwsbound(CELL * GRIDN, CELL * GRIDN, 100);
-        l_updstate();
+        // The generated board, levels computed, as a load leaves it.
+        bg_params bp;
+        bg_defaults(&bp);
+        bp.seed = seed();
+        bp.nodes = 300;
+        ASSERT_EQ(bg_build(&bp, nullptr), 0);
         via = sf_mac(102, "via");
         sf_content(via, {sf_square(-1, 0, 0), sf_drill(0, 0, 5)});
         smd = sf_mac(102, "smd");
@@ -221,6 +274,9 @@ protected:
         li_resetstate();
     }
 
+    // A net of the board's netlist (tree number), or none.
+    int randnet() { return rnd(3) == 0 ? -1 : ctreel[rnd(ctreen)]->treenum; }
+
     int newtrace()
     {
         int layer = rnd(2);
@@ -239,9 +295,9 @@ protected:
         for (int i = 0; i < nseg; i++) {
             float len = CELL * (1 + rnd(2)) * (rnd(2) ? 1 : -1);
             if (i % 2 == 0)
-                x = fminf(fmaxf(x + len, 0), CELL * GRIDN);
+                x = fminf(fmaxf(x + len, OFF), CELL * GRIDN + OFF);
             else
-                y = fminf(fmaxf(y + len, 0), CELL * GRIDN);
+                y = fminf(fmaxf(y + len, OFF), CELL * GRIDN + OFF);
             pts.push_back({x, y, 0});
         }
         int n = static_cast<int>(pts.size());
@@ -260,6 +316,20 @@ protected:
         return sf_poly(rnd(2), 1,
                        {{x - 25, y - 25, 0}, {x + w + 25, y - 25, 0}, {x + w + 25, y + h + 25, 0},
                         {x - 25, y + h + 25, 0}});
+    }
+
+    // A split plane: a square round the centre of one of four blocks of 4 x 4
+    // cells, each a little smaller than the one made before, so that planes
+    // of one block nest and never cross, and no edge runs through a grid
+    // point.
+    int newplane()
+    {
+        float cx = CELL * (2 + 4 * rnd(2)) + OFF, cy = CELL * (2 + 4 * rnd(2)) + OFF;
+        float h = 195 - 0.5f * (planeno++ % 150);
+        return sf_poly(LAY_POWLAY0 + rnd(2), 9,
+                       {{cx - h, cy - h, 0}, {cx + h, cy - h, 0}, {cx + h, cy + h, 0},
+                        {cx - h, cy + h, 0}},
+                       randnet());
     }
 
     int newpart()
@@ -298,7 +368,7 @@ protected:
         }
         if (e->type == LAY_PT_UNREF) {
             lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(e->data);
-            return sf_uref(via, r->x + dx, r->y + dy);
+            return sf_uref(via, r->x + dx, r->y + dy, 0, 0, 0, r->net);
         }
         lay_named_ref *r = static_cast<lay_named_ref *>(e->data);
         return sf_nref(r->name, l_getrefmac(idx), r->x + dx, r->y + dy, r->angle, 0, r->mirror);
@@ -333,14 +403,23 @@ protected:
                 if (o < 35)
                     lf_place(newtrace());
                 else if (o < 47)
-                    lf_place(sf_uref(via, gridc(), gridc()));
+                    lf_place(sf_uref(via, gridc(), gridc(), 0, 0, 0, randnet()));
+                else if (o < 53)
+                    lf_place(newplane());
+                else if (o < 55) {
+                    cp.powlaynet[rnd(3)] = rnd(ctreen + 1) - 1;
+                    l_updstate();
+                }
                 else if (o < 57)
                     lf_place(newpoly());
                 else if (o < 66)
                     lf_place(newpart());
                 else if (o < 84 && (f = randomnode()))
                     l_delfiglist(f);
-                else if ((f = randomnode())) {
+                else if ((f = randomnode()) && pooll[f->poolidx]->type == LAY_PT_POLY &&
+                         static_cast<lay_poly_rec *>(pooll[f->poolidx]->data)->ptype == 9) {
+                    l_delfiglist(f);
+                } else if (f) {
                     int idx = moved(f->poolidx);
                     l_delfiglist(f);
                     lf_place(idx);
@@ -361,12 +440,11 @@ protected:
             ASSERT_LT(v, levin);
             used.insert(v);
         }
-        size_t slotlevs = used.size();
-        for (int l : powlevel)
-            used.insert(l);
         ASSERT_EQ(static_cast<int>(used.size()), levin) << "levels that nothing holds";
 
-        std::vector<Piece> ps = pieces();
+        std::vector<Hole> holes;
+        std::vector<Plane> planes;
+        std::vector<Piece> ps = pieces(&holes, &planes);
         std::map<SlotKey, int> key;
         for (const auto &[k, v] : inc)
             key.emplace(k, static_cast<int>(key.size()));
@@ -380,13 +458,50 @@ protected:
                     continue;
                 uf.join(key.at({a.node, a.slot}), key.at({b.node, b.slot}));
             }
+        // Power layers of one net are one piece of copper; a drill hole
+        // touches the power layers of its net.
+        for (int l = 0; l < LAY_NPOWLAY; l++) {
+            int t = cp.powlaynet[l];
+            if (t < 0)
+                continue;
+            for (int m = 0; m < l; m++)
+                if (cp.powlaynet[m] == t)
+                    uf.join(key.at({nullptr, l}), key.at({nullptr, m}));
+        }
+        // A drill hole under split planes: the planes that hold it form a
+        // nested chain; from the outermost inwards, the first plane without
+        // a net or else the innermost one decides the area, whose net must
+        // be the hole's.
+        for (const Hole &h : holes)
+            for (int l = 0; l < LAY_NPOWLAY; l++) {
+                std::vector<const Plane *> chain;
+                for (const Plane &p : planes)
+                    if (p.layer == l && bg::within(bpt(h.x, h.y), p.area))
+                        chain.push_back(&p);
+                std::sort(chain.begin(), chain.end(),
+                          [](const Plane *a, const Plane *b) { return a->size > b->size; });
+                const Plane *area = nullptr;
+                for (const Plane *p : chain) {
+                    area = p;
+                    if (p->net < 0)
+                        break;
+                }
+                if (area) {
+                    if (area->net == h.net)
+                        uf.join(key.at({h.node, h.slot}), key.at({area->node, area->slot}));
+                    continue;
+                }
+                int t = cp.powlaynet[l];
+                if (t >= 0 && h.net == ctreel[t]->treenum)
+                    uf.join(key.at({h.node, h.slot}), key.at({nullptr, l}));
+            }
         std::map<SlotKey, int> geo;
         std::set<int> roots;
         for (const auto &[k, i] : key) {
             geo[k] = uf.find(i);
             roots.insert(uf.find(i));
         }
-        EXPECT_EQ(roots.size(), slotlevs);
+        EXPECT_EQ(static_cast<int>(roots.size()), levin);
         samepartition(inc, geo, "incremental levels against the union of the copper");
         *ncomp = static_cast<int>(roots.size());
 
@@ -407,9 +522,10 @@ protected:
 TEST_F(LevelsProp, IncrementalLevelsAreTheCopperComponents)
 {
     int ncomp = 0, maxcomp = 0;
+    ASSERT_NO_FATAL_FAILURE(check(&ncomp)) << "the generated board";
     for (int i = 1; i <= 1000; i++) {
         ASSERT_NO_FATAL_FAILURE(step()) << "step " << i;
-        if (i % 250 == 0) {
+        if (i % CHECKEVERY == 0) {
             SCOPED_TRACE(i);
             ASSERT_NO_FATAL_FAILURE(check(&ncomp));
             maxcomp = std::max(maxcomp, ncomp);

@@ -344,3 +344,57 @@ TEST_F(UpdModel, PathsOfOnePartDoNotTouchEachOther)
     EXPECT_NE(lev(n[0], 0), lev(n[0], 1));
     EXPECT_EQ(lev(n[0], 0), lev(n[1]));
 }
+
+// Out of memory at every allocation of an update in turn: it fails with the
+// figure list still changed, and the retry ends with the levels, nets and
+// netlist of an update that never failed.
+TEST_F(UpdPart, FailedUpdateLeavesAStateTheRetryFinishes)
+{
+    int failed = 0;
+    for (long lim = 0;; lim++) {
+        SCOPED_TRACE(lim);
+        TearDown();
+        SetUp();
+        auto n = add({sf_nref("U1", part, 0, 0), tr(1, 0, 0, 0, 20), sf_uref(via, 0, 20),
+                      tr(2, 0, 20, 20, 20)});
+        l_savestate();
+        l_delfiglist(n[2]);
+        lf_place(nf_change(0, 0, 0, 1, LAY_CHG_SWAP));
+        lay_figure_node *t = lf_place(tr(1, 10, 0, 10, 20));
+        // A new part (its slots are allocated) and enough new levels that
+        // the level table grows.
+        lay_figure_node *u2 = lf_place(sf_nref("U2", part, 0, 100));
+        for (int i = 0; i < 100; i++)
+            lf_place(tr(2, 50.0f * i, 300, 50.0f * i + 10, 300));
+        m_setfaillimit(lim);
+        int r = l_setupflist();
+        m_setfaillimit(-1);
+        if (r == -1) {
+            failed++;
+            EXPECT_EQ(figlchanged, 1);
+            ASSERT_EQ(l_setupflist(), 1);
+        } else {
+            ASSERT_EQ(r, 1);
+        }
+        checkconsistent();
+        EXPECT_EQ(cpartl[0]->pins[0]->netnum, 2);
+        EXPECT_EQ(net(n[0], 0), 2);
+        EXPECT_EQ(net(n[0], 1), 1);
+        EXPECT_EQ(lev(n[1]), lev(n[0], 0));
+        EXPECT_EQ(lev(t), lev(n[0], 1));
+        EXPECT_EQ(t->netnum, 1);
+        EXPECT_NE(lev(n[3]), lev(n[1]));
+        EXPECT_EQ(net(u2, 0), 3);
+        if (r == 1)
+            break;
+    }
+    EXPECT_GE(failed, 2);
+}
+
+// An arc bulging beyond the corners of its path reaches a pad there.
+TEST_F(UpdModel, ArcBeyondTheCornersOfItsPathTouches)
+{
+    auto n = add({sf_path(1, 10, {{0, 0, 0}, {30, 0, 2}, {60, 0, 0}, {200, 0, 0}}),
+                  sf_uref(via, 30, 32)});
+    EXPECT_EQ(lev(n[0]), lev(n[1]));
+}
