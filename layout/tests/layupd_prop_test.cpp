@@ -13,8 +13,13 @@
 // may-be-uninitialised analysis in optimised builds.
 #define BOOST_GEOMETRY_NO_ROBUSTNESS
 #define BOOST_ALLOW_DEPRECATED_HEADERS
+// The reference library's buffer code trips GCC 12's uninitialised-value
+// analysis inside its own headers; that is not this project's code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
+#pragma GCC diagnostic pop
 #include <algorithm>
 #include <map>
 #include <random>
