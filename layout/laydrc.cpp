@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "base/memalloc.h"
-#include "base/qsort.h"
 #include "layout/laydrc_int.h"
 #include "layout/laykern.h"
 #include "layout/laylevel.h"
@@ -44,179 +43,40 @@ int lr_cnodenref;
 static lay_poly_point itextpts[4];     // rectangle of a text under test
 
 // ---------------------------------------------------------------------------
-// Candidate index of the full check: the figure nodes by coarse-grid bucket,
-// so that an item visits only the nodes whose coarse box can meet its window.
-// The candidates of a window are every node of the buckets it covers, taken
-// in figure-list order from the last to the first, and are then tested
-// exactly as the plain walk tests them; the result and the order of the
-// compares are those of the plain walk.
+// Nodes to check in an update.
 
-#define IDXCELLS 16             // coarse cells per bucket side
-#define IDXDIM 256              // buckets per axis (bucket numbers folded)
-#define IDXSPAN 8               // a node spanning more buckets on an axis is
-                                // a candidate of every window
-#define IDXWIN 24               // a window spanning more buckets on an axis
-                                // walks the whole list
-
-// Coarse box and layer of a node, copied so that the candidate tests run
-// over an array instead of the list.
-struct drc_nbox {
-    short lx, ux, ly, uy, layer;
-    unsigned char relevel;      // the update compares it again (among such)
-    unsigned char isnew;        // not valid before the last step
-};
-
-struct drc_index {
-    lay_figure_node **nodes;    // figure list order
-    drc_nbox *box;              // their boxes
-    int n, cap;                 // kept between checks (capacity)
-    int *fresh;                 // 2 k + 1 for node k new in this step, 2 k
-    int nfresh;                 // for a node whose levels changed
-    int *start;                 // IDXDIM * IDXDIM + 1 offsets into ents
-    int *ents;                  // ordinals per bucket, ascending
-    int *global;                // ordinals of the nodes in every window
-    int globaln;
-    int *stamp;                 // per ordinal: the query that took it last
-    int query;
-    int *cand;                  // candidates of the current window
-};
-
-static drc_index didx;
-static int didxon;              // the buckets are set
 static int relonly;             // compare only with nodes whose levels changed
 
-// Buckets covered by the coarse range lo..hi on one axis: first bucket and
-// count, the count IDXDIM + 1 when the range covers too many.
-static void idxspan(short lo, short hi, int maxspan, int *first, int *count)
-{
-    int a = lo / IDXCELLS, b = hi / IDXCELLS;
-    int n;
-    if (lo <= hi)
-        n = b - a + 1;
-    else
-        n = (LAY_MGRIDN / IDXCELLS - a) + b + 1;
-    *first = a;
-    *count = n > maxspan ? IDXDIM + 1 : n;
-}
-
-// Drops the buckets; the arrays of nodes stay for the next check.
-static void idxfree(void)
-{
-    m_free(didx.start);
-    m_free(didx.ents);
-    m_free(didx.global);
-    m_free(didx.stamp);
-    m_free(didx.cand);
-    didx.start = didx.ents = didx.global = didx.stamp = didx.cand = nullptr;
-    didx.globaln = didx.query = 0;
-    didxon = 0;
-}
-
-static void flatfree(void)
-{
-    idxfree();
-    m_free(didx.nodes);
-    m_free(didx.box);
-    m_free(didx.fresh);
-    memset(&didx, 0, sizeof(didx));
-}
-
-// Visits the buckets of node ordinal k (mode 0 counts, 1 fills); answers 1
-// when the node spans too much and belongs to the global list.
-static int idxnode(int k, int mode)
-{
-    const drc_nbox *nd = &didx.box[k];
-    int fx, nx, fy, ny;
-    idxspan(nd->lx, nd->ux, IDXSPAN, &fx, &nx);
-    idxspan(nd->ly, nd->uy, IDXSPAN, &fy, &ny);
-    if (nx > IDXDIM || ny > IDXDIM)
-        return 1;
-    for (int i = 0; i < nx; i++) {
-        int bx = (fx + i) % IDXDIM;
-        for (int j = 0; j < ny; j++) {
-            int b = bx * IDXDIM + (fy + j) % IDXDIM;
-            if (mode == 0)
-                didx.start[b + 1]++;
-            else
-                didx.ents[didx.start[b]++] = k;
-        }
-    }
-    return 0;
-}
-
-// Nodes of the marks that the update judges again (sorted), -1 none.
-static lay_figure_node **rejudge;
+// Growable arrays of nodes and slots, kept between checks.
+static lay_figure_node **chg;   // nodes whose validity changed, history order
+static int nchg, maxchg;
+static lay_figure_node **flagged;   // valid nodes whose levels changed
+static int nflagged, maxflagged;
+static lay_figure_node **rejudge;   // nodes of the marks the update dropped
 static int nrejudge, maxrejudge;
+static int *fresh;              // slots to check, last node first
+static int nfresh, maxfresh;
+static int *rellist;            // the slots among them compared again
+static int nrel;
 
-static int cmpnode(const void *a, const void *b)
+static int pushnode(lay_figure_node ***arr, int *n, int *cap, lay_figure_node *nd)
 {
-    const lay_figure_node *x = *static_cast<lay_figure_node *const *>(a);
-    const lay_figure_node *y = *static_cast<lay_figure_node *const *>(b);
-    return x < y ? -1 : x > y ? 1 : 0;
-}
-
-static int inrejudge(const lay_figure_node *nd)
-{
-    int lo = 0, hi = nrejudge - 1;
-    while (lo <= hi) {
-        int mid = lo + (hi - lo) / 2;
-        if (rejudge[mid] == nd)
-            return 1;
-        if (rejudge[mid] < nd)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
+    if (*n == *cap) {
+        int c = *cap ? 2 * *cap : 64;
+        lay_figure_node **p = static_cast<lay_figure_node **>(
+            m_realloc(*arr, static_cast<size_t>(c) * sizeof(lay_figure_node *)));
+        if (!p)
+            return -1;
+        *arr = p;
+        *cap = c;
     }
+    (*arr)[(*n)++] = nd;
     return 0;
 }
 
 static int relevel(const lay_figure_node *nd)
 {
     return (nd->scanflags & (LAY_SF_RECHECK | LAY_SF_CHANGED)) != 0;
-}
-
-// Room for one more node in the arrays; 0, or -1 out of memory.
-static int flatgrow(void)
-{
-    if (didx.n < didx.cap)
-        return 0;
-    int cap = didx.cap ? 2 * didx.cap : 1024;
-    lay_figure_node **nn = static_cast<lay_figure_node **>(
-        m_realloc(didx.nodes, cap * sizeof(lay_figure_node *)));
-    if (nn)
-        didx.nodes = nn;
-    drc_nbox *nb = static_cast<drc_nbox *>(m_realloc(didx.box, cap * sizeof(drc_nbox)));
-    if (nb)
-        didx.box = nb;
-    int *nf = static_cast<int *>(m_realloc(didx.fresh, cap * sizeof(int)));
-    if (nf)
-        didx.fresh = nf;
-    if (!nn || !nb || !nf)
-        return -1;
-    didx.cap = cap;
-    return 0;
-}
-
-static void flatadd(lay_figure_node *nd, int rel, int isnew)
-{
-    didx.nodes[didx.n] = nd;
-    didx.box[didx.n++] = drc_nbox{nd->lx, nd->ux, nd->ly, nd->uy, nd->layer,
-                                  static_cast<unsigned char>(rel),
-                                  static_cast<unsigned char>(isnew)};
-}
-
-// The nodes of the figure list and their boxes as arrays, in one walk. 0,
-// or -1 out of memory.
-static int flatbuild(void)
-{
-    idxfree();
-    didx.n = didx.nfresh = 0;
-    for (lay_figure_node *nd = figlist; nd; nd = nd->next) {
-        if (flatgrow() < 0)
-            return -1;
-        flatadd(nd, 0, 0);
-    }
-    return 0;
 }
 
 static int splitplane(const lay_figure_node *nd)
@@ -226,120 +86,110 @@ static int splitplane(const lay_figure_node *nd)
            static_cast<const lay_poly_rec *>(e->data)->ptype == LAY_POLY_SPLIT;
 }
 
-// The arrays for an update, from one walk of the history (whose valid nodes
-// are the figure list, in its order), and the nodes to check: those not
-// valid before the last step, and those to compare again among themselves.
-// The update may have split levels when a node with levels left, a split
-// power plane came or went, or the top layer or a power layer's net
-// changed; then every node whose levels changed is compared again, else
-// only the nodes of the marks it dropped (rejudge). 0, or -1 out of memory.
+static int validnow(const lay_figure_node *nd)
+{
+    return nd->insage <= fsaveage && fsaveage < nd->delage;
+}
+
+static void dropfresh(void)
+{
+    for (int i = 0; i < nfresh; i++)
+        lr_slots[fresh[i]].relevel = 0;
+    nfresh = nrel = 0;
+}
+
+// Slot s joins the nodes to check (bit 2 of relevel marks it there); rel: it
+// is also compared again (bit 1). 0, or -1 out of memory.
+static int addfresh(int s, int rel)
+{
+    lr_slot *sl = &lr_slots[s];
+    if (rel)
+        sl->relevel |= 1;
+    if (sl->relevel & 2)
+        return 0;
+    if (nfresh == maxfresh) {
+        int c = maxfresh ? 2 * maxfresh : 64;
+        int *p = static_cast<int *>(m_realloc(fresh, static_cast<size_t>(c) * sizeof(int)));
+        if (!p)
+            return -1;
+        fresh = p;
+        int *q = static_cast<int *>(m_realloc(rellist, static_cast<size_t>(c) * sizeof(int)));
+        if (!q)
+            return -1;
+        rellist = q;
+        maxfresh = c;
+    }
+    sl->relevel |= 2;
+    fresh[nfresh++] = s;
+    return 0;
+}
+
+// One walk of the history finds the nodes whose validity changed and the
+// valid nodes whose levels changed, and whether the update may have split
+// levels: a node with levels left, a split power plane came or went, or the
+// top layer or a power layer's net changed. The index, when it still holds
+// the figure list of the age before the last step, loses the nodes that
+// left and gains those that came; else it is built again. The nodes to
+// check are those that came and those to compare again among themselves:
+// after a step that may have split levels every node whose levels changed,
+// else only the nodes of the marks the update dropped (rejudge). 0, or -1
+// out of memory.
 static int updbuild(void)
 {
-    idxfree();
-    didx.n = didx.nfresh = 0;
+    dropfresh();
+    nchg = nflagged = 0;
     int split = cp.toplayer != lpcptr->toplayer;
     for (int l = 0; l < LAY_NPOWLAY; l++)
         split |= cp.powlaynet[l] != lpcptr->powlaynet[l];
+    int fa = fsaveage, la = flastage, count = 0;
+    unsigned long long sum = 0;
     for (lay_figure_node *nd = figlold; nd; nd = nd->hnext) {
-        int now = l_cvalfelem(nd), before = l_pvalfelem(nd);
-        if (now != before && (splitplane(nd) || (before && nd->levcnt > 0)))
-            split = 1;
-        if (!now)
-            continue;
-        if (flatgrow() < 0)
-            return -1;
-        flatadd(nd, relevel(nd), !before);
-    }
-    for (int k = 0; k < didx.n; k++) {
-        drc_nbox *b = &didx.box[k];
-        if (!split)
-            b->relevel = static_cast<unsigned char>(nrejudge > 0 && inrejudge(didx.nodes[k]));
-        if (b->relevel || b->isnew)
-            didx.fresh[didx.nfresh++] = 2 * k + b->isnew;
-    }
-    return 0;
-}
-
-// Builds the index of the figure list; 0, or -1 out of memory.
-static int idxbuild(void)
-{
-    int n = didx.n;
-    int nb = IDXDIM * IDXDIM;
-    size_t sz = n > 0 ? static_cast<size_t>(n) : 1;
-    didx.start = static_cast<int *>(m_malloc((nb + 1) * sizeof(int)));
-    didx.global = static_cast<int *>(m_malloc(sz * sizeof(int)));
-    didx.stamp = static_cast<int *>(m_malloc(sz * sizeof(int)));
-    didx.cand = static_cast<int *>(m_malloc(sz * sizeof(int)));
-    if (!didx.start || !didx.global || !didx.stamp || !didx.cand) {
-        idxfree();
-        return -1;
-    }
-    int k;
-    memset(didx.start, 0, (nb + 1) * sizeof(int));
-    memset(didx.stamp, 0, sz * sizeof(int));
-    for (k = 0; k < n; k++)
-        if (idxnode(k, 0))
-            didx.global[didx.globaln++] = k;
-    for (int b = 0; b < nb; b++)
-        didx.start[b + 1] += didx.start[b];
-    didx.ents = static_cast<int *>(m_malloc((didx.start[nb] > 0 ? didx.start[nb] : 1) *
-                                            sizeof(int)));
-    if (!didx.ents) {
-        idxfree();
-        return -1;
-    }
-    didxon = 1;
-    didx.globaln = 0;
-    for (k = 0; k < n; k++)
-        if (idxnode(k, 1))
-            didx.global[didx.globaln++] = k;
-    // Filling advanced every start to the next bucket's; move them back.
-    for (int b = nb; b > 0; b--)
-        didx.start[b] = didx.start[b - 1];
-    didx.start[0] = 0;
-    return 0;
-}
-
-static int cmpdesc(const void *a, const void *b)
-{
-    int x = *static_cast<const int *>(a), y = *static_cast<const int *>(b);
-    return x < y ? 1 : x > y ? -1 : 0;
-}
-
-// Candidates of the coarse window, last node first: their number, or -1
-// when the window is too large for the index (walk the whole list).
-static int idxquery(short wxl, short wxu, short wyl, short wyu)
-{
-    int fx, nx, fy, ny;
-    idxspan(wxl, wxu, IDXWIN, &fx, &nx);
-    idxspan(wyl, wyu, IDXWIN, &fy, &ny);
-    if (nx > IDXDIM || ny > IDXDIM)
-        return -1;
-    if (++didx.query == 0x7fffffff) {
-        memset(didx.stamp, 0, static_cast<size_t>(didx.n) * sizeof(int));
-        didx.query = 1;
-    }
-    int c = 0;
-    for (int g = 0; g < didx.globaln; g++) {
-        int k = didx.global[g];
-        didx.stamp[k] = didx.query;
-        didx.cand[c++] = k;
-    }
-    for (int i = 0; i < nx; i++) {
-        int bx = (fx + i) % IDXDIM;
-        for (int j = 0; j < ny; j++) {
-            int b = bx * IDXDIM + (fy + j) % IDXDIM;
-            for (int e = didx.start[b]; e < didx.start[b + 1]; e++) {
-                int k = didx.ents[e];
-                if (didx.stamp[k] != didx.query) {
-                    didx.stamp[k] = didx.query;
-                    didx.cand[c++] = k;
-                }
-            }
+        int ins = nd->insage, del = nd->delage;
+        int now = ins <= fa && fa < del, before = ins <= la && la < del;
+        if (before) {
+            count++;
+            sum += lr_idxmix(nd);
         }
+        if (now != before) {
+            if (splitplane(nd) || (before && nd->levcnt > 0))
+                split = 1;
+            if (pushnode(&chg, &nchg, &maxchg, nd) < 0)
+                return -1;
+        }
+        if (now && relevel(nd) && pushnode(&flagged, &nflagged, &maxflagged, nd) < 0)
+            return -1;
     }
-    qs_qsort(didx.cand, static_cast<size_t>(c), sizeof(int), cmpdesc);
-    return c;
+    int rebuild = !lr_idxinsync(count, sum);
+    for (int i = 0; !rebuild && i < nchg; i++)
+        if (!validnow(chg[i]))
+            lr_idxgo(chg[i]);
+    for (int i = 0; !rebuild && i < nchg; i++) {
+        if (!validnow(chg[i]))
+            continue;
+        int r = lr_idxcome(chg[i]);
+        if (r < 0)
+            return -1;
+        rebuild = r;
+    }
+    if (rebuild && lr_idxbuild() < 0)
+        return -1;
+    for (int i = 0; i < nchg; i++) {
+        int s = validnow(chg[i]) ? lr_idxfind(chg[i]) : -1;
+        if (s >= 0 && addfresh(s, 0) < 0)
+            return -1;
+    }
+    lay_figure_node **rel = split ? flagged : rejudge;
+    int nr = split ? nflagged : nrejudge;
+    for (int i = 0; i < nr; i++) {
+        int s = lr_idxfind(rel[i]);
+        if (s >= 0 && addfresh(s, 1) < 0)
+            return -1;
+    }
+    lr_idxsort(fresh, nfresh);
+    for (int i = 0; i < nfresh; i++)
+        if (lr_slots[fresh[i]].relevel & 1)
+            rellist[nrel++] = fresh[i];
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -456,6 +306,26 @@ static int nodenref(const lay_figure_node *nd)
     return nd->poolidx >= 0 && pooll[nd->poolidx]->type == LAY_PT_NREF;
 }
 
+// Compares the item under test with node nd (coarse box and layer given)
+// when the layer and the box can meet the coarse window. 0, or -1.
+static int compnode(const lay_figure_node *nd, short lx, short ux, short ly, short uy, short layer,
+                    short wxl, short wxu, short wyl, short wyu)
+{
+    if (layer >= 0 && lr_ilayer >= 0 && layer != lr_ilayer)
+        return 0;
+    // most nodes lie apart from the window on x without wrapping
+    if (lx <= ux && wxl <= wxu && (ux < wxl || wxu < lx))
+        return 0;
+    if (!l_compmgrid(lx, ux, wxl, wxu) || !l_compmgrid(ly, uy, wyl, wyu))
+        return 0;
+    lr_cnode = const_cast<lay_figure_node *>(nd);
+    lr_cnodenref = nodenref(nd);
+    return l_scanflist(lr_cnode, 0, 0, 0, 0, 1, lr_cmpmac, lr_cmppolycb, lr_cmppathcb,
+                       lr_cmptextcb, nodrill, lr_cmplayer, nullptr) < 0
+               ? -1
+               : 0;
+}
+
 // Compares the item under test with every node that can come near it:
 // the window is its box widened by d.
 static int search(double d)
@@ -467,26 +337,32 @@ static int search(double d)
     short wxl, wxu, wyl, wyu;
     l_convmgrid(scanrlx, scanrux, &wxl, &wxu);
     l_convmgrid(scanrly, scanruy, &wyl, &wyu);
-    int q = didxon ? idxquery(wxl, wxu, wyl, wyu) : -1;
-    int c = q < 0 ? didx.n : q;     // without candidates every node, the last first
-    for (int i = 0; i < c; i++) {
-        int k = q >= 0 ? didx.cand[i] : didx.n - 1 - i;
-        const drc_nbox *b = &didx.box[k];
-        if (b->layer >= 0 && lr_ilayer >= 0 && b->layer != lr_ilayer)
-            continue;
-        if (relonly && !b->relevel)
-            continue;
-        // most nodes lie apart from the window on x without wrapping
-        if (b->lx <= b->ux && wxl <= wxu && (b->ux < wxl || wxu < b->lx))
-            continue;
-        if (!l_compmgrid(b->lx, b->ux, wxl, wxu) || !l_compmgrid(b->ly, b->uy, wyl, wyu))
-            continue;
-        lay_figure_node *nd = didx.nodes[k];
-        lr_cnode = nd;
-        lr_cnodenref = nodenref(nd);
-        if (l_scanflist(nd, 0, 0, 0, 0, 1, lr_cmpmac, lr_cmppolycb, lr_cmppathcb, lr_cmptextcb,
-                        nodrill, lr_cmplayer, nullptr) < 0)
-            return -1;
+    int q = lr_idxquery(wxl, wxu, wyl, wyu);
+    if (q >= 0) {
+        for (int i = 0; i < q; i++) {
+            const lr_slot *sl = &lr_slots[lr_cand[i]];
+            if (relonly && !(sl->relevel & 1))
+                continue;
+            // a node whose box was not known when it was entered: its own
+            const lay_figure_node *nd = sl->node;
+            int r = sl->layer == LAY_NOTSET
+                        ? compnode(nd, nd->lx, nd->ux, nd->ly, nd->uy, nd->layer, wxl, wxu, wyl,
+                                   wyu)
+                        : compnode(nd, sl->lx, sl->ux, sl->ly, sl->uy, sl->layer, wxl, wxu, wyl,
+                                   wyu);
+            if (r < 0)
+                return -1;
+        }
+    } else if (relonly) {
+        for (int i = 0; i < nrel; i++) {
+            const lay_figure_node *nd = lr_slots[rellist[i]].node;
+            if (compnode(nd, nd->lx, nd->ux, nd->ly, nd->uy, nd->layer, wxl, wxu, wyl, wyu) < 0)
+                return -1;
+        }
+    } else {
+        for (const lay_figure_node *nd = figlend; nd; nd = nd->prev)
+            if (compnode(nd, nd->lx, nd->ux, nd->ly, nd->uy, nd->layer, wxl, wxu, wyl, wyu) < 0)
+                return -1;
     }
     return 0;
 }
@@ -599,10 +475,16 @@ void lr_initdrc(void)
     lr_oldhead = -1;
     lr_node = lr_cnode = nullptr;
     lr_draw = nullptr;
-    flatfree();
+    nfresh = nrel = 0;
+    lr_idxfree();
     m_free(rejudge);
-    rejudge = nullptr;
-    nrejudge = maxrejudge = 0;
+    m_free(chg);
+    m_free(flagged);
+    m_free(fresh);
+    m_free(rellist);
+    rejudge = chg = flagged = nullptr;
+    fresh = rellist = nullptr;
+    nrejudge = maxrejudge = nchg = maxchg = nflagged = maxflagged = maxfresh = 0;
 }
 
 void lr_delallerrmarks(void)
@@ -625,7 +507,9 @@ int lr_newdrc(lr_drawcb draw, lr_progcb progress)
     if (progress && progress(0, total) != 0)
         return -1;
     lr_draw = draw;
-    int r = flatbuild() < 0 || idxbuild() < 0 ? -1 : 0;
+    relonly = 0;
+    dropfresh();
+    int r = lr_idxbuild();
     int k = 0;
     for (lay_figure_node *nd = figlend; r == 0 && nd; nd = nd->prev) {
         if (chkelem(nd) < 0)
@@ -633,26 +517,12 @@ int lr_newdrc(lr_drawcb draw, lr_progcb progress)
         else if (progress && progress(++k, total) != 0)
             r = -1;
     }
-    idxfree();
     return r;
 }
 
-#define UPDIDXMIN 4             // nodes to check from which the update builds
-                                // the candidate index
-
 static int addrejudge(lay_figure_node *nd)
 {
-    if (nrejudge == maxrejudge) {
-        int cap = maxrejudge ? 2 * maxrejudge : 64;
-        lay_figure_node **p = static_cast<lay_figure_node **>(
-            m_realloc(rejudge, cap * sizeof(lay_figure_node *)));
-        if (!p)
-            return -1;
-        rejudge = p;
-        maxrejudge = cap;
-    }
-    rejudge[nrejudge++] = nd;
-    return 0;
+    return pushnode(&rejudge, &nrejudge, &maxrejudge, nd);
 }
 
 // The incremental check. Besides the nodes that are new at this step, the
@@ -701,22 +571,20 @@ int lr_updatedrc(lr_drawcb draw)
         l_purgepool();          // nothing else of the check leaves counts at 0
     if (r < 0)
         return -1;
-    qs_qsort(rejudge, static_cast<size_t>(nrejudge), sizeof(lay_figure_node *), cmpnode);
     lr_draw = draw;
     if (updbuild() < 0)
         return -1;
-    if (didx.nfresh >= UPDIDXMIN && idxbuild() < 0)
-        return -1;
-    for (int i = didx.nfresh - 1; i >= 0; i--) {
-        relonly = !(didx.fresh[i] & 1);
-        int c = chkelem(didx.nodes[didx.fresh[i] / 2]);
+    for (int i = 0; i < nfresh; i++) {
+        lay_figure_node *nd = lr_slots[fresh[i]].node;
+        relonly = l_pvalfelem(nd);
+        int c = chkelem(nd);
         relonly = 0;
         if (c < 0) {
             r = -1;
             break;
         }
     }
-    idxfree();
+    dropfresh();
     return r;
 }
 

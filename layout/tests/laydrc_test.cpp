@@ -1,11 +1,14 @@
 // Design rule check on hand-made boards: which pairs are compared and
 // marked, the mark list under the full and the incremental check, and the
 // counters.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
 
+#include "layout/laydrc_int.h"
 #include "layout/laypowsp.h"
+#include "layout/laysize.h"
 #include "layout/polycalc.h"
 #include "layout/tests/drcfix.h"
 #include "layout/tests/drcgeo.h"
@@ -382,6 +385,60 @@ TEST_F(DrcIncr, IncrementalEqualsFullAfterRandomEdits)
         marked += !inc.empty();
     }
     EXPECT_GT(marked, 100);
+}
+
+// Incremental checks only over many steps, with runs of items inserted
+// again and again right behind the first node: every thirtieth step the
+// marks equal those of a full check.
+TEST_F(DrcIncr, ManyIncrementalStepsEqualFull)
+{
+    setclr();
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> pos(0, 300);
+    for (int i = 0; i < 20; i++)
+        lf_place(df_trace(rng() % 2, 8, pos(rng), pos(rng), pos(rng), pos(rng)));
+    df_autolevels();
+    ASSERT_EQ(lr_newdrc(nullptr, nullptr), 0);
+    int marked = 0;
+    for (int step = 0; step < 120; step++) {
+        SCOPED_TRACE(step);
+        int op = rng() % 6;
+        if (op == 0) {
+            l_reststate();
+        } else if (op == 1) {
+            l_redostate();
+        } else {
+            l_savestate();
+            if (op == 2 && figlist->next) {
+                l_delfiglist(figlist->next);
+            } else {
+                for (int k = rng() % 8; k >= 0; k--) {
+                    float x = pos(rng), y = pos(rng);
+                    int idx = op == 3 ? df_rect(rng() % 2, 1, x, y, x + 20, y + 15)
+                                      : df_trace(rng() % 2, 8, x, y, x + 40, y + 30);
+                    l_creafiglist(figlist, idx);
+                }
+            }
+        }
+        df_autolevels();
+        ASSERT_EQ(lr_updatedrc(nullptr), 0);
+        if (step % 30 == 29) {
+            // the kept index gives every node of a window covering the
+            // board, last node first
+            short lo, hi;
+            l_convmgrid(-50, 400, &lo, &hi);
+            int c = lr_idxquery(lo, hi, lo, hi);
+            std::vector<lay_figure_node *> cand, want = lf_figlist();
+            for (int i = 0; i < c; i++)
+                cand.push_back(lr_slots[lr_cand[i]].node);
+            std::reverse(want.begin(), want.end());
+            EXPECT_EQ(cand, want);
+            dg::boxmap inc = dg::boxes();
+            ASSERT_TRUE(dg::fullagrees(inc));
+            marked += !inc.empty();
+        }
+    }
+    EXPECT_GT(marked, 2);
 }
 
 TEST_F(DrcIncr, FailuresStopTheCheck)
