@@ -19,11 +19,16 @@
 #include <vector>
 
 // The library includes a header of its own that it marks as deprecated.
+// Its point-in-polygon code also trips GCC 12's uninitialised-value
+// analysis inside its own headers in optimised builds.
 #define BOOST_ALLOW_DEPRECATED_HEADERS
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/linestring.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
+#pragma GCC diagnostic pop
 
 #include "base/memalloc.h"
 #include "layout/laydrc.h"
