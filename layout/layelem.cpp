@@ -93,13 +93,8 @@ static int readitems(ddb_handle h, int tracks, int merge, double xo, double yo)
 // 1 found, 0 not there (when missing is allowed), -1 error.
 static int findelem(ddb_handle h, int eclass, const char *name, int missingok)
 {
-    if (f_search(h, eclass, name) == 0)
-        return 1;
-    int st = d_errstat;
-    if (st != DDB_ENOTFOUND)
-        f_end(h);               // a damaged header leaves the handle loading
-    d_errstat = st;
-    return missingok && st == DDB_ENOTFOUND ? 0 : -1;
+    int f = l_seekelem(h, eclass, name);
+    return f == 0 && !missingok ? -1 : f;
 }
 
 // Ends the read of an element, keeping the status of a failure.

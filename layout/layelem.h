@@ -83,6 +83,10 @@ int l_loadmacro(const char *file, int eclass, const char *name, int layer);
 // (mac -1) or only mac and what it references. Missing ones are retried
 // once per call. 0, LAY_MACMISSING, or -1.
 int complmacs(ddb_handle h, int mac, int layer);
+// Searches (eclass, name) in the open file h: 1 found, the handle loading
+// at its first value; 0 not there (d_errstat DDB_ENOTFOUND); -1 error with
+// d_errstat (the load that a damaged header started is ended).
+int l_seekelem(ddb_handle h, int eclass, const char *name);
 // 1 element exists, 0 it (or the file) does not, -1 error.
 int l_existselem(const char *file, int eclass, const char *name);
 // Deletes every class 151 element of the open file h: 0 or -1.

@@ -34,13 +34,10 @@ static void dropcontent(int mac)
 static int readmacro(ddb_handle h, int mac, int layer)
 {
     lay_macro_header *m = header(mac);
-    if (f_search(h, m->ddbclass, m->name) != 0) {
-        int st = d_errstat;
-        if (st != DDB_ENOTFOUND) {
-            f_end(h);           // a damaged header leaves the handle loading
-            d_errstat = st;
-            return -1;
-        }
+    int f = l_seekelem(h, m->ddbclass, m->name);
+    if (f < 0)
+        return -1;
+    if (f == 0) {
         m->loadstate = static_cast<unsigned char>((m->loadstate & LAY_MAC_EXCLUDED) |
                                                   LAY_MAC_MISSING);
         return LAY_MACMISSING;
@@ -136,10 +133,9 @@ static int findcycle(void)
     for (int s = 0; s < pooln && !cycle; s++) {
         if (!header(s) || hasmark(s, MARKDONE))
             continue;
-        int sp = 0;
         stk[0] = s;
         stk[1] = pooll[s]->next;
-        sp = 1;
+        int sp = 1;
         setmark(s, MARKOPEN);
         while (sp > 0 && !cycle) {
             int *top = &stk[2 * (sp - 1)];
@@ -225,23 +221,21 @@ int l_loadmacro(const char *file, int eclass, const char *name, int layer)
     ddb_handle h = f_open(file, 0);
     if (h < 0)
         return -1;
-    int r = f_search(h, eclass, name);
-    int st = d_errstat;
-    if (r == 0 || st != DDB_ENOTFOUND)
-        f_end(h);
-    if (r != 0) {
+    if (l_seekelem(h, eclass, name) <= 0) {
+        int st = d_errstat;
         f_close(h);
         d_errstat = st;
         return -1;
     }
+    f_end(h);
     int mac = getmacidx(eclass, name);
     if (mac < 0) {
         f_close(h);
         d_errstat = DDB_ENOMEM;
         return -1;
     }
-    r = complmacs(h, mac, layer);
-    st = d_errstat;
+    int r = complmacs(h, mac, layer);
+    int st = d_errstat;
     f_close(h);
     if (r != 0) {
         l_purgepool();

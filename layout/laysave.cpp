@@ -146,13 +146,24 @@ int l_existselem(const char *file, int eclass, const char *name)
     ddb_handle h = f_open(file, 0);
     if (h < 0)
         return d_errstat == DDB_ENOFILE ? 0 : -1;
-    int r = f_search(h, eclass, name);
+    int r = l_seekelem(h, eclass, name);
+    if (r > 0)
+        f_end(h);
     int st = d_errstat;
-    if (r == 0 || st != DDB_ENOTFOUND)
-        f_end(h);               // a damaged header leaves the handle loading
     f_close(h);
-    if (r == 0)
+    if (r > 0)
         return 1;
+    d_errstat = st;
+    return r;
+}
+
+int l_seekelem(ddb_handle h, int eclass, const char *name)
+{
+    if (f_search(h, eclass, name) == 0)
+        return 1;
+    int st = d_errstat;
+    if (st != DDB_ENOTFOUND)
+        f_end(h);               // a damaged header leaves the handle loading
     d_errstat = st;
     return st == DDB_ENOTFOUND ? 0 : -1;
 }
