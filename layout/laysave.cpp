@@ -41,6 +41,19 @@ static int member(const lay_figure_node *n, int group)
     return !group || (n->flags & LAY_FL_GROUP);
 }
 
+// The figure nodes (only the group members with group) through the item
+// writer `store`, then the end code; ends the element.
+static int storenodes(ddb_handle h, int group, int (*store)(ddb_handle, int, int, int))
+{
+    clrrtidx();
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        if (member(n, group) && store(h, n->poolidx, n->ruleobj, n->flags & LAY_FL_FIXED) != 0)
+            return -1;
+    if (f_storeint(h, LI_CEND) != 0)
+        return -1;
+    return f_end(h);
+}
+
 // The element itself: workspace (or the group's extent) and origin, its own
 // part, then its items in figure-list order.
 static int storeelem(ddb_handle h, const char *name, int group, const double *box)
@@ -52,28 +65,14 @@ static int storeelem(ddb_handle h, const char *name, int group, const double *bo
             return -1;
     if (storeitem(h, -1, -1, 0) != 0)
         return -1;
-    clrrtidx();
-    for (lay_figure_node *n = figlist; n; n = n->next)
-        if (member(n, group) &&
-            storeitem(h, n->poolidx, n->ruleobj, n->flags & LAY_FL_FIXED) != 0)
-            return -1;
-    if (f_storeint(h, LI_CEND) != 0)
-        return -1;
-    return f_end(h);
+    return storenodes(h, group, storeitem);
 }
 
 static int storetracks(ddb_handle h, const char *name, int group)
 {
     if (f_storestart(h, TRACKCLASS, name, 1) != 0)
         return -1;
-    clrrtidx();
-    for (lay_figure_node *n = figlist; n; n = n->next)
-        if (member(n, group) &&
-            storepitem(h, n->poolidx, n->ruleobj, n->flags & LAY_FL_FIXED) != 0)
-            return -1;
-    if (f_storeint(h, LI_CEND) != 0)
-        return -1;
-    return f_end(h);
+    return storenodes(h, group, storepitem);
 }
 
 // Extent of the group members widened to (x, y): 0, 1 when the group has no
