@@ -494,6 +494,62 @@ static int westpin(int i)
     return g.cells[i].rot ? 1 : 0;
 }
 
+// Calls fn for the cell of every part in name order (every R, then every
+// U): 0, or -1 as soon as fn fails.
+static int eachpart(int (*fn)(int i))
+{
+    for (int pass = 0; pass < 2; pass++)
+        for (int i = 0; i < g.ncells; i++)
+            if (g.cells[i].quad == pass && fn(i) != 0)
+                return -1;
+    return 0;
+}
+
+// Netlist part of cell i with its pins and their nets.
+static int addconpart(int i)
+{
+    char name[16];
+    const bgcell *c = &g.cells[i];
+    partname(name, i);
+    lay_con_part *cpt = li_newpart(name);
+    if (!cpt)
+        return nomem();
+    cpt->macro = c->quad ? g.q4mac : g.r2mac;
+    pooll[cpt->macro]->refs++;
+    int np = c->quad ? 4 : 2;
+    cpt->pins = static_cast<lay_con_pin **>(m_malloc(np * sizeof(lay_con_pin *)));
+    if (cpt->pins)
+        for (int k = 0; k < np; k++)
+            cpt->pins[k] = nullptr;
+    int ok = cpt->pins != nullptr;
+    for (int k = 0; ok && k < np; k++) {
+        char pn[2] = {static_cast<char>('1' + k), 0};
+        cpt->pins[k] = li_newpin(pn);
+        ok = cpt->pins[k] != nullptr;
+        if (ok)
+            cpt->pinn = k + 1;
+    }
+    if (ok) {
+        int w = westpin(i);
+        cpt->pins[w]->netnum = c->westnet;
+        cpt->pins[1 - w]->netnum = c->eastnet;
+        if (c->quad) {
+            cpt->pins[2]->netnum = NET_GND;
+            cpt->pins[3]->netnum = c->vccnet;
+        }
+    }
+    if (!ok || li_appendpart(cpt) != 0) {
+        for (int k = 0; k < cpt->pinn; k++)
+            m_free(cpt->pins[k]);
+        m_free(cpt->pins);
+        pooll[cpt->macro]->refs--;
+        m_free(cpt);
+        return nomem();
+    }
+    g.r->parts++;
+    return 0;
+}
+
 static int buildnetlist(void)
 {
     char name[16];
@@ -515,50 +571,8 @@ static int buildnetlist(void)
     if (li_endtrees() != 0)
         return nomem();
     g.r->nets = total;
-    // Parts in name order: every R, then every U.
-    for (int pass = 0; pass < 2; pass++)
-        for (int i = 0; i < g.ncells; i++) {
-            bgcell *c = &g.cells[i];
-            if (c->quad != pass)
-                continue;
-            partname(name, i);
-            lay_con_part *cpt = li_newpart(name);
-            if (!cpt)
-                return nomem();
-            cpt->macro = c->quad ? g.q4mac : g.r2mac;
-            pooll[cpt->macro]->refs++;
-            int np = c->quad ? 4 : 2;
-            cpt->pins = static_cast<lay_con_pin **>(m_malloc(np * sizeof(lay_con_pin *)));
-            if (cpt->pins)
-                for (int k = 0; k < np; k++)
-                    cpt->pins[k] = nullptr;
-            int ok = cpt->pins != nullptr;
-            for (int k = 0; ok && k < np; k++) {
-                char pn[2] = {static_cast<char>('1' + k), 0};
-                cpt->pins[k] = li_newpin(pn);
-                ok = cpt->pins[k] != nullptr;
-                if (ok)
-                    cpt->pinn = k + 1;
-            }
-            if (ok) {
-                int w = westpin(i);
-                cpt->pins[w]->netnum = c->westnet;
-                cpt->pins[1 - w]->netnum = c->eastnet;
-                if (c->quad) {
-                    cpt->pins[2]->netnum = NET_GND;
-                    cpt->pins[3]->netnum = c->vccnet;
-                }
-            }
-            if (!ok || li_appendpart(cpt) != 0) {
-                for (int k = 0; k < cpt->pinn; k++)
-                    m_free(cpt->pins[k]);
-                m_free(cpt->pins);
-                pooll[cpt->macro]->refs--;
-                m_free(cpt);
-                return nomem();
-            }
-            g.r->parts++;
-        }
+    if (eachpart(addconpart) != 0)
+        return -1;
     li_endparts();
     for (int i = 0; i < cpartn; i++)
         if (l_setconpinpool(i) != 0) {
@@ -571,21 +585,15 @@ static int buildnetlist(void)
     return 0;
 }
 
-static int buildparts(void)
+// Placed part of cell i.
+static int placepart(int i)
 {
     char name[16];
-    for (int pass = 0; pass < 2; pass++)
-        for (int i = 0; i < g.ncells; i++) {
-            bgcell *c = &g.cells[i];
-            if (c->quad != pass)
-                continue;
-            partname(name, i);
-            int idx = bgi_nref(c->quad ? g.q4mac : g.r2mac, name, cx(i, 250), cy(i, 240),
-                               c->rot ? M_PI : 0.0, c->mirror);
-            if (!place(idx, c->fixed))
-                return -1;
-        }
-    return 0;
+    const bgcell *c = &g.cells[i];
+    partname(name, i);
+    int idx = bgi_nref(c->quad ? g.q4mac : g.r2mac, name, cx(i, 250), cy(i, 240),
+                       c->rot ? M_PI : 0.0, c->mirror);
+    return place(idx, c->fixed) ? 0 : -1;
 }
 
 // Items of the layout stream (not vias or traces) of cell i.
@@ -784,7 +792,7 @@ static int buildboard(const char *file)
     g.r->polys++;
     if (!place(bgi_intref(g.viamac), 0))
         return -1;
-    if (buildparts() != 0 || buildsplits() != 0)
+    if (eachpart(placepart) != 0 || buildsplits() != 0)
         return -1;
     for (int i = 0; i < g.ncells; i++)
         if (buildcell(i) != 0)
