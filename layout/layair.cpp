@@ -5,12 +5,12 @@
 #include <math.h>
 
 #include "base/memalloc.h"
+#include "base/memlist.h"
 #include "base/qsort.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 #include "layout/layscan.h"
 
-#define PARTCLASS 101
 #define PADSTACKCLASS 102
 #define INTLIMIT 32767.0        // points within get integer positions
 
@@ -26,7 +26,8 @@ struct mc_point {
     unsigned char intvalid;     // ix and iy are set
 };
 
-static mc_point *mctreepl;      // candidate points of the net
+static mc_point *mctreepl;      // candidate points of the net, kept for the
+                                // next net until the end of the run
 static int mctreepn, maxmctreep;
 static int mctreenum;           // tree number of the net being computed
 
@@ -45,14 +46,11 @@ void mc_initmincon(void)
 
 static int addpoint(double x, double y, int level, int usable, int excluded)
 {
-    if (mctreepn >= maxmctreep) {
-        int cap = maxmctreep + MC_PTSTEP;
-        void *p = m_realloc(mctreepl, sizeof(mc_point) * cap);
-        if (!p)
-            return -1;
-        mctreepl = static_cast<mc_point *>(p);
-        maxmctreep = cap;
-    }
+    void *arr = mctreepl;
+    int r = m_growlist(&arr, mctreepn, &maxmctreep, sizeof(mc_point), MC_PTSTEP);
+    mctreepl = static_cast<mc_point *>(arr);
+    if (r < 0)
+        return -1;
     mc_point *p = &mctreepl[mctreepn++];
     p->x = x;
     p->y = y;
@@ -83,7 +81,7 @@ static int mcpincur;
 static int collmac(lay_macro_header *mac, int, int, const char *refname, void *netrec,
                    int *slot)
 {
-    if (mac->ddbclass == PARTCLASS) {
+    if (mac->ddbclass == LAY_PARTCLASS) {
         const lay_con_part *part = static_cast<lay_con_part *>(netrec);
         if (!part)
             return 0;
@@ -201,7 +199,7 @@ static const lay_con_part *nodepart(const lay_figure_node *n, int *hint, int *ot
         mac >= 0 ? static_cast<lay_macro_header *>(pooll[mac]->data) : nullptr;
     if (!h)
         return nullptr;
-    if (h->ddbclass != PARTCLASS) {
+    if (h->ddbclass != LAY_PARTCLASS) {
         *other = h->ddbclass != PADSTACKCLASS;
         return nullptr;
     }
@@ -348,6 +346,14 @@ static int growlevgrp(void)
         mclevgrp[i] = -1;
     mclevgrpn = levin;
     return 0;
+}
+
+// Sets the group of every level of the net's points back to none.
+static void clearlevgrp(void)
+{
+    for (int k = 0; k < mctreepn; k++)
+        if (!mctreepl[k].excluded)
+            mclevgrp[mctreepl[k].level] = -1;
 }
 
 // A new airline from point i to point j at the head of the chain *head.
@@ -575,9 +581,7 @@ static int spantree(int m, int *head)
             }
         }
     }
-    for (int k = 0; k < mctreepn; k++)
-        if (!mctreepl[k].excluded)
-            mclevgrp[mctreepl[k].level] = -1;
+    clearlevgrp();
     m_free(gcount);
     m_free(glevel);
     m_free(gfirst);
@@ -635,14 +639,11 @@ static int mincon(int tree, mc_drawcb draw)
             if (!p->excluded && mclevgrp[p->level] == 1)
                 p->usable = 1;
         }
-        for (int k = 0; k < mctreepn; k++)
-            if (!mctreepl[k].excluded)
-                mclevgrp[mctreepl[k].level] = -1;
+        clearlevgrp();
     }
     int head = -1;
     if (ret == 0)
         ret = spantree(m, &head);
-    freework();
     if (ret != 0) {
         if (head >= 0)
             pooll[head]->refs--;
@@ -670,6 +671,7 @@ int mc_minallcon(mc_drawcb draw)
             ctreel[i]->aldirty = 0;
     }
     freeindex();
+    freework();
     m_free(mclevgrp);
     mclevgrp = nullptr;
     mclevgrpn = 0;

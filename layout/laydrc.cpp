@@ -373,14 +373,14 @@ static double max3(double a, double b, double c)
     return m > c ? m : c;
 }
 
-static int setbox(const lay_poly_point *pts, int n)
+int lr_polybox(const lay_poly_point *pts, int n, double *b)
 {
     if (p_polyrange(pts, n) < 0)
         return -1;
-    lr_ilx = p_polyxmin;
-    lr_ily = p_polyymin;
-    lr_iux = p_polyxmax;
-    lr_iuy = p_polyymax;
+    b[0] = p_polyxmin;
+    b[1] = p_polyymin;
+    b[2] = p_polyxmax;
+    b[3] = p_polyymax;
     return 0;
 }
 
@@ -389,39 +389,46 @@ static int itemlayer(int layer)
     return layer >= 0 || layer == LAY_LAYALL || layer == LAY_LAYINNER;
 }
 
+// Makes pts the item under test (a text: not yet marked as one) and sets
+// its box. 0, or -1 when it has no points.
+static int setitem(int kind, int ptype, const lay_poly_point *pts, int n, int layer, int level,
+                   double width, double netdist)
+{
+    double b[4];
+    if (lr_polybox(pts, n, b) < 0)
+        return -1;
+    lr_ilx = b[0];
+    lr_ily = b[1];
+    lr_iux = b[2];
+    lr_iuy = b[3];
+    lr_ikind = kind;
+    lr_itext = 0;
+    lr_iptype = ptype;
+    lr_ilayer = layer;
+    lr_ilevel = level;
+    lr_ipartref = l_getscpartrpidx();
+    lr_iwidth = width;
+    lr_ipts = pts;
+    lr_ipn = n;
+    lr_inetdist = netdist;
+    return 0;
+}
+
 static int itempoly(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int net, int *slot)
 {
-    if (rec->ptype != LR_POLYCOPPER && rec->ptype != LR_POLYKEEPOUT && rec->ptype != LR_POLYCONN)
+    if (!lr_drcpoly(rec->ptype))
         return 0;
-    if (setbox(pts, rec->npoints) < 0)
+    if (setitem(LR_KPOLY, rec->ptype, pts, rec->npoints, layer, slot ? *slot : LAY_NOTSET, 0,
+                lr_netdist(net)) < 0)
         return 0;                       // no points: nothing to compare
-    lr_ikind = LR_KPOLY;
-    lr_itext = 0;
-    lr_iptype = rec->ptype;
-    lr_ilayer = layer;
-    lr_ilevel = slot ? *slot : LAY_NOTSET;
-    lr_ipartref = l_getscpartrpidx();
-    lr_iwidth = 0;
-    lr_ipts = pts;
-    lr_ipn = rec->npoints;
-    lr_inetdist = lr_netdist(net);
     return search(max3(chktcdist, chkccdist, maxctreerdist));
 }
 
 static int itempath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *slot)
 {
-    if (setbox(pts, rec->npoints) < 0)
+    if (setitem(LR_KPATH, 0, pts, rec->npoints, layer, slot ? *slot : LAY_NOTSET, rec->width,
+                lr_netdist(rec->net)) < 0)
         return 0;
-    lr_ikind = LR_KPATH;
-    lr_itext = 0;
-    lr_iptype = 0;
-    lr_ilayer = layer;
-    lr_ilevel = slot ? *slot : LAY_NOTSET;
-    lr_ipartref = l_getscpartrpidx();
-    lr_iwidth = rec->width;
-    lr_ipts = pts;
-    lr_ipn = rec->npoints;
-    lr_inetdist = lr_netdist(rec->net);
     return search(max3(chkttdist, chktcdist, maxctreerdist) + rec->width / 2);
 }
 
@@ -432,17 +439,8 @@ static int itemtext(lay_text_rec *, double x, double y, double angle, int mirror
         return 0;
     if (lr_textrect(itextpts, x, y, angle, mirror, size, text) != 0)
         return 0;
-    setbox(itextpts, 4);
-    lr_ikind = LR_KPOLY;
+    setitem(LR_KPOLY, LR_POLYCOPPER, itextpts, 4, layer, LAY_NOTSET, 0, 0);
     lr_itext = 1;
-    lr_iptype = LR_POLYCOPPER;
-    lr_ilayer = layer;
-    lr_ilevel = LAY_NOTSET;
-    lr_ipartref = l_getscpartrpidx();
-    lr_iwidth = 0;
-    lr_ipts = itextpts;
-    lr_ipn = 4;
-    lr_inetdist = 0;
     return search(max3(chktcdist, chkccdist, maxctreerdist));
 }
 

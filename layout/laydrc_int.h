@@ -13,6 +13,12 @@
 #define LR_POLYKEEPOUT 2
 #define LR_POLYCONN 4
 
+// 1 for a polygon type that takes part.
+inline int lr_drcpoly(int ptype)
+{
+    return ptype == LR_POLYCOPPER || ptype == LR_POLYKEEPOUT || ptype == LR_POLYCONN;
+}
+
 // The node under test.
 extern lay_figure_node *lr_node;
 extern int lr_nodenref;         // 1 when it is a named reference
@@ -38,6 +44,9 @@ extern int lr_cnodenref;
 
 // Minimum distance of net tree number `net`, 0 for none.
 double lr_netdist(int net);
+
+// Box of n points in b (lx, ly, ux, uy). 0, or -1 when there are none.
+int lr_polybox(const lay_poly_point *pts, int n, double *b);
 
 // The rectangle of a text's box, turned and placed: 0 and four points in
 // out; 1 when the box is empty (no characters or size 0).

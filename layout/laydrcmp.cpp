@@ -25,15 +25,6 @@ static double clr(double base, double cnetdist)
     return m > cnetdist ? m : cnetdist;
 }
 
-static void polybox(const lay_poly_point *pts, int n, double *b)
-{
-    p_polyrange(pts, n);
-    b[0] = p_polyxmin;
-    b[1] = p_polyymin;
-    b[2] = p_polyxmax;
-    b[3] = p_polyymax;
-}
-
 static void widen(double *b, double d)
 {
     b[0] -= d;
@@ -116,7 +107,7 @@ static int withpoly(const lay_poly_point *pts, int n, int ptype, double cnetdist
 {
     double cb[4];
     if (lr_ikind == LR_KPATH) {
-        polybox(pts, n, cb);
+        lr_polybox(pts, n, cb);
         return segspoly(lr_ipts, lr_ipn, pts, n, cb, 2 * clr(chktcdist, cnetdist) + lr_iwidth,
                         1);
     }
@@ -140,7 +131,7 @@ static int withpoly(const lay_poly_point *pts, int n, int ptype, double cnetdist
             return 0;
     }
     double ib[4] = {lr_ilx, lr_ily, lr_iux, lr_iuy};
-    polybox(pts, n, cb);
+    lr_polybox(pts, n, cb);
     widen(cb, chkccdist);
     widen(ib, chkccdist);
     return lr_setmark(cb, ib);
@@ -232,7 +223,7 @@ int lr_cmplayer(int a)
 
 int lr_cmppolycb(lay_poly_rec *rec, lay_poly_point *pts, int, int, int net, int *slot)
 {
-    if (rec->ptype != LR_POLYCOPPER && rec->ptype != LR_POLYKEEPOUT && rec->ptype != LR_POLYCONN)
+    if (!lr_drcpoly(rec->ptype))
         return 0;
     if (atlevel(slot) || rec->npoints <= 0)
         return 0;
