@@ -28,6 +28,7 @@
 
 #include "base/fileacc.h"
 #include "base/filecode.h"
+#include "bench/benchdir.h"
 
 namespace {
 
@@ -91,21 +92,6 @@ Work &work(int which)
         std::shuffle(x.order.begin(), x.order.end(), std::mt19937(3));
     }
     return x;
-}
-
-std::string dirpath()
-{
-    static std::string d;
-    if (d.empty()) {
-        const char *t = getenv("KVBTMP");
-        char buf[512];
-        snprintf(buf, sizeof buf, "%s/kvbbench.XXXXXX", t && *t ? t : "/tmp");
-        if (!mkdtemp(buf))
-            abort();
-        d = buf;
-        setenv("KVBTMP", (d + "/").c_str(), 1);
-    }
-    return d;
 }
 
 std::map<std::string, double> best;   // fastest run per benchmark, ms
@@ -297,12 +283,12 @@ double sqlload(Work &w, const std::string &path)
 
 std::string ourspath(int which)
 {
-    return dirpath() + (which ? "/big.ddb" : "/small.ddb");
+    return bench_dir() + (which ? "/big.ddb" : "/small.ddb");
 }
 
 std::string sqlpath(int which)
 {
-    return dirpath() + (which ? "/big.sqlite" : "/small.sqlite");
+    return bench_dir() + (which ? "/big.sqlite" : "/small.sqlite");
 }
 
 void BM_store_ours(benchmark::State &st)
@@ -379,8 +365,6 @@ int main(int argc, char **argv)
         printf("%-36s ours %8.1f ms   sqlite %8.1f ms   ratio %.2f\n", (work + ":").c_str(), ms, ref->second,
                ms / ref->second);
     }
-    std::string cmd = "rm -rf '" + dirpath() + "'";
-    if (system(cmd.c_str()) != 0)
-        fprintf(stderr, "cannot remove %s\n", dirpath().c_str());
+    bench_removedir();
     return 0;
 }

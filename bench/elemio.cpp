@@ -25,6 +25,7 @@
 
 #include "base/chainli.h"
 #include "base/fileacc.h"
+#include "bench/benchdir.h"
 #include "layout/layelem.h"
 #include "layout/layfont.h"
 #include "layout/laykern.h"
@@ -36,21 +37,6 @@
 
 namespace {
 
-std::string dirpath()
-{
-    static std::string d;
-    if (d.empty()) {
-        const char *t = getenv("KVBTMP");
-        char buf[512];
-        snprintf(buf, sizeof buf, "%s/kvbbench.XXXXXX", t && *t ? t : "/tmp");
-        if (!mkdtemp(buf))
-            abort();
-        d = buf;
-        setenv("KVBTMP", (d + "/").c_str(), 1);
-    }
-    return d;
-}
-
 // The model with its hooks and a font file holding "standard", once.
 void setupmodel()
 {
@@ -58,7 +44,7 @@ void setupmodel()
     if (done)
         return;
     done = true;
-    std::string dir = dirpath();
+    std::string dir = bench_dir();
     snprintf(vs_progdir, sizeof vs_progdir, "%s/", dir.c_str());
     int h = f_open((dir + "/" LAY_FONTFILE).c_str(), 2);
     if (h < 0 || f_storestart(h, LAY_FONTCLASS, "standard", 1) != 0 || f_storeint(h, 1) != 0 ||
@@ -83,7 +69,7 @@ const Board &board(int nodes)
         return it->second;
     setupmodel();
     Board b;
-    std::string base = dirpath() + "/b" + std::to_string(nodes);
+    std::string base = bench_dir() + "/b" + std::to_string(nodes);
     b.levels = base + ".ddb";
     b.nolevels = base + "n.ddb";
     b.target = base + "s.ddb";
@@ -230,9 +216,7 @@ int main(int argc, char **argv)
                get("BM_generate"), stream, stream > 0 ? get("BM_load_levels") / stream : 0);
     }
     delplanbuf();
-    std::string cmd = "rm -rf '" + dirpath() + "'";
-    if (system(cmd.c_str()) != 0)
-        fprintf(stderr, "cannot remove %s\n", dirpath().c_str());
+    bench_removedir();
     benchmark::Shutdown();
     return 0;
 }

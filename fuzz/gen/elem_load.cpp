@@ -11,6 +11,7 @@
 #include "base/fileacc.h"
 #include "base/tests/dbbytes.h"
 #include "layout/tests/elemfix.h"
+#include "fuzz/gen/seedgen.h"
 
 namespace {
 
@@ -19,10 +20,8 @@ std::string dir;
 std::vector<unsigned char> board(const char *name, const EfBoard &b)
 {
     std::string p = dir + "/" + name;
-    if (ef_board(p, b) < 0) {
-        fprintf(stderr, "gen_elem_load: store failed, status %d\n", d_errstat);
-        exit(1);
-    }
+    if (ef_board(p, b) < 0)
+        sg_die("gen_elem_load", "store");
     return readbytes(p);
 }
 
@@ -30,21 +29,16 @@ void extra(const char *name, bool (*add)(int h))
 {
     std::string p = dir + "/" + name;
     int h = f_open(p.c_str(), 1);
-    if (h < 0 || !add(h) || f_close(h) != 0) {
-        fprintf(stderr, "gen_elem_load: store failed, status %d\n", d_errstat);
-        exit(1);
-    }
+    if (h < 0 || !add(h) || f_close(h) != 0)
+        sg_die("gen_elem_load", "store");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
+    if (!sg_args(argc, argv, dir))
         return 2;
-    }
-    dir = argv[1];
     f_setclock(1700000000);
     std::vector<unsigned char> good = board("board.ddb", EfBoard());
     EfBoard b;

@@ -12,6 +12,7 @@
 
 #include "base/fileacc.h"
 #include "base/filecode.h"
+#include "fuzz/gen/seedgen.h"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -19,8 +20,7 @@ static std::string dir;
 
 static void die(const char *what)
 {
-    fprintf(stderr, "mkseeds: %s failed, status %d\n", what, d_errstat);
-    exit(1);
+    sg_die("gen_element_load", what);
 }
 
 static std::string path(const char *name)
@@ -81,26 +81,6 @@ static void element(int h, int32_t cls, const char *name, const std::vector<std:
         die("f_end");
 }
 
-static Bytes readall(const std::string &p)
-{
-    Bytes b;
-    FILE *f = fopen(p.c_str(), "rb");
-    int c;
-    while (f && (c = fgetc(f)) != EOF)
-        b.push_back(static_cast<unsigned char>(c));
-    if (f)
-        fclose(f);
-    return b;
-}
-
-static void writeall(const std::string &p, const Bytes &b)
-{
-    FILE *f = fopen(p.c_str(), "wb");
-    if (!f || fwrite(b.data(), 1, b.size(), f) != b.size())
-        die("write");
-    fclose(f);
-}
-
 // One file holding one damaged element (class 50, "d") after a good one.
 static void damaged(const char *file, const Bytes &values, bool withheader = true)
 {
@@ -118,11 +98,8 @@ static void damaged(const char *file, const Bytes &values, bool withheader = tru
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
+    if (!sg_args(argc, argv, dir))
         return 2;
-    }
-    dir = argv[1];
     f_setclock(1709642096);
 
     // Real elements: a small graph with shared and cyclic references.
@@ -183,15 +160,15 @@ int main(int argc, char **argv)
     damaged("cuthead.ddb", {0x7F, 0x06, 0x32, F_TAG_STR, 'd'}, false);
 
     // Damaged files: cut in the middle, and a broken data block link.
-    Bytes g = readall(path("graph.ddb"));
-    writeall(path("cutfile.ddb"), Bytes(g.begin(), g.begin() + g.size() / 2));
-    Bytes b = readall(path("big.ddb"));
+    Bytes g = readbytes(path("graph.ddb"));
+    sg_put(path("cutfile.ddb"), Bytes(g.begin(), g.begin() + g.size() / 2));
+    Bytes b = readbytes(path("big.ddb"));
     for (size_t off = 512; off + 512 <= b.size(); off += 512)
         if (b[off + 511] == 253 && b[off + 4] == 0) {
             b[off] ^= 0x5A;       // the link of a later piece
             break;
         }
-    writeall(path("badlink.ddb"), b);
+    sg_put(path("badlink.ddb"), b);
     f_reset();
     d_reset();
     return 0;

@@ -14,16 +14,11 @@
 #include "base/tests/dbbytes.h"
 #include "layout/layfont.h"
 #include "layout/tests/loglvals.h"
+#include "fuzz/gen/seedgen.h"
 
 namespace {
 
 std::string dir;
-
-void die(const char *what)
-{
-    fprintf(stderr, "gen_font_load: %s failed, status %d\n", what, d_errstat);
-    exit(1);
-}
 
 // count characters; character c has c % 5 points in strokes of two, the
 // last of each stroke stored as its complement.
@@ -44,21 +39,15 @@ Vals sound(int count)
 
 std::vector<unsigned char> file(const char *name, const std::vector<ValElem> &fonts)
 {
-    std::string p = dir + "/" + name;
-    if (storefile(p, fonts) < 0)
-        die("store");
-    return readbytes(p);
+    return sg_storefile("gen_font_load", dir + "/" + name, fonts);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
+    if (!sg_args(argc, argv, dir))
         return 2;
-    }
-    dir = argv[1];
     std::vector<unsigned char> good = file("good.fnt", {
         {LAY_FONTCLASS, "standard", sound(128)},
         {LAY_FONTCLASS, "small", sound(3)},

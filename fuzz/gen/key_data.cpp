@@ -15,6 +15,7 @@
 
 #include "base/filesys.h"
 #include "base/tests/dbbytes.h"
+#include "fuzz/gen/seedgen.h"
 
 namespace {
 
@@ -23,13 +24,7 @@ std::string outdir;
 
 void save(const char *name, const Bytes &b)
 {
-    std::string p = outdir + "/" + name;
-    FILE *f = fopen(p.c_str(), "wb");
-    if (!f || fwrite(b.data(), 1, b.size(), f) != b.size()) {
-        fprintf(stderr, "cannot write %s\n", p.c_str());
-        exit(1);
-    }
-    fclose(f);
+    sg_put(outdir + "/" + name, b);
 }
 
 int32_t putrec(int h, int n, int seed)
@@ -111,11 +106,8 @@ size_t blk(int32_t n)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
+    if (!sg_args(argc, argv, outdir))
         return 2;
-    }
-    outdir = argv[1];
     Bytes s = made(small), d = made(deep);
     save("small.ddb", s);
     save("deep.ddb", d);

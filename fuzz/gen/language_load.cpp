@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fileacc.h"
+#include "fuzz/gen/seedgen.h"
 
 static std::string dir;
 
@@ -34,11 +35,8 @@ static void table(const char *file, const char *name,
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
+    if (!sg_args(argc, argv, dir))
         return 2;
-    }
-    dir = argv[1];
     table("good.dat", "testmsg", {{"MSGA", "Neu %d\\101"}, {"MSGB", "B %s"}, {"MSGC", "C\\n"}}, 0);
     table("unknown.dat", "testmsg", {{"MSG0", "x"}, {"MSGAB", "y"}, {"MSGC", "z"}}, 0);
     table("order.dat", "testmsg", {{"MSGC", "late"}, {"MSGA", "early %d"}}, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/filecode.h"
+#include "fuzz/gen/seedgen.h"
 
 namespace {
 
@@ -58,14 +59,7 @@ std::string dir;
 
 void save(const char *name, const Bytes &b, size_t cut = 0)
 {
-    std::string p = dir + "/" + name;
-    FILE *f = fopen(p.c_str(), "wb");
-    if (!f) {
-        perror(p.c_str());
-        exit(1);
-    }
-    fwrite(b.data(), 1, b.size() - cut, f);
-    fclose(f);
+    sg_put(dir + "/" + name, b, cut);
 }
 
 B layout(unsigned sel)
@@ -103,11 +97,8 @@ B layout(unsigned sel)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
+    if (!sg_args(argc, argv, dir))
         return 2;
-    }
-    dir = argv[1];
     B lay = layout(0x20);
     lay.i(0);
     save("layout", lay.b);

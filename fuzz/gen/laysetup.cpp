@@ -12,6 +12,7 @@
 #include "base/tests/dbbytes.h"
 #include "layout/laysetup.h"
 #include "layout/tests/setupvals.h"
+#include "fuzz/gen/seedgen.h"
 
 static std::string dir;
 
@@ -55,11 +56,8 @@ static SetVals parset()
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
+    if (!sg_args(argc, argv, dir))
         return 2;
-    }
-    dir = argv[1];
     f_setclock(1709642096);     // the same seeds on every run
     file("good.ddb", {{LS_SETUPCLASS, LS_SETUPNAME, fullsetup()},
                       {LS_PARCLASS, "brd", parset()},

@@ -11,6 +11,7 @@
 #include "base/tests/dbbytes.h"
 #include "layout/laylevel.h"
 #include "layout/tests/loglvals.h"
+#include "fuzz/gen/seedgen.h"
 
 namespace {
 
@@ -27,23 +28,15 @@ Vals levels(std::vector<int> slots)
 
 std::vector<unsigned char> file(const char *name, const std::vector<ValElem> &elems)
 {
-    std::string p = dir + "/" + name;
-    if (storefile(p, elems) < 0) {
-        fprintf(stderr, "gen_level_load: store failed, status %d\n", d_errstat);
-        exit(1);
-    }
-    return readbytes(p);
+    return sg_storefile("gen_level_load", dir + "/" + name, elems);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
+    if (!sg_args(argc, argv, dir))
         return 2;
-    }
-    dir = argv[1];
     std::vector<unsigned char> good = file("good.ddb", {
         {LAY_LEVCLASS, "board", levels({11, 12, 13, 12, 10, 14, 10})},
         {LAY_LEVCLASS, "other", levels({0, 0, 0, 0, 0, 0, 18})},

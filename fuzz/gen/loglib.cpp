@@ -14,23 +14,15 @@
 #include "base/tests/dbbytes.h"
 #include "layout/loglutil.h"
 #include "layout/tests/loglvals.h"
+#include "fuzz/gen/seedgen.h"
 
 namespace {
 
 std::string dir;
 
-void die(const char *what)
-{
-    fprintf(stderr, "gen_loglib: %s failed, status %d\n", what, d_errstat);
-    exit(1);
-}
-
 std::vector<unsigned char> file(const char *name, const std::vector<ValElem> &elems)
 {
-    std::string p = dir + "/" + name;
-    if (storefile(p, elems) < 0)
-        die("store");
-    return readbytes(p);
+    return sg_storefile("gen_loglib", dir + "/" + name, elems);
 }
 
 const Vals partlist = {4, 7, "t", "tagname", "tagval", 1, "plan1", 2, "wert", "10k",
@@ -50,11 +42,8 @@ const Vals fullentry = {
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
+    if (!sg_args(argc, argv, dir))
         return 2;
-    }
-    dir = argv[1];
     const std::string quote = "a\"b\\";
     std::vector<unsigned char> good = file("good.ddb", {
         {LL_CLASSPARTNAMES, "ic1", partlist},

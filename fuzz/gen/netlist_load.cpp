@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/filecode.h"
+#include "fuzz/gen/seedgen.h"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -79,12 +80,7 @@ static std::string dir;
 
 static void put(const char *name, const Bytes &b)
 {
-    std::string p = dir + "/" + name;
-    FILE *f = fopen(p.c_str(), "wb");
-    if (!f || fwrite(b.data(), 1, b.size(), f) != b.size() || fclose(f) != 0) {
-        fprintf(stderr, "cannot write %s\n", p.c_str());
-        exit(1);
-    }
+    sg_put(dir + "/" + name, b);
 }
 
 // The packager's netlist with every kind of tag.
@@ -108,11 +104,8 @@ static Tagged packaged()
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
+    if (!sg_args(argc, argv, dir))
         return 1;
-    }
-    dir = argv[1];
     put("packaged", packaged().b);
     put("empty", Tagged().i(3).i(0).b);
     put("partsonly", Tagged().i(3).i(2).s("c1").s("m").i(0).i(0).i(0).b);
