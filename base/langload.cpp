@@ -71,6 +71,19 @@ void convmsgstr(char *text)
     *out = 0;
 }
 
+// Passes over a field width or precision: '*' (which consumes an int
+// argument) or digits.
+static const char *la_skipwidth(const char *p, std::string &k)
+{
+    if (*p == '*') {
+        k += 'i';
+        p++;
+    }
+    while (*p >= '0' && *p <= '9')
+        p++;
+    return p;
+}
+
 // The argument kinds a printf format consumes, one letter per argument:
 // 'i' int, 'l' long, 'L' long long, 'd' double, 'D' long double, 's' string,
 // 'p' pointer, 'n' a count pointer (never accepted from outside), '?' a
@@ -86,21 +99,9 @@ static std::string la_argkinds(const char *f)
             continue;
         while (*p && strchr("-+ #0'", *p))
             p++;
-        if (*p == '*') {
-            k += 'i';
-            p++;
-        }
-        while (*p >= '0' && *p <= '9')
-            p++;
-        if (*p == '.') {
-            p++;
-            if (*p == '*') {
-                k += 'i';
-                p++;
-            }
-            while (*p >= '0' && *p <= '9')
-                p++;
-        }
+        p = la_skipwidth(p, k);
+        if (*p == '.')
+            p = la_skipwidth(p + 1, k);
         int longs = 0, longdbl = 0;
         while (*p && strchr("hlLqjzt", *p)) {
             if (*p == 'l' || *p == 'q' || *p == 'j' || *p == 'z' || *p == 't')

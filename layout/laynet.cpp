@@ -117,20 +117,16 @@ void li_nettrim(void **tab, int n, int *cap, size_t elsize)
 
 int li_appendtree(lay_con_tree *t)
 {
-    void *tab = ctreel;
-    if (li_netgrow(&tab, ctreen, &maxctree, sizeof(lay_con_tree *)) < 0)
+    if (li_netgrow(&ctreel, ctreen, &maxctree) < 0)
         return -1;
-    ctreel = static_cast<lay_con_tree **>(tab);
     ctreel[ctreen++] = t;
     return 0;
 }
 
 int li_appendpart(lay_con_part *p)
 {
-    void *tab = cpartl;
-    if (li_netgrow(&tab, cpartn, &maxcpart, sizeof(lay_con_part *)) < 0)
+    if (li_netgrow(&cpartl, cpartn, &maxcpart) < 0)
         return -1;
-    cpartl = static_cast<lay_con_part **>(tab);
     cpartl[cpartn++] = p;
     return 0;
 }
@@ -144,9 +140,7 @@ static int cmptreenum(const void *a, const void *b)
 
 int li_endtrees(void)
 {
-    void *tab = ctreel;
-    li_nettrim(&tab, ctreen, &maxctree, sizeof(lay_con_tree *));
-    ctreel = static_cast<lay_con_tree **>(tab);
+    li_nettrim(&ctreel, ctreen, &maxctree);
     m_free(ctrnumil);
     ctrnumil = nullptr;
     if (ctreen == 0)
@@ -162,12 +156,8 @@ int li_endtrees(void)
 
 void li_endparts(void)
 {
-    void *tab = cpartl;
-    li_nettrim(&tab, cpartn, &maxcpart, sizeof(lay_con_part *));
-    cpartl = static_cast<lay_con_part **>(tab);
-    tab = caltphl;
-    li_nettrim(&tab, caltphn, &maxcaltph, sizeof(char *));
-    caltphl = static_cast<char **>(tab);
+    li_nettrim(&cpartl, cpartn, &maxcpart);
+    li_nettrim(&caltphl, caltphn, &maxcaltph);
 }
 
 // ---------------------------------------------------------------------------
@@ -327,10 +317,8 @@ int addaltphname(const char *name)
     for (int i = 0; i < caltphn; i++)
         if (strcmp(caltphl[i], name) == 0)
             return i;
-    void *tab = caltphl;
-    if (li_netgrow(&tab, caltphn, &maxcaltph, sizeof(char *)) < 0)
+    if (li_netgrow(&caltphl, caltphn, &maxcaltph) < 0)
         return -1;
-    caltphl = static_cast<char **>(tab);
     int n = static_cast<int>(strlen(name)) + 1;
     char *s = static_cast<char *>(l_dimdatablk(n, 1, 1));
     if (!s)

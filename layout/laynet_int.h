@@ -20,6 +20,24 @@ int li_netgrow(void **tab, int n, int *cap, size_t elsize);
 // Shrinks the table's capacity to n; a failure keeps the larger table.
 void li_nettrim(void **tab, int n, int *cap, size_t elsize);
 
+// Typed forms: the element size comes from the table's type.
+template <typename T>
+inline int li_netgrow(T **tab, int n, int *cap)
+{
+    void *p = *tab;
+    int r = li_netgrow(&p, n, cap, sizeof(T));
+    *tab = static_cast<T *>(p);
+    return r;
+}
+
+template <typename T>
+inline void li_nettrim(T **tab, int n, int *cap)
+{
+    void *p = *tab;
+    li_nettrim(&p, n, cap, sizeof(T));
+    *tab = static_cast<T *>(p);
+}
+
 // Appends to the tree and part tables (the reader's order is kept). 0, or
 // -1 when memory is exhausted; the record is then still the caller's.
 int li_appendtree(lay_con_tree *t);

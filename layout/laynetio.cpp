@@ -107,15 +107,11 @@ static int readalts(ddb_handle h, lay_con_part *p)
         if (f_loadstr(h, name, LAY_MAXNAME) < 0)
             return -1;
         int a = addaltphname(name);
-        void *tab = p->alts;
-        if (a < 0 || li_netgrow(&tab, p->altn, &cap, sizeof(int)) < 0)
+        if (a < 0 || li_netgrow(&p->alts, p->altn, &cap) < 0)
             return neterr(DDB_ENOMEM);
-        p->alts = static_cast<int *>(tab);
         p->alts[p->altn++] = a;
     }
-    void *tab = p->alts;
-    li_nettrim(&tab, p->altn, &cap, sizeof(int));
-    p->alts = static_cast<int *>(tab);
+    li_nettrim(&p->alts, p->altn, &cap);
     return 0;
 }
 
@@ -128,12 +124,10 @@ static int readpin(ddb_handle h, int tagged, lay_con_part *p, int *cap)
     lay_con_pin *pin = li_newpin(name);
     if (!pin)
         return neterr(DDB_ENOMEM);
-    void *tab = p->pins;
-    if (li_netgrow(&tab, p->pinn, cap, sizeof(lay_con_pin *)) < 0) {
+    if (li_netgrow(&p->pins, p->pinn, cap) < 0) {
         m_free(pin);
         return neterr(DDB_ENOMEM);
     }
-    p->pins = static_cast<lay_con_pin **>(tab);
     p->pins[p->pinn++] = pin;
     int n;
     double width = 0.0;
@@ -245,9 +239,7 @@ static int readpart(ddb_handle h, int tagged)
     for (int i = 0; i < pinn; i++)
         if (readpin(h, tagged, p, &cap) < 0)
             return -1;
-    void *tab = p->pins;
-    li_nettrim(&tab, p->pinn, &cap, sizeof(lay_con_pin *));
-    p->pins = static_cast<lay_con_pin **>(tab);
+    li_nettrim(&p->pins, p->pinn, &cap);
     return 0;
 }
 
