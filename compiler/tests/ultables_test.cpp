@@ -162,13 +162,23 @@ TEST(SysFctTable, FamiliesAndCallerMasks)
                                           {0x20, 17},    {0x10, 24},   {0x8, 15},   {0x80, 21},
                                           {0x880, 23},   {0x207, 33},  {0x4, 30}};
     EXPECT_EQ(masks, wantmasks);
-    // The families that every program offers carry a mask with every
-    // interactive program's bit.
-    for (int i = 0; i < UL_FCTMAX; i++) {
-        std::string f = family(ul_fcttab[i].name);
-        if (f == "std" || f == "con" || f == "kvb") {
-            EXPECT_EQ(ul_fcttab[i].callermask & 0xFC, 0xFC) << ul_fcttab[i].name;
-        }
+    // Each program of the suite offers exactly its families.
+    const struct {
+        int bit;
+        std::set<std::string> fams;
+    } programs[] = {
+        {UL_CALLER_VOG, {"std", "kvb", "con", "lay", "vog"}},
+        {UL_CALLER_XSK, {"std", "kvb", "con", "cap", "xsk"}},
+        {UL_CALLER_AR, {"std", "kvb", "con", "lay", "ar"}},
+        {UL_CALLER_AP, {"std", "kvb", "con", "lay", "ap"}},
+        {UL_CALLER_CAM, {"std", "kvb", "con", "lay", "cam"}},
+    };
+    for (const auto &p : programs) {
+        SCOPED_TRACE(p.bit);
+        for (int i = 0; i < UL_FCTMAX; i++)
+            EXPECT_EQ((ul_fcttab[i].callermask & p.bit) != 0,
+                      p.fams.count(family(ul_fcttab[i].name)) == 1)
+                << ul_fcttab[i].name;
     }
 }
 
