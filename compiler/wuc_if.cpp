@@ -3,41 +3,33 @@
 
 #include <string.h>
 
+#include "compiler/wucsearch.h"
+
 using compiler::ul_fcttab;
 using compiler::ul_idxtab;
 
+// Search for a name over positions lo .. hi whose names (nameof) ascend in
+// byte order: the position, or -1.
+template <typename NameOf>
+static int wuc_searchname(const char *name, int lo, int hi, NameOf nameof)
+{
+    if (!name)
+        return -1;
+    return compiler::wuc_bsearch(lo, hi, [&](int k) { return strcmp(name, nameof(k)); });
+}
+
 int wuc_findsfct(const char *name)
 {
-    int lo = 0, hi = UL_FCTMAX - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int n = ul_sysfctbyname[mid];
-        int c = strcmp(name, ul_fcttab[n].name);
-        if (c == 0)
-            return n;
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return -1;
+    int i = wuc_searchname(name, 0, UL_FCTMAX - 1,
+                           [](int k) { return ul_fcttab[ul_sysfctbyname[k]].name; });
+    return i < 0 ? -1 : ul_sysfctbyname[i];
 }
 
 int wuc_findidx(const char *name)
 {
-    int lo = 0, hi = UL_IDXMAX - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int n = ul_sysidxbyname[mid];
-        int c = strcmp(name, ul_idxtab[n].name);
-        if (c == 0)
-            return n;
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return -1;
+    int i = wuc_searchname(name, 0, UL_IDXMAX - 1,
+                           [](int k) { return ul_idxtab[ul_sysidxbyname[k]].name; });
+    return i < 0 ? -1 : ul_sysidxbyname[i];
 }
 
 int wuc_findivar(int idx, const char *name, int *type, int *idxtype)
@@ -46,25 +38,18 @@ int wuc_findivar(int idx, const char *name, int *type, int *idxtype)
         return -1;
     const ul_idxrow &t = ul_idxtab[idx];
     // The named members follow the unnamed ones in name order.
-    int lo = 0, hi = t.membercount - 1;
-    while (lo <= hi && !t.members[lo].name[0])
-        lo++;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int c = strcmp(name, t.members[mid].name);
-        if (c == 0) {
-            if (type)
-                *type = t.members[mid].type;
-            if (idxtype)
-                *idxtype = t.members[mid].idxtype;
-            return mid;
-        }
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return -1;
+    int first = 0;
+    while (first < t.membercount && !t.members[first].name[0])
+        first++;
+    int m = wuc_searchname(name, first, t.membercount - 1,
+                           [&t](int k) { return t.members[k].name; });
+    if (m < 0)
+        return -1;
+    if (type)
+        *type = t.members[m].type;
+    if (idxtype)
+        *idxtype = t.members[m].idxtype;
+    return m;
 }
 
 int wuc_isofidx(int outer, int inner)

@@ -6,6 +6,7 @@
 
 #include "base/memalloc.h"
 #include "compiler/wucmsg.h"
+#include "compiler/wucsearch.h"
 
 namespace compiler {
 
@@ -186,21 +187,12 @@ int wuc_findcdbl(double value, int *pos)
             *pos = i;
             return i;
         }
-    int lo = base, hi = pp->cdbln - 1;
-    while (lo <= hi) {
-        int mid = lo + (hi - lo) / 2;
-        double v = pp->cdbll[mid]->value;
-        if (v == value) {
-            *pos = mid;
-            return mid;
-        }
-        if (value < v)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    *pos = lo;
-    return -1;
+    return wuc_bsearch(base, pp->cdbln - 1,
+                       [&](int k) {
+                           double v = pp->cdbll[k]->value;
+                           return value < v ? -1 : value > v ? 1 : 0;
+                       },
+                       pos);
 }
 
 int wuc_findcstr(const char *text, int *pos)
@@ -212,21 +204,8 @@ int wuc_findcstr(const char *text, int *pos)
             *pos = i;
             return i;
         }
-    int lo = base, hi = pp->cstrn - 1;
-    while (lo <= hi) {
-        int mid = lo + (hi - lo) / 2;
-        int c = strcmp(text, pp->cstrl[mid]->text);
-        if (c == 0) {
-            *pos = mid;
-            return mid;
-        }
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    *pos = lo;
-    return -1;
+    return wuc_bsearch(base, pp->cstrn - 1,
+                       [&](int k) { return strcmp(text, pp->cstrl[k]->text); }, pos);
 }
 
 // Opens a gap at pos in a list of record pointers (one slot appended first).
