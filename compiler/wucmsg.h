@@ -70,9 +70,10 @@ void wuc_fatalerr(int msg, int line, const char *arg);
 // Reports a warning unless warnlevel < level, or pass is 1 or 2 and differs
 // from passnum (pass -1 reports in either pass); counts it when reported.
 void wuc_prtwrn(int pass, int msg, int level, int line, const char *arg);
-// Prints and logs one text formatted with the argument.
+// Prints and logs one text formatted with the argument (the format takes at
+// most one string; null counts as empty).
 void wuc_prtmsg(const char *format, const char *arg);
-// Writes one formatted text to the log only (nothing without a log).
+// The same to the log only (nothing without a log).
 void wuc_prtlog(const char *format, const char *arg);
 
 // Prints and logs the error and warning summary and the closing line, closes
