@@ -43,6 +43,7 @@
 #define WUC_LISTMAX 0x100000     // list entries; reaching it minus the step is ERRLISTOVFL
 #define WUC_CMDSTEP 128          // growth step of the code list
 #define WUC_AREASTEP 10          // code areas, constants, variables, functions, macros
+#define WUC_TYPESTEP 5           // typedefs, structures, members, parameters, call records
 #define WUC_LABELSTEP 10
 #define WUC_PROGSTEP 40          // job records
 
