@@ -186,7 +186,7 @@ static int rd_capspan(double u, double u0, double v0, double u1, double v1, doub
         }
     }
     double du = u1 - u0, dv = v1 - v0, len = sqrt(du * du + dv * dv);
-    if (len > 0.01 && fabs(dv) > 1e-12) {
+    if (len > 0.01) {
         // Band: 0 <= projection <= len and |perpendicular| <= r, both linear
         // in v along the line.
         double pu = u - u0;
