@@ -34,6 +34,18 @@ struct Reader {
 
 const double units[] = {1.0 / 960, 1.0 / 2400, 1.0 / 4800};
 
+// Takes the points of the polygon buffer over, moved into matrix coordinates.
+std::vector<lay_poly_point> takebuffer()
+{
+    std::vector<lay_poly_point> pts(p_polyl, p_polyl + p_polyn);
+    p_clearpoly();
+    for (auto &q : pts) {
+        q.x = (float)(q.x + rv_plxoff);
+        q.y = (float)(q.y + rv_plyoff);
+    }
+    return pts;
+}
+
 // Fixed copper from the polygon buffer, as the input functions place it.
 void placepoly(Reader &r)
 {
@@ -43,12 +55,7 @@ void placepoly(Reader &r)
             return 0;
         if (p_termpoly() != 0)
             return 0;
-        std::vector<lay_poly_point> poly(p_polyl, p_polyl + p_polyn);
-        p_clearpoly();
-        for (auto &q : poly) {
-            q.x = (float)(q.x + rv_plxoff);
-            q.y = (float)(q.y + rv_plyoff);
-        }
+        std::vector<lay_poly_point> poly = takebuffer();
         rd_plcpolyelem(poly.data(), (int)poly.size(), layer, kind, value);
         return 0;
     });
@@ -61,12 +68,7 @@ void placepath(Reader &r)
     rk_frame([&] {
         if (callseq < 2 || errflag || layer >= rv_siglays || p_polyn < 2)
             return 0;
-        std::vector<lay_poly_point> pts(p_polyl, p_polyl + p_polyn);
-        p_clearpoly();
-        for (auto &q : pts) {
-            q.x = (float)(q.x + rv_plxoff);
-            q.y = (float)(q.y + rv_plyoff);
-        }
+        std::vector<lay_poly_point> pts = takebuffer();
         for (int s = 0; s + 1 < (int)pts.size(); s++)
             rd_fillpathseg(pts.data(), (int)pts.size(), s, layer, width, clear);
         return 0;

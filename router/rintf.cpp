@@ -431,12 +431,17 @@ int r_polypoint(double x, double y, int kind)
 // ---------------------------------------------------------------------------
 // Entry points whose work joins later: the level check alone.
 
-int r_padstack(int, double, double, double)
+static int rk_level(int target, int lowest)
 {
-    return rk_frame([] {
-        checkseq(3, 1, 2);
+    return rk_frame([&] {
+        checkseq(target, 1, lowest);
         return 0;
     });
+}
+
+int r_padstack(int, double, double, double)
+{
+    return rk_level(3, 2);
 }
 
 int r_stdpad(int, int, int shape, double)
@@ -450,82 +455,52 @@ int r_stdpad(int, int, int shape, double)
 
 int r_paddef(int, int)
 {
-    return rk_frame([] {
-        checkseq(3, 1, 2);
-        return 0;
-    });
+    return rk_level(3, 2);
 }
 
 int r_viastack(int)
 {
-    return rk_frame([] {
-        checkseq(4, 1, 2);
-        return 0;
-    });
+    return rk_level(4, 2);
 }
 
 int r_plcpart(int, int, double, double, double, double, double, int, int, int)
 {
-    return rk_frame([] {
-        checkseq(5, 1, 4);
-        return 0;
-    });
+    return rk_level(5, 4);
 }
 
 int r_plcpin(int, int, int, double, double, int, double, int, int, double, int)
 {
-    return rk_frame([] {
-        checkseq(5, 1, 4);
-        return 0;
-    });
+    return rk_level(5, 4);
 }
 
 int r_setpingateswap(int, int, int, int, int, int, int)
 {
-    return rk_frame([] {
-        checkseq(5, 1, 4);
-        return 0;
-    });
+    return rk_level(5, 4);
 }
 
 int r_plcjctcop(int, int)
 {
-    return rk_frame([] {
-        checkseq(5, 1, 4);
-        return 0;
-    });
+    return rk_level(5, 4);
 }
 
 int r_plccopper(int, int)
 {
-    return rk_frame([] {
-        checkseq(5, 1, 4);
-        return 0;
-    });
+    return rk_level(5, 4);
 }
 
 int r_plcfarea(int)
 {
-    return rk_frame([] {
-        checkseq(5, 1, 4);
-        return 0;
-    });
+    return rk_level(5, 4);
 }
 
 int r_plcpowarea(int, int)
 {
-    return rk_frame([] {
-        checkseq(5, 1, 4);
-        return 0;
-    });
+    return rk_level(5, 4);
 }
 
 int r_storecon(int, int, double, int, const int *)
 {
-    return rk_frame([] {
-        checkseq(6, 1, 4);
-        return 0;
-    });
+    return rk_level(6, 4);
 }
 
 // The path input may go on once routing has begun: at level 8 the existing
@@ -577,20 +552,14 @@ int r_convia(int, int, double, double, int, int fixed)
     });
 }
 
-static int rk_routelevel(void)
-{
-    checkseq(8, 1, 4);
-    return 0;
-}
-
 int r_evalpaths(void)
 {
-    return rk_frame(rk_routelevel);
+    return rk_level(8, 4);
 }
 
 int r_route(void)
 {
-    return rk_frame(rk_routelevel);
+    return rk_level(8, 4);
 }
 
 int r_iroute(int channel, int vialimit)
@@ -615,17 +584,17 @@ int r_svroute(int channel)
 
 int r_croute(void)
 {
-    return rk_frame(rk_routelevel);
+    return rk_level(8, 4);
 }
 
 int r_ruroute(void)
 {
-    return rk_frame(rk_routelevel);
+    return rk_level(8, 4);
 }
 
 int r_optimize(void)
 {
-    return rk_frame(rk_routelevel);
+    return rk_level(8, 4);
 }
 
 int r_netroute(int net)
@@ -643,12 +612,12 @@ int r_netroute(int net)
 
 int r_redraw(void)
 {
-    return rk_frame(rk_routelevel);
+    return rk_level(8, 4);
 }
 
 int r_makeswapsperm(void)
 {
-    return rk_frame(rk_routelevel);
+    return rk_level(8, 4);
 }
 
 // ---------------------------------------------------------------------------
