@@ -16,6 +16,8 @@
 #include "layout/polybuf.h"
 #include "router/rkern_int.h"
 
+using namespace router;
+
 namespace {
 
 using Poly = std::vector<lay_poly_point>;

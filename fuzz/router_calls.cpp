@@ -20,6 +20,8 @@
 #include "router/rkern_int.h"
 #include "router/testhost/rechost.h"
 
+using namespace router;
+
 namespace {
 
 struct Reader {

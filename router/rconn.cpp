@@ -12,6 +12,8 @@
 #include "layout/pathcalc.h"
 #include "router/rkern_int.h"
 
+namespace router {
+
 // Two scratch polygons (pad outlines of two pins at once).
 struct rc_polybuf {
     lay_poly_point *p;
@@ -347,3 +349,5 @@ void rd_statconcheck(void)
     for (int i = 0; i < rv_cop.n; i++)
         copconcheck(i);
 }
+
+} // namespace router

@@ -15,6 +15,8 @@
 #include "layout/pathcalc.h"
 #include "router/rkern_int.h"
 
+namespace router {
+
 static const int sqrstab[3] = {20, 5, 1};
 
 // ---------------------------------------------------------------------------
@@ -364,3 +366,5 @@ int rd_getpowspa(double x, double y, int gx, int gy, int player, int outermost)
     }
     return found;
 }
+
+} // namespace router

@@ -7,6 +7,8 @@
 #include "layout/polybuf.h"
 #include "router/rkern_int.h"
 
+namespace router {
+
 // Pitch, placement offset and via offset per resolution index.
 const int restab[10] = {240, 120, 96, 80, 60, 48, 120, 80, 60, 48};
 const int plcofftab[10] = {0, 0, 0, 40, 0, 0, 0, 40, 0, 0};
@@ -20,7 +22,11 @@ int rv_siglays, rv_playern, rv_playerl[R_MAXPLAYERS], rv_fulldisp;
 int rv_scrinit;
 int rv_xsize, rv_ysize, rv_vgrxoff, rv_vgryoff;
 int rv_dotsperblk;
+} // namespace router
+
 double r_bdxmin, r_bdymin, r_bdxmax, r_bdymax;
+
+namespace router {
 
 // The largest board side, in internal units (100 inch).
 #define RG_MAXEXTENT 480000.0
@@ -101,6 +107,10 @@ static int rg_init(double unit, int resolution, double mindist, double stdwidth,
     ru_iniswap();
     return 0;
 }
+
+} // namespace router
+
+using namespace router;
 
 int r_init(double unit, int resolution, double mindist, double stdwidth, int siglayers,
            int powlayers, const int *pownets, int dispmode)

@@ -10,6 +10,9 @@
 
 int r_errstat;
 int r_interr;
+
+namespace router {
+
 int callseq;
 int errflag;
 int memsubact;
@@ -182,10 +185,14 @@ void checkseq(int level, int stay, int lowest)
 // ---------------------------------------------------------------------------
 // Host callbacks
 
+} // namespace router
+
 void r_sethost(const r_hostcalls *host)
 {
-    rk_host = host;
+    router::rk_host = host;
 }
+
+namespace router {
 
 // Calls one callback of the host; a missing host or callback or a non-zero
 // answer is a host failure, raised only after the host's frame has returned.
@@ -312,6 +319,10 @@ void rk_installhooks(int on)
 {
     m_sethook(on ? &rk_hooks : nullptr);
 }
+
+} // namespace router
+
+using namespace router;
 
 // ---------------------------------------------------------------------------
 // Table functions: no level check, no allocation.
@@ -646,6 +657,8 @@ int r_term(void)
     });
 }
 
+namespace router {
+
 void r_resetkernel(void)
 {
     if (callseq >= 1)
@@ -660,3 +673,5 @@ void r_resetkernel(void)
     rutparinit = 1;
     initrutpars();
 }
+
+} // namespace router

@@ -25,6 +25,10 @@
 #include "layout/polycalc.h"
 #include "router/rkern.h"
 
+// Everything inside the kernel lives in this namespace; the entry points, the
+// status globals and the host interface of rkern.h stay global.
+namespace router {
+
 // ---------------------------------------------------------------------------
 // Error frame
 
@@ -509,5 +513,7 @@ void updinitree(int kinda, int idxa, int kindb, int idxb);
 
 // Net class of a net number, created when missing (-1 is a net of its own).
 int rn_getnetclass(int netnum);
+
+} // namespace router
 
 #endif

@@ -13,6 +13,8 @@
 
 #include "router/rkern_int.h"
 
+namespace router {
+
 unsigned char **rv_lmat[R_MAXLAYERS];
 short *rv_lstat[R_MAXLAYERS];
 unsigned char *rv_lpurmat;
@@ -317,3 +319,5 @@ void rf_tabinit(void)
     for (int c : {64, 65, 68, 69})
         subghtab[c] = 1;
 }
+
+} // namespace router

@@ -11,6 +11,8 @@
 #include "base/memalloc.h"
 #include "router/rkern_int.h"
 
+namespace router {
+
 rt_pad_def *rv_pindefl;
 int rv_pindefn, rv_pindefcap;
 rt_plist<rt_shape_place> rv_plcoff;
@@ -220,3 +222,5 @@ void ru_iniswap(void)
 void ru_termswap(void)
 {
 }
+
+} // namespace router

@@ -3,6 +3,8 @@
 // rv_lecmin. A net class hands out the tree serial numbers of its elements.
 #include "router/rkern_int.h"
 
+namespace router {
+
 int rn_getnetclass(int netnum)
 {
     int prev = -1;
@@ -31,3 +33,5 @@ int rn_getnetclass(int netnum)
     }
     return idx;
 }
+
+} // namespace router

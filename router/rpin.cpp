@@ -3,6 +3,8 @@
 // Freed slots (kind 127) are chained from rv_pinfree through the next field.
 #include "router/rkern_int.h"
 
+namespace router {
+
 static inline int rp_live(const rt_pin *p)
 {
     return p->kind != PK_FREE && !(p->kind & PK_DELETED);
@@ -181,3 +183,5 @@ double ru_gfpy(int pin)
     const rt_pin *p = rv_pin[pin];
     return rv_plcoff[p->shape]->yoff + (double)p->y * rv_resol;
 }
+
+} // namespace router

@@ -3,6 +3,8 @@
 
 #include "router/rkern_int.h"
 
+using namespace router;
+
 char rh_cellchar(unsigned c)
 {
     if (c == 0)

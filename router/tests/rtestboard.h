@@ -12,6 +12,8 @@
 #include "layout/polybuf.h"
 #include "router/rkern_int.h"
 
+using namespace router;
+
 // A fresh kernel process: defaults loaded, level 0, no host.
 inline void tb_reset()
 {
