@@ -52,6 +52,7 @@ static int rg_init(double unit, int resolution, double mindist, double stdwidth,
                    int powlayers, const int *pownets, int dispmode)
 {
     checkseq(1, 0, 0);
+    initrutpars();                  // the special grid below reads a default
     rk_installhooks(1);
     ru_initstmlists();
     p_clearpoly();
@@ -76,7 +77,6 @@ static int rg_init(double unit, int resolution, double mindist, double stdwidth,
     checkrange(dispmode, 0, 1);
     rv_fulldisp = dispmode;
     rv_scrinit = 0;
-    initrutpars();
     rf_tabinit();
 
     rv_subgrid = rv_reqsubgr;

@@ -670,8 +670,12 @@ void r_resetkernel(void)
     r_interr = 0;
     memsubact = 0;
     rk_host = nullptr;
+    // The tables as at process start: not loaded yet.
+    for (const rk_parrow &r : parptrtab)
+        *r.var = 0;
+    for (double *d : disttab)
+        *d = 0;
     rutparinit = 1;
-    initrutpars();
 }
 
 } // namespace router

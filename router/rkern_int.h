@@ -104,8 +104,8 @@ extern int rv_layat[R_MAXLAYERS];
 extern char swapfname[R_MAXFNAME + 1];
 // Loads the defaults of the four tables once per process.
 void initrutpars(void);
-// Back to the process start state: every table at its default, level 0, no
-// error, no host, no hook (tests).
+// Back to the process start state: tables not loaded, level 0, no error, no
+// host, no hook (tests).
 void r_resetkernel(void);
 
 // Grid (fixed by r_init).

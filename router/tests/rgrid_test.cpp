@@ -68,6 +68,11 @@ TEST_F(GridTest, SpecialGridPicksTheNearestPlainPitch)
         EXPECT_NEAR(rv_coouttf * coordintf, 1.0, 1e-12);
         r_term();
     }
+    // The first call of a process loads the defaults before it reads them.
+    tb_reset();
+    ASSERT_EQ(tb_init(-1, 10, 10), 0);
+    EXPECT_EQ(rv_residx, 6);
+    r_term();
     tb_reset();
     ASSERT_EQ(r_setdist(4, 0.01 / 4800), 0);
     EXPECT_EQ(tb_init(-1, 10, 10), -1);
