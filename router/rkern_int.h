@@ -19,6 +19,7 @@
 #ifndef ROUTER_RKERN_INT_H
 #define ROUTER_RKERN_INT_H
 
+#include <assert.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -459,6 +460,7 @@ extern const unsigned char purgetab[32];
 int ru_tpoint(int x, int y, int layer);
 inline unsigned char ru_getlmat(int x, int y, int layer)
 {
+    assert(!ru_tpoint(x, y, layer));
     return rv_lmat[layer][x][y];
 }
 inline short &ru_lstat(int layer, int x, int y)
