@@ -67,6 +67,44 @@ static int cmprec(const void *a, const void *b)
     return x < y ? -1 : x > y;
 }
 
+// An installed hook takes every request; its blocks are system blocks, so a
+// block taken before the hook may be released through it.
+static int hookcalls;
+static void *hookmalloc(size_t n)
+{
+    hookcalls++;
+    return n == 13 ? nullptr : m_sysmalloc(n);
+}
+static void *hookrealloc(void *p, size_t n)
+{
+    hookcalls++;
+    return m_sysrealloc(p, n);
+}
+static void hookfree(void *p)
+{
+    hookcalls++;
+    m_sysfree(p);
+}
+
+TEST(MemoryHook, TakesEveryRequestWhileInstalled)
+{
+    static const m_hooktab hooks = {hookmalloc, hookrealloc, hookfree};
+    void *before = m_malloc(8);
+    hookcalls = 0;
+    m_sethook(&hooks);
+    EXPECT_EQ(m_malloc(13), nullptr);
+    void *p = m_realloc(m_malloc(4), 64);
+    ASSERT_NE(p, nullptr);
+    m_free(p);
+    m_free(before);
+    m_sethook(nullptr);
+    EXPECT_EQ(hookcalls, 5);
+    void *after = m_malloc(13);
+    EXPECT_NE(after, nullptr);
+    m_free(after);
+    EXPECT_EQ(hookcalls, 5);
+}
+
 TEST(HeapSort, AgreesWithStdSortOnManyEqualKeys)
 {
     std::mt19937 rng(7);

@@ -1,0 +1,521 @@
+// Router kernel, inside: the error frame, the kernel state shared by its
+// modules, the records of the board and the growable lists they live in.
+//
+// Error frame: a deep fault raises rk_fault through one of the ri_ raisers,
+// which first set r_errstat (and r_interr) and the error state. Every entry
+// point that arms a frame catches it (rk_frame) and returns -1; the memory
+// hooks catch it themselves and return null. Host callbacks are called
+// through ri_ wrappers that never let the fault pass through the host's
+// frame: the host returns, then the wrapper raises.
+//
+// Lengths inside are in 1/4800 inch (internal units). Grid cell (x, y) has its
+// centre at (x * rv_resol, y * rv_resol) in matrix coordinates; a caller
+// coordinate c becomes c * coordintf + rv_plxoff (rv_plyoff).
+//
+// Lists: a contiguous list is (pointer, count, capacity) and may move when it
+// grows; a pointer list is (pointer array, count, descriptor), whose elements
+// sit in blocks that never move, so their addresses stay valid. Records refer
+// to each other by list index, -1 for none.
+#ifndef ROUTER_RKERN_INT_H
+#define ROUTER_RKERN_INT_H
+
+#include <assert.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "layout/polycalc.h"
+#include "router/rkern.h"
+
+// Everything inside the kernel lives in this namespace; the entry points, the
+// status globals and the host interface of rkern.h stay global.
+namespace router {
+
+// ---------------------------------------------------------------------------
+// Error frame
+
+struct rk_fault {};
+
+[[noreturn]] void ri_sizeerr(void);        // status 1
+[[noreturn]] void ri_swaperr(void);        // status 6
+[[noreturn]] void ri_interr(int n);        // status 5, r_interr = n
+[[noreturn]] void ri_extferr(void);        // status 7
+[[noreturn]] void ri_fail(int status);     // any status of an entry point check
+
+// Sets the error state and the status (every failure passes here).
+void seterr(int status);
+
+extern int callseq;
+
+// Runs the body of an entry point inside the error frame. A failure leaves
+// the call level where it was before the call.
+template <class F> int rk_frame(F body)
+{
+    int level = callseq;
+    try {
+        return body();
+    } catch (const rk_fault &) {
+        callseq = level;
+        return -1;
+    }
+}
+
+// Level check: raises status 2 or 4, or runs the closing steps of the levels
+// left behind and makes `level` current.
+void checkseq(int level, int stay, int lowest);
+// Range check: raises status 3 unless lo <= v <= hi.
+void checkrange(int v, int lo, int hi);
+
+extern int callseq;         // current call level 0..8
+extern int errflag;         // sticky error state
+extern int memsubact;       // 1 while a memory hook call is under way
+
+// Installs (1) or removes (0) the kernel's memory hooks.
+void rk_installhooks(int on);
+
+// Host callbacks (status 7 on failure or when no host is registered).
+void ri_curstat(int cons, int routed, int bestrouted, int pins, int vias, int deepestrip,
+                int netorcode, int channelorphase, int vialimit, int riplevel, int swaps);
+int ri_stoproute(void);     // 0..3
+void ri_stclear(int store);
+void ri_stterm(void);
+void ri_stfpoint(int net, int pathid, int dispmode, int layer, double width, int fixed,
+                 double x, double y, int kind);
+void ri_stnpoint(double x, double y, int kind);
+void ri_stlpoint(void);
+void ri_stvia(int net, int viaid, int dispmode, int padstack, int fixed, double x, double y);
+void ri_stpinswap(int part1, int pin1, int part2, int pin2);
+void ri_stpower(int net, int player, int connected, double radius, double x, double y);
+void ri_stspoly(int count, int dispmode, int layer, int type);
+void ri_stppoly(double x, double y, int kind);
+void ri_stlpoly(void);
+
+// ---------------------------------------------------------------------------
+// Parameters (table functions) and grid state
+
+extern int rv_optcount, rv_optchar, rv_maxviacnt, rv_viadelay, rv_channeldly, rv_crossdly,
+    rv_dirchgdly, rv_packdly, rv_statdly, rv_maxrocon, rv_maxrolevel, rv_maxroret,
+    rv_viagridx, rv_busstrdly, rv_rrarea1dly, rv_rrarea2dly, rv_skippdly, rv_cleanrout,
+    rv_cleanopt, rv_powvctunr, rv_autosave, rv_cornercon, rv_unroutsort, rv_mitrmode,
+    rv_exorimode, rv_stdlaydly, rv_buslaydly, rv_wavelimoff, rv_grlessviachk, rv_errmode,
+    rv_pinentmode, rv_reqsubgr, rv_offgriddly, rv_busmode, rv_smdviapass, rv_pgswapmode,
+    rv_reqgrlessm, rv_incoutmode, rv_prefgrid, rv_aprefgrdly;
+// Distances, internal units.
+extern double rv_borderdist, rv_dhtrapdist, rv_disoldist, rv_powplrunlen, rv_reqspecgrid;
+extern int rv_layat[R_MAXLAYERS];
+extern char swapfname[R_MAXFNAME + 1];
+// Loads the defaults of the four tables once per process.
+void initrutpars(void);
+// Back to the process start state: tables not loaded, level 0, no error, no
+// host, no hook (tests).
+void r_resetkernel(void);
+
+// Grid (fixed by r_init).
+extern int rv_residx, rv_subgrid, rv_grlessmode, rv_resol;
+extern double rv_parcorf, coordintf, rv_coouttf;
+extern double rv_plxoff, rv_plyoff, rv_viaxoff, rv_viayoff;
+extern double rv_minisdist, rv_stdpwidth, rv_minpindist, rv_mingrdist;
+extern int rv_siglays, rv_playern, rv_playerl[R_MAXPLAYERS], rv_fulldisp;
+extern int rv_scrinit;      // the host display has been built in this run
+// Board (fixed by r_border).
+extern int rv_xsize, rv_ysize, rv_vgrxoff, rv_vgryoff;
+extern int rv_dotsperblk;      // dots per queue block (ru_alcstmem)
+
+extern const int restab[10], plcofftab[10], viaofftab[10];
+
+// ---------------------------------------------------------------------------
+// Memory blocks and lists
+
+void *ru_mc_dim(size_t len);                 // size error when memory runs out
+void ru_mc_relblk(void *p);                  // null allowed
+void *ru_mc_redim(void *p, size_t len);      // min(old, new) bytes kept
+
+// A scratch block of one function, released on every way out.
+struct rk_scratch {
+    void *p;
+    explicit rk_scratch(size_t len) : p(ru_mc_dim(len)) {}
+    ~rk_scratch() { ru_mc_relblk(p); }
+    rk_scratch(const rk_scratch &) = delete;
+    rk_scratch &operator=(const rk_scratch &) = delete;
+};
+
+// Contiguous list: appends one element (zeroed) and returns its address.
+template <class T> T *ru_mc_alclistelem(T *&list, int &n, int &cap, int step)
+{
+    if (n >= cap) {
+        list = static_cast<T *>(ru_mc_redim(list, sizeof(T) * (size_t)(cap + step)));
+        cap += step;
+    }
+    T *e = &list[n++];
+    *e = T{};
+    return e;
+}
+// Shrinks the allocation to n elements (nothing for 0 or when exact).
+template <class T> void ru_mc_trmlist(T *&list, int n, int &cap)
+{
+    if (n == 0 || n == cap)
+        return;
+    list = static_cast<T *>(ru_mc_redim(list, sizeof(T) * (size_t)n));
+    cap = n;
+}
+// Releases the list and zeroes it.
+template <class T> void ru_mc_rellist(T *&list, int &n, int &cap)
+{
+    ru_mc_relblk(list);
+    list = nullptr;
+    n = cap = 0;
+}
+
+// Descriptor of a pointer list: the element blocks (grown 10 at a time), the
+// pointer capacity and the index of the first element of the last block.
+struct rt_ptrdesc {
+    void **blocks;
+    int blockn, blockcap;
+    int ptrcap;
+    int lastfirst;
+};
+void *ru_ptrl_grow(void **&ptrs, int n, rt_ptrdesc &d, size_t esize, int step);
+void ru_ptrl_trim(void **&ptrs, int n, rt_ptrdesc &d, size_t esize);
+void ru_ptrl_rel(void **&ptrs, int &n, rt_ptrdesc &d);
+
+// Pointer list of records of type T.
+template <class T> struct rt_plist {
+    void **l;       // pointer array, each entry a T
+    int n;          // count
+    rt_ptrdesc d;
+    T *operator[](int i) const { return static_cast<T *>(l[i]); }
+};
+// Appends one zeroed element; its address never changes afterwards (until
+// the list is trimmed, which moves the elements of the last block).
+template <class T> T *ru_mc_alcptrlelem(rt_plist<T> &pl, int step)
+{
+    T *e = static_cast<T *>(ru_ptrl_grow(pl.l, pl.n, pl.d, sizeof(T), step));
+    pl.n++;
+    *e = T{};
+    return e;
+}
+template <class T> void ru_mc_trmptrlist(rt_plist<T> &pl)
+{
+    ru_ptrl_trim(pl.l, pl.n, pl.d, sizeof(T));
+}
+template <class T> void ru_mc_relptrl(rt_plist<T> &pl)
+{
+    ru_ptrl_rel(pl.l, pl.n, pl.d);
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+// Pad stack definition.
+struct rt_pad_def {
+    double drill;                       // -1 without drill
+    double drillx, drilly;              // via centre offset
+    lay_poly_point *pad[R_MAXLAYERS];   // pad polygon per layer position
+    int padn[R_MAXLAYERS];              // its point count, 0 no pad
+    int id;
+    unsigned char alllayers;            // one polygon shared by every layer
+};
+
+// One cell of a shape, relative to the placement point's cell.
+#define SD_REACH 1      // reach dot, not entered into the matrix
+#define SD_CORNER 2     // pad corner dot, may be closed for pin entry
+#define SD_SIDE 4       // beside a straight pad side
+#define SD_HSIDE 8      // with SD_SIDE: that side runs horizontally
+struct rt_shape_dot {
+    int32_t dx, dy;
+    uint8_t layer, flags;
+};
+struct rt_shape {
+    int checksum;
+    rt_shape_dot *dots;
+    int dotn;
+    int mindx, mindy, minlayer, maxdx, maxdy, maxlayer;
+};
+struct rt_shape_place {
+    float xoff, yoff;                   // placement point inside its cell
+    float rot, clear, width;
+    int mirror;                         // mirror layer sum, -1 none
+    int padstack, shape, mode;          // mode 0 pin, 1 via pad, 2 via route
+};
+struct rt_via_def {
+    double cx, cy;
+    int32_t cdx, cdy;
+    uint8_t padlay[R_MAXLAYERS], conlay[R_MAXLAYERS];
+    int padstack, shapeplc, padshape, routeshape;
+    rt_shape_dot *paddots;
+    int paddotn;
+    rt_shape_dot *routedots;
+    int routedotn, rmindx, rmindy, rmaxdx, rmaxdy;
+    uint8_t partial, linked, standard;
+    float boxxmin[R_MAXLAYERS], boxymin[R_MAXLAYERS], boxxmax[R_MAXLAYERS],
+        boxymax[R_MAXLAYERS];
+};
+
+// Pins, fixed vias and router vias share one list.
+#define PK_RVIA 0       // router via
+#define PK_PIN 1
+#define PK_FVIA 2       // fixed via
+#define PK_FREE 127     // free slot
+#define PK_DELETED 0x40 // router via due for release
+struct rt_pin {
+    int32_t x, y;                       // grid cell
+    uint8_t layoff;                     // added to the layers of the shape dots
+    uint8_t kind;
+    int part, swap;                     // -1 none
+    int net;                            // net class, -1 none
+    int tree, owntree;
+    int value;                          // via id, -1 for pins, path of a router via
+    int shape;                          // shape placement
+    int next;                           // next pin of the net, or next free slot
+    int flags;                          // bit 0: own trace width
+    uint8_t extended, anchored, outside;
+};
+struct rt_pinid {
+    int id, pin;
+};
+struct rt_partpin {
+    int number, pin;
+};
+struct rt_part {
+    rt_partpin *pins;
+    int pinn, pincap;
+    float x, y, refx, refy, angle;
+    int angclass, mirror, id, macro, netidx, fixed;
+};
+struct rt_swap_group {
+    int pin;
+    int attr[5];
+    int assign[4];                      // working, output, saved, permanent
+    uint8_t fixed;
+};
+
+// Net class: one per net number used anywhere.
+struct rt_net_class {
+    float mindist;
+    int firstpin, firstpath, firstfix, firstrect, firstcop, firstspa, firstcon;
+    int netnum;
+    int next;                           // by descending net number
+    int serial;                         // next tree serial, from 1
+    uint8_t treeflag, powflag, redraw, stored;
+};
+#define R_NLEVELS 63                    // copper area levels
+#define R_NPLEVELS (R_NLEVELS + R_MAXPLAYERS)
+
+struct rt_connection {
+    int key, priority, pin1, pin2, net, next, widthprio;
+    uint8_t passmark, bus;
+};
+
+// Display polygon of an area; kinds 0 keep-out, 1 copper, 2 outline, 4 split.
+struct rt_area_poly {
+    lay_poly_point *poly;
+    int n;
+    int cop;                            // copper area owning the polygon, -1 none
+    int layer;                          // -1 all
+    int kind;
+    uint8_t shared;                     // the polygon belongs to the area record
+};
+struct rt_copper_area {
+    lay_poly_point *poly;
+    int n;
+    int net, tree;
+    int cx, cy;
+    int layer;                          // -1 all
+    int next;
+    uint8_t planeanchor, anchored;
+};
+struct rt_split_area {
+    lay_poly_point *poly;
+    int n;
+    pdist_handle *dist;
+    int net, tree, player;
+    int next, sibling, child;
+    int bx0, by0, bx1, by1;             // cell box
+    uint8_t anchored;
+};
+struct rt_fixed_path {
+    float width;
+    lay_poly_point *pts;
+    int n;
+    int id, net, tree, owntree, next;
+    int32_t bx0, by0, bx1, by1;
+    uint8_t layer, anchored;
+};
+struct rt_fixpath_rect {
+    float centre;
+    int path, seg;
+    int32_t bx0, by0, bx1, by1;
+    uint8_t layer, vertical;
+    int next;
+};
+struct rt_path_point {                  // path point buffer
+    double x, y;
+    int gx, gy;
+    int kind;
+};
+struct rt_grid_point {
+    int32_t x, y, kind;
+};
+struct rt_exist_path {
+    rt_grid_point *pts;
+    int n, net, layer;
+};
+struct rt_exist_via {
+    int32_t x, y, net, viadef;
+};
+struct rt_pad_cell {                    // pad cell buffer entry
+    int x, y, layer, flags;
+};
+
+// A queued search dot of the wave (its size sets the dots per queue block).
+struct rt_search_dot {
+    int32_t x, y;
+    uint8_t layer, dir, vias, dflags;
+    int32_t nbmap0, nbmap1, runlen, ropath, viadef, vx, vy, statdly, statacc;
+    int32_t nextidx, nextblk;
+};
+
+// ---------------------------------------------------------------------------
+// Lists of the kernel
+
+extern rt_pad_def *rv_pindefl;
+extern int rv_pindefn, rv_pindefcap;
+extern rt_plist<rt_shape_place> rv_plcoff;
+extern rt_plist<rt_shape> rv_shape;
+extern rt_plist<rt_via_def> rv_viadef;
+extern rt_plist<rt_pin> rv_pin;
+extern int rv_pinfree;                  // first free pin slot, -1 none
+extern rt_pinid *pinidl;
+extern int pinidn, pinidcap;
+extern rt_plist<rt_part> rv_part;
+extern rt_plist<rt_swap_group> rv_pgswap;
+extern rt_plist<rt_net_class> rv_lec;
+extern int rv_lecmin;                   // first net class by descending number
+extern int rv_plevell[R_NLEVELS], rv_pleveln, rv_plevec[R_NPLEVELS];
+extern rt_plist<rt_connection> rv_lcon;
+extern rt_plist<rt_area_poly> rv_areap;
+extern rt_plist<rt_copper_area> rv_cop;
+extern rt_plist<rt_split_area> rv_spa;
+extern int rv_sparoot[R_MAXPLAYERS];
+extern rt_plist<rt_fixed_path> rv_lfixp;
+extern rt_plist<rt_fixpath_rect> rv_lcsh;
+extern rt_plist<rt_exist_path> rv_expath;
+extern rt_plist<rt_exist_via> rv_exvia;
+extern rt_path_point *rv_pathpl;
+extern int rv_pathpn, rv_pathpcap;
+extern rt_pad_cell *rv_cursl;
+extern int rv_cursn, rv_curssize;
+
+void ru_initstmlists(void);
+void ru_freestmem(void);
+void ru_iniswap(void);
+void ru_termswap(void);
+
+// ---------------------------------------------------------------------------
+// Pins and vias
+
+int ru_stpinvia(int x, int y, int layoff, int net, int tree, int kind, int shape, int value,
+                int entry);
+void alcpinpoint(int x, int y, int layer, int closed);
+void ru_gpindots(int pin);
+void ru_extendpin(int pin);
+int ru_findpinidx(int x, int y, int layer);
+void ru_incpinequc(int pin, int net);
+void ru_relvia(int pin);
+double ru_gfpx(int pin);
+double ru_gfpy(int pin);
+
+// ---------------------------------------------------------------------------
+// Matrices and cell codes
+
+#define RC_PAD 64           // plain pin pad; 65 plain via
+#define RC_BLOCKED 80       // keep-out or junction copper
+#define RC_BORDER 81
+#define RC_CLOSEDPAD 82
+#define RC_SHARED 83
+#define RC_GUARD 84         // 84..87
+#define RC_FIXPATH 88       // 88..95
+#define RC_TRACE 96         // 96..127
+#define RC_AREA 128         // 128..191
+#define RC_WAVE 192         // 192..255
+#define RC_COLBLKSIZE 16384 // bytes of one matrix block at most
+
+// Occupied: a code in 64..191 (pads, fixed copper, guards, paths, areas).
+inline int rc_occupied(unsigned c)
+{
+    return c >= 64 && c <= 191;
+}
+
+extern unsigned char **rv_lmat[R_MAXLAYERS];    // [layer][x] -> column of rv_ysize
+extern short *rv_lstat[R_MAXLAYERS];            // [layer][tx * rv_ystsize + ty]
+extern unsigned char *rv_lpurmat;               // [px * rv_ypursize + py]
+extern int rv_xstsize, rv_ystsize, rv_xpursize, rv_ypursize;
+extern int rv_lmalcflag;
+extern int colblk, rv_nblocks;
+extern int rk_cxmin, rk_cxmax, rk_cymin, rk_cymax;             // cost window
+extern int rv_dswinlx, rv_dswinly, rv_dswinux, rv_dswinuy;     // wave window
+extern unsigned char viactab[256], viaptab[256], nm0ctab[256], nm1ctab[256],
+    subgctab[256], subghtab[256];
+extern const unsigned char purgetab[32];
+
+int ru_tpoint(int x, int y, int layer);
+inline unsigned char ru_getlmat(int x, int y, int layer)
+{
+    assert(!ru_tpoint(x, y, layer));
+    return rv_lmat[layer][x][y];
+}
+inline short &ru_lstat(int layer, int x, int y)
+{
+    return rv_lstat[layer][(x >> 4) * rv_ystsize + (y >> 4)];
+}
+int ru_alcstmem(void);
+void ru_relstmem(void);
+void ru_clrlmloadcnts(void);
+void ru_psetlmat(int x, int y, int layer, int code);
+void ru_pslmatarea(int x0, int y0, int layer0, int x1, int y1, int layer1, int code);
+void purgemat(void);
+void rk_purgecost(void);
+void cleartempdim(void);
+void areatempdim(int x0, int y0, int x1, int y1);
+void settempdim(int x, int y);
+void setcostdim(int x, int y);
+void areacostdim(int x0, int y0, int x1, int y1);
+void rk_clrcostdim(void);
+void setdswin(int x, int y);
+void areadswin(int x0, int y0, int x1, int y1);
+void clrdswindow(void);
+void rf_tabinit(void);
+
+// ---------------------------------------------------------------------------
+// Grid and outline (r_init, r_border beside the entry points)
+
+// Nearest whole grid step of an internal coordinate.
+int rg_nearcell(double v);
+
+// ---------------------------------------------------------------------------
+// Fixed copper, split planes and initial connectivity
+
+#define PP_FORBID 0         // polygon kinds of rd_plcpolyelem
+#define PP_COPPER 1
+#define PP_BORDER 2
+#define PP_FIXCOP 3
+void rd_plcpolyelem(const lay_poly_point *poly, int n, int layer, int kind, int value);
+void rd_fillpathseg(const lay_poly_point *pts, int n, int idx, int layer, double width,
+                    double clearance);
+void markfixpath(int x0, int y0, int x1, int y1, int layer);
+void rd_chainspowarealist(void);
+int rd_getpowspa(double x, double y, int gx, int gy, int player, int outermost);
+void rd_statconcheck(void);
+void rd_relbufs(void);     // the scratch polygons of the check
+#define IT_PIN 0            // item kinds of updinitree
+#define IT_FIXPATH 1
+#define IT_COPPER 2
+#define IT_SPLIT 3
+#define IT_PLAYER 4
+void updinitree(int kinda, int idxa, int kindb, int idxb);
+
+// Net class of a net number, created when missing (-1 is a net of its own).
+int rn_getnetclass(int netnum);
+
+} // namespace router
+
+#endif
