@@ -402,6 +402,11 @@ int parse(const char *name, const char *text)
     statesp = 1;
     bool readflag = true;
     int cur = 0, look = 0;
+    // Reductions since the last shift of a token. A grammar in which a
+    // nonterminal derives itself (items : items | ;) can reduce for ever
+    // without reading on; a parse that terminates makes far fewer.
+    long reductions = 0;
+    const long maxreductions = (long)S_MAXSTATES * (tables->nforms + 1);
     for (;;) {
         if (readflag) {
             if (cur == look) {
@@ -430,8 +435,14 @@ int parse(const char *name, const char *text)
                 return -1;
             }
             statestack[statesp++] = e[1];
+            if (cur == look)
+                reductions = 0;
             readflag = true;
             continue;
+        }
+        if (++reductions > maxreductions) {
+            s_errstat = S_ERROTHER;
+            return -1;
         }
         int r = -e[1] - 1;
         if (r >= tables->nforms || tables->s_formlen[r] >= statesp) {

@@ -60,7 +60,8 @@
 // s_errstat codes.
 #define S_ERRCLOSE 1     // closing a file failed, or nothing to close
 #define S_ERRSTACK 2     // more than S_MAXSTATES states on the stack
-#define S_ERROTHER 3     // stack underflow, or tables naming what they lack
+#define S_ERROTHER 3     // stack underflow, tables naming what they lack, or
+                         // reductions without end (a self-deriving rule)
 #define S_ERROPEN 128    // source or include file cannot be opened
 #define S_ERRITLEN 129   // token longer than S_MAXTOKEN characters
 #define S_ERRSYNTAX 130  // syntax error

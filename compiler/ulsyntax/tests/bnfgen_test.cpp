@@ -150,6 +150,22 @@ TEST_F(Generator, ActionsRunWhenTheParserMovesOn)
     bnf_freetables(t);
 }
 
+TEST_F(Generator, TablesOfASelfDerivingRuleStopInsteadOfLooping)
+{
+    // items derives itself: the tables would reduce for ever on any token
+    // but EOF.
+    ASSERT_EQ(bnf_readtext("prog : items EOF ; items : items | ;"), 0);
+    parser_tables *t = bnf_maketables();
+    ASSERT_NE(t, nullptr);
+    s_reset();
+    s_settables(t, nullptr);
+    EXPECT_EQ(s_parsestring(""), 0);
+    EXPECT_EQ(s_parsestring("x"), -1);
+    EXPECT_EQ(s_errstat, S_ERROTHER);
+    s_reset();
+    bnf_freetables(t);
+}
+
 TEST_F(Generator, DeclaredCommentPairs)
 {
     ASSERT_EQ(bnf_readtext("COMMENT('#'); COMMENT('{', '}'); p : s ; s : s IDENT | IDENT ;"), 0);
