@@ -512,6 +512,14 @@ int s_eolnflag(int flag)
     return 0;
 }
 
+int s_errreduction(const parser_tables *t)
+{
+    for (int r = 0; r < t->nforms; r++)
+        if (t->s_formprod[r] == -2)
+            return r + 1;
+    return -1;
+}
+
 void s_closeall(void)
 {
     while (filecount > 0) {

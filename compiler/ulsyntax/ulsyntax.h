@@ -131,6 +131,11 @@ int s_parseincfile(const char *name);
 // Non-zero makes each newline outside strings and comments an EOLN token.
 int s_eolnflag(int flag);
 
+// Number (from 1) of the table set's syntax-error reduction, the one whose
+// left side is -2; -1 when there is none. Generated tables place it where
+// the first state without a reduction was met, so users look it up.
+int s_errreduction(const parser_tables *tables);
+
 // Closes every input still open (after a failed parse the main file stays
 // open so that its line number can be reported).
 void s_closeall(void);

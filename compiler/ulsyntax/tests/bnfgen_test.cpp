@@ -45,6 +45,15 @@ TEST_F(Generator, TerminalClassesAndNumbers)
         for (const int *e = t->s_newstate[s]; e[0] != -1; e += 3)
             tgoto |= e[0] == 13;
     EXPECT_TRUE(tgoto);
+    // The error reduction was made for the first state without a reduction
+    // (state 0), before the accept reduction.
+    EXPECT_EQ(s_errreduction(t), 1);
+    bnf_freetables(t);
+    ASSERT_EQ(bnf_readtext("s : a 'x' ; a : 'y' | ;"), 0);
+    t = bnf_maketables();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->s_formprod[0], 10 + 1);   // state 0 reduces the empty a
+    EXPECT_EQ(s_errreduction(t), 2);
     bnf_freetables(t);
 }
 
