@@ -70,7 +70,7 @@ int openlevel(const char *name, const char *text)
     }
     FILE *f = nullptr;
     if (!text) {
-        f = fopen(name, "r");
+        f = name ? fopen(name, "r") : nullptr;
         if (!f) {
             if (filecount == 0)
                 s_linenumber = 0;

@@ -210,6 +210,8 @@ TEST_F(Parser, Failures)
     EXPECT_EQ(s_parsefile(dir.file("missing").c_str()), -1);
     EXPECT_EQ(s_errstat, S_ERROPEN);
     EXPECT_EQ(s_linenumber, 0);
+    EXPECT_EQ(s_parsefile(nullptr), -1);
+    EXPECT_EQ(s_errstat, S_ERROPEN);
 
     // State 0, the list and 1997 "(" leave room for the EOF; one more "("
     // does not.
