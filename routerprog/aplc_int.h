@@ -202,6 +202,9 @@ void ak_optallswap(int passes);
 double ak_plcnetdist(int incremental);
 // Exchanges the net and current slot of two pins, marking the nets dirty.
 void ak_exchpins(int i, int j);
+// Exchanges pin i with pin j, or their gates or gate groups, when their
+// swap values allow it; true when anything was exchanged.
+bool ak_swapgrpgatepin(int i, int j);
 // Builds the per-net pin lists (once).
 void ak_buildnetidx(void);
 

@@ -188,10 +188,12 @@ void exchgroup(int P_, int S_, Sel sel, Match match, int err)
     }
 }
 
+} // namespace
+
 // Exchanges pin i with pin j, or i's gate or gate group with j's, when the
 // swap values allow it; true when anything was exchanged. Called again with
 // the same pins it undoes its exchange.
-bool swapgrpgatepin(int i, int j)
+bool ak_swapgrpgatepin(int i, int j)
 {
     const plc_pin *a = PIN(i), *b = PIN(j);
     if (a->part < 0 || a->part >= av_lpartl.n)
@@ -240,6 +242,8 @@ bool swapgrpgatepin(int i, int j)
     return false;
 }
 
+namespace {
+
 bool optpgswap(int pass, int passes)
 {
     int n = av_lpinl.n;
@@ -252,13 +256,13 @@ bool optpgswap(int pass, int passes)
         if (ao_stop())
             return true;
         for (int j = 0; j < i; j++) {
-            if (!placed(PIN(j)->part) || !swapgrpgatepin(i, j))
+            if (!placed(PIN(j)->part) || !ak_swapgrpgatepin(i, j))
                 continue;
             double nl = ak_plcnetdist(1);
             if (shorter(nl, L)) {
                 L = nl;
             } else {
-                if (!swapgrpgatepin(i, j))
+                if (!ak_swapgrpgatepin(i, j))
                     ai_interr(1009);
                 netundo();
             }
