@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "routerprog/aplc_int.h"
-#include "routerprog/tests/plcfeed.h"
+#include "routerprog/tests/support/plcfeed.h"
 #include "routerprog/tests/plcfix.h"
 
 namespace {

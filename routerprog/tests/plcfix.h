@@ -7,7 +7,7 @@
 
 #include "base/memalloc.h"
 #include "routerprog/aplc.h"
-#include "routerprog/tests/plchost.h"
+#include "routerprog/tests/support/plchost.h"
 
 class Placer : public ::testing::Test {
 protected:

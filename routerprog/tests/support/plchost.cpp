@@ -1,5 +1,5 @@
 // Recording test host: see plchost.h.
-#include "routerprog/tests/plchost.h"
+#include "routerprog/tests/support/plchost.h"
 
 #include <stdarg.h>
 #include <stdio.h>

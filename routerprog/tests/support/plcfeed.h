@@ -3,8 +3,8 @@
 // with their pins and a few keep-out areas go to the kernel in the order of
 // the call levels. The feed keeps what an independent check needs: every
 // part's box values, every pin's net at entry, outline and keep-outs.
-#ifndef ROUTERPROG_TESTS_PLCFEED_H
-#define ROUTERPROG_TESTS_PLCFEED_H
+#ifndef ROUTERPROG_TESTS_SUPPORT_PLCFEED_H
+#define ROUTERPROG_TESTS_SUPPORT_PLCFEED_H
 
 #include <vector>
 

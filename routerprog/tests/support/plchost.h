@@ -2,8 +2,8 @@
 // to the log and its values to the structured records; the stop poll answers
 // from a script (0 once the script is used up); one callback can be told to
 // fail at its n-th call.
-#ifndef ROUTERPROG_TESTS_PLCHOST_H
-#define ROUTERPROG_TESTS_PLCHOST_H
+#ifndef ROUTERPROG_TESTS_SUPPORT_PLCHOST_H
+#define ROUTERPROG_TESTS_SUPPORT_PLCHOST_H
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // Feed of the placement kernel from a generated board: see plcfeed.h.
-#include "routerprog/tests/plcfeed.h"
+#include "routerprog/tests/support/plcfeed.h"
 
 #include <string.h>
 
