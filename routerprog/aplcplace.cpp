@@ -27,6 +27,21 @@ int lastexbox;                  // last box added
 double rangdist;                // span sum of the pin ranges
 int *mainof;                    // per part: the cluster it leads, -1 none
 
+// Bucket index of the occupied boxes: the plane is cut into squares of side
+// bxsize, and a box is entered in the bucket of every square it covers; a
+// box covering more than BX_MAXCELLS squares goes to the bucket of big
+// boxes, which every query scans. Two overlapping boxes share a square, so a
+// query over the candidate's squares finds every box that a scan of the
+// whole list finds.
+#define BX_NBUCKET 4096         // a power of two
+#define BX_MAXCELLS 64
+struct bxbucket {
+    int *l;
+    int n, cap;
+};
+bxbucket *bxtab;                // BX_NBUCKET buckets, then the big boxes
+double bxsize;
+
 plc_part *P(int k)
 {
     return av_lpartl.l[k];
@@ -165,6 +180,113 @@ bool chkrect(double x1, double y1, double x2, double y2, int mask)
     return false;
 }
 
+long long bxcell(double v)
+{
+    return static_cast<long long>(floor(v / bxsize));
+}
+
+bxbucket *bxbucketof(long long ix, long long iy)
+{
+    unsigned long long h = static_cast<unsigned long long>(ix) * 73856093ull ^
+                           static_cast<unsigned long long>(iy) * 19349663ull;
+    return &bxtab[h & (BX_NBUCKET - 1)];
+}
+
+// Calls fn with every bucket that the box's squares fall into (the big box
+// bucket when they are too many); false when they are too many.
+template <class F>
+bool bxcells(double x1, double y1, double x2, double y2, int limit, F fn)
+{
+    long long ix1 = bxcell(x1), ix2 = bxcell(x2), iy1 = bxcell(y1), iy2 = bxcell(y2);
+    if ((ix2 - ix1 + 1) * (iy2 - iy1 + 1) > limit)
+        return false;
+    for (long long ix = ix1; ix <= ix2; ix++)
+        for (long long iy = iy1; iy <= iy2; iy++)
+            fn(bxbucketof(ix, iy));
+    return true;
+}
+
+void bxpush(bxbucket *bk, int k)
+{
+    if (bk->n >= bk->cap) {
+        int cap = bk->cap + 8;
+        int *nl = static_cast<int *>(m_realloc(bk->l, sizeof(int) * cap));
+        if (!nl)
+            ai_sizeerr();
+        bk->l = nl;
+        bk->cap = cap;
+    }
+    bk->l[bk->n++] = k;
+}
+
+void bxremove(bxbucket *bk, int k)
+{
+    for (int i = 0; i < bk->n;)
+        if (bk->l[i] == k)
+            bk->l[i] = bk->l[--bk->n];
+        else
+            i++;
+}
+
+// The square side follows the parts: the mean of their larger box sides.
+void bxinit(void)
+{
+    bxtab = static_cast<bxbucket *>(m_malloc(sizeof(bxbucket) * (BX_NBUCKET + 1)));
+    if (!bxtab)
+        ai_sizeerr();
+    memset(bxtab, 0, sizeof(bxbucket) * (BX_NBUCKET + 1));
+    double sum = 0;
+    int n = 0;
+    for (int k = 0; k < av_lpartl.n; k++) {
+        double m = fmax(P(k)->w, P(k)->h);
+        if (m > 0) {
+            sum += m;
+            n++;
+        }
+    }
+    bxsize = n ? sum / n : 1000;
+}
+
+void bxinsert(int k)
+{
+    if (!bxtab)
+        bxinit();
+    const plc_exbox *b = av_exboxl.l[k];
+    if (!bxcells(b->x1, b->y1, b->x2, b->y2, BX_MAXCELLS, [&](bxbucket *bk) { bxpush(bk, k); }))
+        bxpush(&bxtab[BX_NBUCKET], k);
+}
+
+void bxdelete(int k)
+{
+    const plc_exbox *b = av_exboxl.l[k];
+    if (!bxcells(b->x1, b->y1, b->x2, b->y2, BX_MAXCELLS, [&](bxbucket *bk) { bxremove(bk, k); }))
+        bxremove(&bxtab[BX_NBUCKET], k);
+}
+
+bool overlaps(const plc_exbox *b, int mask)
+{
+    return b->link == -2 && (b->mask & mask) && b->x2 - clx >= A_EPS && cux - b->x1 >= A_EPS &&
+           b->y2 - cly >= A_EPS && cuy - b->y1 >= A_EPS;
+}
+
+// Does the candidate box overlap an occupied box of a shared layer?
+bool boxhit(int mask)
+{
+    bool hit = false;
+    auto scan = [&](const bxbucket *bk) {
+        for (int i = 0; i < bk->n && !hit; i++)
+            hit = overlaps(av_exboxl.l[bk->l[i]], mask);
+    };
+    if (bxtab) {
+        scan(&bxtab[BX_NBUCKET]);
+        if (hit || bxcells(clx, cly, cux, cuy, 4 * BX_MAXCELLS, scan))
+            return hit;
+    }
+    for (int k = 0; k < av_exboxl.n && !hit; k++)
+        hit = overlaps(av_exboxl.l[k], mask);
+    return hit;
+}
+
 // Occupies a box for the part: the most recently freed box is reused first.
 void addexbox(double x1, double y1, double x2, double y2, int part)
 {
@@ -187,6 +309,7 @@ void addexbox(double x1, double y1, double x2, double y2, int part)
     b->mask = boxmask(p, p->mirror);
     b->conflict = 0;
     p->exbox = k;
+    bxinsert(k);
     if (av_exused++ == 0) {
         av_pllx = x1;
         av_plly = y1;
@@ -211,6 +334,7 @@ void freeexbox(int part)
         return;
     plc_exbox *b = av_exboxl.l[k];
     ao_drawbox(b, 1);
+    bxdelete(k);
     b->link = av_exfree;
     av_exfree = k;
     av_exused--;
@@ -434,18 +558,8 @@ bool chkbox(double ax, double ay, int type, int part, int r, int m, double slide
     cux = lx + w;
     cuy = ly + h;
     int mask = boxmask(p, m);
-    if (r < 2) {
-        for (int k = 0; k < av_exboxl.n; k++) {
-            const plc_exbox *b = av_exboxl.l[k];
-            if (b->link != -2 || !(b->mask & mask))
-                continue;
-            if (b->x2 - clx >= A_EPS && cux - b->x1 >= A_EPS && b->y2 - cly >= A_EPS &&
-                cuy - b->y1 >= A_EPS)
-                return false;
-        }
-        if (chkrect(clx, cly, cux, cuy, mask))
-            return false;
-    }
+    if (r < 2 && (boxhit(mask) || chkrect(clx, cly, cux, cuy, mask)))
+        return false;
     if (!av_outn) {
         if (av_exused) {
             pdx = fmax(av_plux, cux) - fmin(av_pllx, clx);
@@ -728,6 +842,11 @@ void plcarea(void)
 
 void ak_freeplcwork(void)
 {
+    if (bxtab)
+        for (int k = 0; k <= BX_NBUCKET; k++)
+            m_free(bxtab[k].l);
+    m_free(bxtab);
+    bxtab = nullptr;
     au_rel(av_pcmat);
     au_rel(av_cmat);
     au_rel(av_rangel);
