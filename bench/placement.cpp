@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "bench/benchcollect.h"
 #include "routerprog/aplc.h"
 #include "routerprog/aplc_int.h"
 #include "routerprog/tests/support/plcfeed.h"
@@ -77,29 +78,14 @@ void BM_swap(benchmark::State &st)
 BENCHMARK(BM_place) SIZES;
 BENCHMARK(BM_swap) SIZES;
 
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    Collect rep;
+    BenchCollect rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    auto ms = [&](const char *name, int n) {
-        auto it = rep.ms.find(std::string(name) + "/" + std::to_string(n));
-        return it == rep.ms.end() ? -1.0 : it->second;
-    };
+    auto ms = [&](const char *name, int n) { return rep.get(name, n); };
     printf("\nsummary: placement and swaps (net size = sum of net box width + height, db units;"
            " reference = the generator's grid placement)\n");
     for (int n : {50, 200, 500}) {

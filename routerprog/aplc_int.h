@@ -187,6 +187,30 @@ void ao_drawbox(const plc_exbox *b, int mode);
 int ao_stop(void);
 void ao_outlay(void);
 
+// A part's layer mask with the bottom and top bits exchanged when mirrored.
+inline unsigned char ak_sidemask(int mask, int mirror)
+{
+    if (mirror)
+        mask = (mask & ~3) | ((mask & 1) << 1) | ((mask & 2) >> 1);
+    return static_cast<unsigned char>(mask);
+}
+
+// Enlarges a box with a valid flag (net boxes, pin ranges) to hold a point.
+template <class B>
+void ak_boxadd(B *b, double x, double y)
+{
+    if (!b->valid) {
+        b->x1 = b->x2 = x;
+        b->y1 = b->y2 = y;
+        b->valid = 1;
+    } else {
+        b->x1 = x < b->x1 ? x : b->x1;
+        b->y1 = y < b->y1 ? y : b->y1;
+        b->x2 = x > b->x2 ? x : b->x2;
+        b->y2 = y > b->y2 ? y : b->y2;
+    }
+}
+
 // Pin position at the part's current placement.
 void ak_pinpos(const plc_pin *pin, double *x, double *y);
 // Rotates (dx, dy) by an angle, quarter turns exactly.

@@ -82,14 +82,6 @@ void sortpins(plc_part *p)
     }
 }
 
-unsigned char boxmask(const plc_part *p, int mirror)
-{
-    int m = p->mask;
-    if (mirror)
-        m = (m & ~3) | ((m & 1) << 1) | ((m & 2) >> 1);
-    return static_cast<unsigned char>(m);
-}
-
 // Does the box conflict with a keep-out area of a shared layer, or with
 // the board outline?
 bool chkrect(double x1, double y1, double x2, double y2, int mask)
@@ -306,7 +298,7 @@ void addexbox(double x1, double y1, double x2, double y2, int part)
     b->y2 = y2;
     b->part = part;
     b->link = -2;
-    b->mask = boxmask(p, p->mirror);
+    b->mask = ak_sidemask(p->mask, p->mirror);
     b->conflict = 0;
     p->exbox = k;
     bxinsert(k);
@@ -511,16 +503,7 @@ void buildcmplist(int part, int partner, int onlyconn)
             for (int t = j; t >= 0 && PIN(t)->net == net; t = PIN(t)->next) {
                 double x, y;
                 ak_pinpos(PIN(t), &x, &y);
-                if (!r->valid) {
-                    r->x1 = r->x2 = x;
-                    r->y1 = r->y2 = y;
-                    r->valid = 1;
-                } else {
-                    r->x1 = fmin(r->x1, x);
-                    r->y1 = fmin(r->y1, y);
-                    r->x2 = fmax(r->x2, x);
-                    r->y2 = fmax(r->y2, y);
-                }
+                ak_boxadd(r, x, y);
             }
         }
     }
@@ -557,7 +540,7 @@ bool chkbox(double ax, double ay, int type, int part, int r, int m, double slide
     cly = ly;
     cux = lx + w;
     cuy = ly + h;
-    int mask = boxmask(p, m);
+    int mask = ak_sidemask(p->mask, m);
     if (r < 2 && (boxhit(mask) || chkrect(clx, cly, cux, cuy, mask)))
         return false;
     if (!av_outn) {

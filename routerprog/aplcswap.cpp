@@ -75,16 +75,7 @@ void measure(int n)
             continue;
         double x, y;
         ak_pinpos(pin, &x, &y);
-        if (!nt->valid) {
-            nt->x1 = nt->x2 = x;
-            nt->y1 = nt->y2 = y;
-            nt->valid = 1;
-        } else {
-            nt->x1 = fmin(nt->x1, x);
-            nt->y1 = fmin(nt->y1, y);
-            nt->x2 = fmax(nt->x2, x);
-            nt->y2 = fmax(nt->y2, y);
-        }
+        ak_boxadd(nt, x, y);
     }
 }
 
@@ -131,10 +122,7 @@ void exchparts(int a, int b)
         if (r->exbox >= 0) {
             plc_exbox *bx = av_exboxl.l[r->exbox];
             bx->part = r == p ? a : b;
-            int mk = r->mask;
-            if (r->mirror)
-                mk = (mk & ~3) | ((mk & 1) << 1) | ((mk & 2) >> 1);
-            bx->mask = static_cast<unsigned char>(mk);
+            bx->mask = ak_sidemask(r->mask, r->mirror);
         }
     for (int k : {a, b})
         for (int i = P(k)->firstpin; i >= 0; i = PIN(i)->next)

@@ -134,6 +134,14 @@ TEST_F(Placer, InputErrorsSetTheirStatusAndTheErrorState)
         {"negative pin number",
          [] { start(); part(1, 10, 10); return pin(-1, 1, 0, 0, 3); }, A_ERANGE},
         {"point kind 3", [] { start(); return a_polypoint(0, 0, 3); }, A_ERANGE},
+        {"arc centre after an arc centre",
+         [] {
+             start();
+             a_polypoint(0, 0, 0);
+             a_polypoint(5, 0, 1);
+             return a_polypoint(6, 0, 2);
+         },
+         A_EPOLY},
         {"outline of two points",
          [] {
              start();

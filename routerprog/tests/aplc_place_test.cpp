@@ -159,7 +159,7 @@ TEST_F(Placer, ConflictingPlacedPartsKeepTheirPlaceAndAreNoAnchors)
     EXPECT_EQ(unplaced, 0);
 }
 
-TEST_F(Placer, RotationsAndMirrorFollowTheModes)
+TEST_F(Placer, RotationsFollowTheRotationMode)
 {
     // A tall part in a wide, low slot fits only turned by 90 or 270 degrees;
     // rotation mode 0 allows only 0 and 90.
@@ -181,17 +181,60 @@ TEST_F(Placer, RotationsAndMirrorFollowTheModes)
         EXPECT_NEAR(host.parts[0].x, 310, 1e-9);
         EXPECT_NEAR(host.parts[0].y, 10, 1e-9);
     }
-    // A one-sided part may be mirrored only with the mirror mode on; its box
-    // then counts on the other side.
-    a_reset();
-    ASSERT_EQ(a_setpar(A_MIRRMODE, 1), 0);
-    host.clear();
-    host.install();
-    start();
-    ASSERT_EQ(part(1, 100, 100, 1, A_TOP), 0);
-    ASSERT_EQ(a_sitefix(2, 0, 0, nullptr), 0);
-    EXPECT_EQ(host.parts.at(0).mirror, 0);
-    EXPECT_EQ(host.boxes.at(0).mask, A_TOP);
+}
+
+TEST_F(Placer, OneSidedPartsMirrorOnlyInMirrorMode)
+{
+    // The start point is taken on the top side; mirrored, a top part moves to
+    // the bottom side and fits there, its origin at the top of its box.
+    for (int mirrmode : {0, 1}) {
+        SCOPED_TRACE(mirrmode);
+        a_reset();
+        host.clear();
+        host.install();
+        ASSERT_EQ(a_setpar(A_MIRRMODE, mirrmode), 0);
+        start();
+        ASSERT_EQ(a_plcpart(1, 1, 0, 0, 0, 0, A_TOP, 1, 0, -1, 0, 0, 100, 100), 0);
+        ASSERT_EQ(part(2, 100, 100, 1, A_TOP), 0);
+        ASSERT_EQ(a_sitefix(2, 0, 0, nullptr), 0);
+        const rh_part *p = outpart(2);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->mirror, mirrmode);
+        if (mirrmode) {
+            EXPECT_NEAR(p->x, 0, 1e-9);
+            EXPECT_NEAR(p->y, 100, 1e-9);
+            EXPECT_EQ(host.boxes.back().mask, A_BOTTOM);
+        } else {
+            EXPECT_EQ(host.boxes.back().mask, A_TOP);
+        }
+    }
+}
+
+TEST_F(Placer, GridModeMovesBoxEdgesAndStartPointOntoTheGrid)
+{
+    // Origin 5, 7 inside a 20 x 20 box; the outline's corners average to
+    // (10, 10). On a grid of 24 the start point becomes (24, 24), the origin
+    // offsets 24 and the box 48 x 48.
+    const struct {
+        int grid;
+        double x, y;
+    } cases[] = {{0, 15, 17}, {1, 48, 48}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.grid);
+        a_reset();
+        host.clear();
+        host.install();
+        ASSERT_EQ(a_setpar(A_GRIDMODE, c.grid), 0);
+        start(-100, -100, 120, 120);
+        ASSERT_EQ(a_plcpart(1, 1, 0, 0, 0, 0, 7, 0, 0, -1, 5, 7, 20, 20), 0);
+        ASSERT_EQ(a_sitefix(0, 0, 0, nullptr), 0);
+        const rh_part *p = outpart(1);
+        ASSERT_TRUE(p);
+        EXPECT_NEAR(p->x, c.x, 1e-9);
+        EXPECT_NEAR(p->y, c.y, 1e-9);
+        const rh_box &b = host.boxes.back();
+        EXPECT_NEAR(b.x2 - b.x1, c.grid ? 48 : 20, 1e-9);
+    }
 }
 
 TEST_F(Placer, EqualPartsExchangeOnlyWhenTheLengthShrinks)
