@@ -491,7 +491,9 @@ static int findnextrow(ddb_handle h, du_table *t)
     if (last < 0 && d_errstat != 0)
         return -1;
     int32_t n;
-    snprintf(key, sizeof key, "%s", d_lastkey);
+    size_t kl = strnlen(d_lastkey, sizeof key - 1);
+    memcpy(key, d_lastkey, kl);
+    key[kl] = 0;
     if (du_parserowkey(key, &n) != 0)
         return -1;
     setnextrow(t, n == INT32_MAX ? -1 : n + 1);
@@ -1059,7 +1061,9 @@ static int32_t steprow(ddb_handle h, int t, int32_t after)
         return -1;
     }
     int32_t n;
-    snprintf(key, sizeof key, "%s", d_lastkey);
+    size_t kl = strnlen(d_lastkey, sizeof key - 1);
+    memcpy(key, d_lastkey, kl);
+    key[kl] = 0;
     if (du_parserowkey(key, &n) != 0)
         return -1;
     if (n <= after) {

@@ -111,13 +111,15 @@ static void duncachehandle(ddb_handle h)
 // block of the set is served from the set; its copy in the store goes when
 // the set is written. A run after a miss is short; a miss where an earlier
 // run ended (one of a few streams read side by side, such as key nodes and
-// the records they name) doubles that stream's run.
+// the records they name) doubles that stream's run; so does a miss a few
+// blocks beyond, where other blocks lie between a stream's records.
 #define DW_MAX 2048             // blocks of the write-behind set
 #define DW_HASH 4096            // its table: a power of two above DW_MAX
 #define DC_BLOCKS 2048          // blocks of the read store, a power of two
 #define DR_MIN 8                // read-ahead run after a random miss
 #define DR_MAX 256              // longest read-ahead run
 #define DR_STREAMS 4
+#define DR_GAP 64               // blocks a stream may skip and go on
 #define DW_IOV 512              // blocks per vectored write
 
 struct dw_entry {
@@ -377,8 +379,10 @@ static int dfetch(ddb_handle h, int32_t n, unsigned char *buf)
         return -1;
     int k = n & (DC_BLOCKS - 1);
     if (b->rtag[k] != n) {
+        // A miss at or a little beyond where a stream's last run ended goes
+        // on with that stream (records between which others lie).
         int st = 0;
-        while (st < DR_STREAMS && b->send[st] != n)
+        while (st < DR_STREAMS && !(b->send[st] >= 0 && n >= b->send[st] && n < b->send[st] + DR_GAP))
             st++;
         int len = DR_MIN;
         if (st < DR_STREAMS) {
