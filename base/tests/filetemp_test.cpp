@@ -149,8 +149,9 @@ TEST(TempFiles, ReleasedNamesLeaveNoFileBehind)
             ASSERT_EQ(f_end(s), 0);
             ddb_handle t = f_open(a, 1);
             ASSERT_GE(t, 0);
-            if (c.use == COPY)
+            if (c.use == COPY) {
                 EXPECT_EQ(f_refcopy(t, s, 7, "e", 1), 0);
+            }
             EXPECT_EQ(f_close(t), 0);
             EXPECT_EQ(f_close(s), 0);
             EXPECT_EQ(unlink(src.c_str()), 0);
