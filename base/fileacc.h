@@ -167,8 +167,11 @@ int f_refupdate(ddb_handle dst, ddb_handle src, int32_t eclass, const char *name
 int f_newkey(ddb_handle h, int32_t eclass, const char *pattern, char *result);
 // A new temporary file, created empty (mode 0600) under a unique name in the
 // directory KVBTMP names; *name receives an allocated copy of its name. The
-// file stays until it is deleted (f_unlink).
+// file stays until it is deleted (f_unlink) or, still empty, its name is
+// released (f_freefname).
 int f_tempfname(char **name);
+// Frees the name and deletes its file when that is still the empty file
+// f_tempfname made.
 int f_freefname(char *name);
 // Deletes a file; 130 when that fails.
 int f_unlink(const char *path);

@@ -859,7 +859,9 @@ static int copyvalue(du_value *dst, const du_value *src)
 // NEXTTO (dir 1) and PREVTO (dir -1): the rows of table tab whose field
 // holds the smallest value above v (the largest below). Keys are visited
 // from v's own key on, and the rows' values decide, since a key holds only
-// the start of a long string and a float's two zeros have two keys.
+// the start of a long string and a float's two zeros have two keys. The
+// walk ends at the key "N" of empty values: what lies beyond it is not next
+// to v (only booleans have keys on both sides of it: F < N < T).
 static int ixnear(ddb_handle h, int tab, int fpos, int dir, const du_value *v, du_itemlist *out)
 {
     const du_field *fd = &tabl[tab]->fields[fpos];
@@ -890,33 +892,33 @@ static int ixnear(ddb_handle h, int tab, int fpos, int dir, const du_value *v, d
             break;
         }
         snprintf(key, sizeof key, "%s", d_lastkey);
-        if (strcmp(key, "N") != 0) {
-            int here = 0;
-            if (readitemlist(h, a, &rows) != 0) {
+        if (strcmp(key, "N") == 0)
+            break;
+        int here = 0;
+        if (readitemlist(h, a, &rows) != 0) {
+            rc = -1;
+            break;
+        }
+        for (int i = 0; rc == 0 && i < rows.n; i++) {
+            if (du_readrec(h, tab, rows.item[i]) != 0) {
                 rc = -1;
                 break;
             }
-            for (int i = 0; rc == 0 && i < rows.n; i++) {
-                if (du_readrec(h, tab, rows.item[i]) != 0) {
-                    rc = -1;
-                    break;
-                }
-                if (!f->present || exactcmp(f, v) != dir)
-                    continue;
-                int c = have ? exactcmp(f, &best) : -dir;
-                if (c == -dir) {
-                    out->n = 0;
-                    rc = copyvalue(&best, f);
-                    have = 1;
-                }
-                if (rc == 0 && c != dir) {
-                    rc = du_additem(out, rows.item[i]);
-                    here = 1;
-                }
+            if (!f->present || exactcmp(f, v) != dir)
+                continue;
+            int c = have ? exactcmp(f, &best) : -dir;
+            if (c == -dir) {
+                out->n = 0;
+                rc = copyvalue(&best, f);
+                have = 1;
             }
-            if (rc != 0 || (have && !here))
-                break;
+            if (rc == 0 && c != dir) {
+                rc = du_additem(out, rows.item[i]);
+                here = 1;
+            }
         }
+        if (rc != 0 || (have && !here))
+            break;
         if (d_setkeyclass(h, fd->iclass) != 0) {
             rc = -1;
             break;

@@ -41,10 +41,14 @@ static int validclass(int32_t c)
 // Addresses read from keys and lists come from the file: one that does not
 // lead to a record is damage (6), not a caller's mistake (7).
 
+#define DU_RDBUF 512           // first piece of a record taken at once
+
 struct du_reader {
     ddb_handle h;
     int32_t left;               // bytes of the record not yet read
     const unsigned char *mem;   // the record's bytes when they are in memory, else null
+    unsigned char buf[DU_RDBUF]; // bytes of the open read's first piece, taken at its start
+    int bufn, bufpos;
 };
 
 static int rdstart(du_reader *r, ddb_handle h, int32_t addr)
@@ -52,6 +56,7 @@ static int rdstart(du_reader *r, ddb_handle h, int32_t addr)
     r->h = h;
     r->left = 0;
     r->mem = nullptr;
+    r->bufn = r->bufpos = 0;
     if (addr < 0) {
         d_errstat = DDB_EDAMAGED;
         return -1;
@@ -63,6 +68,16 @@ static int rdstart(du_reader *r, ddb_handle h, int32_t addr)
         return -1;
     }
     r->left = len;
+    // The first piece, which d_getstart has loaded, in one call rather than
+    // byte by byte; later pieces are read as the bytes are asked for. A
+    // failure here is met again, as before, by the first byte read.
+    if (len > 0) {
+        int status = d_errstat;
+        int got = d_getbytes(h, r->buf, len < DU_RDBUF ? len : DU_RDBUF);
+        if (got > 0)
+            r->bufn = got;
+        d_errstat = status;
+    }
     return 0;
 }
 
@@ -89,6 +104,10 @@ static int rdbyte(du_reader *r)
     if (r->mem) {
         r->left--;
         return *r->mem++;
+    }
+    if (r->bufpos < r->bufn) {
+        r->left--;
+        return r->buf[r->bufpos++];
     }
     int c = d_getchar(r->h);
     if (c < 0) {
@@ -491,7 +510,9 @@ static int findnextrow(ddb_handle h, du_table *t)
     if (last < 0 && d_errstat != 0)
         return -1;
     int32_t n;
-    snprintf(key, sizeof key, "%s", d_lastkey);
+    size_t kl = strnlen(d_lastkey, sizeof key - 1);
+    memcpy(key, d_lastkey, kl);
+    key[kl] = 0;
     if (du_parserowkey(key, &n) != 0)
         return -1;
     setnextrow(t, n == INT32_MAX ? -1 : n + 1);
@@ -1027,6 +1048,7 @@ int du_readrec(ddb_handle h, int t, int32_t addr)
         r.h = h;
         r.left = m->len;
         r.mem = memobytes + m->off;
+        r.bufn = r.bufpos = 0;
     } else if (rdstart(&r, h, addr) != 0) {
         return -1;
     }
@@ -1059,7 +1081,9 @@ static int32_t steprow(ddb_handle h, int t, int32_t after)
         return -1;
     }
     int32_t n;
-    snprintf(key, sizeof key, "%s", d_lastkey);
+    size_t kl = strnlen(d_lastkey, sizeof key - 1);
+    memcpy(key, d_lastkey, kl);
+    key[kl] = 0;
     if (du_parserowkey(key, &n) != 0)
         return -1;
     if (n <= after) {

@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "base/memalloc.h"
+#include "base/qsort.h"
 
 int d_errstat;
 fa_entry fa[DDB_MAXHANDLES];
@@ -38,6 +40,10 @@ struct dce_entry {
 static dce_entry dce[DDB_CACHEBLOCKS];
 static unsigned char recbuf[DDB_BLOCKSIZE];
 static long dwritefail = -1;    // test seam: block writes left before failing
+static long diocalls;           // system calls on database files, for tests
+
+// Counts one system call on a database file.
+#define DIO(call) (diocalls++, (call))
 
 // Allocates missing cache buffers and empties every entry.
 static int dprepcache()
@@ -96,6 +102,43 @@ static void duncachehandle(ddb_handle h)
 // (read-only descriptors are never reopened); when that handle goes while
 // others stay, the entry keeps its descriptor open.
 
+// Block buffer of one file, below the cache: the write-behind set (blocks
+// written under the write lock and not yet in the file, in order of their
+// first write, found by block through an open-addressed table) and a
+// direct-mapped store of blocks read ahead, as the file holds them. A block
+// leaves the store when it is handed to the cache, so that a block the
+// cache has dropped is read from the file again, as without the store. A
+// block of the set is served from the set; its copy in the store goes when
+// the set is written. A run after a miss is short; a miss where an earlier
+// run ended (one of a few streams read side by side, such as key nodes and
+// the records they name) doubles that stream's run; so does a miss a few
+// blocks beyond, where other blocks lie between a stream's records.
+#define DW_MAX 2048             // blocks of the write-behind set
+#define DW_HASH 4096            // its table: a power of two above DW_MAX
+#define DC_BLOCKS 2048          // blocks of the read store, a power of two
+#define DR_MIN 8                // read-ahead run after a random miss
+#define DR_MAX 256              // longest read-ahead run
+#define DR_STREAMS 4
+#define DR_GAP 64               // blocks a stream may skip and go on
+#define DW_IOV 512              // blocks per vectored write
+
+struct dw_entry {
+    int32_t block;
+    int32_t slot;       // its content: wdata + slot * DDB_BLOCKSIZE
+};
+
+struct dblkbuf {
+    dw_entry *wlist;            // DW_MAX entries, wn used
+    unsigned char *wdata;       // DW_MAX blocks
+    int32_t *whash;             // DW_HASH entries: slot + 1, 0 empty
+    int wn;
+    unsigned char *rdata;       // DC_BLOCKS blocks: block n in slot n mod DC_BLOCKS
+    int32_t *rtag;              // block held by each slot, -1 none
+    int32_t send[DR_STREAMS];   // block after each stream's last run, -1 none
+    int ssize[DR_STREAMS];      // length of that run
+    int snext;                  // stream to replace next
+};
+
 struct dlock_entry {
     int refs;           // handles of this process on the file
     int writers;        // of those, read/write handles
@@ -104,11 +147,274 @@ struct dlock_entry {
     dev_t dev;
     ino_t ino;
     int owner;          // handle whose descriptor fd is, -1 when fd is the entry's own
+    dblkbuf *buf;       // kept with the entry's slot from its first use on
 };
 
-static const dlock_entry dlockfree = {0, 0, -1, 0, 0, 0, -1};
+static const dlock_entry dlockfree = {0, 0, -1, 0, 0, 0, -1, nullptr};
 
 static dlock_entry dlocks[DDB_MAXHANDLES];
+
+// ---- Block buffer -----------------------------------------------------------
+
+// Test seam: one block write more, or status 3 when the limit is reached.
+// Counts the writes callers ask for, whenever they reach the file.
+static int dseam()
+{
+    if (dwritefail == 0) {
+        d_errstat = DDB_EIO;
+        return -1;
+    }
+    if (dwritefail > 0)
+        dwritefail--;
+    return 0;
+}
+
+// Empties the read store.
+static void drforget(dblkbuf *b)
+{
+    if (b->rtag)
+        memset(b->rtag, 0xff, DC_BLOCKS * sizeof(int32_t));
+    for (int i = 0; i < DR_STREAMS; i++) {
+        b->send[i] = -1;
+        b->ssize[i] = 0;
+    }
+}
+
+static void dbuffree(dlock_entry &l)
+{
+    if (!l.buf)
+        return;
+    m_free(l.buf->wlist);
+    m_free(l.buf->wdata);
+    m_free(l.buf->whash);
+    m_free(l.buf->rdata);
+    m_free(l.buf->rtag);
+    m_free(l.buf);
+    l.buf = nullptr;
+}
+
+// The buffer of lock entry idx with its read part and, for a writer, its
+// write part; null with status 1. Taken when a handle opens, so that a block
+// write never fails for memory in the middle of a change; a slot keeps its
+// buffer for the files that use it later (until d_reset).
+static dblkbuf *dbufget(int idx, int write)
+{
+    dlock_entry &l = dlocks[idx];
+    if (!l.buf) {
+        l.buf = static_cast<dblkbuf *>(m_malloc(sizeof(dblkbuf)));
+        if (!l.buf) {
+            d_errstat = DDB_ENOMEM;
+            return nullptr;
+        }
+        memset(l.buf, 0, sizeof(dblkbuf));
+    }
+    dblkbuf *b = l.buf;
+    if (write && !b->wdata) {
+        b->wlist = static_cast<dw_entry *>(m_malloc(DW_MAX * sizeof(dw_entry)));
+        b->wdata = static_cast<unsigned char *>(m_malloc(static_cast<size_t>(DW_MAX) * DDB_BLOCKSIZE));
+        b->whash = static_cast<int32_t *>(m_malloc(DW_HASH * sizeof(int32_t)));
+        if (!b->wlist || !b->wdata || !b->whash) {
+            m_free(b->wlist);
+            m_free(b->wdata);
+            m_free(b->whash);
+            b->wlist = nullptr;
+            b->wdata = nullptr;
+            b->whash = nullptr;
+            d_errstat = DDB_ENOMEM;
+            return nullptr;
+        }
+        memset(b->whash, 0, DW_HASH * sizeof(int32_t));
+        b->wn = 0;
+    }
+    if (!b->rdata) {
+        b->rdata = static_cast<unsigned char *>(m_malloc(static_cast<size_t>(DC_BLOCKS) * DDB_BLOCKSIZE));
+        b->rtag = static_cast<int32_t *>(m_malloc(DC_BLOCKS * sizeof(int32_t)));
+        if (!b->rdata || !b->rtag) {
+            m_free(b->rdata);
+            m_free(b->rtag);
+            b->rdata = nullptr;
+            b->rtag = nullptr;
+            d_errstat = DDB_ENOMEM;
+            return nullptr;
+        }
+        drforget(b);
+    }
+    return b;
+}
+
+static uint32_t dwhash(int32_t n)
+{
+    return (static_cast<uint32_t>(n) * 2654435761u) >> 20 & (DW_HASH - 1);
+}
+
+// Slot of block n in the write-behind set, or -1.
+static int dwfind(const dblkbuf *b, int32_t n)
+{
+    if (!b || b->wn == 0)
+        return -1;
+    for (uint32_t k = dwhash(n);; k = (k + 1) & (DW_HASH - 1)) {
+        int32_t v = b->whash[k];
+        if (v == 0)
+            return -1;
+        if (b->wlist[v - 1].block == n)
+            return v - 1;
+    }
+}
+
+// Forgets the write-behind set (a crash, a truncation) and the window.
+static void dbufdrop(int idx)
+{
+    dblkbuf *b = dlocks[idx].buf;
+    if (!b)
+        return;
+    if (b->wn > 0) {
+        b->wn = 0;
+        memset(b->whash, 0, DW_HASH * sizeof(int32_t));
+    }
+    drforget(b);
+}
+
+static int cmpdw(const void *a, const void *b)
+{
+    int32_t x = static_cast<const dw_entry *>(a)->block, y = static_cast<const dw_entry *>(b)->block;
+    return x < y ? -1 : x > y;
+}
+
+// Writes cnt blocks from iov at block n in one call, repeating it for
+// what a short write left.
+static int dwritev(int fd, int32_t n, struct iovec *iov, int cnt)
+{
+    off_t off = static_cast<off_t>(n) * DDB_BLOCKSIZE;
+    while (cnt > 0) {
+        ssize_t w = DIO(pwritev(fd, iov, cnt, off));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return -1;
+        off += w;
+        while (cnt > 0 && static_cast<size_t>(w) >= iov->iov_len) {
+            w -= static_cast<ssize_t>(iov->iov_len);
+            iov++;
+            cnt--;
+        }
+        if (cnt > 0 && w > 0) {
+            iov->iov_base = static_cast<char *>(iov->iov_base) + w;
+            iov->iov_len -= static_cast<size_t>(w);
+        }
+    }
+    return 0;
+}
+
+// Writes the write-behind set of lock entry idx to the file in ascending
+// block order, each run of consecutive blocks in one call, and empties it.
+// A failure (status 3) loses the rest of the set; what was written stays.
+static int dwflush(int idx)
+{
+    dlock_entry &l = dlocks[idx];
+    dblkbuf *b = l.buf;
+    if (!b || b->wn == 0)
+        return 0;
+    int r = l.fdwritable ? 0 : -1;
+    qs_qsort(b->wlist, static_cast<size_t>(b->wn), sizeof(dw_entry), cmpdw);
+    struct iovec iov[DW_IOV];
+    for (int i = 0; i < b->wn && r == 0;) {
+        int j = i;
+        do {
+            iov[j - i].iov_base = b->wdata + static_cast<size_t>(b->wlist[j].slot) * DDB_BLOCKSIZE;
+            iov[j - i].iov_len = DDB_BLOCKSIZE;
+            j++;
+        } while (j < b->wn && j - i < DW_IOV && b->wlist[j].block == b->wlist[j - 1].block + 1);
+        r = dwritev(l.fd, b->wlist[i].block, iov, j - i);
+        i = j;
+    }
+    // Copies read ahead before the blocks were written are old now.
+    for (int i = 0; b->rtag && i < b->wn; i++) {
+        int32_t n = b->wlist[i].block;
+        if (b->rtag[n & (DC_BLOCKS - 1)] == n)
+            b->rtag[n & (DC_BLOCKS - 1)] = -1;
+    }
+    b->wn = 0;
+    memset(b->whash, 0, DW_HASH * sizeof(int32_t));
+    if (r != 0)
+        d_errstat = DDB_EIO;
+    return r;
+}
+
+// Puts block n of handle h's file into the write-behind set (writing the
+// set out first when it is full).
+static int dwput(int idx, int32_t n, const unsigned char *buf)
+{
+    dblkbuf *b = dbufget(idx, 1);       // taken at the open: no allocation here
+    if (!b)
+        return -1;
+    int s = dwfind(b, n);
+    if (s < 0) {
+        if (b->wn == DW_MAX && dwflush(idx) != 0)
+            return -1;
+        s = b->wn++;
+        b->wlist[s] = dw_entry{n, s};
+        uint32_t k = dwhash(n);
+        while (b->whash[k] != 0)
+            k = (k + 1) & (DW_HASH - 1);
+        b->whash[k] = s + 1;
+    }
+    memcpy(b->wdata + static_cast<size_t>(s) * DDB_BLOCKSIZE, buf, DDB_BLOCKSIZE);
+    return 0;
+}
+
+// Block n (1 <= n < blockcount) of handle h as the file will hold it: from
+// the write-behind set, the read store, or a run read from the file into
+// the store starting at n.
+static int dfetch(ddb_handle h, int32_t n, unsigned char *buf)
+{
+    int idx = fa[h].lockidx;
+    dblkbuf *b = dlocks[idx].buf;
+    int s = dwfind(b, n);
+    if (s >= 0) {
+        memcpy(buf, b->wdata + static_cast<size_t>(s) * DDB_BLOCKSIZE, DDB_BLOCKSIZE);
+        return 0;
+    }
+    b = dbufget(idx, 0);                // taken at the open
+    if (!b)
+        return -1;
+    int k = n & (DC_BLOCKS - 1);
+    if (b->rtag[k] != n) {
+        // A miss at or a little beyond where a stream's last run ended goes
+        // on with that stream (records between which others lie).
+        int st = 0;
+        while (st < DR_STREAMS && !(b->send[st] >= 0 && n >= b->send[st] && n < b->send[st] + DR_GAP))
+            st++;
+        int len = DR_MIN;
+        if (st < DR_STREAMS) {
+            len = b->ssize[st] * 2 > DR_MAX ? DR_MAX : b->ssize[st] * 2;
+        } else {
+            st = b->snext;
+            b->snext = (b->snext + 1) % DR_STREAMS;
+        }
+        if (len > fa[h].blockcount - n)
+            len = fa[h].blockcount - n;
+        struct iovec iov[DR_MAX];
+        for (int i = 0; i < len; i++) {
+            int slot = (n + i) & (DC_BLOCKS - 1);
+            b->rtag[slot] = -1;
+            iov[i].iov_base = b->rdata + static_cast<size_t>(slot) * DDB_BLOCKSIZE;
+            iov[i].iov_len = DDB_BLOCKSIZE;
+        }
+        ssize_t r = DIO(preadv(fa[h].fd, iov, len, static_cast<off_t>(n) * DDB_BLOCKSIZE));
+        if (r < DDB_BLOCKSIZE) {
+            d_errstat = DDB_EIO;
+            return -1;
+        }
+        int got = static_cast<int>(r / DDB_BLOCKSIZE);
+        for (int i = 0; i < got; i++)
+            b->rtag[(n + i) & (DC_BLOCKS - 1)] = n + i;
+        b->send[st] = n + got;
+        b->ssize[st] = len;
+    }
+    memcpy(buf, b->rdata + static_cast<size_t>(k) * DDB_BLOCKSIZE, DDB_BLOCKSIZE);
+    b->rtag[k] = -1;
+    return 0;
+}
 
 // Takes or converts the lock on bytes 0..511, waiting for other holders and
 // repeating the request when a signal interrupts it.
@@ -120,7 +426,7 @@ static int dsetlock(int fd, short type, int wait)
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
     fl.l_len = DDB_BLOCKSIZE;
-    while (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) != 0)
+    while (DIO(fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl)) != 0)
         if (errno != EINTR)
             return -1;
     return 0;
@@ -132,7 +438,7 @@ static int dsetlock(int fd, short type, int wait)
 static int dlockacquire(ddb_handle h, int fd, int writable, off_t *size)
 {
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (DIO(fstat(fd, &st)) != 0) {
         d_errstat = DDB_EIO;
         return -1;
     }
@@ -153,27 +459,29 @@ static int dlockacquire(ddb_handle h, int fd, int writable, off_t *size)
             d_errstat = DDB_EIO;
             return -1;
         }
-        int lfd = writable ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : fd;
+        int lfd = writable ? DIO(fcntl(fd, F_DUPFD_CLOEXEC, 0)) : fd;
         if (lfd < 0 || dsetlock(lfd, writable ? F_WRLCK : F_RDLCK, 1) != 0) {
             if (lfd >= 0 && lfd != fd)
-                close(lfd);
+                DIO(close(lfd));
             d_errstat = DDB_EIO;
             return -1;
         }
-        dlocks[idx] = dlock_entry{0, 0, lfd, writable, st.st_dev, st.st_ino, lfd == fd ? h : -1};
+        dblkbuf *keep = dlocks[idx].buf;
+        dlocks[idx] = dlock_entry{0, 0, lfd, writable, st.st_dev, st.st_ino, lfd == fd ? h : -1, keep};
+        dbufdrop(idx);
     } else if (writable && dlocks[idx].writers == 0) {
         dlock_entry &l = dlocks[idx];
         if (!l.fdwritable) {
             // A read lock held on a read-only description cannot become a
             // write lock: release it and take the write lock on a writable one.
-            int lfd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            int lfd = DIO(fcntl(fd, F_DUPFD_CLOEXEC, 0));
             if (lfd < 0) {
                 d_errstat = DDB_EIO;
                 return -1;
             }
             dsetlock(l.fd, F_UNLCK, 0);
             if (l.owner < 0)
-                close(l.fd);
+                DIO(close(l.fd));
             l.fd = lfd;
             l.fdwritable = 1;
             l.owner = -1;
@@ -183,6 +491,9 @@ static int dlockacquire(ddb_handle h, int fd, int writable, off_t *size)
             d_errstat = DDB_EIO;
             return -1;
         }
+        // Another program may have changed the file while no lock was held
+        // (a read lock on a read-only description is given up first).
+        dbufdrop(idx);
     }
     dlocks[idx].refs++;
     dlocks[idx].writers += writable ? 1 : 0;
@@ -201,12 +512,18 @@ static int dlockrelease(ddb_handle h, int idx, int writable)
     if (writable)
         l.writers--;
     int r = 0;
+    // The blocks held back reach the file while the write lock is held.
+    if ((l.refs == 0 || (writable && l.writers == 0)) && dwflush(idx) != 0)
+        r = -1;
     if (l.refs == 0) {
         if (dsetlock(l.fd, F_UNLCK, 0) != 0)
             r = -1;
-        if (l.owner < 0 && close(l.fd) != 0)
+        if (l.owner < 0 && DIO(close(l.fd)) != 0)
             r = -1;
+        dbufdrop(idx);
+        dblkbuf *keep = l.buf;
         l = dlockfree;
+        l.buf = keep;
     } else if (l.owner == h) {
         l.owner = -1;   // the entry keeps the handle's descriptor
     }
@@ -272,7 +589,7 @@ static int dclosefd(ddb_handle h)
     for (const auto &l : dlocks)
         if (l.refs > 0 && l.owner < 0 && l.fd == e.fd)
             return 0;
-    return close(e.fd);
+    return DIO(close(e.fd));
 }
 
 // Releases a handle whose descriptor is already closed or abandoned.
@@ -293,7 +610,7 @@ static void dreleasehandle(ddb_handle h)
 
 static int dpread(int fd, int32_t n, unsigned char *buf)
 {
-    ssize_t r = pread(fd, buf, DDB_BLOCKSIZE, static_cast<off_t>(n) * DDB_BLOCKSIZE);
+    ssize_t r = DIO(pread(fd, buf, DDB_BLOCKSIZE, static_cast<off_t>(n) * DDB_BLOCKSIZE));
     if (r != DDB_BLOCKSIZE) {
         d_errstat = DDB_EIO;
         return -1;
@@ -303,13 +620,7 @@ static int dpread(int fd, int32_t n, unsigned char *buf)
 
 static int dpwrite(int fd, int32_t n, const unsigned char *buf)
 {
-    if (dwritefail == 0) {
-        d_errstat = DDB_EIO;
-        return -1;
-    }
-    if (dwritefail > 0)
-        dwritefail--;
-    ssize_t r = pwrite(fd, buf, DDB_BLOCKSIZE, static_cast<off_t>(n) * DDB_BLOCKSIZE);
+    ssize_t r = DIO(pwrite(fd, buf, DDB_BLOCKSIZE, static_cast<off_t>(n) * DDB_BLOCKSIZE));
     if (r != DDB_BLOCKSIZE) {
         d_errstat = DDB_EIO;
         return -1;
@@ -319,7 +630,10 @@ static int dpwrite(int fd, int32_t n, const unsigned char *buf)
 
 // ---- Header -----------------------------------------------------------------
 
-int dwrheadrec(ddb_handle h)
+// Writes the header: held back with the other blocks while the file's
+// modflag is set (buffered), else straight to the file after the blocks
+// held back (so a cleared modflag never precedes them).
+static int dwrhead(ddb_handle h, int buffered)
 {
     fa_entry &e = fa[h];
     if (!e.writable)
@@ -336,7 +650,18 @@ int dwrheadrec(ddb_handle h)
     d_put16(b + HDR_KEYOPFLAG, e.keyopflag);
     d_put16(b + HDR_DATAOPSTATE, e.dataopstate);
     duncache(h, 0);
+    if (dseam() != 0)
+        return -1;
+    if (buffered)
+        return dwput(e.lockidx, 0, b);
+    if (dwflush(e.lockidx) != 0)
+        return -1;
     return dpwrite(e.fd, 0, b);
+}
+
+int dwrheadrec(ddb_handle h)
+{
+    return dwrhead(h, fa[h].modflag != 0);
 }
 
 // Reads the header into the handle entry: 0, -1 with status 3 for a short
@@ -368,14 +693,14 @@ static int drdheadrec(ddb_handle h)
 static int dflush(ddb_handle h)
 {
     fa_entry &e = fa[h];
-    int r = close(e.fd);
+    int r = DIO(close(e.fd));
     e.fd = -1;
     if (r == 0) {
-        e.fd = open(e.path, (e.writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        e.fd = DIO(open(e.path, (e.writable ? O_RDWR : O_RDONLY) | O_CLOEXEC));
         struct stat st;
-        if (e.fd >= 0 && (fstat(e.fd, &st) != 0 || st.st_dev != dlocks[e.lockidx].dev ||
+        if (e.fd >= 0 && (DIO(fstat(e.fd, &st)) != 0 || st.st_dev != dlocks[e.lockidx].dev ||
                           st.st_ino != dlocks[e.lockidx].ino)) {
-            close(e.fd);
+            DIO(close(e.fd));
             e.fd = -1;
         }
     }
@@ -394,7 +719,7 @@ int dmarkmod(ddb_handle h)
     if (e.modflag != 0)
         return 0;
     e.modflag = 1;
-    if (dwrheadrec(h) != 0)
+    if (dwrhead(h, 0) != 0)
         return -1;
     return dflush(h);
 }
@@ -434,7 +759,7 @@ int readrec(ddb_handle h, int32_t n, unsigned char *buf)
         memcpy(buf, c->buf, DDB_BLOCKSIZE);
         return 0;
     }
-    if (dpread(fa[h].fd, n, buf) != 0)
+    if (dfetch(h, n, buf) != 0)
         return -1;
     dce_entry *victim = nullptr;
     for (auto &c : dce)
@@ -480,7 +805,9 @@ int writerec(ddb_handle h, int32_t n, const unsigned char *buf)
     if (dmarkmod(h) != 0)
         return -1;
     duncache(h, n);
-    return dpwrite(fa[h].fd, n, buf);
+    if (dseam() != 0)
+        return -1;
+    return dwput(fa[h].lockidx, n, buf);
 }
 
 // ---- Public calls -----------------------------------------------------------
@@ -514,7 +841,7 @@ ddb_handle d_creat(const char *path)
         return -1;
     if (dprepcache() != 0)
         return -1;
-    int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    int fd = DIO(open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     if (fd < 0) {
         d_errstat = DDB_ECREATE;
         return -1;
@@ -524,12 +851,19 @@ ddb_handle d_creat(const char *path)
     off_t size;
     int lk = dlockacquire(h, fd, 1, &size);
     if (lk < 0) {
-        close(fd);
+        DIO(close(fd));
         return -1;
     }
-    if (ftruncate(fd, 0) != 0) {
+    if (!dbufget(lk, 1)) {
         dlockrelease(h, lk, 1);
-        close(fd);
+        DIO(close(fd));
+        d_errstat = DDB_ENOMEM;
+        return -1;
+    }
+    dbufdrop(lk);
+    if (DIO(ftruncate(fd, 0)) != 0) {
+        dlockrelease(h, lk, 1);
+        DIO(close(fd));
         d_errstat = DDB_ECREATE;
         return -1;
     }
@@ -543,8 +877,8 @@ ddb_handle d_creat(const char *path)
     e.modflag = 1;
     e.keyopflag = 0;
     e.dataopstate = 0;
-    if (dwrheadrec(h) != 0) {
-        close(fd);
+    if (dwrhead(h, 0) != 0) {
+        DIO(close(fd));
         dlockrelease(h, lk, 1);
         dreleasehandle(h);
         d_errstat = DDB_EIO;
@@ -566,7 +900,7 @@ ddb_handle d_open(const char *path, int mode)
         return -1;
     if (dprepcache() != 0)
         return -1;
-    int fd = open(path, (mode ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    int fd = DIO(open(path, (mode ? O_RDWR : O_RDONLY) | O_CLOEXEC));
     if (fd < 0) {
         d_errstat = DDB_ENOFILE;
         return -1;
@@ -574,7 +908,13 @@ ddb_handle d_open(const char *path, int mode)
     off_t size;
     int lk = dlockacquire(h, fd, mode, &size);
     if (lk < 0) {
-        close(fd);
+        DIO(close(fd));
+        return -1;
+    }
+    if (!dbufget(lk, mode)) {
+        dlockrelease(h, lk, mode);
+        DIO(close(fd));
+        d_errstat = DDB_ENOMEM;
         return -1;
     }
     fa_entry &e = fa[h];
@@ -596,7 +936,7 @@ ddb_handle d_open(const char *path, int mode)
         // since, so a count that seems too large is checked once more.
         struct stat st;
         if (static_cast<off_t>(e.blockcount) * DDB_BLOCKSIZE > size) {
-            if (fstat(fd, &st) != 0)
+            if (DIO(fstat(fd, &st)) != 0)
                 status = DDB_EIO;
             else if (static_cast<off_t>(e.blockcount) * DDB_BLOCKSIZE > st.st_size)
                 status = DDB_EDAMAGED;
@@ -604,7 +944,7 @@ ddb_handle d_open(const char *path, int mode)
     }
     if (status != 0) {
         dlockrelease(h, lk, mode);
-        close(fd);
+        DIO(close(fd));
         dreleasehandle(h);
         d_errstat = status;
         return -1;
@@ -624,7 +964,7 @@ int d_close(ddb_handle h)
     if (e.dataopstate == 1)
         e.dataopstate = 0;
     e.modflag = 0;
-    if (e.writable && dwrheadrec(h) != 0)
+    if (e.writable ? dwrheadrec(h) != 0 : dwflush(e.lockidx) != 0)
         r = -1;
     if (dlockrelease(h, e.lockidx, e.writable) != 0)
         r = -1;
@@ -648,7 +988,7 @@ int d_flush(ddb_handle h)
     }
     e.modflag = 0;
     if (!e.writable)
-        return 0;
+        return dwflush(e.lockidx);
     if (dwrheadrec(h) != 0)
         return -1;
     return dflush(h);
@@ -763,6 +1103,8 @@ void d_reset()
         if (fa[h].inuse)
             d_close(h);
     dfreecache();
+    for (auto &l : dlocks)
+        dbuffree(l);
     dwritefail = -1;
     dkeyreset();
 }
@@ -772,6 +1114,9 @@ void d_abandon(ddb_handle h)
     if (!d_isopen(h))
         return;
     fa_entry &e = fa[h];
+    const dlock_entry &l = dlocks[e.lockidx];
+    if (l.refs == 1 || (e.writable && l.writers == 1))
+        dbufdrop(e.lockidx);
     dlockrelease(h, e.lockidx, e.writable);
     dclosefd(h);
     dreleasehandle(h);
@@ -782,6 +1127,11 @@ void d_setwritefail(long n)
     dwritefail = n;
 }
 
+long d_iocalls()
+{
+    return diocalls;
+}
+
 void d_dropinherited()
 {
     for (auto &e : fa)
@@ -790,12 +1140,14 @@ void d_dropinherited()
             dfreebufs(&e);
             e.inuse = 0;
         }
-    for (auto &l : dlocks)
-        if (l.refs > 0) {
-            if (l.owner < 0)
-                close(l.fd);
-            l = dlockfree;
-        }
+    for (auto &l : dlocks) {
+        if (l.refs > 0 && l.owner < 0)
+            close(l.fd);
+        dblkbuf *keep = l.buf;
+        l = dlockfree;
+        l.buf = keep;
+        dbufdrop(static_cast<int>(&l - dlocks));
+    }
     for (auto &c : dce)
         c.block = -1, c.handle = -1, c.counter = 0;
     dkeyreset();

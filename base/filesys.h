@@ -30,8 +30,16 @@
 // Invariants:
 //   1. modflag is in the file before the first changed block is written, and
 //      only a successful close or flush clears it.
-//   2. The cache serves reads only; every block write goes straight to the
-//      file and drops that block from the cache for every handle of the file.
+//   2. The cache serves reads only; every block write drops that block from
+//      the cache for every handle of the file. Below the cache each file has
+//      a block buffer: blocks written (the header too, while modflag is
+//      set) are held back and reach the file in runs of consecutive blocks,
+//      one system call per run, when the buffer is full and at the latest
+//      at d_flush, at d_close and before the write lock is given up or
+//      turned into a read lock; a header that clears modflag is written
+//      after them. Reads fetch runs of blocks ahead. A program that ends
+//      without closing loses what was held back; the file then still has
+//      modflag set and is refused, as after any interrupted change.
 //   3. While a handle is open its process holds an advisory lock on bytes
 //      0..511 of the file: a write lock for a read/write handle, a read lock
 //      otherwise. The lock lives on one open file description, shared by
@@ -158,7 +166,11 @@ void d_abandon(ddb_handle h);
 // their descriptors without touching the parent's locks.
 void d_dropinherited();
 // After n further successful block writes, every block write fails with
-// status 3 until the limit is cleared with -1.
+// status 3 until the limit is cleared with -1. Counts the writes asked for
+// (also those still held back), so a failure shows at the call that asked.
 void d_setwritefail(long n);
+// System calls made on database files so far (reads, writes, opens,
+// closes, locks, status queries).
+long d_iocalls();
 
 #endif

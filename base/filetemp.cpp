@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -85,8 +86,14 @@ int f_tempfname(char **name)
     return 0;
 }
 
+// A name whose file is still the empty one f_tempfname made (the caller
+// never used it, or only looked) takes that file along: releasing a name
+// leaves nothing behind.
 int f_freefname(char *name)
 {
+    struct stat st;
+    if (name && lstat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 && st.st_uid == geteuid())
+        unlink(name);
     m_free(name);
     return 0;
 }

@@ -74,7 +74,20 @@ void du_valuekey(int type, const du_value *v, char *key)
 
 void du_rowkey(int32_t n, char *key)
 {
-    snprintf(key, DU_ROWKEYLEN + 1, "%010" PRId32, n);
+    if (n < 0) {
+        char t[16];
+        snprintf(t, sizeof t, "%010" PRId32, n);
+        memcpy(key, t, DU_ROWKEYLEN);
+        key[DU_ROWKEYLEN] = 0;
+        return;
+    }
+    // Ten digits with leading zeros, as "%010d" gives them (every scan
+    // step forms one).
+    for (int i = DU_ROWKEYLEN - 1; i >= 0; i--) {
+        key[i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    key[DU_ROWKEYLEN] = 0;
 }
 
 int du_parserowkey(const char *key, int32_t *n)

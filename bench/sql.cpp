@@ -4,8 +4,15 @@
 // 1,000 rows on equal keys. Each statement here opens, parses and closes
 // the file; SQLite runs each statement text on an open connection
 // (prepare, step, finalize), and once more with a connection opened and
-// closed per statement, as here. The ratios are printed at the end.
+// closed per statement, as here. The ratios are printed at the end, the
+// one against the kept-open connection first.
+//
+// The allocator is told to keep freed memory (a high trim threshold and top
+// pad): otherwise every SQLite open and close hands its page cache back to
+// the system and faults it in again, which would measure the allocator, not
+// the reopening.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <map>
@@ -162,6 +169,8 @@ public:
 
 int main(int argc, char **argv)
 {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 64 << 20);
     setup();
     for (const Query &q : queries) {
         benchmark::RegisterBenchmark((std::string("ours/") + q.name).c_str(), runours, &q)
@@ -174,13 +183,13 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     Keeper keep;
     benchmark::RunSpecifiedBenchmarks(&keep);
-    printf("\n%-24s %10s %10s %7s %14s %7s\n", "select", "ours us", "sqlite us", "ratio", "reopening us",
-           "ratio");
+    printf("\n%-24s %11s %11s %10s %10s %14s\n", "select", "ratio open", "ratio reop", "ours us", "sqlite us",
+           "reopening us");
     for (const Query &q : queries) {
         double a = keep.ns[std::string("ours/") + q.name], b = keep.ns[std::string("sqlite/") + q.name];
         double c = keep.ns[std::string("sqlite-reopen/") + q.name];
         if (a > 0 && b > 0 && c > 0)
-            printf("%-24s %10.1f %10.1f %7.2f %14.1f %7.2f\n", q.name, a, b, a / b, c, a / c);
+            printf("%-24s %11.2f %11.2f %10.1f %10.1f %14.1f\n", q.name, a / b, a / c, a, b, c);
     }
     benchmark::Shutdown();
     teardown();

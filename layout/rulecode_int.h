@@ -79,8 +79,9 @@ enum {
 #define RL_IE_LVAR 1012         // a mapped variable no longer exists
 #define RL_IE_QCOMB 1007        // the queried object's combination is gone
 #define RL_IE_QDELNODE 1008     // deleting the query's nodes failed
-#define RL_IE_QDELPRED 1009     // deleting the query's predicate failed
-#define RL_IE_QDELVAR 1010      // releasing the query's variables failed
+#define RL_IE_QDELPRED 1009     // taking the query's predicate out of its tables failed
+#define RL_IE_QDELPSUBJ 1010    // releasing the subject of the query's predicate failed
+#define RL_IE_QDELVAR 1022      // releasing the query's variables failed
 #define RL_IE_QRESULT 1017      // a query variable without a value of its type
 #define RL_IE_QITEM 1018        // an asked item of an unknown kind
 #define RL_IE_CMPNODE 1019      // matching: not a query and an entry head

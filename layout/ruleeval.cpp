@@ -1331,8 +1331,19 @@ static int endquery(int failed)
     m_free(queryvl);
     queryvl = nullptr;
     queryvlcap = 0;
-    if (qrypred >= 0 && delpred(qrypred) < 0)
-        res = res < 0 ? res : rl_interror(RL_IE_QDELPRED);
+    // A temporary predicate that will not go is reported in the status but
+    // leaves the query's result as it is.
+    if (qrypred >= 0) {
+        int est = rl_errstat, eie = rl_interr, subj, err = 0;
+        if (unlinkpred(qrypred, &subj) < 0)
+            err = RL_IE_QDELPRED;
+        else if (rl_relsubj(subj) < 0)
+            err = RL_IE_QDELPSUBJ;
+        rl_errstat = est;
+        rl_interr = eie;
+        if (err && res == 0)
+            rl_interror(err);
+    }
     qrypred = -1;
     if (failed) {
         rl_errstat = st;

@@ -481,6 +481,14 @@ rl_pred_des *gcpreddes(int subj, const char *name, int rule)
 
 int delpred(int id)
 {
+    int subj;
+    if (unlinkpred(id, &subj) < 0)
+        return -1;
+    return rl_relsubj(subj);
+}
+
+int unlinkpred(int id, int *subj)
+{
     rl_pred_des *p = static_cast<rl_pred_des *>(rl_tabget(&predtab, id));
     if (!p)
         return rl_interror(RL_IE_NODES);
@@ -517,9 +525,9 @@ int delpred(int id)
                 static_cast<rl_pred_des *>(predtab.ptrl[i])->group = g;
         }
     }
-    int subj = p->subj;
+    *subj = p->subj;
     m_free(p);
-    return rl_relsubj(subj);
+    return 0;
 }
 
 struct varkey {

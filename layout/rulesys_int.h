@@ -248,6 +248,7 @@ int rl_relsubj(int id);         // one count less; deleted at 0
 int rl_relstr(int id);
 int rl_relvar(int id);          // deleted at 0 with its value chain
 int delpred(int id);            // out of its rule's list and its group
+int unlinkpred(int id, int *subj);  // delpred without releasing its subject (*subj)
 int rl_delnode(int id);         // releases what the node holds
 int delrule(int id);            // its predicates, its nodes, the descriptor
 int delcomb(int id);            // rules it held alone go with it

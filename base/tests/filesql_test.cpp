@@ -267,6 +267,42 @@ TEST_F(Sql, NextToThroughAnIndexOnly)
     EXPECT_EQ(sel("select n from t, one where n NEXTTO 5;"), V({}));
 }
 
+// NEXTTO and PREVTO take the next key in their direction and find nothing
+// when it is the key of empty values; booleans have keys on both sides of
+// it, the other types sort it after all their values.
+TEST_F(Sql, NextToStopsAtTheEmptyKey)
+{
+    ok("create table t (n integer, f float, s string, d date, b boolean);");
+    for (const char *v : {"1, -1.5, 'a', 1/2/1990, FALSE", "2, 0.5, 'b', 2/2/1990, TRUE", ", , , , ",
+                          "3, 2.5, 'c', 3/2/1990, TRUE"})
+        ok(std::string("insert into t values (") + v + ");");
+    const struct {
+        const char *cond;
+        V rows;
+    } cases[] = {
+        {"b PREVTO TRUE", {}},
+        {"b NEXTTO FALSE", {}},
+        {"b PREVTO FALSE", {}},
+        {"b NEXTTO TRUE", {}},
+        {"n NEXTTO 3", {}},
+        {"n PREVTO 1", {}},
+        {"n PREVTO 3", {"2"}},
+        {"f NEXTTO 2.5", {}},
+        {"f PREVTO -1.5", {}},
+        {"f NEXTTO 0", {"2"}},
+        {"s NEXTTO 'c'", {}},
+        {"s PREVTO 'a'", {}},
+        {"s PREVTO 'c'", {"2"}},
+        {"d NEXTTO 3/2/1990", {}},
+        {"d PREVTO 1/2/1990", {}},
+        {"d NEXTTO 1/2/1990", {"2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cond);
+        EXPECT_EQ(sorted(std::string("select n from t where ") + c.cond + ";"), c.rows);
+    }
+}
+
 TEST_F(Sql, JoinsStepTheFirstTableOutermost)
 {
     ok("create table a (x integer, k integer);");

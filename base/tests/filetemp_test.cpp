@@ -1,6 +1,7 @@
 // Temporary file names: where they are made and that each one is a new file.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
@@ -101,5 +102,63 @@ TEST(TempFiles, ADirectoryThatCannotTakeTheFileFallsBackToTheSystemOne)
         EXPECT_TRUE(wellformed(a, P_tmpdir "/")) << a;
         f_unlink(a);
         f_freefname(a);
+    }
+}
+
+// Files in a directory, "." and ".." aside.
+static int filesin(const std::string &dir)
+{
+    int n = 0;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            n += strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0;
+        closedir(d);
+    }
+    return n;
+}
+
+// However a caller uses a name -- not at all, as a database it deletes when
+// done, as the target of an element copy -- no file stays once the name is
+// released, in the KVBTMP directory and in the fallback one; the spill file
+// of a long element goes with its store.
+TEST(TempFiles, ReleasedNamesLeaveNoFileBehind)
+{
+    TestDir d;
+    std::string prefix = d.path + "/";
+    enum Use { UNUSED, DATABASE, COPY };
+    const struct {
+        const char *kvbtmp;
+        Use use;
+    } cases[] = {
+        {nullptr, UNUSED}, {nullptr, DATABASE}, {nullptr, COPY},
+        {"/nonexistent-kvb-dir/", UNUSED}, {"/nonexistent-kvb-dir/", COPY},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.kvbtmp ? c.kvbtmp : "own dir") + " use " + std::to_string(c.use));
+        TmpEnv env(c.kvbtmp ? c.kvbtmp : prefix.c_str());
+        char *a = nullptr;
+        ASSERT_EQ(f_tempfname(&a), 0);
+        std::string name = a;
+        if (c.use != UNUSED) {
+            std::string src = d.file("src.ddb");
+            ddb_handle s = f_open(src.c_str(), 1);
+            ASSERT_GE(s, 0);
+            std::string body(3 * F_BUFSIZE, 'x');       // spills
+            ASSERT_EQ(f_storestart(s, 7, "e", 1), 0);
+            ASSERT_EQ(f_storestr(s, body.c_str(), static_cast<int>(body.size())), 0);
+            ASSERT_EQ(f_end(s), 0);
+            ddb_handle t = f_open(a, 1);
+            ASSERT_GE(t, 0);
+            if (c.use == COPY) {
+                EXPECT_EQ(f_refcopy(t, s, 7, "e", 1), 0);
+            }
+            EXPECT_EQ(f_close(t), 0);
+            EXPECT_EQ(f_close(s), 0);
+            EXPECT_EQ(unlink(src.c_str()), 0);
+            EXPECT_EQ(f_unlink(a), 0);
+        }
+        f_freefname(a);
+        EXPECT_NE(access(name.c_str(), F_OK), 0);
+        EXPECT_EQ(filesin(d.path), 0);
     }
 }

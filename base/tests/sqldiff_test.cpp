@@ -299,6 +299,10 @@ struct Gen {
         ours = f.ours + (next ? " NEXTTO " : " PREVTO ") + v.ours;
         lite = f.lite + " = (SELECT " + (next ? "min" : "max") + "(" + f.lite + ") FROM t WHERE " + f.lite +
                (next ? " > " : " < ") + v.lite + ")";
+        // The key of empty values lies between FALSE and TRUE: when it
+        // exists, neither is next to the other.
+        if (kind == KBOOL)
+            lite += " AND NOT EXISTS (SELECT 1 FROM t WHERE " + f.lite + " IS NULL)";
         if (chance(40)) {
             Expr g = field(KINT);
             g.ours = g.lite.substr(2);

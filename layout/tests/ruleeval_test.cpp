@@ -308,4 +308,56 @@ TEST_F(RuleEval, AttributesFollowTheObjectAndFailuresLeaveNothing)
     EXPECT_EQ(predtab.ptrn, 3);
 }
 
+// What the attribute callback below breaks while the query runs.
+enum Tamper { TNONE, TPREDGONE, TSUBJGONE };
+Tamper tamper;
+
+int tamperfn(int objclass, int extid, const char *name, int kind, int *iv, double *dv, const char **sv)
+{
+    for (int i = 0; tamper != TNONE && i < predtab.ptrn; i++) {
+        rl_pred_des *p = static_cast<rl_pred_des *>(predtab.ptrl[i]);
+        if (p->rule >= 0)
+            continue;
+        if (tamper == TPREDGONE)
+            delpred(p->id);
+        else
+            p->subj = 1 << 20;
+        break;
+    }
+    tamper = TNONE;
+    return attrfn(objclass, extid, name, kind, iv, dv, sv);
+}
+
+// Failing to delete the query's temporary predicate is reported in the
+// status; the query keeps its result and its answers.
+TEST_F(RuleEval, ALeftoverQueryPredicateIsReportedOnly)
+{
+    const char *names[] = {"r"};
+    int o;
+    ASSERT_EQ(rl_regobject(1, 3, names, 1, tamperfn, &o), 0);
+    ASSERT_EQ(loadprog("r", attrrule()), 0);
+    const struct {
+        Tamper tamper;
+        int status, interr;
+    } cases[] = {
+        {TNONE, 0, 0},
+        {TPREDGONE, RL_ERRINT, 1009},
+        {TSUBJGONE, RL_ERRINT, 1010},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.interr);
+        tamper = c.tamper;
+        rl_interr = 0;
+        RuleAns a = ask(o, "s", "a", {"I", "S"}, 1);
+        EXPECT_EQ(a.rc, 0);
+        EXPECT_EQ(a.hits, 1);
+        EXPECT_EQ(a.num[0], 31);
+        EXPECT_EQ(a.str[0], "n3");
+        EXPECT_EQ(rl_errstat, c.status);
+        EXPECT_EQ(rl_interr, c.interr);
+        for (int i = 0; i < vartab.ptrn; i++)
+            EXPECT_EQ(static_cast<rl_var_des *>(vartab.ptrl[i])->depth, 0);
+    }
+}
+
 }  // namespace
