@@ -25,7 +25,11 @@
 #define STATPOINTS 20            // polygons up to this size use the static buffer
 #define BUFCAP(n) (2 * (n) + 4)  // entries: at most two crossings per edge
 
+// A crossing is kept at its exact position num / den (den > 0) and drawn at
+// x. Two edges whose crossings round to the same pixel stay two entries in
+// their true order; only crossings at the very same point merge.
 struct fillent {
+    int64_t num, den;
     int64_t x;
     uint8_t f;
 };
@@ -87,31 +91,43 @@ static void span(fillwork *w, int64_t y, int64_t a, int64_t b)
         flushspans(w);
 }
 
-// The entry at x, inserted (flags 0) when missing; null when full.
-static fillent *entry(fillwork *w, int64_t x)
+// -1, 0, 1 as a/b is less than, equal to or greater than c/d (b, d > 0).
+static int cmpfrac(int64_t a, int64_t b, int64_t c, int64_t d)
 {
+    __int128 l = (__int128)a * d, r = (__int128)c * b;
+    return l < r ? -1 : l > r ? 1 : 0;
+}
+
+// The entry at num / den, inserted (flags 0, drawn at x) when missing; null
+// when full.
+static fillent *entry(fillwork *w, int64_t num, int64_t den, int64_t x)
+{
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
     int lo = 0, hi = w->cnt;
     while (lo < hi) {
         int mid = (lo + hi) / 2;
-        if (w->buf[mid].x < x)
+        if (cmpfrac(w->buf[mid].num, w->buf[mid].den, num, den) < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    if (lo < w->cnt && w->buf[lo].x == x)
+    if (lo < w->cnt && cmpfrac(w->buf[lo].num, w->buf[lo].den, num, den) == 0)
         return &w->buf[lo];
     if (w->cnt == w->cap)
         return nullptr;
     for (int i = w->cnt; i > lo; i--)
         w->buf[i] = w->buf[i - 1];
     w->cnt++;
-    w->buf[lo] = {x, 0};
+    w->buf[lo] = {num, den, x, 0};
     return &w->buf[lo];
 }
 
-static void addcross(fillwork *w, int64_t x, int dir)
+static void addcross(fillwork *w, int64_t num, int64_t den, int64_t x, int dir)
 {
-    fillent *e = entry(w, x);
+    fillent *e = entry(w, num, den, x);
     if (!e)
         return;
     if (!(e->f & CP_CROSS)) {
@@ -125,7 +141,7 @@ static void addcross(fillwork *w, int64_t x, int dir)
 
 static void addmark(fillwork *w, int64_t x, int start)
 {
-    fillent *e = entry(w, x);
+    fillent *e = entry(w, x, 1, x);
     if (!e)
         return;
     if (!(e->f & CP_MARK)) {
@@ -142,11 +158,12 @@ static void lineedge(fillwork *w, const fpt &a, const fpt &b, int64_t y)
     if (a.y != b.y) {
         if ((y < a.y && y < b.y) || (y > a.y && y > b.y))
             return;
-        addcross(w, a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), b.y > a.y);
+        int64_t dy = b.y - a.y, t = (y - a.y) * (b.x - a.x);
+        addcross(w, a.x * dy + t, dy, a.x + t / dy, b.y > a.y);
     } else if (a.y == y && a.x != b.x) {
         w->linerow = 1;
-        addcross(w, a.x, 0);
-        addcross(w, b.x, 1);
+        addcross(w, a.x, 1, a.x, 0);
+        addcross(w, b.x, 1, b.x, 1);
         addmark(w, a.x < b.x ? a.x : b.x, 1);
         addmark(w, a.x < b.x ? b.x : a.x, 0);
     }
@@ -221,16 +238,17 @@ static void arcedge(fillwork *w, const fpt &s0, const fpt &c, const fpt &e0, int
         } else if (!rok && !lok) {
             return;
         }
-        addcross(w, c.x, chord);
+        addcross(w, c.x, 1, c.x, chord);
         w->arcrow = 1;
         return;
     }
     if (rok && lok) {
-        addcross(w, c.x - v, cw);
-        addcross(w, c.x + v, !cw);
+        addcross(w, c.x - v, 1, c.x - v, cw);
+        addcross(w, c.x + v, 1, c.x + v, !cw);
         w->arcrow = 1;
     } else if (rok || lok) {
-        addcross(w, rok ? c.x + v : c.x - v, chord);
+        int64_t x = rok ? c.x + v : c.x - v;
+        addcross(w, x, 1, x, chord);
         w->arcrow = 1;
     }
 }
