@@ -12,9 +12,9 @@
 //
 // Zero-width lines and point lists follow the window system's rules: a
 // polyline draws every pixel once, each segment of a segment list with both
-// end points; a filled polygon uses the even-odd rule and covers a pixel
-// whose centre is inside; a filled arc covers a pixel whose centre is inside
-// the ellipse in the rectangle.
+// end points; a filled polygon uses the even-odd rule and a filled arc
+// covers the ellipse in its rectangle (the memory raster follows the
+// server's pixel rules exactly, see grraster.cpp).
 #ifndef GRAPHICS_GRDEVICE_H
 #define GRAPHICS_GRDEVICE_H
 

@@ -135,10 +135,10 @@ static void r_points(void *, unsigned long drw, const gr_xy *p, int n)
             plot(r, p[i].x, p[i].y);
 }
 
-// A zero-width line: the pixels of the Bresenham walk along the major axis;
-// where the minor coordinate is exactly halfway the step is taken toward
-// the lower y in x-major octants and toward the lower x in y-major ones.
-// Without the last point when notlast is set.
+// A zero-width line: the pixels of the Bresenham walk along the major axis
+// from the first point; where the minor coordinate is exactly halfway
+// between two pixels the step is taken. Without the last point when notlast
+// is set.
 static void bline(gr_raster *r, int x1, int y1, int x2, int y2, int notlast)
 {
     int dx = abs(x2 - x1), dy = abs(y2 - y1);
@@ -152,7 +152,7 @@ static void bline(gr_raster *r, int x1, int y1, int x2, int y2, int notlast)
             if (i == dx && notlast)
                 break;
             plot(r, x1 + i * sx, y);
-            if (e > 0 || (e == 0 && sy < 0)) {
+            if (e >= 0) {
                 y += sy;
                 e -= 2 * (int64_t)dx;
             }
@@ -165,7 +165,7 @@ static void bline(gr_raster *r, int x1, int y1, int x2, int y2, int notlast)
             if (i == dy && notlast)
                 break;
             plot(r, x, y1 + i * sy);
-            if (e > 0 || (e == 0 && sx < 0)) {
+            if (e >= 0) {
                 x += sx;
                 e -= 2 * (int64_t)dy;
             }
@@ -197,8 +197,9 @@ static void r_lines(void *, unsigned long drw, const gr_xy *p, int n)
         plot(r, p[n - 1].x, p[n - 1].y);
 }
 
-// Even-odd fill covering the pixels whose centres are inside; a centre on a
-// left edge is inside, on a right edge outside.
+// Even-odd fill as the window system fills polygons: pixel (i, j) is in
+// when the point (i, j) is inside; a point on a left edge or a top edge is
+// in, on a right or bottom edge out.
 static void r_fillpoly(void *, unsigned long drw, const gr_xy *p, int n)
 {
     logf("fillpoly %lu %d", drw, n);
@@ -218,23 +219,19 @@ static void r_fillpoly(void *, unsigned long drw, const gr_xy *p, int n)
     if (!xs)
         return;
     for (int y = ymin; y < ymax; y++) {
-        // Centre row 2y+1 in half pixels; crossing x in half pixels rounded
-        // up to the first centre at or right of it.
+        // Each edge with y in [upper end, lower end) crosses the row; the
+        // first pixel at or right of the crossing, rounded up exactly.
         int m = 0;
         for (int i = 0; i < n; i++) {
             const gr_xy &a = p[i], &b = p[(i + 1) % n];
-            int64_t ya = 2 * a.y, yb = 2 * b.y, yc = 2 * y + 1;
-            if ((ya <= yc && yc < yb) || (yb <= yc && yc < ya)) {
-                // x (in half pixels) = 2 ax + (yc - ya) * 2 (bx - ax) / (yb - ya);
-                // first pixel i with 2i + 1 >= x: i = ceil((x - 1) / 2).
-                int64_t num = 2 * a.x * (yb - ya) + (yc - ya) * 2 * (b.x - a.x) - (yb - ya);
-                int64_t den = 2 * (yb - ya);
+            if ((a.y <= y && y < b.y) || (b.y <= y && y < a.y)) {
+                int64_t num = (int64_t)a.x * (b.y - a.y) + (int64_t)(y - a.y) * (b.x - a.x);
+                int64_t den = b.y - a.y;
                 if (den < 0) {
                     num = -num;
                     den = -den;
                 }
-                int64_t q = num >= 0 ? (num + den - 1) / den : -((-num) / den);
-                xs[m++] = q;
+                xs[m++] = num >= 0 ? (num + den - 1) / den : -((-num) / den);
             }
         }
         for (int i = 1; i < m; i++)
@@ -262,18 +259,21 @@ static void r_fillrect(void *, unsigned long drw, int x, int y, int w, int h)
             plot(r, i, j);
 }
 
-// A filled ellipse: the pixels whose centres lie inside it.
+// A filled ellipse as the window system fills it: pixel (i, j) is in when
+// the point (i, j) lies inside the ellipse centred on (x + w/2, y + h/2);
+// on the ellipse itself the left half and the top point are in.
 static void r_fillarc(void *, unsigned long drw, int x, int y, int w, int h)
 {
     logf("fillarc %lu %d %d %d %d", drw, x, y, w, h);
     gr_raster *r = getr(drw);
     if (!r || w <= 0 || h <= 0)
         return;
-    int64_t W = w, H = h;
-    for (int j = y > 0 ? y : 0; j < y + h && j < r->h; j++)
-        for (int i = x > 0 ? x : 0; i < x + w && i < r->w; i++) {
-            int64_t u = 2 * (int64_t)(i - x) + 1 - W, v = 2 * (int64_t)(j - y) + 1 - H;
-            if (u * u * H * H + v * v * W * W < W * W * H * H)
+    int64_t W = w, H = h, lim = W * W * H * H;
+    for (int j = y > 0 ? y : 0; j <= y + h && j < r->h; j++)
+        for (int i = x > 0 ? x : 0; i <= x + w && i < r->w; i++) {
+            int64_t u = 2 * (int64_t)(i - x) - W, v = 2 * (int64_t)(j - y) - H;
+            int64_t l = u * u * H * H + v * v * W * W;
+            if (l < lim || (l == lim && (u < 0 || (u == 0 && v < 0))))
                 plot(r, i, j);
         }
 }

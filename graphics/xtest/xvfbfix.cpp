@@ -173,6 +173,9 @@ std::string XvfbFixture::screenshot(Window w, const char *name)
     if (ti)
         path += std::string(ti->test_suite_name()) + "_" + ti->name() + "_";
     path += name;
+    for (size_t i = std::string(KVB_ARTEFACT_DIR).size() + 1; i < path.size(); i++)
+        if (path[i] == '/')
+            path[i] = '_';              // parameterised test names hold slashes
     path += ".png";
     std::vector<png_byte> rgbpx((size_t)wa.width * wa.height * 3);
     // Pixel values to colours through the colour map, once per distinct value.
