@@ -392,3 +392,81 @@ INSTANTIATE_TEST_SUITE_P(Depth, XDevice, ::testing::Values(24, 8),
                          [](const ::testing::TestParamInfo<int> &i) {
                              return "depth" + std::to_string(i.param);
                          });
+
+// Another client holds all colour cells but eight that span three planes:
+// the layer runs with three planes and colours 8..15 show as 0..7.
+TEST(XDeviceEightBit, ThreePlanesShowColoursEightToFifteenAsZeroToSeven)
+{
+    XvfbFixture x(8);
+    ASSERT_TRUE(x.ok());
+    ProgDir pd;
+    Display *d = x.display();
+    Colormap cm = DefaultColormap(d, DefaultScreen(d));
+    std::vector<unsigned long> held;
+    unsigned long px;
+    while (XAllocColorCells(d, cm, False, nullptr, 0, &px, 1))
+        held.push_back(px);
+    // Free eight cells b + combinations of 0x01, 0x02, 0x04, and eight
+    // scattered cells for the toolkit's own colours.
+    std::sort(held.begin(), held.end());
+    auto has = [&](unsigned long p) { return std::binary_search(held.begin(), held.end(), p); };
+    unsigned long b = 0x80;
+    while (b < 0x100 && !(has(b) && has(b + 1) && has(b + 2) && has(b + 3) && has(b + 4) &&
+                          has(b + 5) && has(b + 6) && has(b + 7)))
+        b += 8;
+    ASSERT_LT(b, 0x100u);
+    std::vector<unsigned long> freed;
+    for (int i = 0; i < 8; i++)
+        freed.push_back(b + i);
+    std::vector<unsigned long> others;
+    for (unsigned long p : held)
+        if (p < b || p >= b + 8)
+            others.push_back(p);
+    ASSERT_GT(others.size(), 50u);
+    for (int k : {0, 5, 11, 18, 23, 31, 38, 44})
+        freed.push_back(others[k]);
+    XFreeColors(d, cm, freed.data(), (int)freed.size(), 0);
+    x.sync();
+    gr_initgraph();
+    EXPECT_EQ(grs.ncolours, 8);
+    EXPECT_EQ(grs.colptab[3], 0u);
+    for (int i = 0; i < 16; i++)
+        gr_fillrect(i * 20, 0, i * 20 + 19, 99, i, 0);
+    XSync(gr_dispid, False);
+    for (int i = 0; i < 8; i++) {
+        uint32_t lo = x.pixel(grs.winid, i * 20 + 10, grs.windysize - 50);
+        uint32_t hi = x.pixel(grs.winid, (i + 8) * 20 + 10, grs.windysize - 50);
+        EXPECT_EQ(lo, hi) << i;
+        int rgb[3];
+        x.rgb(lo, rgb);
+        EXPECT_EQ(rgb[0], gr_pseudopal[i][0]) << i;
+    }
+    gr_termgraph();
+}
+
+TEST_P(XDevice, WindowSystemErrorsArePrintedAndTheProgramGoesOn)
+{
+    gr_initgraph();
+    const struct { const char *what; int printed; } cases[] = {
+        {"bad pixmap", 1014},
+        {"button grab on a bad window", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ::testing::internal::CaptureStdout();
+        if (c.printed)
+            XFreePixmap(gr_dispid, 0x1fffff);
+        else
+            XGrabButton(gr_dispid, 1, 0, 0x1fffff, False, ButtonPressMask, GrabModeAsync,
+                        GrabModeAsync, None, None);
+        XSync(gr_dispid, False);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        if (c.printed)
+            EXPECT_EQ(out, "GRAPHIK FEHLER: X-Windows Grafik Kommunikationsfehler (" +
+                               std::to_string(c.printed) + ") !\n");
+        else
+            EXPECT_EQ(out, "");
+    }
+    gr_fillrect(0, 0, 9, 9, 4, 0);
+    EXPECT_EQ(pixel(5, grs.windysize - 5), grs.colttab[4]);
+}
