@@ -35,9 +35,14 @@ static void x_points(void *, unsigned long drw, const gr_xy *p, int n)
     XDrawPoints(xd.dpy, drw, xd.gc, (XPoint *)p, n, CoordModeOrigin);
 }
 
+// A single segment goes as a line: Xlib appends consecutive lines of one
+// drawable and context to one request.
 static void x_segments(void *, unsigned long drw, const gr_seg *s, int n)
 {
-    XDrawSegments(xd.dpy, drw, xd.gc, (XSegment *)s, n);
+    if (n == 1)
+        XDrawLine(xd.dpy, drw, xd.gc, s->x1, s->y1, s->x2, s->y2);
+    else
+        XDrawSegments(xd.dpy, drw, xd.gc, (XSegment *)s, n);
 }
 
 static void x_lines(void *, unsigned long drw, const gr_xy *p, int n)

@@ -81,7 +81,9 @@ XvfbFixture::XvfbFixture(int depth, int width, int height)
     buf[len] = 0;
     if (!len || !memchr(buf, '\n', len))
         return;
-    name_ = ":" + std::to_string(atoi(buf));
+    char name[24];
+    snprintf(name, sizeof name, ":%d", atoi(buf));
+    name_ = name;
     setenv("DISPLAY", name_.c_str(), 1);
     dpy_ = XOpenDisplay(name_.c_str());
 }
