@@ -125,32 +125,31 @@ static fillent *entry(fillwork *w, int64_t num, int64_t den, int64_t x)
     return &w->buf[lo];
 }
 
-static void addcross(fillwork *w, int64_t num, int64_t den, int64_t x, int dir)
+// Merges a crossing (present = CP_CROSS, kind = CP_DIR) or a marker
+// (CP_MARK, CP_RUNSTART) into an entry: a new one is set, the same kind is
+// dropped, the other kind cancels both bits.
+static void merge(fillwork *w, fillent *e, uint8_t present, uint8_t kind, int set)
 {
-    fillent *e = entry(w, num, den, x);
     if (!e)
         return;
-    if (!(e->f & CP_CROSS)) {
-        e->f |= CP_CROSS | (dir ? CP_DIR : 0);
-    } else if ((e->f & CP_DIR) != (dir ? CP_DIR : 0)) {
-        e->f &= ~(CP_CROSS | CP_DIR);
+    uint8_t k = set ? kind : 0;
+    if (!(e->f & present)) {
+        e->f |= present | k;
+    } else if ((e->f & kind) != k) {
+        e->f &= ~(present | kind);
         if (!e->f)
             w->emptied = 1;
     }
 }
 
+static void addcross(fillwork *w, int64_t num, int64_t den, int64_t x, int dir)
+{
+    merge(w, entry(w, num, den, x), CP_CROSS, CP_DIR, dir);
+}
+
 static void addmark(fillwork *w, int64_t x, int start)
 {
-    fillent *e = entry(w, x, 1, x);
-    if (!e)
-        return;
-    if (!(e->f & CP_MARK)) {
-        e->f |= CP_MARK | (start ? CP_RUNSTART : 0);
-    } else if ((e->f & CP_RUNSTART) != (start ? CP_RUNSTART : 0)) {
-        e->f &= ~(CP_MARK | CP_RUNSTART);
-        if (!e->f)
-            w->emptied = 1;
-    }
+    merge(w, entry(w, x, 1, x), CP_MARK, CP_RUNSTART, start);
 }
 
 static void lineedge(fillwork *w, const fpt &a, const fpt &b, int64_t y)

@@ -11,6 +11,8 @@
 
 #include <string.h>
 #include <time.h>
+
+#include <thread>
 #include <unistd.h>
 
 // The toolkits keep font lists and resource caches of a closed display for
@@ -469,4 +471,58 @@ TEST_P(XDevice, WindowSystemErrorsArePrintedAndTheProgramGoesOn)
     }
     gr_fillrect(0, 0, 9, 9, 4, 0);
     EXPECT_EQ(pixel(5, grs.windysize - 5), grs.colttab[4]);
+}
+
+// A text's cell (image text) starts at viewport row y and is drawn over its
+// background, the character width per character; the cell's top stays
+// within the character height.
+TEST_P(XDevice, TextCellSitsOnItsRow)
+{
+    gr_initgraph();
+    int cw, ch;
+    gr_charsize(&cw, &ch);
+    EXPECT_GT(cw, 5);
+    EXPECT_GT(ch, 8);
+    gr_fillrect(0, 0, 199, 99, 2, 0);
+    gr_printtext(10, 20, "MMMM", 14, 1);
+    gr_printtext(10, 60, "", 14, 1);
+    gr_printtext(100, 20, "MM", 15, -1);
+    auto at = [&](int vx, int vy) { return pixel(vx, grs.windysize - 1 - vy); };
+    for (int k = 0; k < 4 * cw; k++) {
+        uint32_t p = at(10 + k, 20), q = at(10 + k, 20 + ch - 1);
+        EXPECT_TRUE(p == grs.colttab[1] || p == grs.colttab[14]) << k;
+        EXPECT_TRUE(q == grs.colttab[1] || q == grs.colttab[14]) << k;
+        EXPECT_EQ(at(10 + k, 19), grs.colttab[2]);
+        EXPECT_NE(at(10 + k, 21 + ch), grs.colttab[1]);
+        EXPECT_EQ(at(10 + k, 60), grs.colttab[2]);
+    }
+    EXPECT_EQ(at(10 + 4 * cw, 20), grs.colttab[2]);
+    uint32_t b = at(100, 20 + ch);
+    EXPECT_TRUE(b == grs.colttab[0] || b == grs.colttab[15]);
+    int mx, my;
+    gr_scrrealdim(&mx, &my);
+    EXPECT_GT(mx, 0);
+    x.screenshot(grs.winid, "text");
+}
+
+// A negative pointer position wakes a blocking wait for an event.
+TEST_P(XDevice, NegativePointerPositionEndsAWait)
+{
+    gr_initgraph();
+    gr_syncevents();
+    XtAppAddTimeOut(
+        gr_appcontext, 200, [](XtPointer, XtIntervalId *) { ms_setpos(-1, -1); }, nullptr);
+    struct timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    // A key from outside after three seconds, should the wait not end.
+    std::thread guard([&] {
+        usleep(3000000);
+        x.key("a");
+    });
+    gr_waitevent();
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    guard.join();
+    double s = (t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9;
+    EXPECT_LT(s, 2.0);
+    EXPECT_EQ(grs.waitactive, 0);
 }
