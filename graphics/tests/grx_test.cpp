@@ -497,7 +497,7 @@ TEST_P(XDevice, TextCellSitsOnItsRow)
         EXPECT_EQ(at(10 + k, 60), grs.colttab[2]);
     }
     EXPECT_EQ(at(10 + 4 * cw, 20), grs.colttab[2]);
-    uint32_t b = at(100, 20 + ch);
+    uint32_t b = at(100, 20);
     EXPECT_TRUE(b == grs.colttab[0] || b == grs.colttab[15]);
     int mx, my;
     gr_scrrealdim(&mx, &my);
