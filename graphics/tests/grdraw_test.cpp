@@ -108,6 +108,9 @@ TEST(PixelDrawing, ArcStepperStaysOnTheCircle)
     const struct { int r; long wx, wy; } cases[] = {
         {3, 1, 1}, {50, 1, 1}, {180, 1, 1}, {1743, 1, 1}, {2500, 1, 1}, {9000, 1, 1},
         {180, 4, 1},      // an ellipse half as high as wide
+        // Weights as the graphics layer passes them: squared terms beyond 32
+        // bits (with 32-bit terms these two stop early or leave the circle).
+        {1752, 700, 700}, {2675, 300, 300}, {1200, 2800, 700},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.r);
