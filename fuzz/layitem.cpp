@@ -69,7 +69,7 @@ void readelem(int h, int32_t cls, const char *name, int merge, int macro)
         if (r >= 0) {
             lay_figure_node *node = merge ? l_creafiglist(l_flinsptr(r), r)
                                           : l_creafiglist(figlend, r);
-            pooll[r]->refs--;   // the node's count, or released when none
+            l_poolrel(r);   // the node's count, or released when none
             li_rulectx = node ? LI_RULEFIG : LI_RULENONE;
             if (node && li_itemfixed)
                 node->flags |= LAY_FL_FIXED;

@@ -15,6 +15,7 @@
 #include "layout/laykern.h"
 #include "layout/laylevel.h"
 #include "layout/laynet.h"
+#include "layout/layrec.h"
 
 namespace {
 
@@ -23,15 +24,12 @@ const int kMaxNames = 8;
 void node(int type, int n)
 {
     int idx;
-    if (type == LAY_PT_UNREF) {
-        lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(m_malloc(sizeof(lay_unnamed_ref)));
-        *r = lay_unnamed_ref{0.0f, 0.0f, 0.0f, -1, 0, 0};
-        idx = l_creapool(r, type);
-    } else {
-        lay_drill_rec *d = static_cast<lay_drill_rec *>(m_malloc(sizeof(lay_drill_rec)));
-        *d = lay_drill_rec{1.0f, 2.0f, 3.0f, 0};
-        idx = l_creapool(d, type);      // only the pool type matters here
-    }
+    if (type == LAY_PT_UNREF)
+        idx = li_newuref(-1, 0.0f, 0.0f, 0.0f, 0, 0, -1);
+    else if (type == LAY_PT_PATH)
+        idx = li_newpath(1.0f, 1, -1, nullptr, 2);  // only the pool type matters here
+    else
+        idx = li_newdrill(1.0f, 2.0f, 3.0f, 0);
     lay_figure_node *f = l_creafiglist(figlend, idx);
     f->levcnt = n;
     f->levels = n > 1 ? static_cast<int *>(m_malloc(sizeof(int) * n)) : &f->inlevel;

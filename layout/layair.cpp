@@ -602,7 +602,7 @@ static int mincon(int tree, mc_drawcb draw)
     if (t->airline >= 0) {
         if (draw)
             draw(t->airline, 1);
-        pooll[t->airline]->refs--;
+        l_poolrel(t->airline);
         t->airline = -1;
     }
     // Mode 0 makes none, and so does a mode beyond 8 (a damaged parameter
@@ -646,7 +646,7 @@ static int mincon(int tree, mc_drawcb draw)
         ret = spantree(m, &head);
     if (ret != 0) {
         if (head >= 0)
-            pooll[head]->refs--;
+            l_poolrel(head);
         return -1;
     }
     t->airline = head;

@@ -488,7 +488,7 @@ void lr_initdrc(void)
 void lr_delallerrmarks(void)
 {
     if (lr_chkerrlist != -1)
-        pooll[lr_chkerrlist]->refs--;
+        l_poolrel(lr_chkerrlist);
     lr_chkerrlist = -1;
     l_purgepool();
 }
@@ -557,7 +557,7 @@ int lr_updatedrc(lr_drawcb draw)
             else
                 pooll[prev]->next = next;
             pooll[m]->next = -1;
-            pooll[m]->refs--;
+            l_poolrel(m);
             dropped = 1;
             for (int i = 0; valid && i < mk->count; i++)
                 if (addrejudge(mk->nodes[i]) < 0)

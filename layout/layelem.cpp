@@ -74,7 +74,7 @@ static int readitems(ddb_handle h, int tracks, int merge, double xo, double yo)
             return -1;
         lay_figure_node *n = l_creafiglist(merge ? l_flinsptr(r) : figlend, r);
         if (!n) {
-            pooll[r]->refs--;
+            l_poolrel(r);
             return fail(DDB_ENOMEM);
         }
         if (li_itemfixed)

@@ -6,9 +6,11 @@
 
 #include "base/fileacc.h"
 #include "base/memalloc.h"
+#include "base/memlist.h"
 #include "layout/layattr.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
+#include "layout/layrec.h"
 #include "layout/layrule.h"
 #include "layout/polybuf.h"
 #include "layout/rulesys.h"
@@ -25,8 +27,15 @@ char li_reqfont[41] = "standard";
 int li_convcode;
 int li_hasconv;
 
+// Points of the path being read, kept from item to item.
+static lay_poly_point *rdptl;
+static int rdptcap;
+
 void li_inititem(void)
 {
+    m_free(rdptl);
+    rdptl = nullptr;
+    rdptcap = 0;
     li_rulectx = LI_RULENONE;
     li_rulepidx = -1;
     li_itemfixed = 0;
@@ -99,29 +108,18 @@ static int rdref(const rdstate *s, int *mac)
     return 0;
 }
 
-// Puts a record block into a new pool entry; the block is freed when that
-// fails.
-static int newentry(void *blk, int type, int *idx)
+// Takes the pool index of a record just made; -1 is memory exhausted.
+static int newentry(int made, int *idx)
 {
-    *idx = l_creapool(blk, type);
-    if (*idx < 0) {
-        m_free(blk);
-        return nomem();
-    }
-    return 0;
+    *idx = made;
+    return made < 0 ? nomem() : 0;
 }
 
 // Drops the count that the reader holds on a chain it made.
 static void release(int idx)
 {
     if (idx >= 0)
-        pooll[idx]->refs--;
-}
-
-static void bindref(int idx, int mac)
-{
-    pooll[idx]->sub = mac;
-    pooll[mac]->refs++;
+        l_poolrel(idx);
 }
 
 // Codes 2, 3, 5, 6 (and, in class 150, the via's net before the reference).
@@ -147,34 +145,13 @@ static int rdref56(const rdstate *s, int code, int withnet, int *idx)
         lay_figure_node *after;
         if (s->merge && name[0] && l_nrefsearch(name, &after) == 1)
             name[0] = '#';
-        int len = static_cast<int>(strlen(name));
-        lay_named_ref *r = static_cast<lay_named_ref *>(
-            l_dimdatablk(len + 1, sizeof(lay_named_ref), 1));
-        if (!r)
-            return nomem();
-        r->x = static_cast<float>(v[0] + s->xo);
-        r->y = static_cast<float>(v[1] + s->yo);
-        r->angle = v[2];
-        r->layer = layer;
-        r->mirror = static_cast<unsigned char>(mirror);
-        memcpy(r->name, name, len + 1);
-        if (newentry(r, LAY_PT_NREF, idx) != 0)
-            return -1;
-    } else {
-        lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(m_malloc(sizeof(lay_unnamed_ref)));
-        if (!r)
-            return nomem();
-        r->x = static_cast<float>(v[0] + s->xo);
-        r->y = static_cast<float>(v[1] + s->yo);
-        r->angle = v[2];
-        r->net = net;
-        r->layer = layer;
-        r->mirror = static_cast<unsigned char>(mirror);
-        if (newentry(r, LAY_PT_UNREF, idx) != 0)
-            return -1;
+        return newentry(li_newnref(mac, name, static_cast<float>(v[0] + s->xo),
+                                   static_cast<float>(v[1] + s->yo), v[2], layer, mirror),
+                        idx);
     }
-    bindref(*idx, mac);
-    return 0;
+    return newentry(li_newuref(mac, static_cast<float>(v[0] + s->xo),
+                               static_cast<float>(v[1] + s->yo), v[2], layer, mirror, net),
+                    idx);
 }
 
 static int rdintref(const rdstate *s, int *idx)
@@ -184,14 +161,7 @@ static int rdintref(const rdstate *s, int *idx)
         return -1;
     if (!s->main)
         return 0;               // via types belong to the main element only
-    lay_int_ref *r = static_cast<lay_int_ref *>(m_malloc(sizeof(lay_int_ref)));
-    if (!r)
-        return nomem();
-    r->kind = static_cast<unsigned char>(kind);
-    if (newentry(r, LAY_PT_INTREF, idx) != 0)
-        return -1;
-    bindref(*idx, mac);
-    return 0;
+    return newentry(li_newiref(mac, kind), idx);
 }
 
 static int rdnameplc(const rdstate *s, int *idx)
@@ -201,12 +171,7 @@ static int rdnameplc(const rdstate *s, int *idx)
     if (f_loadint(s->h, &reserved) != 0 || rdflts(s, v, 4) != 0 ||
         f_loadint(s->h, &mirror) != 0)
         return -1;
-    lay_name_place *p = static_cast<lay_name_place *>(m_malloc(sizeof(lay_name_place)));
-    if (!p)
-        return nomem();
-    *p = lay_name_place{v[0], v[1], v[2], v[3], static_cast<unsigned char>(mirror),
-                        static_cast<unsigned char>(reserved)};
-    return newentry(p, LAY_PT_NAMEPLC, idx);
+    return newentry(li_newnplc(v[0], v[1], v[2], v[3], mirror, reserved), idx);
 }
 
 // Polygon. Every point is read even after the polygon buffer refused one,
@@ -265,25 +230,13 @@ static int rdpoly(const rdstate *s, int *idx)
             return r == -2 ? nomem() : 0;
         }
     }
-    int np = p_polyn;
-    lay_poly_rec *p = static_cast<lay_poly_rec *>(
-        l_dimdatablk(np, sizeof(lay_poly_rec), sizeof(lay_poly_point)));
-    if (!p) {
-        p_clearpoly();
-        return nomem();
-    }
-    p->layer = layer;
-    p->net = net;
-    p->ptype = static_cast<unsigned char>(ptype);
-    p->mirvis = static_cast<unsigned char>(mirvis);
-    p->npoints = np;
-    memcpy(p->points, p_polyl, sizeof(lay_poly_point) * np);
+    int r = li_newpoly(layer, net, ptype, mirvis, p_polyl, p_polyn);
     p_clearpoly();
-    return newentry(p, LAY_PT_POLY, idx);
+    return newentry(r, idx);
 }
 
-// Path (17) and hatch line (21, no offsets). The block grows with the
-// points actually read, so a damaged count cannot claim memory that the
+// Path (17) and hatch line (21, no offsets). The point buffer grows with
+// the points actually read, so a damaged count cannot claim memory that the
 // stream does not hold.
 static int rdpath(const rdstate *s, int code, int *idx)
 {
@@ -295,42 +248,20 @@ static int rdpath(const rdstate *s, int code, int *idx)
     if (n <= 0)
         return damaged();
     double xo = code == LI_CHATCH ? 0 : s->xo, yo = code == LI_CHATCH ? 0 : s->yo;
-    int cap = n < 16 ? n : 16;
-    lay_path_rec *p = static_cast<lay_path_rec *>(
-        l_dimdatablk(cap, sizeof(lay_path_rec), sizeof(lay_poly_point)));
-    if (!p)
-        return nomem();
     for (int i = 0; i < n; i++) {
         int kind;
         float xy[2];
-        if (f_loadint(s->h, &kind) != 0 || rdflts(s, xy, 2) != 0) {
-            m_free(p);
+        if (f_loadint(s->h, &kind) != 0 || rdflts(s, xy, 2) != 0)
             return -1;
-        }
-        if (i == cap) {
-            int ncap = cap > n / 2 ? n : cap * 2;
-            lay_path_rec *q = static_cast<lay_path_rec *>(
-                l_redimdatablk(p, ncap, sizeof(lay_path_rec), sizeof(lay_poly_point)));
-            if (!q) {
-                m_free(p);
-                return nomem();
-            }
-            p = q;
-            cap = ncap;
-        }
-        p->points[i] = lay_poly_point{static_cast<float>(xy[0] + xo),
-                                      static_cast<float>(xy[1] + yo),
-                                      static_cast<unsigned char>(kind)};
+        int step = rdptcap < 16 ? 16 : (rdptcap > n - rdptcap ? n - rdptcap : rdptcap);
+        if (m_growlist(&rdptl, i, &rdptcap, step) != 0)
+            return nomem();
+        rdptl[i] = lay_poly_point{static_cast<float>(xy[0] + xo), static_cast<float>(xy[1] + yo),
+                                  static_cast<unsigned char>(kind)};
     }
-    if (n < 2 || layer == LAYAIRLINE) {
-        m_free(p);
+    if (n < 2 || layer == LAYAIRLINE)
         return 0;
-    }
-    p->width = width;
-    p->layer = layer;
-    p->net = net;
-    p->npoints = n;
-    return newentry(p, LAY_PT_PATH, idx);
+    return newentry(li_newpath(width, layer, net, rdptl, n), idx);
 }
 
 static int rdtext(const rdstate *s, int *idx)
@@ -349,19 +280,10 @@ static int rdtext(const rdstate *s, int *idx)
     if (!(flags & 32))
         for (char *c = text; *c; c++)
             *c = static_cast<char>(toupper(static_cast<unsigned char>(*c)));
-    int len = static_cast<int>(strlen(text));
-    lay_text_rec *t = static_cast<lay_text_rec *>(l_dimdatablk(len + 1, sizeof(lay_text_rec), 1));
-    if (!t)
-        return nomem();
-    t->x = static_cast<float>(v[0] + s->xo);
-    t->y = static_cast<float>(v[1] + s->yo);
-    t->angle = v[2];
-    t->size = v[3];
-    t->layer = layer;
-    t->mirror = static_cast<unsigned char>(flags & 1);
-    t->mode = static_cast<unsigned char>(mode);
-    memcpy(t->text, text, len + 1);
-    if (newentry(t, LAY_PT_TEXT, idx) != 0)
+    if (newentry(li_newtext(text, static_cast<float>(v[0] + s->xo),
+                            static_cast<float>(v[1] + s->yo), v[2], v[3], layer, flags & 1,
+                            mode),
+                 idx) != 0)
         return -1;
     if (s->macro && text[0] == '$' && li_assattrdef(*idx) != 0) {
         release(*idx);
@@ -377,12 +299,9 @@ static int rddrill(const rdstate *s, int *idx)
     int dclass;
     if (rdflts(s, v, 3) != 0 || f_loadint(s->h, &dclass) != 0)
         return -1;
-    lay_drill_rec *d = static_cast<lay_drill_rec *>(m_malloc(sizeof(lay_drill_rec)));
-    if (!d)
-        return nomem();
-    *d = lay_drill_rec{static_cast<float>(v[0] + s->xo), static_cast<float>(v[1] + s->yo), v[2],
-                       dclass};
-    return newentry(d, LAY_PT_DRILL, idx);
+    return newentry(li_newdrill(static_cast<float>(v[0] + s->xo),
+                                static_cast<float>(v[1] + s->yo), v[2], dclass),
+                    idx);
 }
 
 // Registers rule names where the rule context says; failures are latched.

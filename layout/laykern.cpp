@@ -185,9 +185,8 @@ static int relsub(int sub, int passidx)
 {
     if (!validx(sub) || !pooll[sub]->data)
         return 0;
-    lay_pool_entry *s = pooll[sub];
-    s->refs--;
-    return s->refs <= 0 && sub < passidx;
+    l_poolrel(sub);
+    return pooll[sub]->refs <= 0 && sub < passidx;
 }
 
 void l_purgepool(void)
@@ -206,7 +205,8 @@ void l_purgepool(void)
             // while each loses its last owner.
             while (validx(nx) && pooll[nx]->data) {
                 lay_pool_entry *m = pooll[nx];
-                if (--m->refs > 0)
+                l_poolrel(nx);
+                if (m->refs > 0)
                     break;
                 int nn = m->next;
                 again |= relsub(m->sub, i);
@@ -493,7 +493,7 @@ lay_figure_node *l_flinsptr(int poolidx)
 static void dropnode(lay_figure_node *n)
 {
     if (validx(n->poolidx))
-        pooll[n->poolidx]->refs--;
+        l_poolrel(n->poolidx);
     freelevels(n);
     if (n->ruleobj != -1 && l_hooks.unregrule)
         l_hooks.unregrule(LAY_RO_FIGURE, n->ruleobj);

@@ -27,7 +27,7 @@ static void dropcontent(int mac)
     int first = pooll[mac]->next;
     pooll[mac]->next = -1;
     if (first >= 0)
-        pooll[first]->refs--;
+        l_poolrel(first);
 }
 
 // Reads one macro from h. 0 read, LAY_MACMISSING not in the file, -1 error.
@@ -74,7 +74,7 @@ static int readmacro(ddb_handle h, int mac, int layer)
                 li_rulectx = LI_RULEPOOL;
                 li_rulepidx = r;
             } else {
-                pooll[r]->refs--;
+                l_poolrel(r);
                 li_rulectx = LI_RULENONE;
             }
         }
@@ -243,9 +243,9 @@ int l_loadmacro(const char *file, int eclass, const char *name, int layer)
         return r;
     }
     l_fetchrules(1);
-    pooll[mac]->refs++;         // the purge of the size pass must keep it
+    l_poolref(mac);         // the purge of the size pass must keep it
     r = li_adjmacsizes();
-    pooll[mac]->refs--;
+    l_poolrel(mac);
     if (r != 0) {
         d_errstat = DDB_EDAMAGED;
         return -1;

@@ -193,7 +193,7 @@ static int readpart(ddb_handle h, int tagged)
     p->macro = getmacidx(LAY_PARTCLASS, macro);
     if (p->macro < 0)
         return neterr(DDB_ENOMEM);
-    pooll[p->macro]->refs++;
+    l_poolref(p->macro);
     if (f_loadint(h, &pinn) < 0)
         return -1;
     if (pinn < 0)

@@ -226,7 +226,7 @@ TEST_F(NetFile, WhatIsWrittenAndInWhichOrder)
     ASSERT_EQ(li_addpartattr(p, "b", "2"), 0);
     // A part whose macro is not a macro header is left out.
     lay_con_part *q = nf_part("ic2", "m", {});
-    pooll[q->macro]->refs--;
+    l_poolrel(q->macro);
     q->macro = lf_drill();
     li_endparts();
     save("w");

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "layout/laylevel.h"
+#include "layout/layrec.h"
 #include "layout/laynet.h"
 #include "layout/layscan.h"
 #include "layout/laysize.h"
@@ -274,7 +275,7 @@ protected:
         sf_content(part3, {sf_nref("1", smd, 0, 0), sf_nref("2", smd, CELL, 0),
                            sf_nref("3", smd, 2 * CELL, 0)});
         for (int m : {via, smd, part2, part3})
-            pooll[m]->refs++;
+            l_poolref(m);
         ASSERT_EQ(li_adjmacsizes(), 0);
         li_resetstate();
     }
@@ -305,13 +306,7 @@ protected:
                 y = fminf(fmaxf(y + len, OFF), CELL * GRIDN + OFF);
             pts.push_back({x, y, 0});
         }
-        int n = static_cast<int>(pts.size());
-        lay_path_rec *p = static_cast<lay_path_rec *>(
-            l_dimdatablk(n, sizeof(lay_path_rec), sizeof(lay_poly_point)));
-        *p = lay_path_rec{WIDTH, layer, -1, n, {}};
-        for (int i = 0; i < n; i++)
-            p->points[i] = pts[i];
-        return l_creapool(p, LAY_PT_PATH);
+        return li_newpath(WIDTH, layer, -1, pts.data(), static_cast<int>(pts.size()));
     }
 
     int newpoly()

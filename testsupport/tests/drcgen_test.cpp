@@ -11,6 +11,7 @@
 
 #include "layout/laydrc.h"
 #include "layout/laylevel.h"
+#include "layout/layrec.h"
 #include "layout/tests/scanfix.h"
 
 namespace {
@@ -168,14 +169,11 @@ TEST_F(DrcGen, IncrementalEqualsFullAfterRandomEdits)
             if (op == 2 && n) {
                 // move a part
                 lay_named_ref *r = static_cast<lay_named_ref *>(pooll[n->poolidx]->data);
-                int len = static_cast<int>(strlen(r->name)) + 1;
-                lay_named_ref *c = static_cast<lay_named_ref *>(
-                    l_copydatablk(r, len, sizeof(lay_named_ref), 1));
-                c->x += off(rng);
-                c->y += off(rng);
-                int idx = l_creapool(c, LAY_PT_NREF);
+                float dx = off(rng), dy = off(rng);
+                int idx = li_newnref(-1, r->name, r->x + dx, r->y + dy, r->angle, r->layer,
+                                     r->mirror);
                 pooll[idx]->sub = pooll[n->poolidx]->sub;
-                pooll[pooll[idx]->sub]->refs++;
+                l_poolref(pooll[idx]->sub);
                 l_delfiglist(n);
                 l_creafiglist(l_flinsptr(idx), idx);
             } else if (op == 3 && n) {
