@@ -12,6 +12,7 @@
 #include "base/filesys.h"
 #include "base/memalloc.h"
 #include "fuzz/fuzzfile.h"
+#include "fuzz/fuzzmodel.h"
 #include "layout/laykern.h"
 #include "layout/laylevel.h"
 #include "layout/laynet.h"
@@ -83,8 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     names.push_back("board");
     ddb_handle h = f_open(f.path.c_str(), 0);
     if (h >= 0) {
-        for (const auto &n : names)
+        for (const auto &n : names) {
             check(l_loadlevels(h, n.c_str()));
+            fuzzcheckmodel();
+        }
         f_close(h);
     }
     m_free(levil);

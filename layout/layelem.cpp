@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/memalloc.h"
 #include "layout/layfont.h"
 #include "layout/layitem.h"
@@ -229,7 +230,7 @@ static int derive(const char *file, const char *name, lay_progcb progress, int *
                   int *recomputed)
 {
     if (l_adjwssize() != 0)
-        return fail(DDB_EDAMAGED);
+        return D_DAMAGED();
     if (l_readfont(li_reqfont) != 0)
         *nofont = 1;
     li_resetstate();

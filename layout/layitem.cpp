@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
 #include "layout/layattr.h"
@@ -57,12 +58,6 @@ struct rdstate {
 };
 
 }   // namespace
-
-static int damaged(void)
-{
-    d_errstat = 6;
-    return -1;
-}
 
 static int nomem(void)
 {
@@ -183,7 +178,7 @@ static int rdpoly(const rdstate *s, int *idx)
         f_loadint(s->h, &word) != 0)
         return -1;
     if (n <= 0)
-        return damaged();
+        return D_DAMAGED();
     int ptype = word & 0xFF, mirvis = (word >> 8) & 0xF;
     int net = -1;
     if (ptype == 4 || ptype == 7 || ptype == 9) {
@@ -246,7 +241,7 @@ static int rdpath(const rdstate *s, int code, int *idx)
         f_loadint(s->h, &net) != 0)
         return -1;
     if (n <= 0)
-        return damaged();
+        return D_DAMAGED();
     double xo = code == LI_CHATCH ? 0 : s->xo, yo = code == LI_CHATCH ? 0 : s->yo;
     for (int i = 0; i < n; i++) {
         int kind;
@@ -339,7 +334,7 @@ static int rdrules(const rdstate *s)
     if (f_loadint(s->h, &n) != 0)
         return -1;
     if (n < 0)
-        return damaged();
+        return D_DAMAGED();
     // Names are held in one growing block of 41-byte slots, so a damaged
     // count claims no more than the stream holds.
     char *buf = nullptr;
@@ -392,7 +387,7 @@ static int rdelemcode(const rdstate *s, int code)
         if (f_loadint(s->h, &v) != 0)
             return -1;
         if (v < 0 || v > LAY_NPOWLAY)
-            return damaged();
+            return D_DAMAGED();
         for (int i = 0; i < v; i++) {
             if (f_loadstr(s->h, name, MAXSTR) != 0)
                 return -1;
@@ -406,7 +401,7 @@ static int rdelemcode(const rdstate *s, int code)
         if (f_loadint(s->h, &v) != 0)
             return -1;
         if (v != 3)
-            return damaged();
+            return D_DAMAGED();
         if (rdflts(s, d, 3) != 0)
             return -1;
         if (s->main) {
@@ -431,7 +426,7 @@ static int rdelemcode(const rdstate *s, int code)
         }
         return 0;
     default:
-        return damaged();
+        return D_DAMAGED();
     }
 }
 
@@ -443,7 +438,7 @@ static int rdcode(const rdstate *s, int pclass, int code, int *idx, int *kind)
     *kind = 0;
     if (pclass && code != LI_CEND && code != LI_CSUREF && code != LI_CUREF &&
         code != LI_CPATH && code != LI_CRULES)
-        return damaged();
+        return D_DAMAGED();
     switch (code) {
     case LI_CEND:
         *kind = LI_ENDITEMS;
@@ -477,7 +472,7 @@ static int rdcode(const rdstate *s, int pclass, int code, int *idx, int *kind)
         *kind = LI_NOITEM;
         return rdelemcode(s, code);
     default:
-        return damaged();
+        return D_DAMAGED();
     }
 }
 
@@ -519,7 +514,7 @@ static int readitem(ddb_handle h, double xoff, double yoff, int merge, int macro
             if (!takesprefix(code, idx) && (idx >= 0 || kind != 0)) {
                 release(head);
                 release(idx);
-                return damaged();
+                return D_DAMAGED();
             }
             if (idx < 0) {
                 release(head);

@@ -147,6 +147,7 @@ int l_creapool(void *data, int type)
 {
     int idx = plfreel;
     if (idx >= 0) {
+        assert(pooll[idx]->type == LAY_PT_FREE && !pooll[idx]->data);
         plfreel = pooll[idx]->next;
     } else {
         idx = allocptrlistelem(&pooll, &pooln, &maxpool, LAY_BLOCKSTEP);
@@ -380,6 +381,7 @@ lay_figure_node *l_creafiglist(lay_figure_node *after, int poolidx)
 
 void l_delfiglist(lay_figure_node *node)
 {
+    assert(node && node->poolidx >= 0);
     if (!l_cvalfelem(node))
         return;                 // not in the figure list
     unlinkfig(node);
@@ -601,6 +603,7 @@ void l_savestate(void)
     chgplanage = LAY_MAXAGE;
     lastplanage = LAY_MAXAGE - 1;
     lpcptr = &oldchgpl[lastplanage];
+    assert(chgplanage == fsaveage);
 }
 
 lay_plan_header *l_reststate(void)
@@ -611,6 +614,7 @@ lay_plan_header *l_reststate(void)
         chgplanage--;
     cp = oldchgpl[chgplanage];
     lpcptr = &oldchgpl[lastplanage];
+    assert(chgplanage == fsaveage);
     return lpcptr;
 }
 
@@ -622,6 +626,7 @@ lay_plan_header *l_redostate(void)
         chgplanage++;
     cp = oldchgpl[chgplanage];
     lpcptr = &oldchgpl[lastplanage];
+    assert(chgplanage == fsaveage);
     return lpcptr;
 }
 

@@ -3,6 +3,7 @@
 #include "layout/layelem.h"
 
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/memalloc.h"
 #include "layout/layitem.h"
 #include "layout/laykern.h"
@@ -210,7 +211,9 @@ int complmacs(ddb_handle h, int mac, int layer)
                 m->loadstate = LAY_MAC_NOTREAD;
             }
         }
-        d_errstat = c < 0 ? DDB_ENOMEM : DDB_EDAMAGED;
+        if (c >= 0)
+            return D_DAMAGED();
+        d_errstat = DDB_ENOMEM;
         return -1;
     }
     return missing ? LAY_MACMISSING : 0;
@@ -247,8 +250,7 @@ int l_loadmacro(const char *file, int eclass, const char *name, int layer)
     r = li_adjmacsizes();
     l_poolrel(mac);
     if (r != 0) {
-        d_errstat = DDB_EDAMAGED;
-        return -1;
+        return D_DAMAGED();
     }
     return mac;
 }

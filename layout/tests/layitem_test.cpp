@@ -159,8 +159,7 @@ protected:
             if (r >= 0) {
                 lay_figure_node *n = merge ? l_creafiglist(l_flinsptr(r), r)
                                            : l_creafiglist(figlend, r);
-                EXPECT_NE(n, nullptr);
-                l_poolrel(r);           // the node holds the count now
+                EXPECT_NE(n, nullptr);  // the node holds the reader's count now
                 if (li_itemfixed)
                     n->flags |= LAY_FL_FIXED;
                 if (items)

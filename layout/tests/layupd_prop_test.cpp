@@ -26,6 +26,7 @@
 #include <set>
 #include <vector>
 
+#include "layout/laycheck.h"
 #include "layout/laylevel.h"
 #include "layout/layrec.h"
 #include "layout/laynet.h"
@@ -239,6 +240,7 @@ protected:
         return s ? static_cast<unsigned>(atoi(s)) : 20261216u;
     }
     int via = -1, smd = -1, part2 = -1, part3 = -1;
+    std::vector<int> held;      // the macros whose counts the test keeps
     int partno = 0;
     int planeno = 0;
 
@@ -276,6 +278,7 @@ protected:
                            sf_nref("3", smd, 2 * CELL, 0)});
         for (int m : {via, smd, part2, part3})
             l_poolref(m);
+        held = {via, smd, part2, part3};
         ASSERT_EQ(li_adjmacsizes(), 0);
         li_resetstate();
     }
@@ -525,6 +528,8 @@ TEST_F(LevelsProp, IncrementalLevelsAreTheCopperComponents)
     ASSERT_NO_FATAL_FAILURE(check(&ncomp)) << "the generated board";
     for (int i = 1; i <= 1000; i++) {
         ASSERT_NO_FATAL_FAILURE(step()) << "step " << i;
+        ASSERT_EQ(li_checkmodel(LI_CHK_ALL, held.data(), static_cast<int>(held.size())), 0)
+            << "step " << i << ": " << li_checkmsg;
         if (i % CHECKEVERY == 0) {
             SCOPED_TRACE(i);
             ASSERT_NO_FATAL_FAILURE(check(&ncomp));

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 
+#include "layout/laycheck.h"
 #include "layout/laydrc.h"
 #include "layout/laylevel.h"
 #include "layout/layrec.h"
@@ -196,6 +197,7 @@ TEST_F(DrcGen, IncrementalEqualsFullAfterRandomEdits)
         }
         ASSERT_GE(l_setupflist(), 0);
         ASSERT_EQ(lr_updatedrc(nullptr), 0);
+        ASSERT_EQ(li_checkmodel(LI_CHK_ALL, nullptr, 0), 0) << li_checkmsg;
         dg::boxmap inc = dg::boxes();
         int cnt = lr_getdviolcnt();
         ASSERT_TRUE(dg::fullagrees(inc));
