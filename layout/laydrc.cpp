@@ -5,7 +5,9 @@
 
 #include <string.h>
 
+#include "base/ddbclass.h"
 #include "base/memalloc.h"
+#include "base/memlist.h"
 #include "layout/laydrc_int.h"
 #include "layout/laykern.h"
 #include "layout/laylevel.h"
@@ -529,7 +531,7 @@ static int addrejudge(lay_figure_node *nd)
 int lr_updatedrc(lr_drawcb draw)
 {
     lr_work *w = &lr_w;
-    if (planclass != 100 && planclass != LAY_PARTCLASS)
+    if (planclass != DDB_CL_LAYOUT && planclass != DDB_CL_PART)
         return 0;
     int dropped = 0, r = 0;
     nrejudge = 0;
@@ -590,7 +592,7 @@ int lr_shcirelem(const lay_figure_node *nd)
         return 0;
     for (int i = 0; i < nd->levcnt; i++) {
         int v = nd->levels[i];
-        if (v >= 0 && v < levin && levil[v] == -1)
+        if (v >= 0 && v < levin && levil[v] == LAY_LEVSHORT)
             return 1;
     }
     return 0;
@@ -610,7 +612,7 @@ int lr_getunrcnt(void)
 {
     int n = 0;
     for (int i = 0; i < levin; i++)
-        n += levil[i] >= 0 || levil[i] == -1;
+        n += levil[i] >= 0 || levil[i] == LAY_LEVSHORT;
     return n > ctreen ? n - ctreen : 0;
 }
 
@@ -618,7 +620,7 @@ int lr_getshortcnt(void)
 {
     int n = 0;
     for (int i = 0; i < levin; i++)
-        n += levil[i] == -1;
+        n += levil[i] == LAY_LEVSHORT;
     return n;
 }
 
@@ -644,15 +646,9 @@ int lr_getpowlayerrcnt(void)
                 const lay_powsp_node *p = static_cast<const lay_powsp_node *>(pooll[cur]->data);
                 n += p->crossing || p->outside;
                 if (pooll[cur]->next >= 0) {
-                    if (top == cap) {
-                        int *ns = static_cast<int *>(
-                            m_realloc(stack, (cap + POWSTACKSTEP) * sizeof(int)));
-                        if (!ns) {
-                            m_free(stack);
-                            return -1;
-                        }
-                        stack = ns;
-                        cap += POWSTACKSTEP;
+                    if (m_growlist(&stack, top, &cap, POWSTACKSTEP) != 0) {
+                        m_free(stack);
+                        return -1;
                     }
                     stack[top++] = pooll[cur]->next;
                 }
@@ -674,7 +670,7 @@ int lr_getpowlayerrcnt(void)
 // references whose macro differs from their part's.
 static int placewalk(int want)
 {
-    if (planclass != 100)
+    if (planclass != DDB_CL_LAYOUT)
         return 0;
     for (int i = 0; i < cpartn; i++)
         cpartl[i]->work = 0;

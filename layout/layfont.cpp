@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "base/chainli.h"
+#include "base/errkeep.h"
 #include "base/fileacc.h"
 #include "base/filedamage.h"
 #include "base/memalloc.h"
@@ -25,10 +26,10 @@ void li_initfont(void)
 // Ends a failed load: closes the file, keeping the status of the failure.
 static int lf_fail(int h, unsigned char *buf)
 {
-    int st = d_errstat;
-    m_free(buf);
-    f_close(h);
-    d_errstat = st;
+    d_keeperr([&] {
+        m_free(buf);
+        f_close(h);
+    });
     return -1;
 }
 

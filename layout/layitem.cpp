@@ -4,6 +4,7 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "base/ddbclass.h"
 #include "base/fileacc.h"
 #include "base/filedamage.h"
 #include "base/memalloc.h"
@@ -703,7 +704,7 @@ static int welement(ddb_handle h)
 {
     if (wrules(h, RL_OBJELEM, 0) != 0)
         return -1;
-    if (planclass == 100) {
+    if (planclass == DDB_CL_LAYOUT) {
         if (f_storeint(h, LI_CTOPLAY) != 0 || f_storeint(h, cp.toplayer) != 0 ||
             f_storeint(h, LI_CPOWNET) != 0 || f_storeint(h, LAY_NPOWLAY) != 0)
             return -1;
@@ -751,7 +752,7 @@ int storeitem(ddb_handle h, int idx, int ruleobj, int fixed)
         break;
     }
     case LAY_PT_UNREF:
-        if (planclass == 100 || l_getrefmac(idx) < 0) {
+        if (planclass == DDB_CL_LAYOUT || l_getrefmac(idx) < 0) {
             written = 0;
             break;
         }
@@ -771,7 +772,7 @@ int storeitem(ddb_handle h, int idx, int ruleobj, int fixed)
         break;
     }
     case LAY_PT_PATH:
-        if (planclass == 100) {
+        if (planclass == DDB_CL_LAYOUT) {
             written = 0;
             break;
         }

@@ -4,6 +4,7 @@
 #include <assert.h>
 #include <string.h>
 
+#include "base/ddbclass.h"
 #include "base/memalloc.h"
 
 lay_pool_entry **pooll;
@@ -676,7 +677,7 @@ void li_initstate(void)
 // starts at the origin.
 void li_initwsbound(double width, double height, int ddbclass)
 {
-    if (ddbclass == 102 || ddbclass == 103) {
+    if (ddbclass == DDB_CL_PADSTACK || ddbclass == DDB_CL_PAD) {
         cp.wslx = -width / 2;
         cp.wsly = -height / 2;
         cp.wsux = width / 2;

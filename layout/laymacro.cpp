@@ -2,6 +2,7 @@
 // reference, in passes until no new header appears; see layelem.h.
 #include "layout/layelem.h"
 
+#include "base/errkeep.h"
 #include "base/fileacc.h"
 #include "base/filedamage.h"
 #include "base/memalloc.h"
@@ -86,11 +87,11 @@ static int readmacro(ddb_handle h, int mac, int layer)
     return f_end(h);
 
 fail:
-    int st = d_errstat;
-    li_rulectx = LI_RULENONE;
-    dropcontent(mac);
-    f_end(h);
-    d_errstat = st;
+    d_keeperr([&] {
+        li_rulectx = LI_RULENONE;
+        dropcontent(mac);
+        f_end(h);
+    });
     return -1;
 }
 
@@ -225,9 +226,7 @@ int l_loadmacro(const char *file, int eclass, const char *name, int layer)
     if (h < 0)
         return -1;
     if (l_seekelem(h, eclass, name) <= 0) {
-        int st = d_errstat;
-        f_close(h);
-        d_errstat = st;
+        d_keeperr([&] { f_close(h); });
         return -1;
     }
     f_end(h);

@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "base/ddbclass.h"
 #include "base/memalloc.h"
 #include "layout/laylevel.h"
 #include "layout/laynet.h"
@@ -25,8 +26,6 @@ static char textbuf[LAY_MAXNAME + 1];
 static lay_con_pin statpin = {0.0f, -1, -1, {-1, -1}, -1, {-1, -1, -1, -1, -1}, {0}};
 static int parthint;            // netlist part found last; survives scans
 
-#define PADSTACKCLASS 102
-#define PARTCLASS 101
 
 void li_initscan(void)
 {
@@ -395,7 +394,7 @@ static int planpoints(lay_poly_point **pts, lay_poly_point *stored, int n)
 
 static int visitpoly(scanctx *c, lay_poly_rec *p, int *slot)
 {
-    if (planclass == 100) {
+    if (planclass == DDB_CL_LAYOUT) {
         int mir = nested() && rstack[rstkcnt - 1].mirror;
         if ((p->mirvis == 1 && mir) || (p->mirvis == 2 && !mir))
             return 0;
@@ -504,7 +503,7 @@ static int visittext(scanctx *c, lay_text_rec *t)
 static void *netcontext(scanctx *c, const lay_macro_header *h, int f)
 {
     const lay_scan_level *l = &rstack[rstkcnt - 1];
-    if (h->ddbclass == PARTCLASS) {
+    if (h->ddbclass == DDB_CL_PART) {
         if (!l->refname || c->part)
             return nullptr;
         int i = l_findnextpart(l->refname, parthint);
@@ -518,7 +517,7 @@ static void *netcontext(scanctx *c, const lay_macro_header *h, int f)
         c->lastpin = -1;
         return c->part;
     }
-    if (h->ddbclass != PADSTACKCLASS || !c->netflag)
+    if (h->ddbclass != DDB_CL_PADSTACK || !c->netflag)
         return nullptr;
     if (c->net != -1) {
         statpin.netnum = c->net;
@@ -568,12 +567,12 @@ static int visit(scanctx *c, int f, int *k)
         int *slot = nullptr;
         if (c->bound) {
             slot = &c->slots[c->g];
-        } else if (h->ddbclass == PADSTACKCLASS && c->g < c->nslots) {
+        } else if (h->ddbclass == DDB_CL_PADSTACK && c->g < c->nslots) {
             c->bound = 1;
             c->boundlev = rstkcnt;
             slot = &c->slots[c->g];
         }
-        if (h->ddbclass == PARTCLASS)
+        if (h->ddbclass == DDB_CL_PART)
             l->partref = screfpidx;
         void *netrec = c->netctx ? netcontext(c, h, f) : nullptr;
         int r = c->cb->mac ? c->cb->mac(c->cb->ctx, h, f, l->flag, l->refname, netrec, slot)
@@ -608,7 +607,7 @@ static int visit(scanctx *c, int f, int *k)
         if (c->cb->pinfilter && !c->bound && c->g < c->nslots) {
             int mac = l_getrefmac(f);
             if (mac >= 0 && pooll[mac]->data &&
-                static_cast<lay_macro_header *>(pooll[mac]->data)->ddbclass == PADSTACKCLASS) {
+                static_cast<lay_macro_header *>(pooll[mac]->data)->ddbclass == DDB_CL_PADSTACK) {
                 int pr = c->cb->pinfilter(c->cb->ctx, &c->slots[c->g]);
                 if (pr == 0) {
                     c->g++;

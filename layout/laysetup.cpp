@@ -551,13 +551,13 @@ int ls_storepar(const char *file, const char *name, const ls_param_field *table)
 const char *ls_parsetname(int eclass, const char *name)
 {
     switch (eclass) {
-    case 100:
+    case DDB_CL_LAYOUT:
         return name;
-    case 101:
+    case DDB_CL_PART:
         return "[part]";
-    case 102:
+    case DDB_CL_PADSTACK:
         return "[padstack]";
-    case 103:
+    case DDB_CL_PAD:
         return "[pad]";
     }
     return nullptr;

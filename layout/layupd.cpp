@@ -2,6 +2,7 @@
 // levels (laylevel.h).
 #include "layout/laylevel.h"
 
+#include "base/ddbclass.h"
 #include "base/memalloc.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
@@ -84,7 +85,6 @@ static int allocslots(void)
 // other through the pending slot. While a level is split, only the flagged
 // members of that level take part and levels below the base are left alone.
 
-#define PADSTACKCLASS 102
 
 // The work state of an update, handed to the scan callbacks as their
 // context (one instance; an update is not re-entered).
@@ -183,9 +183,9 @@ static void mergelev(lu_work *u, int x, int y)
 // The pending slot touches level l.
 static void joinlev(lu_work *u, int l)
 {
-    if (*u->pend == -2) {
+    if (*u->pend == LAY_SLOTPEND) {
         *u->pend = l;
-        levil[l] = -3;
+        levil[l] = LAY_LEVRECHECK;
     } else {
         mergelev(u, *u->pend, l);
     }
@@ -194,7 +194,7 @@ static void joinlev(lu_work *u, int l)
 // The pending slot got no contact: a level of its own.
 static void finishpend(lu_work *u)
 {
-    if (u->pend && *u->pend == -2) {
+    if (u->pend && *u->pend == LAY_SLOTPEND) {
         int l = getnewlevel();
         if (l < 0)
             u->err = 1;
@@ -244,7 +244,7 @@ static int contact(lu_work *u, int r)
 static int cmpmac(void *ctx, lay_macro_header *mac, int, int, const char *, void *, int *slot)
 {
     lu_work *u = static_cast<lu_work *>(ctx);
-    if (mac->ddbclass == PADSTACKCLASS && slot && !eligible(u, slot))
+    if (mac->ddbclass == DDB_CL_PADSTACK && slot && !eligible(u, slot))
         return 0;
     if (mac->sizeflag && l_macinrange(mac->lx, mac->ly, mac->ux, mac->uy) == 0)
         return 0;
@@ -389,14 +389,14 @@ static int prepiece(lu_work *u, int *slot)
         return 0;
     finishpend(u);
     u->pend = slot;
-    *slot = -2;
+    *slot = LAY_SLOTPEND;
     return 1;
 }
 
 static int ownmac(void *ctx, lay_macro_header *mac, int, int, const char *, void *, int *slot)
 {
     lu_work *u = static_cast<lu_work *>(ctx);
-    if (mac->ddbclass == PADSTACKCLASS && slot && slot != u->pend && *slot != u->assign) {
+    if (mac->ddbclass == DDB_CL_PADSTACK && slot && slot != u->pend && *slot != u->assign) {
         if (*slot >= 0)
             finishpend(u);
         return u->err ? -1 : 0;
@@ -498,7 +498,7 @@ static void assignnode(lu_work *u, lay_figure_node *n)
         u->err = 1;
     finishpend(u);
     for (int i = 0; i < n->levcnt && !u->err; i++)
-        if (n->levels[i] == u->assign || n->levels[i] == -2) {
+        if (n->levels[i] == u->assign || n->levels[i] == LAY_SLOTPEND) {
             int l = getnewlevel();
             if (l < 0)
                 u->err = 1;
@@ -717,16 +717,16 @@ static void markrecheck(void)
 {
     int any = 0;
     for (int i = 0; i < levin && !any; i++)
-        any = levil[i] == -3;
+        any = levil[i] == LAY_LEVRECHECK;
     if (!any)
         return;
     for (lay_figure_node *n = figlold; n; n = n->hnext)
         for (int i = 0; i < n->levcnt; i++)
-            if (n->levels[i] >= 0 && levil[n->levels[i]] == -3)
+            if (n->levels[i] >= 0 && levil[n->levels[i]] == LAY_LEVRECHECK)
                 n->scanflags |= LAY_SF_RECHECK;
     for (int i = 0; i < levin; i++)
-        if (levil[i] == -3)
-            levil[i] = -2;
+        if (levil[i] == LAY_LEVRECHECK)
+            levil[i] = LAY_LEVNONET;
 }
 
 // ---- Nets of levels ----------------------------------------------------------
@@ -736,15 +736,15 @@ static void markrecheck(void)
 static int pintreemac(void *, lay_macro_header *mac, int, int, const char *, void *netrec,
                       int *slot)
 {
-    if (mac->ddbclass != PADSTACKCLASS)
+    if (mac->ddbclass != DDB_CL_PADSTACK)
         return 2;
     const lay_con_pin *pin = static_cast<const lay_con_pin *>(netrec);
     if (pin && pin->netnum >= 0 && slot && *slot >= 0 && *slot < levin) {
         int &v = levil[*slot];
-        if (v == -2)
+        if (v == LAY_LEVNONET)
             v = pin->netnum;
         else if (v != pin->netnum)
-            v = -1;
+            v = LAY_LEVSHORT;
         dirtynet(pin->netnum);
     }
     return 0;
@@ -955,7 +955,7 @@ static int failupd(lu_work *u)
     endapplied(1);
     for (lay_figure_node *n = figlold; n; n = n->hnext)
         for (int i = 0; i < n->levcnt; i++)
-            if (n->levels[i] == -1 || n->levels[i] == -2)
+            if (n->levels[i] == LAY_SLOTSPLIT || n->levels[i] == LAY_SLOTPEND)
                 n->levels[i] = LAY_NOTSET;
     u->pend = nullptr;
     lu_renets = 1;
@@ -989,7 +989,7 @@ int selsetup(int levels, int full, lay_progcb cb)
         if (u->err)
             return failupd(u);
         markrecheck();
-        if (planclass == 100) {
+        if (planclass == DDB_CL_LAYOUT) {
             updnets(u, full || lu_renets);
             if (u->err)
                 return failupd(u);

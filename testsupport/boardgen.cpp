@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/ddbclass.h"
 #include "base/memalloc.h"
 #include "layout/layfont.h"
 #include "layout/layitem.h"
@@ -181,7 +182,8 @@ int bgi_intref(int mac)
 
 static const char *const libnames[BGI_NLIB] = {"BGPAD", "BGVPAD", "BGTH", "BGVIA", "BGR2",
                                                "BGQ4"};
-static const int libclasses[BGI_NLIB] = {103, 103, 102, 102, 101, 101};
+static const int libclasses[BGI_NLIB] = {DDB_CL_PAD, DDB_CL_PAD, DDB_CL_PADSTACK,
+                                               DDB_CL_PADSTACK, DDB_CL_PART, DDB_CL_PART};
 
 const char *bgi_libname(int lib)
 {
@@ -698,7 +700,7 @@ static int buildboard(const char *file)
 {
     double u = g.u;
     // Element state of a loaded layout.
-    planclass = 100;
+    planclass = DDB_CL_LAYOUT;
     snprintf(planname, sizeof planname, "%s", g.p.name);
     snprintf(pfname, sizeof pfname, "%s", file);
     li_initpspool();
