@@ -8,9 +8,10 @@ JOBS ?= $(shell nproc)
 deps:
 	./scripts/install-deps
 
-# Optimised build into build/; build/bin is the program directory.
+# Optimised build into build/ without the tests; build/bin is the program
+# directory and holds only the suite's programs and their data files.
 run: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVB_TESTS=OFF
 	cmake --build build -j $(JOBS)
 	./scripts/run-suite build/bin
 

@@ -21,10 +21,12 @@
 #ifndef BASE_LANGLOAD_H
 #define BASE_LANGLOAD_H
 
+#include "base/ddbclass.h"
+
 #define LA_MAXTEXT 60        // characters of a text; longer loaded texts are cut
 #define LA_MAXKEY 15         // characters of a key field
 #define LA_MAXFNAME 40       // message file name
-#define LA_MSGCLASS 700
+#define LA_MSGCLASS DDB_CL_MESSAGES
 
 struct lang_msg_entry {
     char *text;              // buffer of LA_MAXTEXT + 1 bytes; null ends the table

@@ -44,4 +44,15 @@ inline int m_termlist(T **array, int *count, int *capacity, int slotsize)
     return r;
 }
 
+// Typed m_growlist: the slot size is the element's, so that a caller cannot
+// pass the size of another type.
+template <typename T>
+inline int m_growlist(T **array, int n, int *capacity, int step)
+{
+    void *p = *array;
+    int r = m_growlist(&p, n, capacity, sizeof(T), step);
+    *array = static_cast<T *>(p);
+    return r;
+}
+
 #endif

@@ -28,6 +28,7 @@
 #include "base/memalloc.h"
 #include "layout/layair.h"
 #include "layout/laykern.h"
+#include "layout/layrec.h"
 #include "layout/laylevel.h"
 #include "layout/laynet.h"
 #include "layout/laynet_int.h"
@@ -59,36 +60,18 @@ int up(std::vector<int> &u, int a)
 
 int newref(int type, const char *name, int mac, float x, float y, int net)
 {
-    int idx;
-    if (type == LAY_PT_NREF) {
-        int len = static_cast<int>(strlen(name));
-        lay_named_ref *r = static_cast<lay_named_ref *>(
-            l_dimdatablk(len + 1, sizeof(lay_named_ref), 1));
-        *r = lay_named_ref{x, y, 0, 0, 0, {0}};
-        memcpy(r->name, name, len + 1);
-        idx = l_creapool(r, type);
-    } else {
-        lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(m_malloc(sizeof(lay_unnamed_ref)));
-        *r = lay_unnamed_ref{x, y, 0, net, 0, 0};
-        idx = l_creapool(r, type);
-    }
-    pooll[idx]->sub = mac;
-    pooll[mac]->refs++;
-    return idx;
+    return type == LAY_PT_NREF ? li_newnref(mac, name, x, y, 0, 0, 0)
+                               : li_newuref(mac, x, y, 0, 0, 0, net);
 }
 
 int newpath(int net, const std::vector<Pt> &pts)
 {
     int n = static_cast<int>(pts.size());
-    lay_path_rec *p = static_cast<lay_path_rec *>(
-        l_dimdatablk(n, sizeof(lay_path_rec), sizeof(lay_poly_point)));
-    p->width = 8;
-    p->layer = 0;
-    p->net = net;
-    p->npoints = n;
+    int idx = li_newpath(8, 0, net, nullptr, n);
+    lay_path_rec *p = static_cast<lay_path_rec *>(pooll[idx]->data);
     for (int i = 0; i < n; i++)
         p->points[i] = lay_poly_point{pts[i].x, pts[i].y, 0};
-    return l_creapool(p, LAY_PT_PATH);
+    return idx;
 }
 
 lay_figure_node *place(lay_figure_node *after, int idx, int nslots, int netnum)
@@ -208,7 +191,7 @@ void build(int nodes, Board *b)
         snprintf(name, sizeof name, "p%05d", p);
         lay_con_part *cp_ = li_newpart(name);
         cp_->macro = mac;
-        pooll[mac]->refs++;
+        l_poolref(mac);
         cp_->pinn = PINS;
         cp_->pins = static_cast<lay_con_pin **>(m_malloc(PINS * sizeof(lay_con_pin *)));
         for (int j = 0; j < PINS; j++) {

@@ -19,6 +19,7 @@
 
 #include "layout/laydrc.h"
 #include "layout/laykern.h"
+#include "layout/layrec.h"
 #include "layout/laylevel.h"
 #include "layout/laynet.h"
 #include "layout/layscan.h"
@@ -76,26 +77,15 @@ void edit(int move)
     if (move) {
         const lay_named_ref *r =
             static_cast<const lay_named_ref *>(pooll[partnode->poolidx]->data);
-        int len = static_cast<int>(strlen(r->name)) + 1;
-        lay_named_ref *c = static_cast<lay_named_ref *>(
-            l_copydatablk(r, len, sizeof(lay_named_ref), 1));
-        c->x += 37;
-        c->y += 11;
-        int idx = l_creapool(c, LAY_PT_NREF);
+        int idx = li_newnref(-1, r->name, r->x + 37, r->y + 11, r->angle, r->layer, r->mirror);
         pooll[idx]->sub = pooll[partnode->poolidx]->sub;
-        pooll[pooll[idx]->sub]->refs++;
+        l_poolref(pooll[idx]->sub);
         l_delfiglist(partnode);
         l_creafiglist(l_flinsptr(idx), idx);
     } else {
-        lay_path_rec *p = static_cast<lay_path_rec *>(
-            l_dimdatablk(2, sizeof(lay_path_rec), sizeof(lay_poly_point)));
-        p->width = 8;
-        p->layer = 0;
-        p->net = -1;
-        p->npoints = 2;
-        p->points[0] = {static_cast<float>(vx), static_cast<float>(vy), 0};
-        p->points[1] = {static_cast<float>(vx + 60), static_cast<float>(vy + 90), 0};
-        int idx = l_creapool(p, LAY_PT_PATH);
+        const lay_poly_point pts[2] = {{static_cast<float>(vx), static_cast<float>(vy), 0},
+                                       {static_cast<float>(vx + 60), static_cast<float>(vy + 90), 0}};
+        int idx = li_newpath(8, 0, -1, pts, 2);
         l_creafiglist(l_flinsptr(idx), idx);
     }
     l_setupflist();

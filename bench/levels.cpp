@@ -23,6 +23,7 @@
 #include "base/memalloc.h"
 #include "layout/laykern.h"
 #include "layout/laylevel.h"
+#include "layout/layrec.h"
 #include "layout/laynet.h"
 #include "layout/layelem.h"
 #include "layout/layrule.h"
@@ -34,31 +35,16 @@ static const float CELL = 50;   // the move of a part
 
 static int newpath(int layer, float x1, float y1, float x2, float y2)
 {
-    lay_path_rec *p = static_cast<lay_path_rec *>(
-        l_dimdatablk(2, sizeof(lay_path_rec), sizeof(lay_poly_point)));
-    p->width = 20;
-    p->layer = layer;
-    p->net = -1;
-    p->npoints = 2;
-    p->points[0] = {x1, y1, 0};
-    p->points[1] = {x2, y2, 0};
-    return l_creapool(p, LAY_PT_PATH);
+    const lay_poly_point pts[2] = {{x1, y1, 0}, {x2, y2, 0}};
+    return li_newpath(20, layer, -1, pts, 2);
 }
 
 // A copy of the named reference at idx, moved by (dx, dy).
 static int movedref(int idx, float dx, float dy)
 {
     const lay_named_ref *r = static_cast<lay_named_ref *>(pooll[idx]->data);
-    int len = static_cast<int>(strlen(r->name));
-    lay_named_ref *c = static_cast<lay_named_ref *>(
-        l_copydatablk(r, len + 1, sizeof(lay_named_ref), 1));
-    c->x += dx;
-    c->y += dy;
-    int mac = l_getrefmac(idx);
-    int n = l_creapool(c, LAY_PT_NREF);
-    pooll[n]->sub = mac;
-    pooll[mac]->refs++;
-    return n;
+    return li_newnref(l_getrefmac(idx), r->name, r->x + dx, r->y + dy, r->angle, r->layer,
+                      r->mirror);
 }
 
 // A generated board of n figure nodes, its levels not computed yet.

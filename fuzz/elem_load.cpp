@@ -13,6 +13,7 @@
 #include "base/filesys.h"
 #include "base/memalloc.h"
 #include "fuzz/fuzzfile.h"
+#include "fuzz/fuzzmodel.h"
 #include "layout/layelem.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
@@ -53,12 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const char *name = elems[i].second.c_str();
         int r = l_loadelem(f.path.c_str(), cls, name, nullptr, 0, 0.0, 0.0);
         checkgone(r);
+        fuzzcheckmodel();
         if (r < 0)
             continue;
         if (i + 1 < elems.size() && elems[i + 1].first == cls)
             l_loadelem(f.path.c_str(), cls, elems[i + 1].second.c_str(), nullptr, 1, 10.0, 20.0);
-        if (l_saveelem(copy.c_str(), name, 0, 0.0, 0.0) == 0)
+        fuzzcheckmodel();
+        if (l_saveelem(copy.c_str(), name, 0, 0.0, 0.0) == 0) {
+            fuzzcheckmodel();
             checkgone(l_loadelem(copy.c_str(), cls, name, nullptr, 0, 0.0, 0.0));
+            fuzzcheckmodel();
+        }
         break;
     }
     unlink(copy.c_str());

@@ -12,6 +12,7 @@
 
 #include "base/fileacc.h"
 #include "base/filecode.h"
+#include "fuzz/fuzzmodel.h"
 #include "layout/layitem.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
@@ -22,6 +23,7 @@
 namespace {
 
 const int kMaxItems = 20000;
+const int kCheckEach = 200;     // items checked one by one, the rest at the end
 
 void header(std::vector<uint8_t> &b, int32_t cls)
 {
@@ -69,10 +71,13 @@ void readelem(int h, int32_t cls, const char *name, int merge, int macro)
         if (r >= 0) {
             lay_figure_node *node = merge ? l_creafiglist(l_flinsptr(r), r)
                                           : l_creafiglist(figlend, r);
-            pooll[r]->refs--;   // the node's count, or released when none
+            if (!node)
+                l_poolrel(r);   // the reader's count goes to the node, else back
             li_rulectx = node ? LI_RULEFIG : LI_RULENONE;
             if (node && li_itemfixed)
                 node->flags |= LAY_FL_FIXED;
+            if (n < kCheckEach)
+                fuzzcheckmodel();
         } else if (r == LI_NOITEM) {
             li_rulectx = LI_RULENONE;
         } else {
@@ -133,7 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         int32_t addr = ok ? d_putend(h) : -1;
         if (addr >= 0 && d_setkeyclass(h, cls) == 0 && d_inskey(h, "in", addr) == 0) {
             readelem(h, cls, "in", merge, macro);
+            fuzzcheckmodel();
             writeelem(h, cls);
+            fuzzcheckmodel();
         }
         f_close(h);
         // Read the written copy into a fresh model.
@@ -141,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (h >= 0) {
             l_initlay();
             readelem(h, cls, "out", 0, macro);
+            fuzzcheckmodel();
             f_close(h);
         }
     }

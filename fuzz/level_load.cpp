@@ -12,9 +12,11 @@
 #include "base/filesys.h"
 #include "base/memalloc.h"
 #include "fuzz/fuzzfile.h"
+#include "fuzz/fuzzmodel.h"
 #include "layout/laykern.h"
 #include "layout/laylevel.h"
 #include "layout/laynet.h"
+#include "layout/layrec.h"
 
 namespace {
 
@@ -23,15 +25,12 @@ const int kMaxNames = 8;
 void node(int type, int n)
 {
     int idx;
-    if (type == LAY_PT_UNREF) {
-        lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(m_malloc(sizeof(lay_unnamed_ref)));
-        *r = lay_unnamed_ref{0.0f, 0.0f, 0.0f, -1, 0, 0};
-        idx = l_creapool(r, type);
-    } else {
-        lay_drill_rec *d = static_cast<lay_drill_rec *>(m_malloc(sizeof(lay_drill_rec)));
-        *d = lay_drill_rec{1.0f, 2.0f, 3.0f, 0};
-        idx = l_creapool(d, type);      // only the pool type matters here
-    }
+    if (type == LAY_PT_UNREF)
+        idx = li_newuref(-1, 0.0f, 0.0f, 0.0f, 0, 0, -1);
+    else if (type == LAY_PT_PATH)
+        idx = li_newpath(1.0f, 1, -1, nullptr, 2);  // only the pool type matters here
+    else
+        idx = li_newdrill(1.0f, 2.0f, 3.0f, 0);
     lay_figure_node *f = l_creafiglist(figlend, idx);
     f->levcnt = n;
     f->levels = n > 1 ? static_cast<int *>(m_malloc(sizeof(int) * n)) : &f->inlevel;
@@ -85,8 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     names.push_back("board");
     ddb_handle h = f_open(f.path.c_str(), 0);
     if (h >= 0) {
-        for (const auto &n : names)
+        for (const auto &n : names) {
             check(l_loadlevels(h, n.c_str()));
+            fuzzcheckmodel();
+        }
         f_close(h);
     }
     m_free(levil);

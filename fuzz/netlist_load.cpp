@@ -10,6 +10,7 @@
 
 #include "base/fileacc.h"
 #include "base/filecode.h"
+#include "fuzz/fuzzmodel.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 
@@ -58,6 +59,8 @@ int load(int h, const char *name)
     }
     int r = readcon(h);
     f_end(h);
+    if (r == 0)
+        fuzzcheckmodel();   // a failed read leaves a partial netlist for delcon
     return r;
 }
 
@@ -84,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (h >= 0 && putraw(h, rec) == 0 && load(h, "n") == 0) {
         for (int i = 0; i < cpartn; i++) {
             l_setconpinpool(i);
+            fuzzcheckmodel();
             l_findnextpart(cpartl[i]->name, i - 1);
         }
         for (int i = 0; i < ctreen; i++) {

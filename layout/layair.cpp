@@ -4,6 +4,7 @@
 
 #include <math.h>
 
+#include "base/ddbclass.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
 #include "base/qsort.h"
@@ -11,7 +12,6 @@
 #include "layout/laynet.h"
 #include "layout/layscan.h"
 
-#define PADSTACKCLASS 102
 #define INTLIMIT 32767.0        // points within get integer positions
 
 int mc_mcclass = MC_DEFMODE;
@@ -46,10 +46,7 @@ void mc_initmincon(void)
 
 static int addpoint(double x, double y, int level, int usable, int excluded)
 {
-    void *arr = mctreepl;
-    int r = m_growlist(&arr, mctreepn, &maxmctreep, sizeof(mc_point), MC_PTSTEP);
-    mctreepl = static_cast<mc_point *>(arr);
-    if (r < 0)
+    if (m_growlist(&mctreepl, mctreepn, &maxmctreep, MC_PTSTEP) < 0)
         return -1;
     mc_point *p = &mctreepl[mctreepn++];
     p->x = x;
@@ -93,7 +90,7 @@ static int collmac(lay_macro_header *mac, int, int, const char *refname, void *n
             }
         return 0;
     }
-    if (mac->ddbclass == PADSTACKCLASS) {
+    if (mac->ddbclass == DDB_CL_PADSTACK) {
         const lay_con_pin *pin = static_cast<lay_con_pin *>(netrec);
         if (pin && pin->netnum == mctreenum && slot) {
             double x, y, angle;
@@ -200,7 +197,7 @@ static const lay_con_part *nodepart(const lay_figure_node *n, int *hint, int *ot
     if (!h)
         return nullptr;
     if (h->ddbclass != LAY_PARTCLASS) {
-        *other = h->ddbclass != PADSTACKCLASS;
+        *other = h->ddbclass != DDB_CL_PADSTACK;
         return nullptr;
     }
     int i = l_findnextpart(static_cast<lay_named_ref *>(e->data)->name, *hint);
@@ -602,7 +599,7 @@ static int mincon(int tree, mc_drawcb draw)
     if (t->airline >= 0) {
         if (draw)
             draw(t->airline, 1);
-        pooll[t->airline]->refs--;
+        l_poolrel(t->airline);
         t->airline = -1;
     }
     // Mode 0 makes none, and so does a mode beyond 8 (a damaged parameter
@@ -646,7 +643,7 @@ static int mincon(int tree, mc_drawcb draw)
         ret = spantree(m, &head);
     if (ret != 0) {
         if (head >= 0)
-            pooll[head]->refs--;
+            l_poolrel(head);
         return -1;
     }
     t->airline = head;

@@ -53,7 +53,7 @@ int li_addattr(int *chain, const char *name, const char *value)
         pooll[v]->refs = 0;     // nobody owns the value: the purge frees it
         return -1;
     }
-    pooll[def]->refs++;
+    l_poolref(def);
     pooll[v]->sub = def;
     pooll[v]->next = *chain;
     *chain = v;
@@ -73,7 +73,7 @@ int li_assattrdef(int idx)
     int def = li_fcattrdef(text);
     if (def < 0)
         return -1;
-    pooll[def]->refs++;
+    l_poolref(def);
     pooll[idx]->sub = def;
     return 0;
 }

@@ -5,7 +5,9 @@
 
 #include <string.h>
 
+#include "base/ddbclass.h"
 #include "base/memalloc.h"
+#include "base/memlist.h"
 #include "layout/laydrc_int.h"
 #include "layout/laykern.h"
 #include "layout/laylevel.h"
@@ -18,25 +20,15 @@
 double chkttdist, chktcdist, chkccdist;
 int lr_chkerrlist = -1;
 
-lay_figure_node *lr_node;
-int lr_nodenref;
 int lr_oldhead = -1;
 lr_drawcb lr_draw;
 
-int lr_ikind;
-int lr_itext;
-int lr_iptype;
-int lr_ilayer;
-int lr_ilevel = LAY_NOTSET;
-int lr_ipartref = -1;
-double lr_iwidth;
-const lay_poly_point *lr_ipts;
-int lr_ipn;
-double lr_inetdist;
-double lr_ilx, lr_ily, lr_iux, lr_iuy;
-
-lay_figure_node *lr_cnode;
-int lr_cnodenref;
+static lr_work lr_w = [] {
+    lr_work w{};
+    w.ilevel = LAY_NOTSET;
+    w.ipartref = -1;
+    return w;
+}();
 
 #define POWSTACKSTEP 100        // growth of the split plane walk's stack
 
@@ -44,8 +36,6 @@ static lay_poly_point itextpts[4];     // rectangle of a text under test
 
 // ---------------------------------------------------------------------------
 // Nodes to check in an update.
-
-static int relonly;             // compare only with nodes whose levels changed
 
 // Growable arrays of nodes and slots, kept between checks.
 static lay_figure_node **chg;   // nodes whose validity changed, history order
@@ -223,10 +213,10 @@ int lr_textrect(lay_poly_point *out, double x, double y, double angle, int mirro
     return 0;
 }
 
-static int pairmatch(const lay_drc_mark *m)
+static int pairmatch(lr_work *w, const lay_drc_mark *m)
 {
-    return m->count == 2 && ((m->nodes[0] == lr_cnode && m->nodes[1] == lr_node) ||
-                             (m->nodes[0] == lr_node && m->nodes[1] == lr_cnode));
+    return m->count == 2 && ((m->nodes[0] == w->cnode && m->nodes[1] == w->node) ||
+                             (m->nodes[0] == w->node && m->nodes[1] == w->cnode));
 }
 
 static void enlarge(lay_drc_mark *m, double lx, double ly, double ux, double uy)
@@ -241,7 +231,7 @@ static void enlarge(lay_drc_mark *m, double lx, double ly, double ux, double uy)
         m->uy = static_cast<float>(uy);
 }
 
-int lr_setmark(const double *b1, const double *b2)
+int lr_setmark(lr_work *w, const double *b1, const double *b2)
 {
     double lx = b1[0] > b2[0] ? b1[0] : b2[0];
     double ly = b1[1] > b2[1] ? b1[1] : b2[1];
@@ -252,7 +242,7 @@ int lr_setmark(const double *b1, const double *b2)
         if (m == lr_oldhead)
             infront = 0;
         lay_drc_mark *mk = static_cast<lay_drc_mark *>(pooll[m]->data);
-        if (!pairmatch(mk))
+        if (!pairmatch(w, mk))
             continue;
         if (infront) {
             enlarge(mk, lx, ly, ux, uy);
@@ -281,8 +271,8 @@ int lr_setmark(const double *b1, const double *b2)
     mk->ux = static_cast<float>(ux);
     mk->uy = static_cast<float>(uy);
     mk->count = 2;
-    mk->nodes[0] = lr_cnode;
-    mk->nodes[1] = lr_node;
+    mk->nodes[0] = w->cnode;
+    mk->nodes[1] = w->node;
     int idx = l_creapool(mk, LAY_PT_DRCMARK);
     if (idx < 0) {
         m_free(mk);
@@ -296,7 +286,7 @@ int lr_setmark(const double *b1, const double *b2)
 // ---------------------------------------------------------------------------
 // Checking one element.
 
-static int nodrill(lay_drill_rec *, double, double, int, int, int *)
+static int nodrill(void *, lay_drill_rec *, double, double, int, int, int *)
 {
     return 0;
 }
@@ -308,32 +298,31 @@ static int nodenref(const lay_figure_node *nd)
 
 // Compares the item under test with node nd (coarse box and layer given)
 // when the layer and the box can meet the coarse window. 0, or -1.
-static int compnode(const lay_figure_node *nd, short lx, short ux, short ly, short uy, short layer,
-                    short wxl, short wxu, short wyl, short wyu)
+static int compnode(lr_work *w, const lay_figure_node *nd, short lx, short ux, short ly,
+                    short uy, short layer, short wxl, short wxu, short wyl, short wyu)
 {
-    if (layer >= 0 && lr_ilayer >= 0 && layer != lr_ilayer)
+    if (layer >= 0 && w->ilayer >= 0 && layer != w->ilayer)
         return 0;
     // most nodes lie apart from the window on x without wrapping
     if (lx <= ux && wxl <= wxu && (ux < wxl || wxu < lx))
         return 0;
     if (!l_compmgrid(lx, ux, wxl, wxu) || !l_compmgrid(ly, uy, wyl, wyu))
         return 0;
-    lr_cnode = const_cast<lay_figure_node *>(nd);
-    lr_cnodenref = nodenref(nd);
-    return l_scanflist(lr_cnode, 0, 0, 0, 0, 1, lr_cmpmac, lr_cmppolycb, lr_cmppathcb,
-                       lr_cmptextcb, nodrill, lr_cmplayer, nullptr) < 0
-               ? -1
-               : 0;
+    w->cnode = const_cast<lay_figure_node *>(nd);
+    w->cnodenref = nodenref(nd);
+    const lay_scancbs cbs{w,       lr_cmpmac, lr_cmppolycb, lr_cmppathcb,
+                          lr_cmptextcb, nodrill,   lr_cmplayer,  nullptr};
+    return li_scanflistc(w->cnode, 0, 0, 0, 0, 1, &cbs) < 0 ? -1 : 0;
 }
 
 // Compares the item under test with every node that can come near it:
 // the window is its box widened by d.
-static int search(double d)
+static int search(lr_work *w, double d)
 {
-    scanrlx = lr_ilx - d;
-    scanrly = lr_ily - d;
-    scanrux = lr_iux + d;
-    scanruy = lr_iuy + d;
+    scanrlx = w->ilx - d;
+    scanrly = w->ily - d;
+    scanrux = w->iux + d;
+    scanruy = w->iuy + d;
     short wxl, wxu, wyl, wyu;
     l_convmgrid(scanrlx, scanrux, &wxl, &wxu);
     l_convmgrid(scanrly, scanruy, &wyl, &wyu);
@@ -341,27 +330,27 @@ static int search(double d)
     if (q >= 0) {
         for (int i = 0; i < q; i++) {
             const lr_slot *sl = &lr_slots[lr_cand[i]];
-            if (relonly && !(sl->relevel & 1))
+            if (w->relonly && !(sl->relevel & 1))
                 continue;
             // a node whose box was not known when it was entered: its own
             const lay_figure_node *nd = sl->node;
             int r = sl->layer == LAY_NOTSET
-                        ? compnode(nd, nd->lx, nd->ux, nd->ly, nd->uy, nd->layer, wxl, wxu, wyl,
+                        ? compnode(w, nd, nd->lx, nd->ux, nd->ly, nd->uy, nd->layer, wxl, wxu, wyl,
                                    wyu)
-                        : compnode(nd, sl->lx, sl->ux, sl->ly, sl->uy, sl->layer, wxl, wxu, wyl,
+                        : compnode(w, nd, sl->lx, sl->ux, sl->ly, sl->uy, sl->layer, wxl, wxu, wyl,
                                    wyu);
             if (r < 0)
                 return -1;
         }
-    } else if (relonly) {
+    } else if (w->relonly) {
         for (int i = 0; i < nrel; i++) {
             const lay_figure_node *nd = lr_slots[rellist[i]].node;
-            if (compnode(nd, nd->lx, nd->ux, nd->ly, nd->uy, nd->layer, wxl, wxu, wyl, wyu) < 0)
+            if (compnode(w, nd, nd->lx, nd->ux, nd->ly, nd->uy, nd->layer, wxl, wxu, wyl, wyu) < 0)
                 return -1;
         }
     } else {
         for (const lay_figure_node *nd = figlend; nd; nd = nd->prev)
-            if (compnode(nd, nd->lx, nd->ux, nd->ly, nd->uy, nd->layer, wxl, wxu, wyl, wyu) < 0)
+            if (compnode(w, nd, nd->lx, nd->ux, nd->ly, nd->uy, nd->layer, wxl, wxu, wyl, wyu) < 0)
                 return -1;
     }
     return 0;
@@ -384,64 +373,68 @@ int lr_polybox(const lay_poly_point *pts, int n, double *b)
     return 0;
 }
 
-static int itemlayer(int layer)
+static int itemlayer(void *, int layer)
 {
     return layer >= 0 || layer == LAY_LAYALL || layer == LAY_LAYINNER;
 }
 
 // Makes pts the item under test (a text: not yet marked as one) and sets
 // its box. 0, or -1 when it has no points.
-static int setitem(int kind, int ptype, const lay_poly_point *pts, int n, int layer, int level,
-                   double width, double netdist)
+static int setitem(lr_work *w, int kind, int ptype, const lay_poly_point *pts, int n, int layer,
+                   int level, double width, double netdist)
 {
     double b[4];
     if (lr_polybox(pts, n, b) < 0)
         return -1;
-    lr_ilx = b[0];
-    lr_ily = b[1];
-    lr_iux = b[2];
-    lr_iuy = b[3];
-    lr_ikind = kind;
-    lr_itext = 0;
-    lr_iptype = ptype;
-    lr_ilayer = layer;
-    lr_ilevel = level;
-    lr_ipartref = l_getscpartrpidx();
-    lr_iwidth = width;
-    lr_ipts = pts;
-    lr_ipn = n;
-    lr_inetdist = netdist;
+    w->ilx = b[0];
+    w->ily = b[1];
+    w->iux = b[2];
+    w->iuy = b[3];
+    w->ikind = kind;
+    w->itext = 0;
+    w->iptype = ptype;
+    w->ilayer = layer;
+    w->ilevel = level;
+    w->ipartref = l_getscpartrpidx();
+    w->iwidth = width;
+    w->ipts = pts;
+    w->ipn = n;
+    w->inetdist = netdist;
     return 0;
 }
 
-static int itempoly(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int net, int *slot)
+static int itempoly(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int net,
+                    int *slot)
 {
+    lr_work *w = static_cast<lr_work *>(ctx);
     if (!lr_drcpoly(rec->ptype))
         return 0;
-    if (setitem(LR_KPOLY, rec->ptype, pts, rec->npoints, layer, slot ? *slot : LAY_NOTSET, 0,
+    if (setitem(w, LR_KPOLY, rec->ptype, pts, rec->npoints, layer, slot ? *slot : LAY_NOTSET, 0,
                 lr_netdist(net)) < 0)
         return 0;                       // no points: nothing to compare
-    return search(max3(chktcdist, chkccdist, maxctreerdist));
+    return search(w, max3(chktcdist, chkccdist, maxctreerdist));
 }
 
-static int itempath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *slot)
+static int itempath(void *ctx, lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *slot)
 {
-    if (setitem(LR_KPATH, 0, pts, rec->npoints, layer, slot ? *slot : LAY_NOTSET, rec->width,
+    lr_work *w = static_cast<lr_work *>(ctx);
+    if (setitem(w, LR_KPATH, 0, pts, rec->npoints, layer, slot ? *slot : LAY_NOTSET, rec->width,
                 lr_netdist(rec->net)) < 0)
         return 0;
-    return search(max3(chkttdist, chktcdist, maxctreerdist) + rec->width / 2);
+    return search(w, max3(chkttdist, chktcdist, maxctreerdist) + rec->width / 2);
 }
 
-static int itemtext(lay_text_rec *, double x, double y, double angle, int mirror, int layer,
-                    double size, const char *text, int)
+static int itemtext(void *ctx, lay_text_rec *, double x, double y, double angle, int mirror,
+                    int layer, double size, const char *text, int)
 {
+    lr_work *w = static_cast<lr_work *>(ctx);
     if (layer >= LAY_DOCLAY0)
         return 0;
     if (lr_textrect(itextpts, x, y, angle, mirror, size, text) != 0)
         return 0;
-    setitem(LR_KPOLY, LR_POLYCOPPER, itextpts, 4, layer, LAY_NOTSET, 0, 0);
-    lr_itext = 1;
-    return search(max3(chktcdist, chkccdist, maxctreerdist));
+    setitem(w, LR_KPOLY, LR_POLYCOPPER, itextpts, 4, layer, LAY_NOTSET, 0, 0);
+    w->itext = 1;
+    return search(w, max3(chktcdist, chkccdist, maxctreerdist));
 }
 
 static void drawnew(void)
@@ -452,13 +445,14 @@ static void drawnew(void)
         lr_draw(m, LR_DRAW);
 }
 
-static int chkelem(lay_figure_node *nd)
+static int chkelem(lr_work *w, lay_figure_node *nd)
 {
     lr_oldhead = lr_chkerrlist;
-    lr_node = nd;
-    lr_nodenref = nodenref(nd);
-    int r = l_scanflist(nd, 0, 0, 0, 0, 1, nullptr, itempoly, itempath, itemtext, nodrill,
-                        itemlayer, nullptr);
+    w->node = nd;
+    w->nodenref = nodenref(nd);
+    const lay_scancbs cbs{w,        nullptr, itempoly,  itempath,
+                          itemtext, nodrill, itemlayer, nullptr};
+    int r = li_scanflistc(nd, 0, 0, 0, 0, 1, &cbs);
     drawnew();
     return r < 0 ? -1 : 0;
 }
@@ -468,10 +462,11 @@ static int chkelem(lay_figure_node *nd)
 
 void lr_initdrc(void)
 {
+    lr_work *w = &lr_w;
     chkttdist = chktcdist = chkccdist = LR_DEFDIST;
     lr_chkerrlist = -1;
     lr_oldhead = -1;
-    lr_node = lr_cnode = nullptr;
+    w->node = w->cnode = nullptr;
     lr_draw = nullptr;
     nfresh = nrel = 0;
     lr_idxfree();
@@ -488,13 +483,14 @@ void lr_initdrc(void)
 void lr_delallerrmarks(void)
 {
     if (lr_chkerrlist != -1)
-        pooll[lr_chkerrlist]->refs--;
+        l_poolrel(lr_chkerrlist);
     lr_chkerrlist = -1;
     l_purgepool();
 }
 
 int lr_newdrc(lr_drawcb draw, lr_progcb progress)
 {
+    lr_work *w = &lr_w;
     int total = 0;
     for (lay_figure_node *nd = figlist; nd; nd = nd->next)
         total++;
@@ -505,12 +501,12 @@ int lr_newdrc(lr_drawcb draw, lr_progcb progress)
     if (progress && progress(0, total) != 0)
         return -1;
     lr_draw = draw;
-    relonly = 0;
+    w->relonly = 0;
     dropfresh();
     int r = lr_idxbuild();
     int k = 0;
     for (lay_figure_node *nd = figlend; r == 0 && nd; nd = nd->prev) {
-        if (chkelem(nd) < 0)
+        if (chkelem(w, nd) < 0)
             r = -1;
         else if (progress && progress(++k, total) != 0)
             r = -1;
@@ -534,7 +530,8 @@ static int addrejudge(lay_figure_node *nd)
 // and so its marks.
 int lr_updatedrc(lr_drawcb draw)
 {
-    if (planclass != 100 && planclass != LAY_PARTCLASS)
+    lr_work *w = &lr_w;
+    if (planclass != DDB_CL_LAYOUT && planclass != DDB_CL_PART)
         return 0;
     int dropped = 0, r = 0;
     nrejudge = 0;
@@ -557,7 +554,7 @@ int lr_updatedrc(lr_drawcb draw)
             else
                 pooll[prev]->next = next;
             pooll[m]->next = -1;
-            pooll[m]->refs--;
+            l_poolrel(m);
             dropped = 1;
             for (int i = 0; valid && i < mk->count; i++)
                 if (addrejudge(mk->nodes[i]) < 0)
@@ -574,9 +571,9 @@ int lr_updatedrc(lr_drawcb draw)
         return -1;
     for (int i = 0; i < nfresh; i++) {
         lay_figure_node *nd = lr_slots[fresh[i]].node;
-        relonly = l_pvalfelem(nd);
-        int c = chkelem(nd);
-        relonly = 0;
+        w->relonly = l_pvalfelem(nd);
+        int c = chkelem(w, nd);
+        w->relonly = 0;
         if (c < 0) {
             r = -1;
             break;
@@ -595,7 +592,7 @@ int lr_shcirelem(const lay_figure_node *nd)
         return 0;
     for (int i = 0; i < nd->levcnt; i++) {
         int v = nd->levels[i];
-        if (v >= 0 && v < levin && levil[v] == -1)
+        if (v >= 0 && v < levin && levil[v] == LAY_LEVSHORT)
             return 1;
     }
     return 0;
@@ -615,7 +612,7 @@ int lr_getunrcnt(void)
 {
     int n = 0;
     for (int i = 0; i < levin; i++)
-        n += levil[i] >= 0 || levil[i] == -1;
+        n += levil[i] >= 0 || levil[i] == LAY_LEVSHORT;
     return n > ctreen ? n - ctreen : 0;
 }
 
@@ -623,7 +620,7 @@ int lr_getshortcnt(void)
 {
     int n = 0;
     for (int i = 0; i < levin; i++)
-        n += levil[i] == -1;
+        n += levil[i] == LAY_LEVSHORT;
     return n;
 }
 
@@ -649,15 +646,9 @@ int lr_getpowlayerrcnt(void)
                 const lay_powsp_node *p = static_cast<const lay_powsp_node *>(pooll[cur]->data);
                 n += p->crossing || p->outside;
                 if (pooll[cur]->next >= 0) {
-                    if (top == cap) {
-                        int *ns = static_cast<int *>(
-                            m_realloc(stack, (cap + POWSTACKSTEP) * sizeof(int)));
-                        if (!ns) {
-                            m_free(stack);
-                            return -1;
-                        }
-                        stack = ns;
-                        cap += POWSTACKSTEP;
+                    if (m_growlist(&stack, top, &cap, POWSTACKSTEP) != 0) {
+                        m_free(stack);
+                        return -1;
                     }
                     stack[top++] = pooll[cur]->next;
                 }
@@ -679,7 +670,7 @@ int lr_getpowlayerrcnt(void)
 // references whose macro differs from their part's.
 static int placewalk(int want)
 {
-    if (planclass != 100)
+    if (planclass != DDB_CL_LAYOUT)
         return 0;
     for (int i = 0; i < cpartn; i++)
         cpartl[i]->work = 0;

@@ -19,28 +19,32 @@ inline int lr_drcpoly(int ptype)
     return ptype == LR_POLYCOPPER || ptype == LR_POLYKEEPOUT || ptype == LR_POLYCONN;
 }
 
-// The node under test.
-extern lay_figure_node *lr_node;
-extern int lr_nodenref;         // 1 when it is a named reference
 extern int lr_oldhead;          // head of the mark list before its check
 extern lr_drawcb lr_draw;
 
-// The item under test.
-extern int lr_ikind;            // LR_KPOLY (texts too) or LR_KPATH
-extern int lr_itext;            // 1 for a text
-extern int lr_iptype;           // polygon type
-extern int lr_ilayer;
-extern int lr_ilevel;           // LAY_NOTSET none
-extern int lr_ipartref;         // part reference it lies in, -1
-extern double lr_iwidth;        // path width
-extern const lay_poly_point *lr_ipts;
-extern int lr_ipn;
-extern double lr_inetdist;      // minimum distance of its net
-extern double lr_ilx, lr_ily, lr_iux, lr_iuy;   // its box
-
-// The compared node.
-extern lay_figure_node *lr_cnode;
-extern int lr_cnodenref;
+// The work state of one element check, handed to the scan callbacks as
+// their context (one instance; a check is not re-entered).
+struct lr_work {
+    // The node under test.
+    lay_figure_node *node;
+    int nodenref;               // 1 when it is a named reference
+    // The item under test.
+    int ikind;                  // LR_KPOLY (texts too) or LR_KPATH
+    int itext;                  // 1 for a text
+    int iptype;                 // polygon type
+    int ilayer;
+    int ilevel;                 // LAY_NOTSET none
+    int ipartref;               // part reference it lies in, -1
+    double iwidth;              // path width
+    const lay_poly_point *ipts;
+    int ipn;
+    double inetdist;            // minimum distance of its net
+    double ilx, ily, iux, iuy;  // its box
+    // The compared node.
+    lay_figure_node *cnode;
+    int cnodenref;
+    int relonly;                // compare only with nodes whose levels changed
+};
 
 // Minimum distance of net tree number `net`, 0 for none.
 double lr_netdist(int net);
@@ -53,19 +57,21 @@ int lr_polybox(const lay_poly_point *pts, int n, double *b);
 int lr_textrect(lay_poly_point *out, double x, double y, double angle, int mirror,
                 double size, const char *text);
 
-// Marks the pair (lr_cnode, lr_node) with the area common to the boxes of the
-// compared item (b1) and the item under test (b2). 0, or -1 out of memory.
-int lr_setmark(const double *b1, const double *b2);
+// Marks the pair (compared node, node under test) with the area common to
+// the boxes of the compared item (b1) and the item under test (b2). 0, or -1
+// out of memory.
+int lr_setmark(lr_work *w, const double *b1, const double *b2);
 
-// Scan callbacks of the compared nodes.
-int lr_cmpmac(lay_macro_header *mac, int idx, int flag, const char *refname, void *netrec,
-              int *slot);
-int lr_cmppolycb(lay_poly_rec *rec, lay_poly_point *pts, int layer, int flag, int net,
+// Scan callbacks of the compared nodes; the context is the lr_work.
+int lr_cmpmac(void *ctx, lay_macro_header *mac, int idx, int flag, const char *refname,
+              void *netrec, int *slot);
+int lr_cmppolycb(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int layer, int flag,
+                 int net, int *slot);
+int lr_cmppathcb(void *ctx, lay_path_rec *rec, lay_poly_point *pts, int layer, int flag,
                  int *slot);
-int lr_cmppathcb(lay_path_rec *rec, lay_poly_point *pts, int layer, int flag, int *slot);
-int lr_cmptextcb(lay_text_rec *rec, double x, double y, double angle, int mirror, int layer,
-                 double size, const char *text, int flag);
-int lr_cmplayer(int layer);
+int lr_cmptextcb(void *ctx, lay_text_rec *rec, double x, double y, double angle, int mirror,
+                 int layer, double size, const char *text, int flag);
+int lr_cmplayer(void *ctx, int layer);
 
 // Candidate index of the figure list, kept from one check to the next
 // (laydrcidx.cpp). A slot per figure node valid at the last check.

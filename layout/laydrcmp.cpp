@@ -19,9 +19,9 @@
 static lay_poly_point ctextpts[4];     // rectangle of a compared text
 
 // Clearance of the pair for a class clearance.
-static double clr(double base, double cnetdist)
+static double clr(lr_work *w, double base, double cnetdist)
 {
-    double m = base > lr_inetdist ? base : lr_inetdist;
+    double m = base > w->inetdist ? base : w->inetdist;
     return m > cnetdist ? m : cnetdist;
 }
 
@@ -66,12 +66,12 @@ static int beyond(const lay_poly_point *p, int i, const double *b)
            (a.y < b[1] && c.y < b[1]) || (a.y > b[3] && c.y > b[3]);
 }
 
-// Segments of a path against a polygon, each widened to w; the polygon's
+// Segments of a path against a polygon, each widened to width; the polygon's
 // box is pbox. For every violating segment calls mark with its box. 0, or -1.
-static int segspoly(const lay_poly_point *path, int pn, const lay_poly_point *poly, int n,
-                    const double *pbox, double w, int pathisitem)
+static int segspoly(lr_work *w, const lay_poly_point *path, int pn, const lay_poly_point *poly,
+                    int n, const double *pbox, double width, int pathisitem)
 {
-    double h = w / 2;
+    double h = width / 2;
     double rej[4] = {pbox[0], pbox[1], pbox[2], pbox[3]};
     widen(rej, h);
     for (int i = 0; i + 1 < pn; i++) {
@@ -81,13 +81,13 @@ static int segspoly(const lay_poly_point *path, int pn, const lay_poly_point *po
             continue;
         int r;
         if (k == 1) {
-            r = pa_crpathpoly(poly, n, path, pn, i, w);
+            r = pa_crpathpoly(poly, n, path, pn, i, width);
             if (r == -1)
                 r = 0;                  // an arc too small to widen
         } else {
             if (beyond(path, i, rej))
                 continue;
-            r = p_crlinepoly(poly, n, path[i].x, path[i].y, path[i + 1].x, path[i + 1].y, w);
+            r = p_crlinepoly(poly, n, path[i].x, path[i].y, path[i + 1].x, path[i + 1].y, width);
         }
         if (r < 0)
             return -1;
@@ -96,62 +96,62 @@ static int segspoly(const lay_poly_point *path, int pn, const lay_poly_point *po
         double pb[4] = {pbox[0], pbox[1], pbox[2], pbox[3]};
         widen(pb, h);
         widen(sb, h);
-        if ((pathisitem ? lr_setmark(pb, sb) : lr_setmark(sb, pb)) < 0)
+        if ((pathisitem ? lr_setmark(w, pb, sb) : lr_setmark(w, sb, pb)) < 0)
             return -1;
     }
     return 0;
 }
 
 // Compared polygon (or text rectangle) against the item under test.
-static int withpoly(const lay_poly_point *pts, int n, int ptype, double cnetdist)
+static int withpoly(lr_work *w, const lay_poly_point *pts, int n, int ptype, double cnetdist)
 {
     double cb[4];
-    if (lr_ikind == LR_KPATH) {
+    if (w->ikind == LR_KPATH) {
         lr_polybox(pts, n, cb);
-        return segspoly(lr_ipts, lr_ipn, pts, n, cb, 2 * clr(chktcdist, cnetdist) + lr_iwidth,
+        return segspoly(w, w->ipts, w->ipn, pts, n, cb, 2 * clr(w, chktcdist, cnetdist) + w->iwidth,
                         1);
     }
-    if (lr_ilayer < LAY_DOCLAY0) {
-        if (ptype == LR_POLYKEEPOUT && (lr_iptype == LR_POLYKEEPOUT || lr_nodenref))
+    if (w->ilayer < LAY_DOCLAY0) {
+        if (ptype == LR_POLYKEEPOUT && (w->iptype == LR_POLYKEEPOUT || w->nodenref))
             return 0;
-        if (lr_iptype == LR_POLYKEEPOUT && lr_cnodenref)
+        if (w->iptype == LR_POLYKEEPOUT && w->cnodenref)
             return 0;
         double d;
-        if (pe_minpolypolydist(pts, n, lr_ipts, lr_ipn, &d) < 0)
+        if (pe_minpolypolydist(pts, n, w->ipts, w->ipn, &d) < 0)
             return -1;
-        if (d > clr(chkccdist, cnetdist))
+        if (d > clr(w, chkccdist, cnetdist))
             return 0;
     } else {
-        if (ptype != LR_POLYKEEPOUT || lr_iptype != LR_POLYKEEPOUT || lr_cnode == lr_node)
+        if (ptype != LR_POLYKEEPOUT || w->iptype != LR_POLYKEEPOUT || w->cnode == w->node)
             return 0;
-        int r = p_crosspoly(pts, n, lr_ipts, lr_ipn);
+        int r = p_crosspoly(pts, n, w->ipts, w->ipn);
         if (r < 0)
             return -1;
         if (r == 0)
             return 0;
     }
-    double ib[4] = {lr_ilx, lr_ily, lr_iux, lr_iuy};
+    double ib[4] = {w->ilx, w->ily, w->iux, w->iuy};
     lr_polybox(pts, n, cb);
     widen(cb, chkccdist);
     widen(ib, chkccdist);
-    return lr_setmark(cb, ib);
+    return lr_setmark(w, cb, ib);
 }
 
 // Compared path against the item under test.
-static int withpath(const lay_poly_point *pts, int n, double width, double cnetdist,
+static int withpath(lr_work *w, const lay_poly_point *pts, int n, double width, double cnetdist,
                     int partref)
 {
-    if (lr_ikind == LR_KPOLY) {
-        double ib[4] = {lr_ilx, lr_ily, lr_iux, lr_iuy};
-        return segspoly(pts, n, lr_ipts, lr_ipn, ib, 2 * clr(chktcdist, cnetdist) + width, 0);
+    if (w->ikind == LR_KPOLY) {
+        double ib[4] = {w->ilx, w->ily, w->iux, w->iuy};
+        return segspoly(w, pts, n, w->ipts, w->ipn, ib, 2 * clr(w, chktcdist, cnetdist) + width, 0);
     }
-    if (lr_ipartref != -1 && partref == lr_ipartref)
+    if (w->ipartref != -1 && partref == w->ipartref)
         return 0;
-    double j = 2 * clr(chkttdist, cnetdist) + width;
-    double k = (j + lr_iwidth) / 2;
-    for (int a = 0; a + 1 < lr_ipn; a++) {
+    double j = 2 * clr(w, chkttdist, cnetdist) + width;
+    double k = (j + w->iwidth) / 2;
+    for (int a = 0; a + 1 < w->ipn; a++) {
         double ab[4];
-        int ka = segbox(lr_ipts, lr_ipn, a, ab);
+        int ka = segbox(w->ipts, w->ipn, a, ab);
         if (ka < 0)
             continue;
         for (int b = 0; b + 1 < n; b++) {
@@ -165,10 +165,10 @@ static int withpath(const lay_poly_point *pts, int n, double width, double cnetd
                 continue;
             int r;
             if (ka == 0 && kb == 0) {
-                r = p_crlineline(lr_ipts[a].x, lr_ipts[a].y, lr_ipts[a + 1].x, lr_ipts[a + 1].y,
-                                 lr_iwidth, pts[b].x, pts[b].y, pts[b + 1].x, pts[b + 1].y, j);
+                r = p_crlineline(w->ipts[a].x, w->ipts[a].y, w->ipts[a + 1].x, w->ipts[a + 1].y,
+                                 w->iwidth, pts[b].x, pts[b].y, pts[b + 1].x, pts[b + 1].y, j);
             } else {
-                r = pa_crpathpath(lr_ipts, lr_ipn, a, lr_iwidth, pts, n, b, j);
+                r = pa_crpathpath(w->ipts, w->ipn, a, w->iwidth, pts, n, b, j);
                 if (r == -1)
                     r = 0;              // an arc too small to widen
             }
@@ -180,21 +180,22 @@ static int withpath(const lay_poly_point *pts, int n, double width, double cnetd
             double b2[4] = {ab[0], ab[1], ab[2], ab[3]};
             widen(b1, k);
             widen(b2, k);
-            if (lr_setmark(b1, b2) < 0)
+            if (lr_setmark(w, b1, b2) < 0)
                 return -1;
         }
     }
     return 0;
 }
 
-static int atlevel(const int *slot)
+static int atlevel(lr_work *w, const int *slot)
 {
-    return lr_ilevel != LAY_NOTSET && slot && *slot == lr_ilevel;
+    return w->ilevel != LAY_NOTSET && slot && *slot == w->ilevel;
 }
 
-int lr_cmpmac(lay_macro_header *mac, int, int flag, const char *, void *, int *slot)
+int lr_cmpmac(void *ctx, lay_macro_header *mac, int, int flag, const char *, void *, int *slot)
 {
-    if (atlevel(slot))
+    lr_work *w = static_cast<lr_work *>(ctx);
+    if (atlevel(w, slot))
         return 0;
     if (flag)
         return 1;
@@ -207,9 +208,10 @@ static int inner(int layer)
            (layer >= LAY_POWLAY0 && layer < LAY_POWLAY0 + LAY_NPOWLAY);
 }
 
-int lr_cmplayer(int a)
+int lr_cmplayer(void *ctx, int a)
 {
-    int c = lr_ilayer;
+    lr_work *w = static_cast<lr_work *>(ctx);
+    int c = w->ilayer;
     if (a == LAY_LAYINNER && inner(c))
         return 1;
     if (c == LAY_LAYINNER && inner(a))
@@ -221,30 +223,33 @@ int lr_cmplayer(int a)
     return a == LAY_LAYALL || c == LAY_LAYALL || a == c;
 }
 
-int lr_cmppolycb(lay_poly_rec *rec, lay_poly_point *pts, int, int, int net, int *slot)
+int lr_cmppolycb(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int, int, int net, int *slot)
 {
+    lr_work *w = static_cast<lr_work *>(ctx);
     if (!lr_drcpoly(rec->ptype))
         return 0;
-    if (atlevel(slot) || rec->npoints <= 0)
+    if (atlevel(w, slot) || rec->npoints <= 0)
         return 0;
-    return withpoly(pts, rec->npoints, rec->ptype, lr_netdist(net)) < 0 ? -1 : 0;
+    return withpoly(w, pts, rec->npoints, rec->ptype, lr_netdist(net)) < 0 ? -1 : 0;
 }
 
-int lr_cmppathcb(lay_path_rec *rec, lay_poly_point *pts, int, int, int *slot)
+int lr_cmppathcb(void *ctx, lay_path_rec *rec, lay_poly_point *pts, int, int, int *slot)
 {
-    if (atlevel(slot))
+    lr_work *w = static_cast<lr_work *>(ctx);
+    if (atlevel(w, slot))
         return 0;
-    return withpath(pts, rec->npoints, rec->width, lr_netdist(rec->net), l_getscpartrpidx()) < 0
+    return withpath(w, pts, rec->npoints, rec->width, lr_netdist(rec->net), l_getscpartrpidx()) < 0
                ? -1
                : 0;
 }
 
-int lr_cmptextcb(lay_text_rec *, double x, double y, double angle, int mirror, int layer,
+int lr_cmptextcb(void *ctx, lay_text_rec *, double x, double y, double angle, int mirror, int layer,
                  double size, const char *text, int)
 {
-    if (lr_itext || layer >= LAY_DOCLAY0)
+    lr_work *w = static_cast<lr_work *>(ctx);
+    if (w->itext || layer >= LAY_DOCLAY0)
         return 0;
     if (lr_textrect(ctextpts, x, y, angle, mirror, size, text) != 0)
         return 0;
-    return withpoly(ctextpts, 4, LR_POLYCOPPER, 0) < 0 ? -1 : 0;
+    return withpoly(w, ctextpts, 4, LR_POLYCOPPER, 0) < 0 ? -1 : 0;
 }

@@ -3,7 +3,10 @@
 
 #include <string.h>
 
+#include "base/ddbclass.h"
+#include "base/errkeep.h"
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/memalloc.h"
 #include "layout/layfont.h"
 #include "layout/layitem.h"
@@ -14,8 +17,6 @@
 #include "layout/laysize.h"
 #include "layout/rulesys.h"
 
-#define LAYCLASS 100
-#define TRACKCLASS 150
 
 // Work mark of a node that the running merge created, in its scan flags
 // (which the connectivity update clears before it uses them).
@@ -74,7 +75,7 @@ static int readitems(ddb_handle h, int tracks, int merge, double xo, double yo)
             return -1;
         lay_figure_node *n = l_creafiglist(merge ? l_flinsptr(r) : figlend, r);
         if (!n) {
-            pooll[r]->refs--;
+            l_poolrel(r);
             return fail(DDB_ENOMEM);
         }
         if (li_itemfixed)
@@ -100,9 +101,7 @@ static int findelem(ddb_handle h, int eclass, const char *name, int missingok)
 // Ends the read of an element, keeping the status of a failure.
 static int endelem(ddb_handle h, int r)
 {
-    int st = d_errstat;
-    f_end(h);
-    d_errstat = st;
+    d_keeperr([&] { f_end(h); });
     return r;
 }
 
@@ -143,7 +142,7 @@ static int readmain(ddb_handle h, int eclass, const char *name, int merge, doubl
 
 static int readtracks(ddb_handle h, const char *name, int merge, double xo, double yo)
 {
-    int f = findelem(h, TRACKCLASS, name, 1);
+    int f = findelem(h, DDB_CL_TRACKS, name, 1);
     if (f <= 0)
         return f;
     return endelem(h, readitems(h, 1, merge, xo, yo));
@@ -196,11 +195,11 @@ static int readall(const char *file, int eclass, const char *name, int merge, do
         return -1;
     double xo = 0.0, yo = 0.0;
     int r = 0;
-    if (!merge && eclass == LAYCLASS)
+    if (!merge && eclass == DDB_CL_LAYOUT)
         r = readnetlist(h, name);
     if (r == 0)
         r = readmain(h, eclass, name, merge, x, y, &xo, &yo);
-    if (r == 0 && eclass == LAYCLASS)
+    if (r == 0 && eclass == DDB_CL_LAYOUT)
         r = readtracks(h, name, merge, xo, yo);
     if (r == 0) {
         r = complmacs(h, -1, -1);
@@ -216,7 +215,7 @@ static int readall(const char *file, int eclass, const char *name, int merge, do
     if (r != 0)
         return -1;
     l_fetchrules(1);
-    if (planclass == LAYCLASS)
+    if (planclass == DDB_CL_LAYOUT)
         *pindiff = bindpins();
     return 0;
 }
@@ -229,7 +228,7 @@ static int derive(const char *file, const char *name, lay_progcb progress, int *
                   int *recomputed)
 {
     if (l_adjwssize() != 0)
-        return fail(DDB_EDAMAGED);
+        return D_DAMAGED();
     if (l_readfont(li_reqfont) != 0)
         *nofont = 1;
     li_resetstate();
@@ -237,7 +236,7 @@ static int derive(const char *file, const char *name, lay_progcb progress, int *
     if (selsetup(0, 0, nullptr) < 0)
         return fail(DDB_ENOMEM);
     int stored = 1;
-    if (planclass == LAYCLASS) {
+    if (planclass == DDB_CL_LAYOUT) {
         ddb_handle h = f_open(file, 0);
         if (h < 0)
             return -1;
@@ -271,9 +270,7 @@ int l_loadelem(const char *file, int eclass, const char *name, lay_progcb progre
         if (planclass < 0)
             return fail(LAY_ENOELEM);
         if (readall(file, eclass, name, 1, x, y, &missing, &pindiff) != 0) {
-            int st = d_errstat;
-            dropmerged();
-            d_errstat = st;
+            d_keeperr([&] { dropmerged(); });
             return -1;
         }
         clearmerged();
@@ -285,9 +282,7 @@ int l_loadelem(const char *file, int eclass, const char *name, lay_progcb progre
         strcpy(pfname, file);
         if (readall(file, eclass, name, 0, x, y, &missing, &pindiff) != 0 ||
             derive(file, name, progress, &nofont, &recomputed) != 0) {
-            int st = d_errstat;
-            delplanbuf();
-            d_errstat = st;
+            d_keeperr([&] { delplanbuf(); });
             return -1;
         }
         unsavedplan = recomputed;
@@ -320,15 +315,13 @@ int l_newelem(const char *file, int eclass, const char *name, double width, doub
     // The update first, so that a layout is stored with valid levels.
     figlchanged = 1;
     int r = selsetup(1, 1, nullptr) < 0 ? fail(DDB_ENOMEM) : l_saveelem(file, name, 0, 0.0, 0.0);
-    if (r == 0 && eclass == LAYCLASS) {
+    if (r == 0 && eclass == DDB_CL_LAYOUT) {
         r = l_loadelem(file, eclass, name, nullptr, 0, 0.0, 0.0);
         if (r > 0)
             r = 0;
     }
     if (r != 0) {
-        int st = d_errstat;
-        delplanbuf();
-        d_errstat = st;
+        d_keeperr([&] { delplanbuf(); });
         return -1;
     }
     unsavedplan = 0;

@@ -6,7 +6,9 @@
 #include <string.h>
 
 #include "base/chainli.h"
+#include "base/errkeep.h"
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/memalloc.h"
 #include "layout/laykern.h"
 #include "layout/polycalc.h"
@@ -24,10 +26,10 @@ void li_initfont(void)
 // Ends a failed load: closes the file, keeping the status of the failure.
 static int lf_fail(int h, unsigned char *buf)
 {
-    int st = d_errstat;
-    m_free(buf);
-    f_close(h);
-    d_errstat = st;
+    d_keeperr([&] {
+        m_free(buf);
+        f_close(h);
+    });
     return -1;
 }
 
@@ -38,8 +40,7 @@ static int lf_readglyph(int h, unsigned char *slot)
     if (f_loadint(h, &n) != 0)
         return -1;
     if (n < 0 || n > LAY_FONTMAXPT) {
-        d_errstat = DDB_EDAMAGED;
-        return -1;
+        return D_DAMAGED();
     }
     for (int k = 0; k < n; k++) {
         int x, y;
@@ -68,7 +69,7 @@ int l_readfont(const char *name)
     if (f_search(h, LAY_FONTCLASS, name) != 0 || f_loadint(h, &cnt) != 0)
         return lf_fail(h, nullptr);
     if (cnt < 1 || cnt > LAY_FONTMAXCHAR) {
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
         return lf_fail(h, nullptr);
     }
     // The glyphs go into a new buffer; the loaded font is given up only

@@ -38,8 +38,10 @@
 #ifndef LAYOUT_LAYFONT_H
 #define LAYOUT_LAYFONT_H
 
+#include "base/ddbclass.h"
+
 #define LAY_FONTFILE "vog.fnt"  // font file in the program directory
-#define LAY_FONTCLASS 400       // class of a font element
+#define LAY_FONTCLASS DDB_CL_FONT   // class of a font element
 #define LAY_FONTMAXCHAR 256     // characters of a font
 #define LAY_FONTMAXPT 32        // points of a glyph
 #define LAY_FONTSLOT 64         // bytes per glyph slot of fontbuffer

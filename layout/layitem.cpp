@@ -4,11 +4,15 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "base/ddbclass.h"
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/memalloc.h"
+#include "base/memlist.h"
 #include "layout/layattr.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
+#include "layout/layrec.h"
 #include "layout/layrule.h"
 #include "layout/polybuf.h"
 #include "layout/rulesys.h"
@@ -25,8 +29,15 @@ char li_reqfont[41] = "standard";
 int li_convcode;
 int li_hasconv;
 
+// Points of the path being read, kept from item to item.
+static lay_poly_point *rdptl;
+static int rdptcap;
+
 void li_inititem(void)
 {
+    m_free(rdptl);
+    rdptl = nullptr;
+    rdptcap = 0;
     li_rulectx = LI_RULENONE;
     li_rulepidx = -1;
     li_itemfixed = 0;
@@ -48,12 +59,6 @@ struct rdstate {
 };
 
 }   // namespace
-
-static int damaged(void)
-{
-    d_errstat = 6;
-    return -1;
-}
 
 static int nomem(void)
 {
@@ -99,29 +104,18 @@ static int rdref(const rdstate *s, int *mac)
     return 0;
 }
 
-// Puts a record block into a new pool entry; the block is freed when that
-// fails.
-static int newentry(void *blk, int type, int *idx)
+// Takes the pool index of a record just made; -1 is memory exhausted.
+static int newentry(int made, int *idx)
 {
-    *idx = l_creapool(blk, type);
-    if (*idx < 0) {
-        m_free(blk);
-        return nomem();
-    }
-    return 0;
+    *idx = made;
+    return made < 0 ? nomem() : 0;
 }
 
 // Drops the count that the reader holds on a chain it made.
 static void release(int idx)
 {
     if (idx >= 0)
-        pooll[idx]->refs--;
-}
-
-static void bindref(int idx, int mac)
-{
-    pooll[idx]->sub = mac;
-    pooll[mac]->refs++;
+        l_poolrel(idx);
 }
 
 // Codes 2, 3, 5, 6 (and, in class 150, the via's net before the reference).
@@ -147,34 +141,13 @@ static int rdref56(const rdstate *s, int code, int withnet, int *idx)
         lay_figure_node *after;
         if (s->merge && name[0] && l_nrefsearch(name, &after) == 1)
             name[0] = '#';
-        int len = static_cast<int>(strlen(name));
-        lay_named_ref *r = static_cast<lay_named_ref *>(
-            l_dimdatablk(len + 1, sizeof(lay_named_ref), 1));
-        if (!r)
-            return nomem();
-        r->x = static_cast<float>(v[0] + s->xo);
-        r->y = static_cast<float>(v[1] + s->yo);
-        r->angle = v[2];
-        r->layer = layer;
-        r->mirror = static_cast<unsigned char>(mirror);
-        memcpy(r->name, name, len + 1);
-        if (newentry(r, LAY_PT_NREF, idx) != 0)
-            return -1;
-    } else {
-        lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(m_malloc(sizeof(lay_unnamed_ref)));
-        if (!r)
-            return nomem();
-        r->x = static_cast<float>(v[0] + s->xo);
-        r->y = static_cast<float>(v[1] + s->yo);
-        r->angle = v[2];
-        r->net = net;
-        r->layer = layer;
-        r->mirror = static_cast<unsigned char>(mirror);
-        if (newentry(r, LAY_PT_UNREF, idx) != 0)
-            return -1;
+        return newentry(li_newnref(mac, name, static_cast<float>(v[0] + s->xo),
+                                   static_cast<float>(v[1] + s->yo), v[2], layer, mirror),
+                        idx);
     }
-    bindref(*idx, mac);
-    return 0;
+    return newentry(li_newuref(mac, static_cast<float>(v[0] + s->xo),
+                               static_cast<float>(v[1] + s->yo), v[2], layer, mirror, net),
+                    idx);
 }
 
 static int rdintref(const rdstate *s, int *idx)
@@ -184,14 +157,7 @@ static int rdintref(const rdstate *s, int *idx)
         return -1;
     if (!s->main)
         return 0;               // via types belong to the main element only
-    lay_int_ref *r = static_cast<lay_int_ref *>(m_malloc(sizeof(lay_int_ref)));
-    if (!r)
-        return nomem();
-    r->kind = static_cast<unsigned char>(kind);
-    if (newentry(r, LAY_PT_INTREF, idx) != 0)
-        return -1;
-    bindref(*idx, mac);
-    return 0;
+    return newentry(li_newiref(mac, kind), idx);
 }
 
 static int rdnameplc(const rdstate *s, int *idx)
@@ -201,12 +167,7 @@ static int rdnameplc(const rdstate *s, int *idx)
     if (f_loadint(s->h, &reserved) != 0 || rdflts(s, v, 4) != 0 ||
         f_loadint(s->h, &mirror) != 0)
         return -1;
-    lay_name_place *p = static_cast<lay_name_place *>(m_malloc(sizeof(lay_name_place)));
-    if (!p)
-        return nomem();
-    *p = lay_name_place{v[0], v[1], v[2], v[3], static_cast<unsigned char>(mirror),
-                        static_cast<unsigned char>(reserved)};
-    return newentry(p, LAY_PT_NAMEPLC, idx);
+    return newentry(li_newnplc(v[0], v[1], v[2], v[3], mirror, reserved), idx);
 }
 
 // Polygon. Every point is read even after the polygon buffer refused one,
@@ -218,7 +179,7 @@ static int rdpoly(const rdstate *s, int *idx)
         f_loadint(s->h, &word) != 0)
         return -1;
     if (n <= 0)
-        return damaged();
+        return D_DAMAGED();
     int ptype = word & 0xFF, mirvis = (word >> 8) & 0xF;
     int net = -1;
     if (ptype == 4 || ptype == 7 || ptype == 9) {
@@ -265,25 +226,13 @@ static int rdpoly(const rdstate *s, int *idx)
             return r == -2 ? nomem() : 0;
         }
     }
-    int np = p_polyn;
-    lay_poly_rec *p = static_cast<lay_poly_rec *>(
-        l_dimdatablk(np, sizeof(lay_poly_rec), sizeof(lay_poly_point)));
-    if (!p) {
-        p_clearpoly();
-        return nomem();
-    }
-    p->layer = layer;
-    p->net = net;
-    p->ptype = static_cast<unsigned char>(ptype);
-    p->mirvis = static_cast<unsigned char>(mirvis);
-    p->npoints = np;
-    memcpy(p->points, p_polyl, sizeof(lay_poly_point) * np);
+    int r = li_newpoly(layer, net, ptype, mirvis, p_polyl, p_polyn);
     p_clearpoly();
-    return newentry(p, LAY_PT_POLY, idx);
+    return newentry(r, idx);
 }
 
-// Path (17) and hatch line (21, no offsets). The block grows with the
-// points actually read, so a damaged count cannot claim memory that the
+// Path (17) and hatch line (21, no offsets). The point buffer grows with
+// the points actually read, so a damaged count cannot claim memory that the
 // stream does not hold.
 static int rdpath(const rdstate *s, int code, int *idx)
 {
@@ -293,44 +242,22 @@ static int rdpath(const rdstate *s, int code, int *idx)
         f_loadint(s->h, &net) != 0)
         return -1;
     if (n <= 0)
-        return damaged();
+        return D_DAMAGED();
     double xo = code == LI_CHATCH ? 0 : s->xo, yo = code == LI_CHATCH ? 0 : s->yo;
-    int cap = n < 16 ? n : 16;
-    lay_path_rec *p = static_cast<lay_path_rec *>(
-        l_dimdatablk(cap, sizeof(lay_path_rec), sizeof(lay_poly_point)));
-    if (!p)
-        return nomem();
     for (int i = 0; i < n; i++) {
         int kind;
         float xy[2];
-        if (f_loadint(s->h, &kind) != 0 || rdflts(s, xy, 2) != 0) {
-            m_free(p);
+        if (f_loadint(s->h, &kind) != 0 || rdflts(s, xy, 2) != 0)
             return -1;
-        }
-        if (i == cap) {
-            int ncap = cap > n / 2 ? n : cap * 2;
-            lay_path_rec *q = static_cast<lay_path_rec *>(
-                l_redimdatablk(p, ncap, sizeof(lay_path_rec), sizeof(lay_poly_point)));
-            if (!q) {
-                m_free(p);
-                return nomem();
-            }
-            p = q;
-            cap = ncap;
-        }
-        p->points[i] = lay_poly_point{static_cast<float>(xy[0] + xo),
-                                      static_cast<float>(xy[1] + yo),
-                                      static_cast<unsigned char>(kind)};
+        int step = rdptcap < 16 ? 16 : (rdptcap > n - rdptcap ? n - rdptcap : rdptcap);
+        if (m_growlist(&rdptl, i, &rdptcap, step) != 0)
+            return nomem();
+        rdptl[i] = lay_poly_point{static_cast<float>(xy[0] + xo), static_cast<float>(xy[1] + yo),
+                                  static_cast<unsigned char>(kind)};
     }
-    if (n < 2 || layer == LAYAIRLINE) {
-        m_free(p);
+    if (n < 2 || layer == LAYAIRLINE)
         return 0;
-    }
-    p->width = width;
-    p->layer = layer;
-    p->net = net;
-    p->npoints = n;
-    return newentry(p, LAY_PT_PATH, idx);
+    return newentry(li_newpath(width, layer, net, rdptl, n), idx);
 }
 
 static int rdtext(const rdstate *s, int *idx)
@@ -349,19 +276,10 @@ static int rdtext(const rdstate *s, int *idx)
     if (!(flags & 32))
         for (char *c = text; *c; c++)
             *c = static_cast<char>(toupper(static_cast<unsigned char>(*c)));
-    int len = static_cast<int>(strlen(text));
-    lay_text_rec *t = static_cast<lay_text_rec *>(l_dimdatablk(len + 1, sizeof(lay_text_rec), 1));
-    if (!t)
-        return nomem();
-    t->x = static_cast<float>(v[0] + s->xo);
-    t->y = static_cast<float>(v[1] + s->yo);
-    t->angle = v[2];
-    t->size = v[3];
-    t->layer = layer;
-    t->mirror = static_cast<unsigned char>(flags & 1);
-    t->mode = static_cast<unsigned char>(mode);
-    memcpy(t->text, text, len + 1);
-    if (newentry(t, LAY_PT_TEXT, idx) != 0)
+    if (newentry(li_newtext(text, static_cast<float>(v[0] + s->xo),
+                            static_cast<float>(v[1] + s->yo), v[2], v[3], layer, flags & 1,
+                            mode),
+                 idx) != 0)
         return -1;
     if (s->macro && text[0] == '$' && li_assattrdef(*idx) != 0) {
         release(*idx);
@@ -377,12 +295,9 @@ static int rddrill(const rdstate *s, int *idx)
     int dclass;
     if (rdflts(s, v, 3) != 0 || f_loadint(s->h, &dclass) != 0)
         return -1;
-    lay_drill_rec *d = static_cast<lay_drill_rec *>(m_malloc(sizeof(lay_drill_rec)));
-    if (!d)
-        return nomem();
-    *d = lay_drill_rec{static_cast<float>(v[0] + s->xo), static_cast<float>(v[1] + s->yo), v[2],
-                       dclass};
-    return newentry(d, LAY_PT_DRILL, idx);
+    return newentry(li_newdrill(static_cast<float>(v[0] + s->xo),
+                                static_cast<float>(v[1] + s->yo), v[2], dclass),
+                    idx);
 }
 
 // Registers rule names where the rule context says; failures are latched.
@@ -420,7 +335,7 @@ static int rdrules(const rdstate *s)
     if (f_loadint(s->h, &n) != 0)
         return -1;
     if (n < 0)
-        return damaged();
+        return D_DAMAGED();
     // Names are held in one growing block of 41-byte slots, so a damaged
     // count claims no more than the stream holds.
     char *buf = nullptr;
@@ -473,7 +388,7 @@ static int rdelemcode(const rdstate *s, int code)
         if (f_loadint(s->h, &v) != 0)
             return -1;
         if (v < 0 || v > LAY_NPOWLAY)
-            return damaged();
+            return D_DAMAGED();
         for (int i = 0; i < v; i++) {
             if (f_loadstr(s->h, name, MAXSTR) != 0)
                 return -1;
@@ -487,7 +402,7 @@ static int rdelemcode(const rdstate *s, int code)
         if (f_loadint(s->h, &v) != 0)
             return -1;
         if (v != 3)
-            return damaged();
+            return D_DAMAGED();
         if (rdflts(s, d, 3) != 0)
             return -1;
         if (s->main) {
@@ -512,7 +427,7 @@ static int rdelemcode(const rdstate *s, int code)
         }
         return 0;
     default:
-        return damaged();
+        return D_DAMAGED();
     }
 }
 
@@ -524,7 +439,7 @@ static int rdcode(const rdstate *s, int pclass, int code, int *idx, int *kind)
     *kind = 0;
     if (pclass && code != LI_CEND && code != LI_CSUREF && code != LI_CUREF &&
         code != LI_CPATH && code != LI_CRULES)
-        return damaged();
+        return D_DAMAGED();
     switch (code) {
     case LI_CEND:
         *kind = LI_ENDITEMS;
@@ -558,7 +473,7 @@ static int rdcode(const rdstate *s, int pclass, int code, int *idx, int *kind)
         *kind = LI_NOITEM;
         return rdelemcode(s, code);
     default:
-        return damaged();
+        return D_DAMAGED();
     }
 }
 
@@ -600,7 +515,7 @@ static int readitem(ddb_handle h, double xoff, double yoff, int merge, int macro
             if (!takesprefix(code, idx) && (idx >= 0 || kind != 0)) {
                 release(head);
                 release(idx);
-                return damaged();
+                return D_DAMAGED();
             }
             if (idx < 0) {
                 release(head);
@@ -789,7 +704,7 @@ static int welement(ddb_handle h)
 {
     if (wrules(h, RL_OBJELEM, 0) != 0)
         return -1;
-    if (planclass == 100) {
+    if (planclass == DDB_CL_LAYOUT) {
         if (f_storeint(h, LI_CTOPLAY) != 0 || f_storeint(h, cp.toplayer) != 0 ||
             f_storeint(h, LI_CPOWNET) != 0 || f_storeint(h, LAY_NPOWLAY) != 0)
             return -1;
@@ -837,7 +752,7 @@ int storeitem(ddb_handle h, int idx, int ruleobj, int fixed)
         break;
     }
     case LAY_PT_UNREF:
-        if (planclass == 100 || l_getrefmac(idx) < 0) {
+        if (planclass == DDB_CL_LAYOUT || l_getrefmac(idx) < 0) {
             written = 0;
             break;
         }
@@ -857,7 +772,7 @@ int storeitem(ddb_handle h, int idx, int ruleobj, int fixed)
         break;
     }
     case LAY_PT_PATH:
-        if (planclass == 100) {
+        if (planclass == DDB_CL_LAYOUT) {
             written = 0;
             break;
         }

@@ -4,6 +4,7 @@
 #include <assert.h>
 #include <string.h>
 
+#include "base/ddbclass.h"
 #include "base/memalloc.h"
 
 lay_pool_entry **pooll;
@@ -147,6 +148,7 @@ int l_creapool(void *data, int type)
 {
     int idx = plfreel;
     if (idx >= 0) {
+        assert(pooll[idx]->type == LAY_PT_FREE && !pooll[idx]->data);
         plfreel = pooll[idx]->next;
     } else {
         idx = allocptrlistelem(&pooll, &pooln, &maxpool, LAY_BLOCKSTEP);
@@ -185,9 +187,8 @@ static int relsub(int sub, int passidx)
 {
     if (!validx(sub) || !pooll[sub]->data)
         return 0;
-    lay_pool_entry *s = pooll[sub];
-    s->refs--;
-    return s->refs <= 0 && sub < passidx;
+    l_poolrel(sub);
+    return pooll[sub]->refs <= 0 && sub < passidx;
 }
 
 void l_purgepool(void)
@@ -206,7 +207,8 @@ void l_purgepool(void)
             // while each loses its last owner.
             while (validx(nx) && pooll[nx]->data) {
                 lay_pool_entry *m = pooll[nx];
-                if (--m->refs > 0)
+                l_poolrel(nx);
+                if (m->refs > 0)
                     break;
                 int nn = m->next;
                 again |= relsub(m->sub, i);
@@ -380,6 +382,7 @@ lay_figure_node *l_creafiglist(lay_figure_node *after, int poolidx)
 
 void l_delfiglist(lay_figure_node *node)
 {
+    assert(node && node->poolidx >= 0);
     if (!l_cvalfelem(node))
         return;                 // not in the figure list
     unlinkfig(node);
@@ -493,7 +496,7 @@ lay_figure_node *l_flinsptr(int poolidx)
 static void dropnode(lay_figure_node *n)
 {
     if (validx(n->poolidx))
-        pooll[n->poolidx]->refs--;
+        l_poolrel(n->poolidx);
     freelevels(n);
     if (n->ruleobj != -1 && l_hooks.unregrule)
         l_hooks.unregrule(LAY_RO_FIGURE, n->ruleobj);
@@ -601,6 +604,7 @@ void l_savestate(void)
     chgplanage = LAY_MAXAGE;
     lastplanage = LAY_MAXAGE - 1;
     lpcptr = &oldchgpl[lastplanage];
+    assert(chgplanage == fsaveage);
 }
 
 lay_plan_header *l_reststate(void)
@@ -611,6 +615,7 @@ lay_plan_header *l_reststate(void)
         chgplanage--;
     cp = oldchgpl[chgplanage];
     lpcptr = &oldchgpl[lastplanage];
+    assert(chgplanage == fsaveage);
     return lpcptr;
 }
 
@@ -622,6 +627,7 @@ lay_plan_header *l_redostate(void)
         chgplanage++;
     cp = oldchgpl[chgplanage];
     lpcptr = &oldchgpl[lastplanage];
+    assert(chgplanage == fsaveage);
     return lpcptr;
 }
 
@@ -671,7 +677,7 @@ void li_initstate(void)
 // starts at the origin.
 void li_initwsbound(double width, double height, int ddbclass)
 {
-    if (ddbclass == 102 || ddbclass == 103) {
+    if (ddbclass == DDB_CL_PADSTACK || ddbclass == DDB_CL_PAD) {
         cp.wslx = -width / 2;
         cp.wsly = -height / 2;
         cp.wsux = width / 2;

@@ -49,6 +49,8 @@
 #ifndef LAYOUT_LAYKERN_H
 #define LAYOUT_LAYKERN_H
 
+#include <assert.h>
+
 #include "layout/laypoint.h"
 
 #define LAY_NOTSET -16384       // layer, level count, level or net not computed
@@ -295,6 +297,24 @@ int getmacidx(int ddbclass, const char *name);  // header, made unloaded with
                                                 // count 0 when missing
 int l_getrefmac(int idx);                   // macro header behind a reference
                                             // (through its modifiers), -1
+
+// Ownership: every owner of a live slot holds one count, taken with
+// l_poolref and given back with l_poolrel; a slot whose last count went
+// stays until the next l_purgepool. Both assert a live slot, and l_poolrel
+// that the count it gives back was held.
+inline void l_poolref(int idx)
+{
+    assert(idx >= 0 && idx < pooln && pooll[idx]->data);
+    assert(pooll[idx]->refs >= 0);
+    pooll[idx]->refs++;
+}
+
+inline void l_poolrel(int idx)
+{
+    assert(idx >= 0 && idx < pooln && pooll[idx]->data);
+    assert(pooll[idx]->refs > 0);
+    pooll[idx]->refs--;
+}
 
 // Figure list.
 void li_initfiglist(void);                  // empty list and history, ages 10

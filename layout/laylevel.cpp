@@ -4,11 +4,12 @@
 
 #include <assert.h>
 
+#include "base/ddbclass.h"
 #include "base/memalloc.h"
+#include "base/memlist.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 
-#define PADSTACKCLASS 102
 
 static int validx(int idx)
 {
@@ -26,7 +27,7 @@ static int cntchain(int idx, int depth)
             continue;
         switch (e->type) {
         case LAY_PT_MACRO:
-            if (static_cast<lay_macro_header *>(e->data)->ddbclass == PADSTACKCLASS)
+            if (static_cast<lay_macro_header *>(e->data)->ddbclass == DDB_CL_PADSTACK)
                 return n + 1;   // one piece of copper; its pads share the slot
             break;              // the content follows through next
         case LAY_PT_UNREF:
@@ -63,14 +64,9 @@ int li_conlevelcnt(int idx)
 
 int getnewlevel(void)
 {
-    if (levin == maxlevi) {
-        int *p = static_cast<int *>(m_realloc(levil, sizeof(int) * (maxlevi + LAY_LEVSTEP)));
-        if (!p)
-            return -1;
-        levil = p;
-        maxlevi += LAY_LEVSTEP;
-    }
-    levil[levin] = -2;
+    if (m_growlist(&levil, levin, &maxlevi, LAY_LEVSTEP) != 0)
+        return -1;
+    levil[levin] = LAY_LEVNONET;
     return levin++;
 }
 
@@ -102,7 +98,7 @@ static int mergetable(int a, int b)
 {
     int last = levin - 1;
     if (b >= 0)
-        levil[b] = -2;
+        levil[b] = LAY_LEVNONET;
     levil[a] = levil[last];
     for (int i = 0; i < LAY_NPOWLAY; i++)
         powlevel[i] = renumber(powlevel[i], a, b, last);

@@ -25,13 +25,22 @@
 #ifndef LAYOUT_LAYLEVEL_H
 #define LAYOUT_LAYLEVEL_H
 
+#include "base/ddbclass.h"
 #include "base/filesys.h"
 #include "layout/laypoint.h"
 
 #define LAY_LEVDEPTH 20         // reference nesting that the count follows
-#define LAY_LEVCLASS 151        // element class of the stored levels
+#define LAY_LEVCLASS DDB_CL_LEVELS     // element class of the stored levels
 #define LAY_LEVMARK -1000       // first value of a stored level table
 #define LAY_LEVSTEP 100         // growth step of the level table
+
+// Level table values besides a net tree number (levil).
+#define LAY_LEVSHORT -1         // the level joins pins of different nets
+#define LAY_LEVNONET -2         // its net is not known yet
+#define LAY_LEVRECHECK -3       // its holders' nets must be checked again
+// Slot values besides a level during an update.
+#define LAY_SLOTSPLIT -1        // a member of the level being split
+#define LAY_SLOTPEND -2         // the slot being assigned, no contact yet
 
 // Number of level slots of the item at pool index `idx`, its chain (next)
 // included: references are followed into their macros, at most

@@ -1,6 +1,7 @@
 // Connectivity levels: the stored level table (class 151); see laylevel.h.
 #include "layout/laylevel.h"
 
+#include "base/errkeep.h"
 #include "base/fileacc.h"
 #include "base/filesys.h"
 #include "base/memalloc.h"
@@ -45,9 +46,7 @@ int l_storelevels(ddb_handle h, const char *name)
     ok = ok && storegroup(h, 0) == 0 && storegroup(h, 1) == 0;
     ok = ok && f_storeint(h, LAY_NOTSET) == 0;
     if (!ok) {
-        int st = d_errstat;
-        f_end(h);               // an unfinished store must not stay open
-        d_errstat = st;
+        d_keeperr([&] { f_end(h); });   // an unfinished store must not stay open
         return -1;
     }
     return f_end(h);
@@ -151,7 +150,7 @@ int l_loadlevels(ddb_handle h, const char *name)
         }
     }
     for (int i = 0; i < n; i++)
-        levil[i] = -2;
+        levil[i] = LAY_LEVNONET;
     levin = n;
     maxlevi = cap;
     return 1;

@@ -2,7 +2,9 @@
 // reference, in passes until no new header appears; see layelem.h.
 #include "layout/layelem.h"
 
+#include "base/errkeep.h"
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/memalloc.h"
 #include "layout/layitem.h"
 #include "layout/laykern.h"
@@ -27,7 +29,7 @@ static void dropcontent(int mac)
     int first = pooll[mac]->next;
     pooll[mac]->next = -1;
     if (first >= 0)
-        pooll[first]->refs--;
+        l_poolrel(first);
 }
 
 // Reads one macro from h. 0 read, LAY_MACMISSING not in the file, -1 error.
@@ -74,7 +76,7 @@ static int readmacro(ddb_handle h, int mac, int layer)
                 li_rulectx = LI_RULEPOOL;
                 li_rulepidx = r;
             } else {
-                pooll[r]->refs--;
+                l_poolrel(r);
                 li_rulectx = LI_RULENONE;
             }
         }
@@ -85,11 +87,11 @@ static int readmacro(ddb_handle h, int mac, int layer)
     return f_end(h);
 
 fail:
-    int st = d_errstat;
-    li_rulectx = LI_RULENONE;
-    dropcontent(mac);
-    f_end(h);
-    d_errstat = st;
+    d_keeperr([&] {
+        li_rulectx = LI_RULENONE;
+        dropcontent(mac);
+        f_end(h);
+    });
     return -1;
 }
 
@@ -210,7 +212,9 @@ int complmacs(ddb_handle h, int mac, int layer)
                 m->loadstate = LAY_MAC_NOTREAD;
             }
         }
-        d_errstat = c < 0 ? DDB_ENOMEM : DDB_EDAMAGED;
+        if (c >= 0)
+            return D_DAMAGED();
+        d_errstat = DDB_ENOMEM;
         return -1;
     }
     return missing ? LAY_MACMISSING : 0;
@@ -222,9 +226,7 @@ int l_loadmacro(const char *file, int eclass, const char *name, int layer)
     if (h < 0)
         return -1;
     if (l_seekelem(h, eclass, name) <= 0) {
-        int st = d_errstat;
-        f_close(h);
-        d_errstat = st;
+        d_keeperr([&] { f_close(h); });
         return -1;
     }
     f_end(h);
@@ -243,12 +245,11 @@ int l_loadmacro(const char *file, int eclass, const char *name, int layer)
         return r;
     }
     l_fetchrules(1);
-    pooll[mac]->refs++;         // the purge of the size pass must keep it
+    l_poolref(mac);         // the purge of the size pass must keep it
     r = li_adjmacsizes();
-    pooll[mac]->refs--;
+    l_poolrel(mac);
     if (r != 0) {
-        d_errstat = DDB_EDAMAGED;
-        return -1;
+        return D_DAMAGED();
     }
     return mac;
 }

@@ -167,7 +167,7 @@ void li_endparts(void)
 static void relpool(int idx)
 {
     if (idx >= 0 && idx < pooln && pooll[idx]->data)
-        pooll[idx]->refs--;
+        l_poolrel(idx);
 }
 
 // Frees every table; with release, first drops the pool counts the records
@@ -361,7 +361,7 @@ int l_setconpinpool(int part)
         if (cmp == 0) {
             relpool(pin->pinref);
             pin->pinref = c;
-            e->refs++;
+            l_poolref(c);
             i++;
             c = e->next;
         } else if (cmp < 0) {
@@ -506,10 +506,10 @@ static int conlmac(int chg, lay_conchange *c)
     relpool(pooll[chg]->sub);
     relpool(p->macro);
     p->macro = newmac;
-    pooll[newmac]->refs++;
+    l_poolref(newmac);
     pooll[chg]->sub = keep;
     if (keep >= 0 && keep < pooln && pooll[keep]->data)
-        pooll[keep]->refs++;
+        l_poolref(keep);
     l_setconpinpool(part);
     flipdir(c, wasa, part);
     return 0;

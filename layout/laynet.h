@@ -62,14 +62,15 @@
 #ifndef LAYOUT_LAYNET_H
 #define LAYOUT_LAYNET_H
 
+#include "base/ddbclass.h"
 #include "base/filesys.h"
 #include "layout/laykern.h"
 
 #define LAY_NETSTEP 20          // growth step of the tree, part and name tables
 #define LAY_NETTAGGED 3         // first value of the tagged form
 #define LAY_NSWAP 5             // swap values of a pin
-#define LAY_PARTCLASS 101       // DDB class of part macros
-#define LAY_NETCLASS 200        // DDB class of the netlist element
+#define LAY_PARTCLASS DDB_CL_PART       // DDB class of part macros
+#define LAY_NETCLASS DDB_CL_NETLIST     // DDB class of the netlist element
 
 struct lay_con_tree {
     float mindist;              // the net's own clearance, 0 none

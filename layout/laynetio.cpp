@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/memalloc.h"
 #include "layout/laynet.h"
 #include "layout/laynet_int.h"
@@ -76,7 +77,7 @@ static int readtree(ddb_handle h, int tagged)
                     return neterr(DDB_ENOMEM);
                 break;
             default:
-                return neterr(DDB_EDAMAGED);
+                return D_DAMAGED();
             }
         }
     } else if (n == OLD_EXTENDED) {
@@ -102,7 +103,7 @@ static int readalts(ddb_handle h, lay_con_part *p)
     if (f_loadint(h, &n) < 0)
         return -1;
     if (n < 0)
-        return neterr(DDB_EDAMAGED);
+        return D_DAMAGED();
     for (int i = 0; i < n; i++) {
         if (f_loadstr(h, name, LAY_MAXNAME) < 0)
             return -1;
@@ -164,7 +165,7 @@ static int readpin(ddb_handle h, int tagged, lay_con_part *p, int *cap)
                     return neterr(DDB_ENOMEM);
                 break;
             default:
-                return neterr(DDB_EDAMAGED);
+                return D_DAMAGED();
             }
         }
     } else if (n == OLD_EXTENDED) {
@@ -193,11 +194,11 @@ static int readpart(ddb_handle h, int tagged)
     p->macro = getmacidx(LAY_PARTCLASS, macro);
     if (p->macro < 0)
         return neterr(DDB_ENOMEM);
-    pooll[p->macro]->refs++;
+    l_poolref(p->macro);
     if (f_loadint(h, &pinn) < 0)
         return -1;
     if (pinn < 0)
-        return neterr(DDB_EDAMAGED);
+        return D_DAMAGED();
     if (tagged) {
         int altsread = 0;
         for (;;) {
@@ -229,7 +230,7 @@ static int readpart(ddb_handle h, int tagged)
                     return -1;
                 break;
             default:
-                return neterr(DDB_EDAMAGED);
+                return D_DAMAGED();
             }
         }
     }
@@ -264,7 +265,7 @@ int readcon(ddb_handle h)
     }
     li_endparts();
     if (v != 0)
-        return neterr(DDB_EDAMAGED);
+        return D_DAMAGED();
     return 0;
 }
 

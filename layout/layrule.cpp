@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "base/chainli.h"
+#include "base/ddbclass.h"
 
 #include "layout/laykern.h"
 #include "layout/laynet.h"
@@ -62,7 +63,7 @@ int l_chkruleerr(void)
 int l_ruleattrfunc(int objclass, int extid, const char *name, int kind, int *ival,
                    double *dval, const char **sval)
 {
-    if (objclass != RL_OBJFIGURE || planclass != 100)
+    if (objclass != RL_OBJFIGURE || planclass != DDB_CL_LAYOUT)
         return 0;
     lay_figure_node *n = figlist;
     while (n && n->ruleobj != extid)

@@ -5,6 +5,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "base/ddbclass.h"
+#include "base/errkeep.h"
 #include "base/fileacc.h"
 #include "layout/layitem.h"
 #include "layout/laykern.h"
@@ -12,8 +14,6 @@
 #include "layout/laynet.h"
 #include "layout/laysize.h"
 
-#define LAYCLASS 100
-#define TRACKCLASS 150
 
 // 1 when both names lead to the same file: equal names, or the same file
 // system object when both exist.
@@ -30,9 +30,7 @@ static int samefile(const char *a, const char *b)
 // Closes h keeping the status of the failure that led here.
 static int failclose(ddb_handle h)
 {
-    int st = d_errstat;
-    f_close(h);
-    d_errstat = st;
+    d_keeperr([&] { f_close(h); });
     return -1;
 }
 
@@ -70,7 +68,7 @@ static int storeelem(ddb_handle h, const char *name, int group, const double *bo
 
 static int storetracks(ddb_handle h, const char *name, int group)
 {
-    if (f_storestart(h, TRACKCLASS, name, 1) != 0)
+    if (f_storestart(h, DDB_CL_TRACKS, name, 1) != 0)
         return -1;
     return storenodes(h, group, storepitem);
 }
@@ -119,15 +117,15 @@ int l_saveelem(const char *file, const char *name, int group, double x, double y
     ddb_handle h = f_open(file, 1);
     if (h < 0)
         return -1;
-    if (planclass != LAYCLASS && l_deledcon(h) != 0)
+    if (planclass != DDB_CL_LAYOUT && l_deledcon(h) != 0)
         return failclose(h);
-    if (planclass == LAYCLASS && !group && l_hascon()) {
+    if (planclass == DDB_CL_LAYOUT && !group && l_hascon()) {
         if (f_storestart(h, LAY_NETCLASS, name, 1) != 0 || writecon(h) != 0 || f_end(h) != 0)
             return failclose(h);
     }
     if (storeelem(h, name, group, box) != 0)
         return failclose(h);
-    if (planclass == LAYCLASS) {
+    if (planclass == DDB_CL_LAYOUT) {
         if (storetracks(h, name, group) != 0)
             return failclose(h);
         if (!group && l_storelevels(h, name) != 0)

@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "base/ddbclass.h"
 #include "base/memalloc.h"
 #include "layout/laylevel.h"
 #include "layout/laynet.h"
@@ -25,8 +26,6 @@ static char textbuf[LAY_MAXNAME + 1];
 static lay_con_pin statpin = {0.0f, -1, -1, {-1, -1}, -1, {-1, -1, -1, -1, -1}, {0}};
 static int parthint;            // netlist part found last; survives scans
 
-#define PADSTACKCLASS 102
-#define PARTCLASS 101
 
 void li_initscan(void)
 {
@@ -335,13 +334,7 @@ namespace {
 
 struct scanctx {
     int topflag, netflag;
-    lay_maccb maccb;
-    lay_polycb polycb;
-    lay_pathcb pathcb;
-    lay_textcb textcb;
-    lay_drillcb drillcb;
-    lay_layfilter layfilter;
-    lay_pinfilter pinfilter;
+    const lay_scancbs *cb;      // the caller's callbacks and context
     int *slots;                 // the node's level slots
     int nslots;
     int g;                      // next free slot
@@ -401,13 +394,13 @@ static int planpoints(lay_poly_point **pts, lay_poly_point *stored, int n)
 
 static int visitpoly(scanctx *c, lay_poly_rec *p, int *slot)
 {
-    if (planclass == 100) {
+    if (planclass == DDB_CL_LAYOUT) {
         int mir = nested() && rstack[rstkcnt - 1].mirror;
         if ((p->mirvis == 1 && mir) || (p->mirvis == 2 && !mir))
             return 0;
     }
     int layer = planlayer(p->layer);
-    if (c->layfilter && !c->layfilter(layer))
+    if (c->cb->layfilter && !c->cb->layfilter(c->cb->ctx, layer))
         return 0;
     int net = -1;
     int *s = nullptr;
@@ -422,7 +415,7 @@ static int visitpoly(scanctx *c, lay_poly_rec *p, int *slot)
     int heap = planpoints(&pts, p->points, p->npoints);
     if (heap < 0)
         return -1;
-    int r = c->polycb(p, pts, layer, curflag(c), net, s);
+    int r = c->cb->poly(c->cb->ctx, p, pts, layer, curflag(c), net, s);
     if (heap)
         m_free(pts);
     return r ? -1 : 0;
@@ -431,13 +424,13 @@ static int visitpoly(scanctx *c, lay_poly_rec *p, int *slot)
 static int visitpath(scanctx *c, lay_path_rec *p, int *slot)
 {
     int layer = planlayer(p->layer);
-    if (c->layfilter && !c->layfilter(layer))
+    if (c->cb->layfilter && !c->cb->layfilter(c->cb->ctx, layer))
         return 0;
     lay_poly_point *pts;
     int heap = planpoints(&pts, p->points, p->npoints);
     if (heap < 0)
         return -1;
-    int r = c->pathcb(p, pts, layer, curflag(c), slot);
+    int r = c->cb->path(c->cb->ctx, p, pts, layer, curflag(c), slot);
     if (heap)
         m_free(pts);
     return r ? -1 : 0;
@@ -448,13 +441,13 @@ static int visitdrill(scanctx *c, lay_drill_rec *d, int *slot)
     double x = d->x, y = d->y;
     if (nested())
         l_transfcoord(d->x, d->y, &x, &y);
-    return c->drillcb(d, x, y, curflag(c), c->net, slot) ? -1 : 0;
+    return c->cb->drill(c->cb->ctx, d, x, y, curflag(c), c->net, slot) ? -1 : 0;
 }
 
 static int visittext(scanctx *c, lay_text_rec *t)
 {
     int layer = planlayer(t->layer);
-    if (c->layfilter && !c->layfilter(layer))
+    if (c->cb->layfilter && !c->cb->layfilter(c->cb->ctx, layer))
         return 0;
     int isnested = nested();
     const lay_scan_level *l = isnested ? &rstack[rstkcnt - 1] : nullptr;
@@ -500,7 +493,8 @@ static int visittext(scanctx *c, lay_text_rec *t)
         strncpy(textbuf, s, LAY_MAXNAME);
         textbuf[LAY_MAXNAME] = 0;
     }
-    return c->textcb(t, x, y, ang, mir, layer, size, textbuf, curflag(c)) ? -1 : 0;
+    return c->cb->text(c->cb->ctx, t, x, y, ang, mir, layer, size, textbuf, curflag(c)) ? -1
+                                                                                      : 0;
 }
 
 // The netlist record of a macro header at the top level: at a part's header
@@ -509,7 +503,7 @@ static int visittext(scanctx *c, lay_text_rec *t)
 static void *netcontext(scanctx *c, const lay_macro_header *h, int f)
 {
     const lay_scan_level *l = &rstack[rstkcnt - 1];
-    if (h->ddbclass == PARTCLASS) {
+    if (h->ddbclass == DDB_CL_PART) {
         if (!l->refname || c->part)
             return nullptr;
         int i = l_findnextpart(l->refname, parthint);
@@ -523,7 +517,7 @@ static void *netcontext(scanctx *c, const lay_macro_header *h, int f)
         c->lastpin = -1;
         return c->part;
     }
-    if (h->ddbclass != PADSTACKCLASS || !c->netflag)
+    if (h->ddbclass != DDB_CL_PADSTACK || !c->netflag)
         return nullptr;
     if (c->net != -1) {
         statpin.netnum = c->net;
@@ -573,15 +567,16 @@ static int visit(scanctx *c, int f, int *k)
         int *slot = nullptr;
         if (c->bound) {
             slot = &c->slots[c->g];
-        } else if (h->ddbclass == PADSTACKCLASS && c->g < c->nslots) {
+        } else if (h->ddbclass == DDB_CL_PADSTACK && c->g < c->nslots) {
             c->bound = 1;
             c->boundlev = rstkcnt;
             slot = &c->slots[c->g];
         }
-        if (h->ddbclass == PARTCLASS)
+        if (h->ddbclass == DDB_CL_PART)
             l->partref = screfpidx;
         void *netrec = c->netctx ? netcontext(c, h, f) : nullptr;
-        int r = c->maccb ? c->maccb(h, f, l->flag, l->refname, netrec, slot) : 2;
+        int r = c->cb->mac ? c->cb->mac(c->cb->ctx, h, f, l->flag, l->refname, netrec, slot)
+                           : 2;
         screfpidx = -1;
         if (r == 0) {
             if (!c->bound && e->next >= 0)
@@ -609,11 +604,11 @@ static int visit(scanctx *c, int f, int *k)
     }
     case LAY_PT_NREF: {
         lay_named_ref *r = static_cast<lay_named_ref *>(e->data);
-        if (c->pinfilter && !c->bound && c->g < c->nslots) {
+        if (c->cb->pinfilter && !c->bound && c->g < c->nslots) {
             int mac = l_getrefmac(f);
             if (mac >= 0 && pooll[mac]->data &&
-                static_cast<lay_macro_header *>(pooll[mac]->data)->ddbclass == PADSTACKCLASS) {
-                int pr = c->pinfilter(&c->slots[c->g]);
+                static_cast<lay_macro_header *>(pooll[mac]->data)->ddbclass == DDB_CL_PADSTACK) {
+                int pr = c->cb->pinfilter(c->cb->ctx, &c->slots[c->g]);
                 if (pr == 0) {
                     c->g++;
                     return 0;
@@ -641,7 +636,7 @@ static int visit(scanctx *c, int f, int *k)
     case LAY_PT_POLY: {
         screfpidx = -1;
         lay_poly_rec *p = static_cast<lay_poly_rec *>(e->data);
-        if (c->polycb) {
+        if (c->cb->poly) {
             int single = 0;
             int *slot = nullptr;
             if (p->ptype == 1 || p->ptype == 4 || p->ptype == 9)
@@ -662,7 +657,7 @@ static int visit(scanctx *c, int f, int *k)
     case LAY_PT_PATH:
     case LAY_PT_DRILL: {
         int path = e->type == LAY_PT_PATH;
-        if (path ? !c->pathcb : !c->drillcb)
+        if (path ? !c->cb->path : !c->cb->drill)
             return 0;
         screfpidx = -1;
         int single;
@@ -674,7 +669,7 @@ static int visit(scanctx *c, int f, int *k)
         return r;
     }
     case LAY_PT_TEXT:
-        if (c->textcb) {
+        if (c->cb->text) {
             screfpidx = -1;
             return visittext(c, static_cast<lay_text_rec *>(e->data));
         }
@@ -732,7 +727,7 @@ static int scan(int idx, int *slots, int nslots, double x, double y, double angl
         c->part = nullptr;
         c->partlev = LAY_MAXSCAN + 1;
         c->lastpin = -1;
-        c->netctx = c->netflag || c->textcb;
+        c->netctx = c->netflag || c->cb->text;
         screfpidx = -1;
         if (idx >= 0 && idx < pooln)
             ret = walk(c, idx);
@@ -742,23 +737,95 @@ static int scan(int idx, int *slots, int nslots, double x, double y, double angl
     return ret;
 }
 
+int li_scanflistc(lay_figure_node *node, double x, double y, double angle, int topflag,
+                  int netflag, const lay_scancbs *cbs)
+{
+    scanctx c{};
+    c.topflag = topflag;
+    c.netflag = netflag;
+    c.cb = cbs;
+    int n = node->levcnt == LAY_NOTSET ? 0 : node->levcnt;
+    return scan(node->poolidx, node->levels, n, x, y, angle, &c);
+}
+
+int li_scanpoolc(int idx, double x, double y, double angle, int topflag, int netflag,
+                 const lay_scancbs *cbs)
+{
+    lay_figure_node tmp{};
+    tmp.poolidx = idx;
+    tmp.levels = nullptr;
+    tmp.levcnt = 0;
+    return li_scanflistc(&tmp, x, y, angle, topflag, netflag, cbs);
+}
+
+// The plain callbacks as the context of the internal form.
+namespace {
+
+struct plaincbs {
+    lay_maccb mac;
+    lay_polycb poly;
+    lay_pathcb path;
+    lay_textcb text;
+    lay_drillcb drill;
+    lay_layfilter layfilter;
+    lay_pinfilter pinfilter;
+};
+
+int pmac(void *ctx, lay_macro_header *mac, int idx, int flag, const char *refname, void *netrec,
+         int *slot)
+{
+    return static_cast<plaincbs *>(ctx)->mac(mac, idx, flag, refname, netrec, slot);
+}
+
+int ppoly(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int layer, int flag, int net,
+          int *slot)
+{
+    return static_cast<plaincbs *>(ctx)->poly(rec, pts, layer, flag, net, slot);
+}
+
+int ppath(void *ctx, lay_path_rec *rec, lay_poly_point *pts, int layer, int flag, int *slot)
+{
+    return static_cast<plaincbs *>(ctx)->path(rec, pts, layer, flag, slot);
+}
+
+int ptext(void *ctx, lay_text_rec *rec, double x, double y, double angle, int mirror, int layer,
+          double size, const char *text, int flag)
+{
+    return static_cast<plaincbs *>(ctx)->text(rec, x, y, angle, mirror, layer, size, text, flag);
+}
+
+int pdrill(void *ctx, lay_drill_rec *rec, double x, double y, int flag, int net, int *slot)
+{
+    return static_cast<plaincbs *>(ctx)->drill(rec, x, y, flag, net, slot);
+}
+
+int playfilter(void *ctx, int layer)
+{
+    return static_cast<plaincbs *>(ctx)->layfilter(layer);
+}
+
+int ppinfilter(void *ctx, int *slot)
+{
+    return static_cast<plaincbs *>(ctx)->pinfilter(slot);
+}
+
+}   // namespace
+
 int l_scanflist(lay_figure_node *node, double x, double y, double angle, int topflag,
                 int netflag, lay_maccb maccb, lay_polycb polycb, lay_pathcb pathcb,
                 lay_textcb textcb, lay_drillcb drillcb, lay_layfilter layfilter,
                 lay_pinfilter pinfilter)
 {
-    scanctx c{};
-    c.topflag = topflag;
-    c.netflag = netflag;
-    c.maccb = maccb;
-    c.polycb = polycb;
-    c.pathcb = pathcb;
-    c.textcb = textcb;
-    c.drillcb = drillcb;
-    c.layfilter = layfilter;
-    c.pinfilter = pinfilter;
-    int n = node->levcnt == LAY_NOTSET ? 0 : node->levcnt;
-    return scan(node->poolidx, node->levels, n, x, y, angle, &c);
+    plaincbs p{maccb, polycb, pathcb, textcb, drillcb, layfilter, pinfilter};
+    lay_scancbs cb{&p,
+                   maccb ? pmac : nullptr,
+                   polycb ? ppoly : nullptr,
+                   pathcb ? ppath : nullptr,
+                   textcb ? ptext : nullptr,
+                   drillcb ? pdrill : nullptr,
+                   layfilter ? playfilter : nullptr,
+                   pinfilter ? ppinfilter : nullptr};
+    return li_scanflistc(node, x, y, angle, topflag, netflag, &cb);
 }
 
 int l_scanpool(int idx, double x, double y, double angle, int topflag, int netflag,

@@ -93,6 +93,31 @@ int l_scanpool(int idx, double x, double y, double angle, int topflag, int netfl
                lay_maccb maccb, lay_polycb polycb, lay_pathcb pathcb, lay_textcb textcb,
                lay_drillcb drillcb, lay_layfilter layfilter, lay_pinfilter pinfilter);
 
+// The internal form of the scan: the same callbacks with the caller's context
+// pointer first, so that a module's work state reaches its callbacks without
+// file-scope variables. A null member is an absent callback. l_scanflist and
+// l_scanpool are this scan with their callbacks as the context.
+struct lay_scancbs {
+    void *ctx;
+    int (*mac)(void *ctx, lay_macro_header *mac, int idx, int flag, const char *refname,
+               void *netrec, int *slot);
+    int (*poly)(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int layer, int flag,
+                int net, int *slot);
+    int (*path)(void *ctx, lay_path_rec *rec, lay_poly_point *pts, int layer, int flag,
+                int *slot);
+    int (*text)(void *ctx, lay_text_rec *rec, double x, double y, double angle, int mirror,
+                int layer, double size, const char *text, int flag);
+    int (*drill)(void *ctx, lay_drill_rec *rec, double x, double y, int flag, int net,
+                 int *slot);
+    int (*layfilter)(void *ctx, int layer);
+    int (*pinfilter)(void *ctx, int *slot);
+};
+
+int li_scanflistc(lay_figure_node *node, double x, double y, double angle, int topflag,
+                  int netflag, const lay_scancbs *cbs);
+int li_scanpoolc(int idx, double x, double y, double angle, int topflag, int netflag,
+                 const lay_scancbs *cbs);
+
 // Queries of the top level, for callbacks. All 0 (or unchanged) with an
 // empty stack.
 void l_maccoords(double *x, double *y, double *angle, int *mirror, int *layoff);

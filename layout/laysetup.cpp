@@ -6,6 +6,7 @@
 
 #include "base/chainli.h"
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/filesys.h"
 #include "base/langload.h"
 #include "base/memalloc.h"
@@ -201,8 +202,7 @@ static int ls_readsetup(ddb_handle h)
         default: {
             const ls_setupkey *k = ls_simplekey(key);
             if (!k) {
-                d_errstat = DDB_EDAMAGED;
-                return -1;
+                return D_DAMAGED();
             }
             if (k->ival ? f_loadint(h, k->ival) != 0 : f_loadstr(h, k->sval, k->limit) != 0)
                 return -1;
@@ -399,8 +399,7 @@ static int ls_readkept(ddb_handle h, ls_keptrec *r)
         if (f_loadlong(h, &r->ival) != 0)
             return -1;
         if (r->ival < 0 || r->ival > LS_MAXKEEPSTR) {
-            d_errstat = DDB_EDAMAGED;
-            return -1;
+            return D_DAMAGED();
         }
         r->str = static_cast<char *>(m_malloc(static_cast<size_t>(r->ival) + 1));
         if (!r->str) {
@@ -552,13 +551,13 @@ int ls_storepar(const char *file, const char *name, const ls_param_field *table)
 const char *ls_parsetname(int eclass, const char *name)
 {
     switch (eclass) {
-    case 100:
+    case DDB_CL_LAYOUT:
         return name;
-    case 101:
+    case DDB_CL_PART:
         return "[part]";
-    case 102:
+    case DDB_CL_PADSTACK:
         return "[padstack]";
-    case 103:
+    case DDB_CL_PAD:
         return "[pad]";
     }
     return nullptr;

@@ -47,10 +47,12 @@
 
 #include <stdint.h>
 
+#include "base/ddbclass.h"
+
 #define LS_SETUPFILE "kprefs.dat"   // setup file in the program directory
 #define LS_SETUPNAME "laysetup"
-#define LS_SETUPCLASS 401
-#define LS_PARCLASS 402
+#define LS_SETUPCLASS DDB_CL_SETUP
+#define LS_PARCLASS DDB_CL_PARAM
 #define LS_MSGTABLE "laysmsg"
 
 #define LS_NDOCLAY 100          // documentary layers

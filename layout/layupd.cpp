@@ -2,6 +2,7 @@
 // levels (laylevel.h).
 #include "layout/laylevel.h"
 
+#include "base/ddbclass.h"
 #include "base/memalloc.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
@@ -84,23 +85,40 @@ static int allocslots(void)
 // other through the pending slot. While a level is split, only the flagged
 // members of that level take part and levels below the base are left alone.
 
-#define PADSTACKCLASS 102
 
-static int lu_err;                  // a callback failed: the update fails
-static int *lu_pend;                // slot being assigned, null none
-static int lu_base;                 // first level of this assignment
-static int lu_assign;               // value of the slots to assign
-static int lu_split;                // a level is being split
-static lay_figure_node *lu_node;    // node being scanned
-static int lu_lay;                  // power layer of updpowlay
+// The work state of an update, handed to the scan callbacks as their
+// context (one instance; an update is not re-entered).
+struct lu_work {
+    int err;                        // a callback failed: the update fails
+    int *pend;                      // slot being assigned, null none
+    int base;                       // first level of this assignment
+    int assign;                     // value of the slots to assign
+    int split;                      // a level is being split
+    lay_figure_node *node;          // node being scanned
+    int lay;                        // power layer of updpowlay
+    lay_figure_node **mem;          // members of the level being split,
+    int memn, mempos;               // from the end of the figure list, and
+                                    // the index of the one being assigned
+    int *boff;                      // LU_NB^2 + 2 offsets into bent
+    int *bent;
+    int psupd[LAY_NPOWLAY];         // split planes inside the layer changed:
+                                    // its drill holes are connected again
+    // The piece being assigned.
+    int pkind;
+    const lay_poly_point *ppts;
+    int pn;
+    double pwidth;
+    int player;
+    int ppart;                      // named reference of its part, -1
+    int pslay;                      // power layer of a split plane
+};
+
+static lu_work lu_w;
 static int lu_applied = -1;         // netlist changes applied by the running
                                     // update, most recent first, linked
                                     // through their next
 static int lu_renets;               // the last update failed: derive every
                                     // net again
-static lay_figure_node **lu_mem;    // members of the level being split,
-static int lu_memn, lu_mempos;      // from the end of the figure list, and
-                                    // the index of the one being assigned
 
 // The members by place: the coarse grid cut into LU_NB x LU_NB buckets, each
 // listing the members (ascending index) whose box meets it; members with a
@@ -109,37 +127,26 @@ static int lu_memn, lu_mempos;      // from the end of the figure list, and
 #define LU_NB (LAY_MGRIDN >> LU_BSHIFT)
 #define LU_WIDE 8                   // buckets per axis beyond which a box is
                                     // wide
-static int *lu_boff;                // LU_NB^2 + 2 offsets into lu_bent
-static int *lu_bent;
-static int lu_psupd[LAY_NPOWLAY];   // split planes inside the layer changed:
-                                    // its drill holes are connected again
 
-// The piece being assigned.
 enum { PC_POLY, PC_PATH, PC_SPLIT };
-static int lu_pkind;
-static const lay_poly_point *lu_ppts;
-static int lu_pn;
-static double lu_pwidth;
-static int lu_player;
-static int lu_ppart;                // named reference of its part, -1
-static int lu_pslay;                // power layer of a split plane
 
 // Work state at the start of an update.
-static void startupd(void)
+static void startupd(lu_work *u)
 {
-    lu_err = 0;
-    lu_pend = nullptr;
-    lu_base = 0;
-    lu_assign = LAY_NOTSET;
-    lu_split = 0;
-    lu_node = nullptr;
-    for (int &f : lu_psupd)
+    u->err = 0;
+    u->pend = nullptr;
+    u->base = 0;
+    u->assign = LAY_NOTSET;
+    u->split = 0;
+    u->node = nullptr;
+    for (int &f : u->psupd)
         f = 0;
 }
 
 void li_initlevupd(void)
 {
-    startupd();
+    lu_work *u = &lu_w;
+    startupd(u);
     lu_applied = -1;
     lu_renets = 0;
 }
@@ -162,48 +169,48 @@ static void dirtynet(int num)
 // levels (at or above the base) keep numbers at or above it. Only the
 // flagged nodes hold levels of the split, so the walk is restricted to them
 // unless an older level takes part.
-static void mergelev(int x, int y)
+static void mergelev(lu_work *u, int x, int y)
 {
     if (x == y || x < 0 || y < 0)
         return;
     int a = x > y ? x : y, b = x > y ? y : x;
-    if (lu_split && b >= lu_base && lu_mem)
-        li_combinein(a, b, lu_mem, lu_memn);
+    if (u->split && b >= u->base && u->mem)
+        li_combinein(a, b, u->mem, u->memn);
     else
         combinelevels(a, b, 0);
 }
 
 // The pending slot touches level l.
-static void joinlev(int l)
+static void joinlev(lu_work *u, int l)
 {
-    if (*lu_pend == -2) {
-        *lu_pend = l;
-        levil[l] = -3;
+    if (*u->pend == LAY_SLOTPEND) {
+        *u->pend = l;
+        levil[l] = LAY_LEVRECHECK;
     } else {
-        mergelev(*lu_pend, l);
+        mergelev(u, *u->pend, l);
     }
 }
 
 // The pending slot got no contact: a level of its own.
-static void finishpend(void)
+static void finishpend(lu_work *u)
 {
-    if (lu_pend && *lu_pend == -2) {
+    if (u->pend && *u->pend == LAY_SLOTPEND) {
         int l = getnewlevel();
         if (l < 0)
-            lu_err = 1;
+            u->err = 1;
         else
-            *lu_pend = l;
+            *u->pend = l;
     }
-    lu_pend = nullptr;
+    u->pend = nullptr;
 }
 
 // A candidate piece: it holds a level other than the pending one. During a
 // split only flagged nodes are searched; a member that joined a level from
 // outside the split (through a power layer) stays a candidate, so that the
 // members touching it follow it into that level.
-static int eligible(const int *slot)
+static int eligible(lu_work *u, const int *slot)
 {
-    return slot && *slot >= 0 && *slot != *lu_pend;
+    return slot && *slot >= 0 && *slot != *u->pend;
 }
 
 static int takespart(int layer)
@@ -223,10 +230,10 @@ static int laymatch(int a, int b)
            (b == LAY_LAYINNER && a > 0 && a < cp.toplayer);
 }
 
-static int contact(int r)
+static int contact(lu_work *u, int r)
 {
     if (r < 0) {
-        lu_err = 1;
+        u->err = 1;
         return 0;
     }
     return r;
@@ -234,125 +241,130 @@ static int contact(int r)
 
 // ---- Comparison callbacks: a candidate's pieces against the piece ----------
 
-static int cmpmac(lay_macro_header *mac, int, int, const char *, void *, int *slot)
+static int cmpmac(void *ctx, lay_macro_header *mac, int, int, const char *, void *, int *slot)
 {
-    if (mac->ddbclass == PADSTACKCLASS && slot && !eligible(slot))
+    lu_work *u = static_cast<lu_work *>(ctx);
+    if (mac->ddbclass == DDB_CL_PADSTACK && slot && !eligible(u, slot))
         return 0;
     if (mac->sizeflag && l_macinrange(mac->lx, mac->ly, mac->ux, mac->uy) == 0)
         return 0;
     return 2;
 }
 
-static int cmppoly(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int, int *slot)
+static int cmppoly(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int,
+                   int *slot)
 {
-    if (lu_pkind == PC_SPLIT || !eligible(slot) || !laymatch(layer, lu_player))
+    lu_work *u = static_cast<lu_work *>(ctx);
+    if (u->pkind == PC_SPLIT || !eligible(u, slot) || !laymatch(layer, u->player))
         return 0;
     int r;
-    if (lu_pkind == PC_POLY)
-        r = lc_polypoly(lu_ppts, lu_pn, pts, rec->npoints);
+    if (u->pkind == PC_POLY)
+        r = lc_polypoly(u->ppts, u->pn, pts, rec->npoints);
     else
-        r = lc_pathpoly(lu_ppts, lu_pn, lu_pwidth, pts, rec->npoints, 1);
-    if (contact(r))
-        joinlev(*slot);
-    return lu_err ? -1 : 0;
+        r = lc_pathpoly(u->ppts, u->pn, u->pwidth, pts, rec->npoints, 1);
+    if (contact(u, r))
+        joinlev(u, *slot);
+    return u->err ? -1 : 0;
 }
 
-static int cmppath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *slot)
+static int cmppath(void *ctx, lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *slot)
 {
-    if (lu_pkind == PC_SPLIT || !eligible(slot) || !laymatch(layer, lu_player))
+    lu_work *u = static_cast<lu_work *>(ctx);
+    if (u->pkind == PC_SPLIT || !eligible(u, slot) || !laymatch(layer, u->player))
         return 0;
     int r;
-    if (lu_pkind == PC_POLY) {
-        r = lc_pathpoly(pts, rec->npoints, rec->width, lu_ppts, lu_pn, 0);
+    if (u->pkind == PC_POLY) {
+        r = lc_pathpoly(pts, rec->npoints, rec->width, u->ppts, u->pn, 0);
     } else {
         int part = l_getscpartrpidx();
-        if (part >= 0 && part == lu_ppart)
+        if (part >= 0 && part == u->ppart)
             return 0;
-        r = lc_pathpath(lu_ppts, lu_pn, lu_pwidth, pts, rec->npoints, rec->width);
+        r = lc_pathpath(u->ppts, u->pn, u->pwidth, pts, rec->npoints, rec->width);
     }
-    if (contact(r))
-        joinlev(*slot);
-    return lu_err ? -1 : 0;
+    if (contact(u, r))
+        joinlev(u, *slot);
+    return u->err ? -1 : 0;
 }
 
 // A drill hole of a candidate under the split plane being assigned.
-static int cmpdrill(lay_drill_rec *, double x, double y, int, int net, int *slot)
+static int cmpdrill(void *ctx, lay_drill_rec *, double x, double y, int, int net, int *slot)
 {
-    if (lu_pkind != PC_SPLIT || !eligible(slot) || net < 0)
+    lu_work *u = static_cast<lu_work *>(ctx);
+    if (u->pkind != PC_SPLIT || !eligible(u, slot) || net < 0)
         return 0;
     int *ps;
-    int n = l_getpowspcon(x, y, lu_pslay, &ps);
+    int n = l_getpowspcon(x, y, u->pslay, &ps);
     if (n == -2)
         return -1;
-    if (ps == lu_pend && n == net)
-        joinlev(*slot);
-    return lu_err ? -1 : 0;
+    if (ps == u->pend && n == net)
+        joinlev(u, *slot);
+    return u->err ? -1 : 0;
 }
 
-// Compares the piece described in lu_p* with the candidates.
+// Compares the piece described in the piece fields with the candidates.
 
 // Compares the piece with candidate node c when its coarse box overlaps the
 // piece's and its layer can match.
-static void compare(lay_figure_node *c, const short *cb, const double *win)
+static void compare(lu_work *u, lay_figure_node *c, const short *cb, const double *win)
 {
-    if (lu_split && !(c->scanflags & LAY_SF_CHANGED))
+    if (u->split && !(c->scanflags & LAY_SF_CHANGED))
         return;
     if (!l_compmgrid(c->lx, c->ux, cb[0], cb[1]) || !l_compmgrid(c->ly, c->uy, cb[2], cb[3]))
         return;
     int elig = 0;
     for (int i = 0; i < c->levcnt && !elig; i++)
-        elig = eligible(&c->levels[i]);
+        elig = eligible(u, &c->levels[i]);
     if (!elig)
         return;
     int type = validx(c->poolidx) ? pooll[c->poolidx]->type : -1;
-    if (lu_pkind == PC_SPLIT) {
+    if (u->pkind == PC_SPLIT) {
         if (type != LAY_PT_UNREF && type != LAY_PT_NREF && type != LAY_PT_DRILL)
             return;
-    } else if (c->layer != LAY_NOTSET && c->layer >= 0 && lu_player >= 0 &&
-               c->layer != lu_player) {
+    } else if (c->layer != LAY_NOTSET && c->layer >= 0 && u->player >= 0 &&
+               c->layer != u->player) {
         return;
     }
     scanrlx = win[0];
     scanrly = win[1];
     scanrux = win[2];
     scanruy = win[3];
-    if (l_scanflist(c, 0, 0, 0, 0, lu_pkind == PC_SPLIT, cmpmac, cmppoly, cmppath, nullptr,
-                    cmpdrill, nullptr, nullptr) != 0)
-        lu_err = 1;
+    const lay_scancbs cbs{u, cmpmac, cmppoly, cmppath, nullptr, cmpdrill, nullptr, nullptr};
+    if (li_scanflistc(c, 0, 0, 0, 0, u->pkind == PC_SPLIT, &cbs) != 0)
+        u->err = 1;
 }
 
-// Compares the piece described in lu_p* with the candidates: every node from
+// Compares the piece described in the piece fields with the candidates: every node from
 // the end of the figure list to its start, or in a split the members from
 // the end down to the node being assigned.
-static void search(double lx, double ly, double ux, double uy)
+static void search(lu_work *u, double lx, double ly, double ux, double uy)
 {
     short cb[4];
     l_convmgrid(lx, ux, &cb[0], &cb[1]);
     l_convmgrid(ly, uy, &cb[2], &cb[3]);
     double win[4] = {lx, ly, ux, uy};
     double sv[4] = {scanrlx, scanrly, scanrux, scanruy};
-    if (lu_split && lu_boff && cb[0] <= cb[1] && cb[2] <= cb[3]) {
+    if (u->split && u->boff && cb[0] <= cb[1] && cb[2] <= cb[3]) {
         int b0 = LU_NB * LU_NB;
-        for (int e = lu_boff[b0]; e < lu_boff[b0 + 1] && !lu_err; e++) {
-            if (lu_bent[e] > lu_mempos)
+        for (int e = u->boff[b0]; e < u->boff[b0 + 1] && !u->err; e++) {
+            if (u->bent[e] > u->mempos)
                 break;
-            compare(lu_mem[lu_bent[e]], cb, win);
+            compare(u, u->mem[u->bent[e]], cb, win);
         }
-        for (int bx = cb[0] >> LU_BSHIFT; bx <= cb[1] >> LU_BSHIFT && !lu_err; bx++)
-            for (int by = cb[2] >> LU_BSHIFT; by <= cb[3] >> LU_BSHIFT && !lu_err; by++) {
+        for (int bx = cb[0] >> LU_BSHIFT; bx <= cb[1] >> LU_BSHIFT && !u->err; bx++)
+            for (int by = cb[2] >> LU_BSHIFT; by <= cb[3] >> LU_BSHIFT && !u->err; by++) {
                 int b = bx * LU_NB + by;
-                for (int e = lu_boff[b]; e < lu_boff[b + 1] && !lu_err; e++) {
-                    if (lu_bent[e] > lu_mempos)
+                for (int e = u->boff[b]; e < u->boff[b + 1] && !u->err; e++) {
+                    if (u->bent[e] > u->mempos)
                         break;
-                    compare(lu_mem[lu_bent[e]], cb, win);
+                    compare(u, u->mem[u->bent[e]], cb, win);
                 }
             }
-    } else if (lu_split) {
-        for (int k = 0; k <= lu_mempos && k < lu_memn && !lu_err; k++)
-            compare(lu_mem[k], cb, win);
+    } else if (u->split) {
+        for (int k = 0; k <= u->mempos && k < u->memn && !u->err; k++)
+            compare(u, u->mem[k], cb, win);
     } else {
-        for (lay_figure_node *c = figlend; c && !lu_err; c = c->prev)
-            compare(c, cb, win);
+        for (lay_figure_node *c = figlend; c && !u->err; c = c->prev)
+            compare(u, c, cb, win);
     }
     scanrlx = sv[0];
     scanrly = sv[1];
@@ -363,101 +375,106 @@ static void search(double lx, double ly, double ux, double uy)
 // ---- Level callbacks: the pieces of the node being assigned ------------------
 
 // Before a piece: 1 when it is to be compared now, 0 when it is passed over.
-static int prepiece(int *slot)
+static int prepiece(lu_work *u, int *slot)
 {
     if (!slot)
         return 0;
-    if (slot == lu_pend)
+    if (slot == u->pend)
         return 1;
     if (*slot >= 0) {
-        finishpend();
+        finishpend(u);
         return 0;
     }
-    if (*slot != lu_assign)
+    if (*slot != u->assign)
         return 0;
-    finishpend();
-    lu_pend = slot;
-    *slot = -2;
+    finishpend(u);
+    u->pend = slot;
+    *slot = LAY_SLOTPEND;
     return 1;
 }
 
-static int ownmac(lay_macro_header *mac, int, int, const char *, void *, int *slot)
+static int ownmac(void *ctx, lay_macro_header *mac, int, int, const char *, void *, int *slot)
 {
-    if (mac->ddbclass == PADSTACKCLASS && slot && slot != lu_pend && *slot != lu_assign) {
+    lu_work *u = static_cast<lu_work *>(ctx);
+    if (mac->ddbclass == DDB_CL_PADSTACK && slot && slot != u->pend && *slot != u->assign) {
         if (*slot >= 0)
-            finishpend();
-        return lu_err ? -1 : 0;
+            finishpend(u);
+        return u->err ? -1 : 0;
     }
     return 2;
 }
 
-static int ownpoly(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int, int *slot)
+static int ownpoly(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int,
+                   int *slot)
 {
-    if (!prepiece(slot))
-        return lu_err ? -1 : 0;
+    lu_work *u = static_cast<lu_work *>(ctx);
+    if (!prepiece(u, slot))
+        return u->err ? -1 : 0;
     if (!takespart(layer) || rec->npoints < 1)
         return 0;
     if (p_polyrange(pts, rec->npoints) != 0)
         return 0;
     double lx = p_polyxmin, ly = p_polyymin, ux = p_polyxmax, uy = p_polyymax;
-    lu_ppts = pts;
-    lu_pn = rec->npoints;
-    lu_player = layer;
-    lu_pwidth = 0;
+    u->ppts = pts;
+    u->pn = rec->npoints;
+    u->player = layer;
+    u->pwidth = 0;
     if (rec->ptype == LAY_POLY_SPLIT) {
         if (layer < LAY_POWLAY0 || layer >= LAY_POWLAY0 + LAY_NPOWLAY)
             return 0;
-        lu_pkind = PC_SPLIT;
-        lu_pslay = layer - LAY_POWLAY0;
+        u->pkind = PC_SPLIT;
+        u->pslay = layer - LAY_POWLAY0;
     } else {
-        lu_pkind = PC_POLY;
+        u->pkind = PC_POLY;
     }
-    search(lx, ly, ux, uy);
-    return lu_err ? -1 : 0;
+    search(u, lx, ly, ux, uy);
+    return u->err ? -1 : 0;
 }
 
-static int ownpath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *slot)
+static int ownpath(void *ctx, lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *slot)
 {
-    if (!prepiece(slot))
-        return lu_err ? -1 : 0;
+    lu_work *u = static_cast<lu_work *>(ctx);
+    if (!prepiece(u, slot))
+        return u->err ? -1 : 0;
     if (!takespart(layer) || rec->npoints < 1)
         return 0;
     if (p_polyrange(pts, rec->npoints) != 0)
         return 0;
     double h = rec->width / 2;
     double lx = p_polyxmin - h, ly = p_polyymin - h, ux = p_polyxmax + h, uy = p_polyymax + h;
-    lu_pkind = PC_PATH;
-    lu_ppts = pts;
-    lu_pn = rec->npoints;
-    lu_player = layer;
-    lu_pwidth = rec->width;
-    lu_ppart = l_getscpartrpidx();
-    search(lx, ly, ux, uy);
-    return lu_err ? -1 : 0;
+    u->pkind = PC_PATH;
+    u->ppts = pts;
+    u->pn = rec->npoints;
+    u->player = layer;
+    u->pwidth = rec->width;
+    u->ppart = l_getscpartrpidx();
+    search(u, lx, ly, ux, uy);
+    return u->err ? -1 : 0;
 }
 
 // A drill hole joins the power layers of its net: the layer itself, or on a
 // layer with split planes the area under the hole when it carries that net.
-static int owndrill(lay_drill_rec *, double x, double y, int, int net, int *slot)
+static int owndrill(void *ctx, lay_drill_rec *, double x, double y, int, int net, int *slot)
 {
-    if (!prepiece(slot))
-        return lu_err ? -1 : 0;
+    lu_work *u = static_cast<lu_work *>(ctx);
+    if (!prepiece(u, slot))
+        return u->err ? -1 : 0;
     if (net < 0)
         return 0;
-    for (int l = 0; l < LAY_NPOWLAY && !lu_err; l++) {
+    for (int l = 0; l < LAY_NPOWLAY && !u->err; l++) {
         if (powsppidx[l] < 0) {
-            if (powlaynum(&cp, l) == net && powlevel[l] >= 0 && powlevel[l] != *lu_pend)
-                joinlev(powlevel[l]);
+            if (powlaynum(&cp, l) == net && powlevel[l] >= 0 && powlevel[l] != *u->pend)
+                joinlev(u, powlevel[l]);
             continue;
         }
         int *ps;
         int n = l_getpowspcon(x, y, l, &ps);
         if (n == -2)
             return -1;
-        if (n == net && ps && *ps >= 0 && *ps != *lu_pend)
-            joinlev(*ps);
+        if (n == net && ps && *ps >= 0 && *ps != *u->pend)
+            joinlev(u, *ps);
     }
-    return lu_err ? -1 : 0;
+    return u->err ? -1 : 0;
 }
 
 static int hasvalue(const lay_figure_node *n, int v)
@@ -468,39 +485,39 @@ static int hasvalue(const lay_figure_node *n, int v)
     return 0;
 }
 
-// Assigns the slots of the node that hold lu_assign. A slot that no piece of
+// Assigns the slots of the node that hold u->assign. A slot that no piece of
 // the scan reached (a padstack without copper, a polygon hidden by its
 // mirror visibility) gets a level of its own, so that every slot of a valid
 // node holds a level.
-static void assignnode(lay_figure_node *n)
+static void assignnode(lu_work *u, lay_figure_node *n)
 {
-    lu_node = n;
-    lu_pend = nullptr;
-    if (l_scanflist(n, 0, 0, 0, 0, 1, ownmac, ownpoly, ownpath, nullptr, owndrill, nullptr,
-                    nullptr) != 0)
-        lu_err = 1;
-    finishpend();
-    for (int i = 0; i < n->levcnt && !lu_err; i++)
-        if (n->levels[i] == lu_assign || n->levels[i] == -2) {
+    u->node = n;
+    u->pend = nullptr;
+    const lay_scancbs cbs{u, ownmac, ownpoly, ownpath, nullptr, owndrill, nullptr, nullptr};
+    if (li_scanflistc(n, 0, 0, 0, 0, 1, &cbs) != 0)
+        u->err = 1;
+    finishpend(u);
+    for (int i = 0; i < n->levcnt && !u->err; i++)
+        if (n->levels[i] == u->assign || n->levels[i] == LAY_SLOTPEND) {
             int l = getnewlevel();
             if (l < 0)
-                lu_err = 1;
+                u->err = 1;
             else
                 n->levels[i] = l;
         }
-    lu_node = nullptr;
+    u->node = nullptr;
 }
 
 // Each power layer whose level is `value` gets a new level, which the other
 // power layers of the same net join.
-static void asspowlaylev(int value)
+static void asspowlaylev(lu_work *u, int value)
 {
-    for (int l = 0; l < LAY_NPOWLAY && !lu_err; l++) {
+    for (int l = 0; l < LAY_NPOWLAY && !u->err; l++) {
         if (powlevel[l] != value)
             continue;
         int nl = getnewlevel();
         if (nl < 0) {
-            lu_err = 1;
+            u->err = 1;
             return;
         }
         powlevel[l] = nl;
@@ -509,7 +526,7 @@ static void asspowlaylev(int value)
             continue;
         for (int m = 0; m < LAY_NPOWLAY; m++)
             if (m != l && cp.powlaynet[m] == t && powlevel[m] >= 0)
-                mergelev(powlevel[m], powlevel[l]);
+                mergelev(u, powlevel[m], powlevel[l]);
     }
 }
 
@@ -524,9 +541,9 @@ static void clearflag2(void)
 // The bucket of a member, or LU_NB^2 (every search) for a wide box; calls
 // f(member index, bucket) for each bucket it lies in.
 template <typename F>
-static void forbuckets(int k, F f)
+static void forbuckets(lu_work *u, int k, F f)
 {
-    const lay_figure_node *c = lu_mem[k];
+    const lay_figure_node *c = u->mem[k];
     int x0 = c->lx >> LU_BSHIFT, x1 = c->ux >> LU_BSHIFT;
     int y0 = c->ly >> LU_BSHIFT, y1 = c->uy >> LU_BSHIFT;
     if (c->lx > c->ux || c->ly > c->uy || x1 - x0 >= LU_WIDE || y1 - y0 >= LU_WIDE) {
@@ -540,33 +557,33 @@ static void forbuckets(int k, F f)
 
 // Sorts the members into the buckets; without memory the search walks all
 // members instead.
-static void buildbuckets(void)
+static void buildbuckets(lu_work *u)
 {
     int nb = LU_NB * LU_NB + 1;
-    lu_boff = static_cast<int *>(m_malloc(sizeof(int) * (nb + 1)));
-    if (!lu_boff)
+    u->boff = static_cast<int *>(m_malloc(sizeof(int) * (nb + 1)));
+    if (!u->boff)
         return;
     for (int b = 0; b <= nb; b++)
-        lu_boff[b] = 0;
-    for (int k = 0; k < lu_memn; k++)
-        forbuckets(k, [](int b) { lu_boff[b + 1]++; });
+        u->boff[b] = 0;
+    for (int k = 0; k < u->memn; k++)
+        forbuckets(u, k, [u](int b) { u->boff[b + 1]++; });
     for (int b = 0; b < nb; b++)
-        lu_boff[b + 1] += lu_boff[b];
-    lu_bent = static_cast<int *>(m_malloc(sizeof(int) * (lu_boff[nb] ? lu_boff[nb] : 1)));
-    if (!lu_bent) {
-        m_free(lu_boff);
-        lu_boff = nullptr;
+        u->boff[b + 1] += u->boff[b];
+    u->bent = static_cast<int *>(m_malloc(sizeof(int) * (u->boff[nb] ? u->boff[nb] : 1)));
+    if (!u->bent) {
+        m_free(u->boff);
+        u->boff = nullptr;
         return;
     }
     // Filled with the offsets moved one bucket on, then put back.
-    for (int k = 0; k < lu_memn; k++)
-        forbuckets(k, [k](int b) { lu_bent[lu_boff[b]++] = k; });
+    for (int k = 0; k < u->memn; k++)
+        forbuckets(u, k, [u, k](int b) { u->bent[u->boff[b]++] = k; });
     for (int b = nb; b > 0; b--)
-        lu_boff[b] = lu_boff[b - 1];
-    lu_boff[0] = 0;
+        u->boff[b] = u->boff[b - 1];
+    u->boff[0] = 0;
 }
 
-static void reconlevel(int L)
+static void reconlevel(lu_work *u, int L)
 {
     if (L < 0 || L >= levin)
         return;
@@ -578,86 +595,88 @@ static void reconlevel(int L)
     lay_figure_node **mem =
         static_cast<lay_figure_node **>(m_malloc(sizeof(lay_figure_node *) * (n ? n : 1)));
     if (!mem) {
-        lu_err = 1;
+        u->err = 1;
         return;
     }
     n = 0;
     for (lay_figure_node *f = figlend; f; f = f->prev)
         if (f->scanflags & LAY_SF_CHANGED)
             mem[n++] = f;
-    int sb = lu_base, sa = lu_assign, ss = lu_split;
-    lu_base = levin;
-    lu_assign = -1;
-    lu_split = 1;
-    lu_mem = mem;
-    lu_memn = n;
-    buildbuckets();
-    asspowlaylev(-1);
-    for (lu_mempos = 0; lu_mempos < n && !lu_err; lu_mempos++)
-        if (hasvalue(mem[lu_mempos], -1))
-            assignnode(mem[lu_mempos]);
+    int sb = u->base, sa = u->assign, ss = u->split;
+    u->base = levin;
+    u->assign = -1;
+    u->split = 1;
+    u->mem = mem;
+    u->memn = n;
+    buildbuckets(u);
+    asspowlaylev(u, -1);
+    for (u->mempos = 0; u->mempos < n && !u->err; u->mempos++)
+        if (hasvalue(mem[u->mempos], -1))
+            assignnode(u, mem[u->mempos]);
     m_free(mem);
-    m_free(lu_boff);
-    m_free(lu_bent);
-    lu_boff = lu_bent = nullptr;
-    lu_mem = nullptr;
-    lu_memn = 0;
-    lu_base = sb;
-    lu_assign = sa;
-    lu_split = ss;
+    m_free(u->boff);
+    m_free(u->bent);
+    u->boff = u->bent = nullptr;
+    u->mem = nullptr;
+    u->memn = 0;
+    u->base = sb;
+    u->assign = sa;
+    u->split = ss;
 }
 
-// A drill hole of a via or part on power layer lu_lay joins the layer's
+// A drill hole of a via or part on power layer u->lay joins the layer's
 // level, or the level of the split plane area under it, when the nets agree.
-static int upddrill(lay_drill_rec *, double x, double y, int, int net, int *slot)
+static int upddrill(void *ctx, lay_drill_rec *, double x, double y, int, int net, int *slot)
 {
+    lu_work *u = static_cast<lu_work *>(ctx);
     if (!slot || *slot < 0 || net < 0)
         return 0;
-    if (powsppidx[lu_lay] < 0) {
-        if (powlaynum(&cp, lu_lay) == net)
-            mergelev(*slot, powlevel[lu_lay]);
+    if (powsppidx[u->lay] < 0) {
+        if (powlaynum(&cp, u->lay) == net)
+            mergelev(u, *slot, powlevel[u->lay]);
         return 0;
     }
     int *ps;
-    int n = l_getpowspcon(x, y, lu_lay, &ps);
+    int n = l_getpowspcon(x, y, u->lay, &ps);
     if (n == -2)
         return -1;
     if (n == net && ps)
-        mergelev(*slot, *ps);
+        mergelev(u, *slot, *ps);
     return 0;
 }
 
-static int passpoly(lay_poly_rec *, lay_poly_point *, int, int, int, int *)
+static int passpoly(void *, lay_poly_rec *, lay_poly_point *, int, int, int, int *)
 {
     return 0;
 }
 
-static int passpath(lay_path_rec *, lay_poly_point *, int, int, int *)
+static int passpath(void *, lay_path_rec *, lay_poly_point *, int, int, int *)
 {
     return 0;
 }
 
-static int passdrill(lay_drill_rec *, double, double, int, int, int *)
+static int passdrill(void *, lay_drill_rec *, double, double, int, int, int *)
 {
     return 0;
 }
 
 // Connects the drill holes to the power layers whose planes or net changed.
-static void updpowlay(void)
+static void updpowlay(lu_work *u)
 {
-    for (int l = 0; l < LAY_NPOWLAY && !lu_err; l++) {
+    for (int l = 0; l < LAY_NPOWLAY && !u->err; l++) {
         int netchg = cp.powlaynet[l] != lpcptr->powlaynet[l];
-        if (!li_powconchg[l] && !lu_psupd[l] && !(netchg && powlevel[l] >= 0))
+        if (!li_powconchg[l] && !u->psupd[l] && !(netchg && powlevel[l] >= 0))
             continue;
-        lu_lay = l;
-        for (lay_figure_node *n = figlend; n && !lu_err; n = n->prev) {
+        u->lay = l;
+        for (lay_figure_node *n = figlend; n && !u->err; n = n->prev) {
             int type = validx(n->poolidx) ? pooll[n->poolidx]->type : -1;
             if (n->levcnt <= 0 ||
                 (type != LAY_PT_UNREF && type != LAY_PT_NREF && type != LAY_PT_DRILL))
                 continue;
-            if (l_scanflist(n, 0, 0, 0, 0, 1, nullptr, passpoly, passpath, nullptr, upddrill,
-                            nullptr, nullptr) != 0)
-                lu_err = 1;
+            const lay_scancbs cbs{u,       nullptr,  passpoly, passpath,
+                                  nullptr, upddrill, nullptr,  nullptr};
+            if (li_scanflistc(n, 0, 0, 0, 0, 1, &cbs) != 0)
+                u->err = 1;
         }
         li_powconchg[l] = 0;
     }
@@ -669,27 +688,27 @@ static int hasassign(const lay_figure_node *n)
 }
 
 // Assigns every unassigned slot of the figure list.
-static void updatelevels(lay_progcb cb, int total)
+static void updatelevels(lu_work *u, lay_progcb cb, int total)
 {
-    lu_assign = LAY_NOTSET;
-    lu_base = 0;
-    lu_split = 0;
-    asspowlaylev(LAY_NOTSET);
-    if (lu_err)
+    u->assign = LAY_NOTSET;
+    u->base = 0;
+    u->split = 0;
+    asspowlaylev(u, LAY_NOTSET);
+    if (u->err)
         return;
     if (cb && cb(0, total) != 0) {
-        lu_err = 1;
+        u->err = 1;
         return;
     }
     int i = 0;
-    for (lay_figure_node *n = figlend; n && !lu_err; n = n->prev) {
+    for (lay_figure_node *n = figlend; n && !u->err; n = n->prev) {
         if (hasassign(n))
-            assignnode(n);
+            assignnode(u, n);
         if (cb && cb(++i, total) != 0)
-            lu_err = 1;
+            u->err = 1;
     }
-    if (!lu_err)
-        updpowlay();
+    if (!u->err)
+        updpowlay(u);
 }
 
 // Flags (re-check) the holders of every level marked -3 and sets those
@@ -698,33 +717,34 @@ static void markrecheck(void)
 {
     int any = 0;
     for (int i = 0; i < levin && !any; i++)
-        any = levil[i] == -3;
+        any = levil[i] == LAY_LEVRECHECK;
     if (!any)
         return;
     for (lay_figure_node *n = figlold; n; n = n->hnext)
         for (int i = 0; i < n->levcnt; i++)
-            if (n->levels[i] >= 0 && levil[n->levels[i]] == -3)
+            if (n->levels[i] >= 0 && levil[n->levels[i]] == LAY_LEVRECHECK)
                 n->scanflags |= LAY_SF_RECHECK;
     for (int i = 0; i < levin; i++)
-        if (levil[i] == -3)
-            levil[i] = -2;
+        if (levil[i] == LAY_LEVRECHECK)
+            levil[i] = LAY_LEVNONET;
 }
 
 // ---- Nets of levels ----------------------------------------------------------
 
 // Macro callback over a part: each padstack of a pin with a net gives that
 // net to its level, or makes the level a short between nets.
-static int pintreemac(lay_macro_header *mac, int, int, const char *, void *netrec, int *slot)
+static int pintreemac(void *, lay_macro_header *mac, int, int, const char *, void *netrec,
+                      int *slot)
 {
-    if (mac->ddbclass != PADSTACKCLASS)
+    if (mac->ddbclass != DDB_CL_PADSTACK)
         return 2;
     const lay_con_pin *pin = static_cast<const lay_con_pin *>(netrec);
     if (pin && pin->netnum >= 0 && slot && *slot >= 0 && *slot < levin) {
         int &v = levil[*slot];
-        if (v == -2)
+        if (v == LAY_LEVNONET)
             v = pin->netnum;
         else if (v != pin->netnum)
-            v = -1;
+            v = LAY_LEVSHORT;
         dirtynet(pin->netnum);
     }
     return 0;
@@ -762,21 +782,22 @@ static void dirtynode(const lay_figure_node *n)
     }
 }
 
-static void updnets(int full)
+static void updnets(lu_work *u, int full)
 {
     for (lay_figure_node *n = figlold; n; n = n->hnext)
         if (l_cvalfelem(n) != l_pvalfelem(n))
             dirtynode(n);
-    for (lay_figure_node *n = figlist; n && !lu_err; n = n->next) {
+    for (lay_figure_node *n = figlist; n && !u->err; n = n->next) {
         if (!full && !(n->scanflags & LAY_SF_RECHECK) && l_pvalfelem(n))
             continue;
         if (!validx(n->poolidx) || !pooll[n->poolidx]->data)
             continue;
         int type = pooll[n->poolidx]->type;
         if (type == LAY_PT_NREF) {
-            if (l_scanflist(n, 0, 0, 0, 0, 1, pintreemac, passpoly, passpath, nullptr,
-                            passdrill, nullptr, nullptr) != 0)
-                lu_err = 1;
+            const lay_scancbs cbs{u,       pintreemac, passpoly, passpath,
+                                  nullptr, passdrill,  nullptr,  nullptr};
+            if (li_scanflistc(n, 0, 0, 0, 0, 1, &cbs) != 0)
+                u->err = 1;
         } else if (type == LAY_PT_UNREF || type == LAY_PT_PATH) {
             updtracevia(n);
         }
@@ -813,18 +834,18 @@ static int psrecycled(int idx, int l)
 // Splits the levels of split planes of power layer l whose reconnect mark
 // is set (a plane inside changed). A plane that went can uncover planes
 // inside it, so the layer's drill holes are connected again afterwards.
-static void psreconnect(int idx, int l)
+static void psreconnect(lu_work *u, int idx, int l)
 {
-    for (; idx >= 0 && !lu_err; idx = pooll[idx]->next) {
+    for (; idx >= 0 && !u->err; idx = pooll[idx]->next) {
         lay_powsp_node *d = static_cast<lay_powsp_node *>(pooll[idx]->data);
         if (d->reconnect) {
             d->reconnect = 0;
-            lu_psupd[l] = 1;
+            u->psupd[l] = 1;
             lay_figure_node *f = d->fnode;
             if (f && l_cvalfelem(f) && f->levcnt > 0 && f->levels[0] >= 0)
-                reconlevel(f->levels[0]);
+                reconlevel(u, f->levels[0]);
         }
-        psreconnect(pooll[idx]->sub, l);
+        psreconnect(u, pooll[idx]->sub, l);
     }
 }
 
@@ -897,55 +918,56 @@ static void freeslots(lay_figure_node *n)
 }
 
 // Steps of the update that keep the levels before the new nodes get slots.
-static int splitlevels(int full, int splitchg)
+static int splitlevels(lu_work *u, int full, int splitchg)
 {
     for (int l = 0; l < LAY_NPOWLAY; l++)
         if (psrecycled(powsppidx[l], l))
             splitchg = 1;
     if ((splitchg || full) && li_buildpowsptree(full) != 0)
         return -1;
-    for (int l = 0; l < LAY_NPOWLAY && !lu_err; l++)
+    for (int l = 0; l < LAY_NPOWLAY && !u->err; l++)
         if ((cp.powlaynet[l] != lpcptr->powlaynet[l] || li_powconchg[l]) && powlevel[l] >= 0)
-            reconlevel(powlevel[l]);
-    for (int l = 0; l < LAY_NPOWLAY && !lu_err; l++)
-        psreconnect(powsppidx[l], l);
+            reconlevel(u, powlevel[l]);
+    for (int l = 0; l < LAY_NPOWLAY && !u->err; l++)
+        psreconnect(u, powsppidx[l], l);
     if (cp.toplayer != lpcptr->toplayer)
         for (lay_figure_node *n = figlist; n; n = n->next)
             if (n->levcnt > 0 && pslaydep(n->poolidx))
                 li_frcreconelem(n);
-    for (lay_figure_node *n = figlold; n && !lu_err; n = n->hnext) {
+    for (lay_figure_node *n = figlold; n && !u->err; n = n->hnext) {
         if (l_cvalfelem(n) || n->levcnt == LAY_NOTSET)
             continue;
-        for (int i = 0; i < n->levcnt && !lu_err; i++)
+        for (int i = 0; i < n->levcnt && !u->err; i++)
             if (n->levels[i] >= 0)
-                reconlevel(n->levels[i]);
-        if (!lu_err)
+                reconlevel(u, n->levels[i]);
+        if (!u->err)
             freeslots(n);
     }
-    return lu_err ? -1 : 0;
+    return u->err ? -1 : 0;
 }
 
 // A failed update leaves a state that the retry can finish: the netlist
 // changes it applied are taken back, slots caught between values (-1 split,
 // -2 being assigned) become unassigned, and the retry derives every net.
 
-static int failupd(void)
+static int failupd(lu_work *u)
 {
     endapplied(1);
     for (lay_figure_node *n = figlold; n; n = n->hnext)
         for (int i = 0; i < n->levcnt; i++)
-            if (n->levels[i] == -1 || n->levels[i] == -2)
+            if (n->levels[i] == LAY_SLOTSPLIT || n->levels[i] == LAY_SLOTPEND)
                 n->levels[i] = LAY_NOTSET;
-    lu_pend = nullptr;
+    u->pend = nullptr;
     lu_renets = 1;
     return -1;
 }
 
 int selsetup(int levels, int full, lay_progcb cb)
 {
+    lu_work *u = &lu_w;
     if (!figlchanged)
         return 0;
-    startupd();
+    startupd(u);
     int total = 0;
     for (lay_figure_node *n = figlist; n; n = n->next) {
         n->scanflags = 0;
@@ -955,22 +977,22 @@ int selsetup(int levels, int full, lay_progcb cb)
         return -1;
     int splitchg = 0;
     if (levels && applychanges(&splitchg) != 0)
-        return failupd();
+        return failupd(u);
     updboxes();
-    if (levels && splitlevels(full, splitchg) != 0)
-        return failupd();
+    if (levels && splitlevels(u, full, splitchg) != 0)
+        return failupd(u);
     if (allocslots() != 0)
-        return failupd();
+        return failupd(u);
     l_updstate();
     if (levels) {
-        updatelevels(cb, total);
-        if (lu_err)
-            return failupd();
+        updatelevels(u, cb, total);
+        if (u->err)
+            return failupd(u);
         markrecheck();
-        if (planclass == 100) {
-            updnets(full || lu_renets);
-            if (lu_err)
-                return failupd();
+        if (planclass == DDB_CL_LAYOUT) {
+            updnets(u, full || lu_renets);
+            if (u->err)
+                return failupd(u);
         }
     }
     endapplied(0);

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/filesys.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
@@ -102,8 +103,7 @@ char *ll_textunbind()
 static int textroom(size_t more)
 {
     if (lltextlen + more > LL_MAXTEXT) {
-        d_errstat = DDB_EDAMAGED;
-        return -1;
+        return D_DAMAGED();
     }
     size_t need = lltextlen + more + 1;
     if (need <= lltextcap)
@@ -438,8 +438,7 @@ static int appswaps()
     for (int i = 0; i < llswapcnt; i++) {
         const ll_swap_entry *e = &llswapl[i];
         if (e->group < 0 || e->block < -1 || e->sub < -1 || e->inner < -1) {
-            d_errstat = DDB_EDAMAGED;
-            return -1;
+            return D_DAMAGED();
         }
     }
     int *ix = static_cast<int *>(m_malloc(sizeof(int) * static_cast<size_t>(llswapcnt)));
@@ -522,8 +521,7 @@ static int loadpnlrec(ddb_handle h, int code, ll_pnl_rec *r)
                    ? -1
                    : 0;
     }
-    d_errstat = DDB_EDAMAGED;
-    return -1;
+    return D_DAMAGED();
 }
 
 static int storepnlrec(ddb_handle h, const ll_pnl_rec *r)
@@ -854,8 +852,7 @@ static int dumpentry(ddb_handle h, const char *part)
                 return -1;
             break;
         default:
-            d_errstat = DDB_EDAMAGED;
-            return -1;
+            return D_DAMAGED();
         }
     }
 }

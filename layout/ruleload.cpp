@@ -10,8 +10,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/ddbclass.h"
 #include "base/fileacc.h"
 #include "base/memalloc.h"
+#include "base/memlist.h"
 #include "layout/rulecode_int.h"
 
 rl_exent exstk[RL_EXSTKMAX];
@@ -131,15 +133,7 @@ static void freeload(void)
 
 static int growints(int **l, int n, int *cap, int step)
 {
-    if (n < *cap)
-        return 0;
-    int *a = static_cast<int *>(*l ? m_realloc(*l, (*cap + step) * sizeof(int))
-                                   : m_malloc((*cap + step) * sizeof(int)));
-    if (!a)
-        return rl_memerr();
-    *l = a;
-    *cap += step;
-    return 0;
+    return m_growlist(l, n, cap, step) != 0 ? rl_memerr() : 0;
 }
 
 // Position of load number num in the map, or -(insertion position) - 1.
@@ -420,16 +414,11 @@ static int opvdef(const rl_loadsrc *src)
     }
     pos = -pos - 1;
     if (loadvln == loadvlcap) {
-        rl_vlent *a = static_cast<rl_vlent *>(
-            loadvl ? m_realloc(loadvl, (loadvlcap + RL_VLSTEP) * sizeof(rl_vlent))
-                   : m_malloc((loadvlcap + RL_VLSTEP) * sizeof(rl_vlent)));
-        if (!a) {
+        if (m_growlist(&loadvl, loadvln, &loadvlcap, RL_VLSTEP) != 0) {
             if (created)
                 rl_relvar(v->id);
             return rl_memerr();
         }
-        loadvl = a;
-        loadvlcap += RL_VLSTEP;
     }
     v->type = type;
     memmove(&loadvl[pos + 1], &loadvl[pos], (loadvln - pos) * sizeof(rl_vlent));
@@ -715,7 +704,7 @@ int rl_loadprog(const rl_loadsrc *src, rl_rule_des *rule)
 // ---------------------------------------------------------------------------
 // Rule elements
 
-#define RL_RULECLASS 1400       // element class of a rule in the rule database
+#define RL_RULECLASS DDB_CL_RULE    // element class of a rule in the rule database
 
 static int elemint(void *ctx, int *v)
 {

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/ddbclass.h"
 #include "base/memalloc.h"
 #include "layout/layfont.h"
 #include "layout/layitem.h"
@@ -15,6 +16,7 @@
 #include "layout/laynet.h"
 #include "layout/laynet_int.h"
 #include "layout/laypowsp.h"
+#include "layout/layrec.h"
 #include "layout/laysize.h"
 #include "layout/polybuf.h"
 
@@ -88,17 +90,10 @@ static int nomem(void)
     return -1;
 }
 
-// Pool entry for a record block; -1 (and the block freed) when out of memory.
-static int newentry(void *blk, int type)
+// The pool index of a record just made; -1 is memory exhausted.
+static int newentry(int idx)
 {
-    if (!blk)
-        return nomem();
-    int idx = l_creapool(blk, type);
-    if (idx < 0) {
-        m_free(blk);
-        return nomem();
-    }
-    return idx;
+    return idx < 0 ? nomem() : idx;
 }
 
 int bgi_poly(int layer, int ptype, int net, const double *xy, const unsigned char *kinds, int n)
@@ -118,21 +113,9 @@ int bgi_poly(int layer, int ptype, int net, const double *xy, const unsigned cha
             return r == -2 ? nomem() : (bg_errstat = BG_EPARAM, -1);
         }
     }
-    int np = p_polyn;
-    lay_poly_rec *p = static_cast<lay_poly_rec *>(
-        l_dimdatablk(np, sizeof(lay_poly_rec), sizeof(lay_poly_point)));
-    if (!p) {
-        p_clearpoly();
-        return nomem();
-    }
-    p->layer = layer;
-    p->net = net;
-    p->ptype = static_cast<unsigned char>(ptype);
-    p->mirvis = 0;
-    p->npoints = np;
-    memcpy(p->points, p_polyl, sizeof(lay_poly_point) * np);
+    int idx = li_newpoly(layer, net, ptype, 0, p_polyl, p_polyn);
     p_clearpoly();
-    return newentry(p, LAY_PT_POLY);
+    return newentry(idx);
 }
 
 int bgi_rect(int layer, int ptype, int net, double lx, double ly, double ux, double uy)
@@ -144,19 +127,15 @@ int bgi_rect(int layer, int ptype, int net, double lx, double ly, double ux, dou
 int bgi_path(int layer, double width, int net, const double *xy, const unsigned char *kinds,
              int n)
 {
-    lay_path_rec *p = static_cast<lay_path_rec *>(
-        l_dimdatablk(n, sizeof(lay_path_rec), sizeof(lay_poly_point)));
-    if (!p)
+    int idx = li_newpath(static_cast<float>(width), layer, net, nullptr, n);
+    if (idx < 0)
         return nomem();
-    p->width = static_cast<float>(width);
-    p->layer = layer;
-    p->net = net;
-    p->npoints = n;
+    lay_path_rec *p = static_cast<lay_path_rec *>(pooll[idx]->data);
     for (int i = 0; i < n; i++)
         p->points[i] = lay_poly_point{static_cast<float>(xy[2 * i]),
                                       static_cast<float>(xy[2 * i + 1]),
                                       static_cast<unsigned char>(kinds ? kinds[i] : 0)};
-    return newentry(p, LAY_PT_PATH);
+    return idx;
 }
 
 int bgi_line(int layer, int net, double x1, double y1, double x2, double y2)
@@ -167,73 +146,33 @@ int bgi_line(int layer, int net, double x1, double y1, double x2, double y2)
 
 int bgi_text(const char *s, int layer, double x, double y, double size, int mode)
 {
-    int len = static_cast<int>(strlen(s));
-    lay_text_rec *t = static_cast<lay_text_rec *>(l_dimdatablk(len + 1, sizeof(lay_text_rec), 1));
-    if (!t)
-        return nomem();
-    t->x = static_cast<float>(x);
-    t->y = static_cast<float>(y);
-    t->angle = 0.0f;
-    t->size = static_cast<float>(size);
-    t->layer = layer;
-    t->mirror = 0;
-    t->mode = static_cast<unsigned char>(mode);
-    memcpy(t->text, s, len + 1);
-    return newentry(t, LAY_PT_TEXT);
+    return newentry(li_newtext(s, static_cast<float>(x), static_cast<float>(y), 0.0f,
+                               static_cast<float>(size), layer, 0, mode));
 }
 
 int bgi_drill(double x, double y, double radius)
 {
-    lay_drill_rec *d = static_cast<lay_drill_rec *>(m_malloc(sizeof(lay_drill_rec)));
-    if (!d)
-        return nomem();
-    *d = lay_drill_rec{static_cast<float>(x), static_cast<float>(y), static_cast<float>(radius),
-                       0};
-    return newentry(d, LAY_PT_DRILL);
+    return newentry(li_newdrill(static_cast<float>(x), static_cast<float>(y),
+                                static_cast<float>(radius), 0));
 }
 
 // A reference's sub is the macro header, of which it takes one count.
-static int bindref(int idx, int mac)
-{
-    if (idx < 0)
-        return -1;
-    pooll[idx]->sub = mac;
-    pooll[mac]->refs++;
-    return idx;
-}
 
 int bgi_uref(int mac, double x, double y, int layer, int net)
 {
-    lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(m_malloc(sizeof(lay_unnamed_ref)));
-    if (!r)
-        return nomem();
-    *r = lay_unnamed_ref{static_cast<float>(x), static_cast<float>(y), 0.0f, net, layer, 0};
-    return bindref(newentry(r, LAY_PT_UNREF), mac);
+    return newentry(
+        li_newuref(mac, static_cast<float>(x), static_cast<float>(y), 0.0f, layer, 0, net));
 }
 
 int bgi_nref(int mac, const char *name, double x, double y, double angle, int mirror)
 {
-    int len = static_cast<int>(strlen(name));
-    lay_named_ref *r = static_cast<lay_named_ref *>(
-        l_dimdatablk(len + 1, sizeof(lay_named_ref), 1));
-    if (!r)
-        return nomem();
-    r->x = static_cast<float>(x);
-    r->y = static_cast<float>(y);
-    r->angle = static_cast<float>(angle);
-    r->layer = 0;
-    r->mirror = static_cast<unsigned char>(mirror);
-    memcpy(r->name, name, len + 1);
-    return bindref(newentry(r, LAY_PT_NREF), mac);
+    return newentry(li_newnref(mac, name, static_cast<float>(x), static_cast<float>(y),
+                               static_cast<float>(angle), 0, mirror));
 }
 
 int bgi_intref(int mac)
 {
-    lay_int_ref *r = static_cast<lay_int_ref *>(m_malloc(sizeof(lay_int_ref)));
-    if (!r)
-        return nomem();
-    r->kind = 0;
-    return bindref(newentry(r, LAY_PT_INTREF), mac);
+    return newentry(li_newiref(mac, 0));
 }
 
 // ---------------------------------------------------------------------------
@@ -243,7 +182,8 @@ int bgi_intref(int mac)
 
 static const char *const libnames[BGI_NLIB] = {"BGPAD", "BGVPAD", "BGTH", "BGVIA", "BGR2",
                                                "BGQ4"};
-static const int libclasses[BGI_NLIB] = {103, 103, 102, 102, 101, 101};
+static const int libclasses[BGI_NLIB] = {DDB_CL_PAD, DDB_CL_PAD, DDB_CL_PADSTACK,
+                                               DDB_CL_PADSTACK, DDB_CL_PART, DDB_CL_PART};
 
 const char *bgi_libname(int lib)
 {
@@ -515,7 +455,7 @@ static int addconpart(int i)
     if (!cpt)
         return nomem();
     cpt->macro = c->quad ? g.q4mac : g.r2mac;
-    pooll[cpt->macro]->refs++;
+    l_poolref(cpt->macro);
     int np = c->quad ? 4 : 2;
     cpt->pins = static_cast<lay_con_pin **>(m_malloc(np * sizeof(lay_con_pin *)));
     if (cpt->pins)
@@ -542,7 +482,7 @@ static int addconpart(int i)
         for (int k = 0; k < cpt->pinn; k++)
             m_free(cpt->pins[k]);
         m_free(cpt->pins);
-        pooll[cpt->macro]->refs--;
+        l_poolrel(cpt->macro);
         m_free(cpt);
         return nomem();
     }
@@ -760,7 +700,7 @@ static int buildboard(const char *file)
 {
     double u = g.u;
     // Element state of a loaded layout.
-    planclass = 100;
+    planclass = DDB_CL_LAYOUT;
     snprintf(planname, sizeof planname, "%s", g.p.name);
     snprintf(pfname, sizeof pfname, "%s", file);
     li_initpspool();

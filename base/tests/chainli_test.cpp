@@ -36,7 +36,7 @@ ProgRun run(const std::vector<std::string> &args, const std::string &next = "")
     return r;
 }
 
-const std::string bindir = std::string(KVB_BIN_DIR) + "/";
+const std::string bindir = std::string(KVB_TESTBIN_DIR) + "/";
 const std::string first = bindir + "chain_first";
 
 TEST(Chain, SwitchesWithTheProgramDirectory)

@@ -3,7 +3,7 @@
 // references, an old-format element, a multi-block element) and damaged
 // ones (bad lead bytes, over-long strings, references past the table, cut
 // records, bad headers, cut or broken files).
-//   build-test/bin/gen_element_load fuzz/corpus/element_load
+//   build-test/tests-bin/gen_element_load fuzz/corpus/element_load
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

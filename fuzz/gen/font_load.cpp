@@ -3,7 +3,7 @@
 // characters, a glyph of 33 points, a negative point count, a string for a
 // coordinate, a glyph cut short, coordinates out of range), copies of the
 // sound file with bytes changed at random, and the sound file cut in half.
-//   build-test/bin/gen_font_load fuzz/corpus/font_load
+//   build-test/tests-bin/gen_font_load fuzz/corpus/font_load
 #include <stdio.h>
 #include <stdlib.h>
 

@@ -2,7 +2,7 @@
 // given as the argument: valid files built with real insertions, deletions
 // and records, files left behind by cut-off changes, and copies with one
 // kind of damage each or with random bytes changed.
-//   build-test/bin/gen_key_data fuzz/corpus/key_data
+//   build-test/tests-bin/gen_key_data fuzz/corpus/key_data
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>

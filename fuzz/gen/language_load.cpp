@@ -1,7 +1,7 @@
 // Writes the seed corpus of fuzz/language_load.cpp: message databases with a
 // table "testmsg" (escapes, unknown and out-of-order keys, wrong conversions,
 // long texts), one without the table and damaged ones.
-//   build-test/bin/gen_language_load fuzz/corpus/language_load
+//   build-test/tests-bin/gen_language_load fuzz/corpus/language_load
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>

@@ -3,7 +3,7 @@
 // element code, a part, padstacks and pads, a class 150 element, merges and
 // macro loads, and damaged streams (unknown codes, cut records, references
 // past the table, bad counts, refused polygon points).
-//   build-test/bin/gen_layitem fuzz/corpus/layitem
+//   build-test/tests-bin/gen_layitem fuzz/corpus/layitem
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

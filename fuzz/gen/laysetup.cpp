@@ -2,7 +2,7 @@
 // element (every key, too many layers and menu lines, an unknown key, cut
 // records) and parameter sets (all types, foreign ids, unknown types, strings
 // beyond their length), and damaged copies.
-//   build-test/bin/gen_laysetup fuzz/corpus/laysetup
+//   build-test/tests-bin/gen_laysetup fuzz/corpus/laysetup
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>

@@ -3,7 +3,7 @@
 // damaged (unknown record codes, values of the wrong kind, over-long
 // strings, cut entries, swap numbers out of range, huge counts), and copies
 // of the whole file with bytes changed at random.
-//   build-test/bin/gen_loglib fuzz/corpus/loglib
+//   build-test/tests-bin/gen_loglib fuzz/corpus/loglib
 #include <stdio.h>
 #include <stdlib.h>
 

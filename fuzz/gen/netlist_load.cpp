@@ -3,7 +3,7 @@
 // netlists in the tagged, the older untagged and the old element format,
 // and damaged ones (unknown tags, a second alternatives tag, bad counts, an
 // over-long name, a cut stream, an invalid lead byte, a wrong end value).
-//   build-test/bin/gen_netlist_load fuzz/corpus/netlist_load
+//   build-test/tests-bin/gen_netlist_load fuzz/corpus/netlist_load
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -2,7 +2,7 @@
 // with three tables and their rows, and copies of it with one damaged
 // catalog record, index list, row, free-class list or key each.
 //
-//   build-test/bin/gen_reltab fuzz/corpus/reltab
+//   build-test/tests-bin/gen_reltab fuzz/corpus/reltab
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>

@@ -3,7 +3,7 @@
 // itself) and damaged ones (another version, unknown opcodes, operators
 // without operands, overflowing stacks, over-long strings, values of the
 // wrong kind, a missing end, an old-format element, a cut file).
-//   build-test/bin/gen_rule_load fuzz/corpus/rule_load
+//   build-test/tests-bin/gen_rule_load fuzz/corpus/rule_load
 #include <stdio.h>
 #include <stdlib.h>
 

@@ -3,7 +3,7 @@
 // broken ones: syntax errors, unknown names, mistyped values, open strings
 // and comments, over-long tokens and nesting beyond the parser's stack.
 //
-//   build-test/bin/gen_sql fuzz/corpus/sql
+//   build-test/tests-bin/gen_sql fuzz/corpus/sql
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>

@@ -90,7 +90,7 @@ TEST_F(LayAttr, DefinitionsLiveAsLongAsAValueOrTextUsesThem)
     int strom = li_fcattrdef("strom"), farbe = li_fcattrdef("farbe");
     int dfarbe = li_fcattrdef("$farbe");
 
-    pooll[pin]->refs--;         // the pin's record lets its chain go
+    l_poolrel(pin);         // the pin's record lets its chain go
     l_purgepool();
     EXPECT_TRUE(lf_isfree(pin));
     EXPECT_TRUE(lf_isfree(farbe));
@@ -98,8 +98,8 @@ TEST_F(LayAttr, DefinitionsLiveAsLongAsAValueOrTextUsesThem)
     EXPECT_EQ(pooll[dfarbe]->refs, 1);
     EXPECT_EQ(lf_liveentries(), 4);  // net's value, text, two definitions
 
-    pooll[text]->refs--;
-    pooll[net]->refs--;
+    l_poolrel(text);
+    l_poolrel(net);
     l_purgepool();
     EXPECT_EQ(lf_liveentries(), 0);
 }

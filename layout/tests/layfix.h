@@ -11,6 +11,7 @@
 
 #include "base/memalloc.h"
 #include "layout/laykern.h"
+#include "layout/layrec.h"
 
 // A fresh model for every test, no hooks.
 class LayModel : public ::testing::Test {
@@ -31,49 +32,24 @@ protected:
 
 inline int lf_drill()
 {
-    lay_drill_rec *d = static_cast<lay_drill_rec *>(m_malloc(sizeof(lay_drill_rec)));
-    *d = lay_drill_rec{1.0f, 2.0f, 3.0f, 0};
-    return l_creapool(d, LAY_PT_DRILL);
+    return li_newdrill(1.0f, 2.0f, 3.0f, 0);
 }
 
 inline int lf_poly(int ptype)
 {
-    lay_poly_rec *p = static_cast<lay_poly_rec *>(l_dimdatablk(3, sizeof(lay_poly_rec),
-                                                                sizeof(lay_poly_point)));
-    p->layer = 1;
-    p->net = -1;
-    p->ptype = static_cast<unsigned char>(ptype);
-    p->mirvis = 0;
-    p->npoints = 3;
-    lay_poly_point *pt = p->points;
+    lay_poly_point pt[3];
     for (int i = 0; i < 3; i++)
         pt[i] = lay_poly_point{static_cast<float>(i), static_cast<float>(i * i), 0};
-    return l_creapool(p, LAY_PT_POLY);
+    return li_newpoly(1, -1, ptype, 0, pt, 3);
 }
 
 // A reference of pool type 5 or 6 whose sub is `sub` (a macro header or a
 // modifier chain); it takes one count of `counted` (the macro header).
 inline int lf_ref(int type, const char *name, int sub, int counted)
 {
-    int len = static_cast<int>(strlen(name));
-    void *blk;
-    if (type == LAY_PT_NREF) {
-        lay_named_ref *r = static_cast<lay_named_ref *>(
-            l_dimdatablk(len + 1, sizeof(lay_named_ref), 1));
-        r->x = r->y = r->angle = 0.0f;
-        r->layer = 0;
-        r->mirror = 0;
-        memcpy(r->name, name, len + 1);
-        blk = r;
-    } else {
-        lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(m_malloc(sizeof(lay_unnamed_ref)));
-        *r = lay_unnamed_ref{0.0f, 0.0f, 0.0f, -1, 0, 0};
-        blk = r;
-    }
-    int idx = l_creapool(blk, type);
+    int idx = type == LAY_PT_NREF ? li_newnref(counted, name, 0.0f, 0.0f, 0.0f, 0, 0)
+                                  : li_newuref(counted, 0.0f, 0.0f, 0.0f, 0, 0, -1);
     pooll[idx]->sub = sub;
-    if (counted >= 0)
-        pooll[counted]->refs++;
     return idx;
 }
 
@@ -84,26 +60,12 @@ inline int lf_nref(const char *name, int mac = -1)
 
 inline int lf_intref(int mac = -1)
 {
-    lay_int_ref *r = static_cast<lay_int_ref *>(m_malloc(sizeof(lay_int_ref)));
-    r->kind = 0;
-    int idx = l_creapool(r, LAY_PT_INTREF);
-    pooll[idx]->sub = mac;
-    if (mac >= 0)
-        pooll[mac]->refs++;
-    return idx;
+    return li_newiref(mac, 0);
 }
 
 inline int lf_text(const char *s)
 {
-    int len = static_cast<int>(strlen(s));
-    lay_text_rec *t = static_cast<lay_text_rec *>(l_dimdatablk(len + 1, sizeof(lay_text_rec), 1));
-    t->x = t->y = t->angle = 0.0f;
-    t->size = 1.0f;
-    t->layer = 1024;
-    t->mirror = 0;
-    t->mode = 0;
-    memcpy(t->text, s, len + 1);
-    return l_creapool(t, LAY_PT_TEXT);
+    return li_newtext(s, 0.0f, 0.0f, 0.0f, 1.0f, 1024, 0, 0);
 }
 
 // Appends `idx` to the content chain whose last member is `*last`.

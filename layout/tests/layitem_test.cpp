@@ -159,8 +159,7 @@ protected:
             if (r >= 0) {
                 lay_figure_node *n = merge ? l_creafiglist(l_flinsptr(r), r)
                                            : l_creafiglist(figlend, r);
-                EXPECT_NE(n, nullptr);
-                pooll[r]->refs--;           // the node holds the count now
+                EXPECT_NE(n, nullptr);  // the node holds the reader's count now
                 if (li_itemfixed)
                     n->flags |= LAY_FL_FIXED;
                 if (items)
@@ -452,7 +451,7 @@ TEST_F(LayItem, ReaderAndWriterRunOutOfMemoryCleanly)
         m_setfaillimit(-1);
         f_end(h);
         for (int i : got)
-            pooll[i]->refs--;
+            l_poolrel(i);
         l_purgepool();
         EXPECT_EQ(lf_liveentries(), 0);
         if (r == LI_ENDITEMS)
@@ -495,5 +494,5 @@ TEST_F(LayItem, MacroLoadBindsAttributeTextsAndPoolRules)
     f_end(h);
     EXPECT_EQ(cp.toplayer, 1);
     EXPECT_EQ(rulesof(RL_OBJPOOL, t), (std::vector<std::string>{"pr"}));
-    pooll[t]->refs--;
+    l_poolrel(t);
 }

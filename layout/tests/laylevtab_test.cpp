@@ -11,6 +11,7 @@
 #include "base/memalloc.h"
 #include "base/tests/testdir.h"
 #include "layout/laykern.h"
+#include "layout/layrec.h"
 #include "layout/laylevel.h"
 #include "layout/laynet.h"
 #include "layout/tests/layfix.h"
@@ -23,15 +24,8 @@ const std::vector<int> kSlots = {10, 11, 12, 13, 14, 12, 10};   // list order
 // A trace on `layer`.
 int pathon(int layer)
 {
-    lay_path_rec *p = static_cast<lay_path_rec *>(
-        l_dimdatablk(2, sizeof(lay_path_rec), sizeof(lay_poly_point)));
-    p->width = 1.0f;
-    p->layer = layer;
-    p->net = -1;
-    p->npoints = 2;
-    p->points[0] = lay_poly_point{0.0f, 0.0f, 0};
-    p->points[1] = lay_poly_point{5.0f, 0.0f, 0};
-    return l_creapool(p, LAY_PT_PATH);
+    const lay_poly_point pts[2] = {{0.0f, 0.0f, 0}, {5.0f, 0.0f, 0}};
+    return li_newpath(1.0f, layer, -1, pts, 2);
 }
 
 class LevTab : public LayModel {
@@ -61,9 +55,7 @@ protected:
     {
         int idx;
         if (type == LAY_PT_UNREF) {
-            lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(m_malloc(sizeof(lay_unnamed_ref)));
-            *r = lay_unnamed_ref{0.0f, 0.0f, 0.0f, -1, 0, 0};
-            idx = l_creapool(r, type);
+            idx = li_newuref(-1, 0.0f, 0.0f, 0.0f, 0, 0, -1);
         } else if (type == LAY_PT_PATH) {
             idx = pathon(1);
         } else {

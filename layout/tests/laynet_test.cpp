@@ -266,7 +266,7 @@ TEST_F(NetTables, MacroChangeSwapsTheMacroAndRebindsThePins)
     // As the layout editor records it: the entry holds the old macro.
     int chg = nf_change(0, -1, dil, so, LAY_CHG_MACRO);
     pooll[chg]->sub = dil;
-    pooll[dil]->refs++;
+    l_poolref(dil);
     EXPECT_EQ(pooll[dil]->refs, 2);
     EXPECT_EQ(pooll[so]->refs, 0);
 

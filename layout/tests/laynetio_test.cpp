@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/tests/elemtest.h"
 #include "base/tests/testdir.h"
 #include "layout/layattr.h"
@@ -226,7 +227,7 @@ TEST_F(NetFile, WhatIsWrittenAndInWhichOrder)
     ASSERT_EQ(li_addpartattr(p, "b", "2"), 0);
     // A part whose macro is not a macro header is left out.
     lay_con_part *q = nf_part("ic2", "m", {});
-    pooll[q->macro]->refs--;
+    l_poolrel(q->macro);
     q->macro = lf_drill();
     li_endparts();
     save("w");
@@ -326,6 +327,24 @@ TEST_F(NetFile, DamagedStreamsGiveAStatus)
         EXPECT_EQ(load("bad"), -1);
         EXPECT_EQ(d_errstat, c.status);
     }
+}
+
+TEST_F(NetFile, DamageIsReportedWithThePlaceThatFoundIt)
+{
+    std::string places[2];
+    const Damage cases[] = {
+        {"negative pin count", DDB_EDAMAGED, [](Hand &w) { w.i(3), w.i(2), w.s("p"), w.s("m"), w.i(-1), w.i(0), w.i(0); }},
+        {"end other than 0", DDB_EDAMAGED, [](Hand &w) { w.i(3), w.i(1), w.s("n"), w.i(0), w.i(0), w.i(7); }},
+    };
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(cases[i].what);
+        d_damwhere = "";
+        store("bad", cases[i].write);
+        EXPECT_EQ(load("bad"), -1);
+        places[i] = d_damwhere;
+        EXPECT_NE(places[i].find("laynetio.cpp:"), std::string::npos) << places[i];
+    }
+    EXPECT_NE(places[0], places[1]);
 }
 
 TEST_F(NetFile, RunningOutOfMemoryWhileReadingIsStatus1)

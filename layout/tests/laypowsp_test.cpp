@@ -4,6 +4,7 @@
 #include "layout/tests/netfix.h"
 
 #include "layout/laypowsp.h"
+#include "layout/layrec.h"
 #include "layout/laysize.h"
 
 namespace {
@@ -24,17 +25,11 @@ protected:
     // A polygon of the given type as a figure node, its box set.
     lay_figure_node *poly(Rect r, int ptype, int net, int layer = LAY_POWLAY0)
     {
-        lay_poly_rec *p = static_cast<lay_poly_rec *>(
-            l_dimdatablk(4, sizeof(lay_poly_rec), sizeof(lay_poly_point)));
-        p->layer = layer;
-        p->net = net;
-        p->ptype = static_cast<unsigned char>(ptype);
-        p->mirvis = 0;
-        p->npoints = 4;
         const double xs[4] = {r.lx, r.ux, r.ux, r.lx}, ys[4] = {r.ly, r.ly, r.uy, r.uy};
+        lay_poly_point pts[4];
         for (int i = 0; i < 4; i++)
-            p->points[i] = lay_poly_point{static_cast<float>(xs[i]), static_cast<float>(ys[i]), 0};
-        int idx = l_creapool(p, LAY_PT_POLY);
+            pts[i] = lay_poly_point{static_cast<float>(xs[i]), static_cast<float>(ys[i]), 0};
+        int idx = li_newpoly(layer, net, ptype, 0, pts, 4);
         EXPECT_GE(idx, 0);
         lay_figure_node *f = l_creafiglist(l_flinsptr(idx), idx);
         EXPECT_NE(f, nullptr);

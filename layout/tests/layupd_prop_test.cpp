@@ -26,7 +26,9 @@
 #include <set>
 #include <vector>
 
+#include "layout/laycheck.h"
 #include "layout/laylevel.h"
+#include "layout/layrec.h"
 #include "layout/laynet.h"
 #include "layout/layscan.h"
 #include "layout/laysize.h"
@@ -238,6 +240,7 @@ protected:
         return s ? static_cast<unsigned>(atoi(s)) : 20261216u;
     }
     int via = -1, smd = -1, part2 = -1, part3 = -1;
+    std::vector<int> held;      // the macros whose counts the test keeps
     int partno = 0;
     int planeno = 0;
 
@@ -274,7 +277,8 @@ protected:
         sf_content(part3, {sf_nref("1", smd, 0, 0), sf_nref("2", smd, CELL, 0),
                            sf_nref("3", smd, 2 * CELL, 0)});
         for (int m : {via, smd, part2, part3})
-            pooll[m]->refs++;
+            l_poolref(m);
+        held = {via, smd, part2, part3};
         ASSERT_EQ(li_adjmacsizes(), 0);
         li_resetstate();
     }
@@ -305,13 +309,7 @@ protected:
                 y = fminf(fmaxf(y + len, OFF), CELL * GRIDN + OFF);
             pts.push_back({x, y, 0});
         }
-        int n = static_cast<int>(pts.size());
-        lay_path_rec *p = static_cast<lay_path_rec *>(
-            l_dimdatablk(n, sizeof(lay_path_rec), sizeof(lay_poly_point)));
-        *p = lay_path_rec{WIDTH, layer, -1, n, {}};
-        for (int i = 0; i < n; i++)
-            p->points[i] = pts[i];
-        return l_creapool(p, LAY_PT_PATH);
+        return li_newpath(WIDTH, layer, -1, pts.data(), static_cast<int>(pts.size()));
     }
 
     int newpoly()
@@ -530,6 +528,8 @@ TEST_F(LevelsProp, IncrementalLevelsAreTheCopperComponents)
     ASSERT_NO_FATAL_FAILURE(check(&ncomp)) << "the generated board";
     for (int i = 1; i <= 1000; i++) {
         ASSERT_NO_FATAL_FAILURE(step()) << "step " << i;
+        ASSERT_EQ(li_checkmodel(LI_CHK_ALL, held.data(), static_cast<int>(held.size())), 0)
+            << "step " << i << ": " << li_checkmsg;
         if (i % CHECKEVERY == 0) {
             SCOPED_TRACE(i);
             ASSERT_NO_FATAL_FAILURE(check(&ncomp));

@@ -23,8 +23,8 @@ protected:
         sf_content(via, {sf_square(-1, 0, 0), sf_drill(0, 0, 0.5f)});
         smd = sf_mac(102, "smd");
         sf_content(smd, {sf_square(1, 0, 0)});
-        pooll[via]->refs++;     // kept by the fixture
-        pooll[smd]->refs++;
+        l_poolref(via);     // kept by the fixture
+        l_poolref(smd);
     }
     // A new step with the items placed, then the update.
     std::vector<lay_figure_node *> add(std::initializer_list<int> items)
@@ -338,7 +338,7 @@ TEST_F(UpdModel, PathsOfOnePartDoNotTouchEachOther)
 {
     int mac = sf_mac(101, "twolines");
     sf_content(mac, {sf_path(1, 1, {{0, 0, 0}, {10, 0, 0}}), sf_path(1, 1, {{5, -5, 0}, {5, 5, 0}})});
-    pooll[mac]->refs++;
+    l_poolref(mac);
     ASSERT_EQ(li_adjmacsizes(), 0);
     auto n = add({sf_nref("P", mac, 0, 0), tr(1, 0, -5, 0, 5)});
     EXPECT_NE(lev(n[0], 0), lev(n[0], 1));

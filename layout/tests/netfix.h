@@ -55,7 +55,7 @@ inline lay_con_part *nf_part(const char *name, const char *macro, std::vector<Nf
 {
     lay_con_part *p = li_newpart(name);
     p->macro = getmacidx(LAY_PARTCLASS, macro);
-    pooll[p->macro]->refs++;
+    l_poolref(p->macro);
     p->pinn = static_cast<int>(pins.size());
     if (!pins.empty()) {
         p->pins = static_cast<lay_con_pin **>(m_malloc(pins.size() * sizeof(lay_con_pin *)));

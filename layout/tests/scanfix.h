@@ -44,18 +44,12 @@ inline void sf_content(int mac, std::initializer_list<int> items)
 inline int sf_poly(int layer, int ptype, std::initializer_list<sf_pt> pts, int net = -1,
                    int mirvis = 0)
 {
-    int n = static_cast<int>(pts.size());
-    lay_poly_rec *p = static_cast<lay_poly_rec *>(
-        l_dimdatablk(n, sizeof(lay_poly_rec), sizeof(lay_poly_point)));
-    p->layer = layer;
-    p->net = net;
-    p->ptype = static_cast<unsigned char>(ptype);
-    p->mirvis = static_cast<unsigned char>(mirvis);
-    p->npoints = n;
+    int idx = li_newpoly(layer, net, ptype, mirvis, nullptr, static_cast<int>(pts.size()));
+    lay_poly_rec *p = static_cast<lay_poly_rec *>(pooll[idx]->data);
     int i = 0;
     for (const sf_pt &q : pts)
         p->points[i++] = lay_poly_point{q.x, q.y, q.kind};
-    return l_creapool(p, LAY_PT_POLY);
+    return idx;
 }
 
 // A square of side 2 round (x, y).
@@ -67,71 +61,43 @@ inline int sf_square(int layer, float x, float y, int ptype = 1)
 
 inline int sf_path(int layer, float width, std::initializer_list<sf_pt> pts, int net = -1)
 {
-    int n = static_cast<int>(pts.size());
-    lay_path_rec *p = static_cast<lay_path_rec *>(
-        l_dimdatablk(n, sizeof(lay_path_rec), sizeof(lay_poly_point)));
-    p->width = width;
-    p->layer = layer;
-    p->net = net;
-    p->npoints = n;
+    int idx = li_newpath(width, layer, net, nullptr, static_cast<int>(pts.size()));
+    lay_path_rec *p = static_cast<lay_path_rec *>(pooll[idx]->data);
     int i = 0;
     for (const sf_pt &q : pts)
         p->points[i++] = lay_poly_point{q.x, q.y, q.kind};
-    return l_creapool(p, LAY_PT_PATH);
+    return idx;
 }
 
 inline int sf_text(const char *s, int layer, float x, float y, float angle = 0, float size = 1,
                    int mirror = 0, int mode = 0)
 {
-    int idx = lf_text(s);
-    lay_text_rec *t = static_cast<lay_text_rec *>(pooll[idx]->data);
-    t->x = x;
-    t->y = y;
-    t->angle = angle;
-    t->size = size;
-    t->layer = layer;
-    t->mirror = static_cast<unsigned char>(mirror);
-    t->mode = static_cast<unsigned char>(mode);
-    return idx;
+    return li_newtext(s, x, y, angle, size, layer, mirror, mode);
 }
 
 inline int sf_drill(float x, float y, float r, int dclass = 0)
 {
-    lay_drill_rec *d = static_cast<lay_drill_rec *>(m_malloc(sizeof(lay_drill_rec)));
-    *d = lay_drill_rec{x, y, r, dclass};
-    return l_creapool(d, LAY_PT_DRILL);
+    return li_newdrill(x, y, r, dclass);
 }
 
 // Unnamed reference (via, pad) to `mac`.
 inline int sf_uref(int mac, float x, float y, float angle = 0, int layer = 0, int mirror = 0,
                    int net = -1)
 {
-    int idx = lf_ref(LAY_PT_UNREF, "", mac, mac);
-    lay_unnamed_ref *r = static_cast<lay_unnamed_ref *>(pooll[idx]->data);
-    *r = lay_unnamed_ref{x, y, angle, net, layer, static_cast<unsigned char>(mirror)};
-    return idx;
+    return li_newuref(mac, x, y, angle, layer, mirror, net);
 }
 
 // Named reference (part, pin) to `mac`.
 inline int sf_nref(const char *name, int mac, float x, float y, float angle = 0,
                    int layer = 0, int mirror = 0)
 {
-    int idx = lf_ref(LAY_PT_NREF, name, mac, mac);
-    lay_named_ref *r = static_cast<lay_named_ref *>(pooll[idx]->data);
-    r->x = x;
-    r->y = y;
-    r->angle = angle;
-    r->layer = layer;
-    r->mirror = static_cast<unsigned char>(mirror);
-    return idx;
+    return li_newnref(mac, name, x, y, angle, layer, mirror);
 }
 
 // Name-text placement put before the macro in the reference's sub chain.
 inline int sf_nameplc(int ref, float x, float y, float angle, float size, int mirror)
 {
-    lay_name_place *np = static_cast<lay_name_place *>(m_malloc(sizeof(lay_name_place)));
-    *np = lay_name_place{x, y, angle, size, static_cast<unsigned char>(mirror), 0};
-    int idx = l_creapool(np, LAY_PT_NAMEPLC);
+    int idx = li_newnplc(x, y, angle, size, mirror, 0);
     pooll[idx]->next = pooll[ref]->sub;
     pooll[ref]->sub = idx;
     return idx;

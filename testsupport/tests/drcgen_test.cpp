@@ -9,8 +9,10 @@
 #include <map>
 #include <random>
 
+#include "layout/laycheck.h"
 #include "layout/laydrc.h"
 #include "layout/laylevel.h"
+#include "layout/layrec.h"
 #include "layout/tests/scanfix.h"
 
 namespace {
@@ -168,14 +170,11 @@ TEST_F(DrcGen, IncrementalEqualsFullAfterRandomEdits)
             if (op == 2 && n) {
                 // move a part
                 lay_named_ref *r = static_cast<lay_named_ref *>(pooll[n->poolidx]->data);
-                int len = static_cast<int>(strlen(r->name)) + 1;
-                lay_named_ref *c = static_cast<lay_named_ref *>(
-                    l_copydatablk(r, len, sizeof(lay_named_ref), 1));
-                c->x += off(rng);
-                c->y += off(rng);
-                int idx = l_creapool(c, LAY_PT_NREF);
+                float dx = off(rng), dy = off(rng);
+                int idx = li_newnref(-1, r->name, r->x + dx, r->y + dy, r->angle, r->layer,
+                                     r->mirror);
                 pooll[idx]->sub = pooll[n->poolidx]->sub;
-                pooll[pooll[idx]->sub]->refs++;
+                l_poolref(pooll[idx]->sub);
                 l_delfiglist(n);
                 l_creafiglist(l_flinsptr(idx), idx);
             } else if (op == 3 && n) {
@@ -198,6 +197,7 @@ TEST_F(DrcGen, IncrementalEqualsFullAfterRandomEdits)
         }
         ASSERT_GE(l_setupflist(), 0);
         ASSERT_EQ(lr_updatedrc(nullptr), 0);
+        ASSERT_EQ(li_checkmodel(LI_CHK_ALL, nullptr, 0), 0) << li_checkmsg;
         dg::boxmap inc = dg::boxes();
         int cnt = lr_getdviolcnt();
         ASSERT_TRUE(dg::fullagrees(inc));
