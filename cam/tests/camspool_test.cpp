@@ -14,7 +14,8 @@ namespace {
 std::string swapname()
 {
     const char *d = getenv("KVBTMP");
-    return std::string(d ? d : "/tmp") + "/camspool_test.swp";
+    return std::string(d ? d : "/tmp") + "/camspool_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".swp";
 }
 
 struct Spool : ::testing::Test {
