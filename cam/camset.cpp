@@ -36,3 +36,36 @@ void initplotstat()
     gbstdlinewd = 0.3 * CAM_MM;
     drillaccuracy = 0.1 * CAM_MM;
 }
+
+#include <math.h>
+
+int pltmirrored()
+{
+    return pltmirrormode == 1 || pltmirrormode == 2 || pltmirrormode == 4;
+}
+
+void trpltcoord(double *x, double *y)
+{
+    if (pltmirrored())
+        *y = -*y;
+    if (pltrotatemode) {
+        double t = *x;
+        *x = -*y;
+        *y = t;
+    }
+}
+
+double trpltangle(double angle)
+{
+    if (pltrotatemode)
+        angle += M_PI / 2;
+    angle = fmod(angle, 2 * M_PI);
+    if (angle < 0)
+        angle += 2 * M_PI;
+    return angle;
+}
+
+int trpltcwflag(int clockwise)
+{
+    return pltmirrored() ? !clockwise : clockwise;
+}

@@ -32,4 +32,13 @@ extern double drillaccuracy;    // drill tool tolerance
 // Every setting to its default; the origin to (0, 0).
 void initplotstat();
 
+// Output transformation, applied by the writers just before a coordinate is
+// written: mirrored (modes 1, 2, 4) y becomes -y, then rotated (x, y)
+// becomes (-y, x).
+void trpltcoord(double *x, double *y);
+double trpltangle(double angle);
+int trpltcwflag(int clockwise);
+int pltmirrored();
+
 #endif
+
