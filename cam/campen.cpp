@@ -161,7 +161,7 @@ static int drawoutline(cam_pen *pen, const lay_poly_point *p, int n, int open)
 
 // Shrinks the area by d; -1 when nothing is left. The offset can hand back a
 // turned-over outline for a polygon narrower than 2 d: that counts as gone.
-static int shrink(lay_poly_point **res, int *resn, const lay_poly_point *pts, int n, double d)
+int cam_shrinkpoly(lay_poly_point **res, int *resn, const lay_poly_point *pts, int n, double d)
 {
     double lx = 1e300, ly = 1e300, ux = -1e300, uy = -1e300;
     for (int i = 0; i < n; i++)
@@ -221,7 +221,7 @@ int drawpoly(cam_pen *pen, const lay_poly_point *pts, int n, int type, double pe
     lay_poly_point *inset = nullptr;
     int insetn = 0;
     int toosmall = 0;
-    int r = shrink(&inset, &insetn, pts, n, penwidth / 2);
+    int r = cam_shrinkpoly(&inset, &insetn, pts, n, penwidth / 2);
     if (r == -1) {
         toosmall = 1;
         inset = nullptr;
@@ -236,7 +236,7 @@ int drawpoly(cam_pen *pen, const lay_poly_point *pts, int n, int type, double pe
         int hatchn = 0;
         int e = -1;
         if (!toosmall) {
-            e = shrink(&hatch, &hatchn, pts, n, 0.7 * penwidth);
+            e = cam_shrinkpoly(&hatch, &hatchn, pts, n, 0.7 * penwidth);
             if (e != 0 && e != -1) {
                 m_free(inset);
                 return -2;

@@ -33,6 +33,9 @@ int lfillpoly(cam_pen *pen, const lay_poly_point *pts, int n, double penwidth);
 // Chords of an arc through draw, ending exactly at the end point. 0 or -1.
 int drawarc(cam_pen *pen, double sx, double sy, double ex, double ey, double cx, double cy,
             int cw);
+// The area shrunk by d into a new list that the caller frees: 0, -1 when
+// nothing is left, other values out of memory.
+int cam_shrinkpoly(lay_poly_point **res, int *resn, const lay_poly_point *pts, int n, double d);
 // Crossings of the horizontal line at y with the arc: 0, 1 or 2, the left
 // one first in x1.
 int hcrarc(double sx, double sy, double ex, double ey, double cx, double cy, int cw, double y,
