@@ -244,27 +244,31 @@ int gboutmasks(const char *path)
     return 0;
 }
 
-void dispgbmask(int idx, char *buf)
+void dispgbmask(int idx, char *buf, int size)
 {
     static const char *shapetext[] = {"spez.", "rund ", "quad.", "ther.", "area."};
     static const char *modetext[] = {"all  ", "flash", "line "};
     const aperture_entry &e = gbmtab[idx];
-    char tmp[44];
+    int n;
     if (e.dcode >= 10 && e.dcode <= 999) {
         int sh = e.shape > GBM_RECT ? 0 : e.shape;
         int md = e.mode > GBM_LINE ? 0 : e.mode;
         double sx = (sh == 0 || e.sizex < 0) ? 0 : e.sizex / CAM_MM;
         double sy = (sh == 0 || e.sizey < 0) ? 0 : e.sizey / CAM_MM;
         if (sh == GBM_RECT)
-            snprintf(tmp, sizeof tmp, " %3d:D%3d %s %6.3fmm %6.3fmm %s", idx + 1, e.dcode,
-                     shapetext[sh], sx, sy, modetext[md]);
+            n = snprintf(buf, size, " %3d:D%3d %s %6.3fmm %6.3fmm %s", idx + 1, e.dcode,
+                         shapetext[sh], sx, sy, modetext[md]);
         else
-            snprintf(tmp, sizeof tmp, " %3d:D%3d %s %6.3fmm          %s", idx + 1, e.dcode,
-                     shapetext[sh], sx, modetext[md]);
+            n = snprintf(buf, size, " %3d:D%3d %s %6.3fmm          %s", idx + 1, e.dcode,
+                         shapetext[sh], sx, modetext[md]);
     } else {
-        snprintf(tmp, sizeof tmp, " %3d:frei", idx + 1);
+        n = snprintf(buf, size, " %3d:frei", idx + 1);
     }
-    snprintf(buf, 48, "%-37s", tmp);
+    // Padded with blanks to 37 characters.
+    for (; n >= 0 && n < 37 && n < size - 1; n++)
+        buf[n] = ' ';
+    if (n >= 0 && n < size)
+        buf[n] = 0;
 }
 
 // ---- Lookup table -----------------------------------------------------------

@@ -77,8 +77,8 @@ int gbdelmasks(const char *path, const char *name);
 int gboutmasks(const char *path);
 int gbwritemasklist(FILE *fp);
 // The display text of row idx (0-based), padded to at least 37 characters,
-// into buf (48 bytes).
-void dispgbmask(int idx, char *buf);
+// into buf of size bytes (48 hold every row).
+void dispgbmask(int idx, char *buf, int size);
 
 // Lookup table.
 void gbclearlookup();

@@ -373,3 +373,15 @@ int plotlayer(int format, FILE *fp, int code, int plotcode, double penwidth)
         }
     return 0;
 }
+
+void updpltorg()
+{
+    // Only an origin in a left corner of the workspace follows, so that the
+    // output coordinates stay positive.
+    if (fabs(pltxorg - cp.wslx) > 0.01)
+        return;
+    if (fabs(pltyorg - cp.wsly) > 0.01 && fabs(pltyorg - cp.wsuy) > 0.01)
+        return;
+    pltxorg = cp.wslx;
+    pltyorg = pltmirrored() == (pltrotatemode != 0) ? cp.wsly : cp.wsuy;
+}

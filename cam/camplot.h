@@ -65,6 +65,9 @@ int plotpowlaychk(int code, int plotcode, int *idx);
 int plotlayenable(int a);
 // Walks the figure list: 0, or -1 with plt_errmsg.
 int plotlayer(int format, FILE *fp, int code, int plotcode, double penwidth);
+// Moves an origin in a left workspace corner to the corner that keeps the
+// output positive after a rotation or mirror change; others stay.
+void updpltorg();
 // Clears CAM_FL_PLTERR on every node.
 void clrplterrattr();
 

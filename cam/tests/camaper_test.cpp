@@ -134,9 +134,9 @@ TEST_F(Aper, ListingAndRowDisplay)
     EXPECT_EQ(s.substr(0, head.size()), head);
     EXPECT_EQ(s.substr(s.size() - 3), "-\n\n");
     char row[48];
-    dispgbmask(1, row);
+    dispgbmask(1, row, sizeof row);
     EXPECT_STREQ(row, "   2:D123 area.  2.000mm  1.000mm flash");
-    dispgbmask(2, row);
+    dispgbmask(2, row, sizeof row);
     EXPECT_STREQ(row, "   3:frei                            ");
     EXPECT_EQ(gboutmasks("plot.ddb"), -1);
     EXPECT_EQ(gbm_errstat, 5);

@@ -265,6 +265,34 @@ TEST_F(Plot, PowerSelectionChecks)
     EXPECT_EQ(idx, 2);
 }
 
+TEST_F(Plot, OriginFollowsRotationOnlyFromALeftCorner)
+{
+    cp.wslx = 10;
+    cp.wsly = 20;
+    cp.wsux = 500;
+    cp.wsuy = 400;
+    const struct {
+        double x, y;
+        int rot, mirror;
+        double wx, wy;
+    } cases[] = {
+        {10, 20, 1, 0, 10, 400},      // rotated: to the upper left corner
+        {10, 400, 0, 0, 10, 20},      // back
+        {10, 20, 1, 1, 10, 20},       // rotated and mirrored: lower left
+        {10, 400, 0, 1, 10, 400},     // mirrored only: upper left
+        {50, 20, 1, 0, 50, 20},       // elsewhere: stays
+    };
+    for (const auto &c : cases) {
+        pltxorg = c.x;
+        pltyorg = c.y;
+        pltrotatemode = c.rot;
+        pltmirrormode = c.mirror;
+        updpltorg();
+        EXPECT_EQ(pltxorg, c.wx);
+        EXPECT_EQ(pltyorg, c.wy);
+    }
+}
+
 // ---- Whole plots ------------------------------------------------------------
 
 TEST_F(Plot, SignalLayerPlotFlashesPadsAndDrawsTraces)
