@@ -4,7 +4,6 @@
 double pltaccuracy, pltpowhtmdist, pltpowismdist, pltpowhtrange, pltpowisrange;
 double pltpowbordwd, pltpowplanewd;
 int pltalllaymode, pltbordermode, pltrotatemode, pltmirrormode, pltmrklaymode;
-int pltmarklay = -16384;
 double pltxorg, pltyorg;
 double hpcurpenwidth;
 int gbmultifill, gbarcmode, gbunitmode, gboptmode, gbextmode;
@@ -25,7 +24,6 @@ void initplotstat()
     pltrotatemode = 0;
     pltmirrormode = 0;
     pltmrklaymode = 1;
-    pltmarklay = -16384;
     pltxorg = pltyorg = 0;
     hpcurpenwidth = 0.3 * CAM_MM;
     gbmultifill = 1;

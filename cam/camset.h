@@ -4,6 +4,8 @@
 #ifndef CAM_CAMSET_H
 #define CAM_CAMSET_H
 
+#include "layout/laysetup.h"      // pltmarklay: the setup's plot marker layer
+
 #define CAM_MM 37.795275590551185      // database units per millimetre
 
 extern double pltaccuracy;      // aperture matching and overdraw tolerance
@@ -18,7 +20,6 @@ extern int pltbordermode;       // 1: board outline plotted with every layer
 extern int pltrotatemode;       // 1: rotate by 90 degrees
 extern int pltmirrormode;       // 0..5 (1, 2, 4 mirror y)
 extern int pltmrklaymode;       // 1: marker layer plotted with every layer
-extern int pltmarklay;          // the setup's plot marker layer, -16384 unset
 extern double pltxorg, pltyorg; // plot origin
 extern double hpcurpenwidth;    // pen / standard width
 extern int gbmultifill;         // 0 line fill, 1 multi-aperture, 2 G36/G37
