@@ -449,25 +449,6 @@ static int linefill(const lay_poly_point *pts, int n)
     return r;
 }
 
-static int polybox(const lay_poly_point *p, int n, double *w, double *h)
-{
-    double lx = 1e300, ly = 1e300, ux = -1e300, uy = -1e300;
-    for (int i = 0; i < n; i++) {
-        double rad = 0;
-        if (p[i].kind != 0) {
-            const lay_poly_point &q = p[(i + n - 1) % n];
-            rad = hypot(q.x - p[i].x, q.y - p[i].y);
-        }
-        lx = fmin(lx, p[i].x - rad);
-        ux = fmax(ux, p[i].x + rad);
-        ly = fmin(ly, p[i].y - rad);
-        uy = fmax(uy, p[i].y + rad);
-    }
-    *w = ux - lx;
-    *h = uy - ly;
-    return 0;
-}
-
 // Rings of growing apertures from the outline inwards.
 static int multifill(const lay_poly_point *pts, int n)
 {
@@ -524,9 +505,9 @@ static int multifill(const lay_poly_point *pts, int n)
         lastn = curn;
         lastc = c;
         lastw = w;
-        double bw, bh;
-        polybox(cur, curn, &bw, &bh);
-        if (bw < 0.7 * w && bh < 0.7 * w) {
+        double lx, ly, ux, uy;
+        cam_polybox(cur, curn, &lx, &ly, &ux, &uy);
+        if (ux - lx < 0.7 * w && uy - ly < 0.7 * w) {
             if (!drawn)
                 result = gbpline(cur, curn, c, PLT_CLOSED);
             if (result == 0)

@@ -270,23 +270,29 @@ int cmpcross(const void *a, const void *b)
 
 } // namespace
 
-int lfillpoly(cam_pen *pen, const lay_poly_point *p, int n, double penwidth)
+void cam_polybox(const lay_poly_point *p, int n, double *lx, double *ly, double *ux, double *uy)
 {
-    if (n < 2 || penwidth <= 0)
-        return 0;
-    // Bounding box; an arc centre extends it by its radius.
-    double lx = 1e300, ly = 1e300, ux = -1e300, uy = -1e300;
+    *lx = *ly = 1e300;
+    *ux = *uy = -1e300;
     for (int i = 0; i < n; i++) {
         double rad = 0;
         if (p[i].kind != 0) {
             const lay_poly_point &q = p[(i + n - 1) % n];
             rad = hypot(q.x - p[i].x, q.y - p[i].y);
         }
-        lx = fmin(lx, p[i].x - rad);
-        ux = fmax(ux, p[i].x + rad);
-        ly = fmin(ly, p[i].y - rad);
-        uy = fmax(uy, p[i].y + rad);
+        *lx = fmin(*lx, p[i].x - rad);
+        *ux = fmax(*ux, p[i].x + rad);
+        *ly = fmin(*ly, p[i].y - rad);
+        *uy = fmax(*uy, p[i].y + rad);
     }
+}
+
+int lfillpoly(cam_pen *pen, const lay_poly_point *p, int n, double penwidth)
+{
+    if (n < 2 || penwidth <= 0)
+        return 0;
+    double lx, ly, ux, uy;
+    cam_polybox(p, n, &lx, &ly, &ux, &uy);
     Axis ax{!(ux - lx > uy - ly + 0.01)};
     double vmin = ax.swap ? lx : ly, vmax = ax.swap ? ux : uy;
     double first = vmin + 0.01, last = vmax - 0.01;

@@ -36,6 +36,8 @@ int drawarc(cam_pen *pen, double sx, double sy, double ex, double ey, double cx,
 // The area shrunk by d into a new list that the caller frees: 0, -1 when
 // nothing is left, other values out of memory.
 int cam_shrinkpoly(lay_poly_point **res, int *resn, const lay_poly_point *pts, int n, double d);
+// Bounding box over the corners, each arc centre extending it by its radius.
+void cam_polybox(const lay_poly_point *p, int n, double *lx, double *ly, double *ux, double *uy);
 // Crossings of the horizontal line at y with the arc: 0, 1 or 2, the left
 // one first in x1.
 int hcrarc(double sx, double sy, double ex, double ey, double cx, double cy, int cw, double y,

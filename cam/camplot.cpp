@@ -141,7 +141,7 @@ int plotlayenable(int a)
     }
     if (pltbordermode == 1 && a == -2 && !(c >= LAY_POWLAY0 && c < LAY_POWLAY0 + 12))
         return 1;
-    if (pltmrklaymode == 1 && pltmarklay != -16384 && a == pltmarklay)
+    if (pltmrklaymode == 1 && pltmarklay != LS_NOLAYER && a == pltmarklay)
         return 1;
     return 0;
 }

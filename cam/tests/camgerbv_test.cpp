@@ -187,6 +187,7 @@ protected:
         l_hookscan();
         l_initlay();
         initplotstat();
+        pltmarklay = LS_NOLAYER;    // no setup loaded
         initplotlaytab();
         initgbmasktab();
         bg_params p;

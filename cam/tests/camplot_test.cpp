@@ -69,6 +69,7 @@ protected:
         l_hookscan();
         l_initlay();
         initplotstat();
+        pltmarklay = LS_NOLAYER;    // no setup loaded
         initplotlaytab();
         initgbmasktab();
     }
