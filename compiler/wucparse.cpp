@@ -19,6 +19,9 @@ char filestack[WUC_MAXFILES][WUC_MAXFNAME + 1];
 int filestackn;
 wuc_macro *curmacrop;
 wuc_prog *wuc_optpp;
+// Line of an include directive whose file could not be opened: the scanner
+// has already read the directive's end of line when the failure is known.
+static int incfailline;
 
 // The routine of every action of the generated tables, in action order.
 #define WUC_ACTFN(name) name,
@@ -45,6 +48,7 @@ void initparserstate()
     curident[0] = 0;
     curmacrop = nullptr;
     labeln = 0;
+    incfailline = 0;
     wuc_setsrcname(nullptr);
     filestackn = 0;
     wuc_declinit();
@@ -104,7 +108,7 @@ static int wuc_pass(wuc_prog *pp, const char *text)
     s_setcomeoln("//");
     int r = text ? s_parsestring(text) : s_parsefile(pp->name);
     if (r < 0) {
-        int line = s_linenumber;
+        int line = incfailline > 0 ? incfailline : s_linenumber;
         s_closeall();
         pp->cmdn = pp->libcmdbase;
         wuc_parseerr(pp->name, s_errstat, line, s_scanstr);
@@ -282,8 +286,10 @@ int p_ppinclude(int)
             }
         }
     }
-    if (s_parseincfile(name) < 0)
+    if (s_parseincfile(name) < 0) {
+        incfailline = s_linenumber - 1;
         return -1;
+    }
     return filepush(name);
 }
 
