@@ -72,6 +72,12 @@ static void wuc_toruntime()
 
 static expr_operand lastconst;   // the constant token just converted
 
+void wuc_exprinit()
+{
+    wuc_freevalue(&lastconst);
+    wuc_clearvalue(&lastconst, 0);
+}
+
 int p_constnum(int)
 {
     if (codesuspend)

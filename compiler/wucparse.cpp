@@ -29,6 +29,7 @@ static const s_actfn wuc_actions[] = {WUCTAB_ROUTINES(WUC_ACTFN)};
 #undef WUC_ACTFN
 
 void wuc_declinit();
+void wuc_exprinit();
 
 void wuc_parseinit()
 {
@@ -52,6 +53,7 @@ void initparserstate()
     wuc_setsrcname(nullptr);
     filestackn = 0;
     wuc_declinit();
+    wuc_exprinit();
 }
 
 // ---- Source files ----------------------------------------------------------------

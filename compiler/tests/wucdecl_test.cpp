@@ -381,3 +381,31 @@ TEST_F(WucDecl, CodeAroundFunctions)
               "00020 jump 25\n00022 loadint 0\n00024 ret\n"
               "00025 push 2\n00027 callu main\n00029 pop 3\n00031 hlt\n");
 }
+
+TEST_F(WucDecl, InitialiserListsKeepTheElementIndex)
+{
+    compile("int m[][] = { { 1, 2 }, { 3 } };\n");
+    EXPECT_EQ(status, 0) << logged();
+    EXPECT_EQ(dump(),
+              "00000 loadint 0\n00002 loadint 0\n00004 incr\n00005 popt\n00006 incr\n"
+              "00007 loadint 0\n00009 popt\n00010 popt\n00011 hlt\n");
+    EXPECT_EQ(pp->exprn, 0);
+}
+
+TEST_F(WucDecl, StructureNestingLimit)
+{
+    std::string src;
+    for (int i = 0; i < 19; i++)
+        src += "struct { ";
+    src += "int a; ";
+    for (int i = 0; i < 19; i++)
+        src += "} x; ";
+    src += "int y;\n";
+    compile(src.c_str());
+    EXPECT_EQ(status, 0) << logged();
+    EXPECT_EQ(pp->structn, 19);
+    fresh();
+    compile(("struct { " + src + "} z;\n").c_str());
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(logged().find("p_structdef"), std::string::npos) << logged();
+}
