@@ -195,10 +195,8 @@ void wuc_deljob(wuc_prog *pp)
 {
     if (!pp)
         return;
-    if (curpp == pp)
-        curpp = nullptr;
-    wuc_freesymbols(pp);
-    wuc_freeprog(pp);
+    int n = 1;
+    wuc_delprog(&pp, &n, 0);
 }
 
 // ---- Macros ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "base/memalloc.h"
 #include "compiler/wuc_if.h"
 #include "compiler/wuccode.h"
+#include "compiler/wucmsg.h"
 #include "compiler/wucsearch.h"
 
 namespace compiler {
@@ -385,6 +386,46 @@ void wuc_freesymbols(wuc_prog *pp)
     pp->macrol = nullptr;
     pp->exprl = nullptr;
     pp->maxgtypedef = pp->maxmacro = pp->maxexpr = 0;
+}
+
+// ---- Job list ------------------------------------------------------------------
+
+int wuc_findprog(int kind, const char *name, wuc_prog *const *list, int count, int *pos)
+{
+    return wuc_bsearch(0, count - 1, [&](int k) {
+        return wuc_cmpclassname(kind, name, list[k]->kind, list[k]->name);
+    }, pos);
+}
+
+int wuc_gcprog(wuc_prog ***list, int *count, int *capacity, int kind, const char *name)
+{
+    if (kind < 0 || kind > 9) {
+        wuc_fatalerr(ERRINTERN, wuc_linenumber, "wuc_gcprog");
+        return -1;
+    }
+    if (!name)
+        name = "";
+    int pos;
+    int i = wuc_findprog(kind, name, *list, *count, &pos);
+    if (i >= 0)
+        return i;
+    wuc_prog *pp = wuc_newprog(kind, name);
+    if (!pp)
+        return -1;
+    return wuc_insertrec(list, count, capacity, pos, pp, WUC_PROGSTEP);
+}
+
+void wuc_delprog(wuc_prog **list, int *count, int pos)
+{
+    if (pos < 0 || pos >= *count)
+        return;
+    wuc_prog *pp = list[pos];
+    if (curpp == pp)
+        curpp = nullptr;
+    wuc_freesymbols(pp);
+    wuc_freeprog(pp);
+    memmove(list + pos, list + pos + 1, sizeof(wuc_prog *) * static_cast<size_t>(*count - pos - 1));
+    (*count)--;
 }
 
 } // namespace compiler

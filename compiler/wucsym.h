@@ -153,6 +153,16 @@ int wuc_gcstruct(const char *name);
 int wuc_gcmember(wuc_struct *sp, const char *name, int type, int idxnum, int dim);
 int wuc_gcmacro(const char *name);
 
+// ---- Job list ----------------------------------------------------------------
+// A job list is sorted by (kind, name); a (kind, name) pair occurs once.
+// Binary search: the position or -1, *pos where it would be inserted.
+int wuc_findprog(int kind, const char *name, wuc_prog *const *list, int count, int *pos);
+// The position of the record of that kind and name, inserted when new; kind
+// above 9 is the fatal ERRINTERN "wuc_gcprog". -1 on failure.
+int wuc_gcprog(wuc_prog ***list, int *count, int *capacity, int kind, const char *name);
+// Frees the record at pos with everything it owns and closes the gap.
+void wuc_delprog(wuc_prog **list, int *count, int pos);
+
 // Frees every symbol record of the job that belongs to its own code areas
 // (all macros, typedefs and expression-stack operands), emptying the lists.
 void wuc_freesymbols(wuc_prog *pp);

@@ -409,3 +409,31 @@ TEST_F(WucDecl, StructureNestingLimit)
     EXPECT_EQ(status, -1);
     EXPECT_NE(logged().find("p_structdef"), std::string::npos) << logged();
 }
+
+TEST_F(WucDecl, JobListSortedByKindAndName)
+{
+    wuc_prog **list = nullptr;
+    int n = 0, cap = 0;
+    const struct {
+        int kind;
+        const char *name;
+    } adds[] = {{2, "b.ul"}, {1, "lib"}, {2, "a.ul"}, {2, "b.ul"}, {0, "z"}};
+    for (const auto &a : adds)
+        ASSERT_GE(wuc_gcprog(&list, &n, &cap, a.kind, a.name), 0);
+    ASSERT_EQ(n, 4);
+    EXPECT_STREQ(list[0]->name, "z");
+    EXPECT_STREQ(list[1]->name, "lib");
+    EXPECT_STREQ(list[2]->name, "a.ul");
+    EXPECT_STREQ(list[3]->name, "b.ul");
+    EXPECT_EQ(wuc_findprog(2, "b.ul", list, n, nullptr), 3);
+    EXPECT_EQ(wuc_gcprog(&list, &n, &cap, 10, "x"), -1);
+    EXPECT_EQ(wuc_fatalflag, 1);
+    // A compiled job is freed with its symbols.
+    curpp = list[2];
+    int st = wuc_progtext(list[2], "int g; f(a) { int l; }\n");
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(wuc_progtext(list[2], "int g;\n"), -1);
+    while (n > 0)
+        wuc_delprog(list, &n, n - 1);
+    m_free(list);
+}
