@@ -54,34 +54,34 @@ static int wuc_cmpclassname(int cls, const char *name, int rcls, const char *rna
     return strcmp(name, rname);
 }
 
-int wuc_findgvar(const char *name, int storeclass, int *pos)
+// Globals and functions: for a non-static name the library entries one by
+// one (skipping static ones), then the own entries by (class, name).
+template <typename T>
+static int wuc_findclassed(T *const *list, int libbase, int count, const char *name,
+                           int storeclass, int *pos)
 {
-    wuc_prog *pp = curpp;
     if (storeclass == 0)
-        for (int i = 0; i < pp->libgvarbase && i < pp->gvarn; i++)
-            if (pp->gvarl[i]->storeclass == 0 && strcmp(pp->gvarl[i]->name, name) == 0) {
+        for (int i = 0; i < libbase && i < count; i++)
+            if (list[i]->storeclass == 0 && strcmp(list[i]->name, name) == 0) {
                 if (pos)
                     *pos = i;
                 return i;
             }
-    return wuc_bsearch(pp->libgvarbase, pp->gvarn - 1, [&](int k) {
-        return wuc_cmpclassname(storeclass, name, pp->gvarl[k]->storeclass, pp->gvarl[k]->name);
+    return wuc_bsearch(libbase, count - 1, [&](int k) {
+        return wuc_cmpclassname(storeclass, name, list[k]->storeclass, list[k]->name);
     }, pos);
+}
+
+int wuc_findgvar(const char *name, int storeclass, int *pos)
+{
+    wuc_prog *pp = curpp;
+    return wuc_findclassed(pp->gvarl, pp->libgvarbase, pp->gvarn, name, storeclass, pos);
 }
 
 int wuc_findufct(const char *name, int storeclass, int *pos)
 {
     wuc_prog *pp = curpp;
-    if (storeclass == 0)
-        for (int i = 0; i < pp->libufctbase && i < pp->ufctn; i++)
-            if (pp->ufctl[i]->storeclass == 0 && strcmp(pp->ufctl[i]->name, name) == 0) {
-                if (pos)
-                    *pos = i;
-                return i;
-            }
-    return wuc_bsearch(pp->libufctbase, pp->ufctn - 1, [&](int k) {
-        return wuc_cmpclassname(storeclass, name, pp->ufctl[k]->storeclass, pp->ufctl[k]->name);
-    }, pos);
+    return wuc_findclassed(pp->ufctl, pp->libufctbase, pp->ufctn, name, storeclass, pos);
 }
 
 int wuc_findufctpar(const char *name, const wuc_ufct *fp)

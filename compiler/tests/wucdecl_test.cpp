@@ -18,6 +18,11 @@ using namespace compiler;
 
 namespace {
 
+struct ErrCase {
+    const char *src;
+    int msg, line;
+};
+
 class WucDecl : public ::testing::Test {
 protected:
     FILE *log = nullptr;
@@ -79,6 +84,15 @@ protected:
     {
         std::string s = logged();
         return s.substr(0, s.find('\n'));
+    }
+    // The source fails, and its first message is the error at that line.
+    void expecterror(const ErrCase &c)
+    {
+        fresh();
+        compile(c.src);
+        EXPECT_EQ(status, -1) << c.src;
+        EXPECT_EQ(firstline().rfind(expect("FEHLER  ", c.msg, c.line), 0), 0u)
+            << c.src << "\n" << logged();
     }
     std::string dump()
     {
@@ -185,12 +199,6 @@ TEST_F(WucDecl, DeclaredSymbols)
     }
 }
 
-namespace {
-struct ErrCase {
-    const char *src;
-    int msg, line;
-};
-} // namespace
 
 TEST_F(WucDecl, DeclarationErrors)
 {
@@ -215,13 +223,8 @@ TEST_F(WucDecl, DeclarationErrors)
         {"#define F\nint x;\nf() { x = F; }", ERRMACROACC, 3},
         {"#define N 1\nf(N) {}", ERRIDISMACRO, 2},
     };
-    for (const auto &c : cases) {
-        fresh();
-        compile(c.src);
-        EXPECT_EQ(status, -1) << c.src;
-        EXPECT_EQ(firstline().rfind(expect("FEHLER  ", c.msg, c.line), 0), 0u)
-            << c.src << "\n" << logged();
-    }
+    for (const auto &c : cases)
+        expecterror(c);
 }
 
 TEST_F(WucDecl, DirectiveErrorsAndWarnings)
@@ -233,13 +236,8 @@ TEST_F(WucDecl, DirectiveErrorsAndWarnings)
         {"int x;\n#if x\n#endif\n", ERRINVEXPR, 2},
         {"int x;\n#define N x\n", ERRINVEXPR, 2},
     };
-    for (const auto &c : cases) {
-        fresh();
-        compile(c.src);
-        EXPECT_EQ(status, -1) << c.src;
-        EXPECT_EQ(firstline().rfind(expect("FEHLER  ", c.msg, c.line), 0), 0u)
-            << c.src << "\n" << logged();
-    }
+    for (const auto &c : cases)
+        expecterror(c);
     // The text after a stray #else is compiled.
     fresh();
     compile("#else\nint x;");
