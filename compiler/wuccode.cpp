@@ -6,6 +6,7 @@
 
 #include "base/memalloc.h"
 #include "compiler/wucmsg.h"
+#include "compiler/ulsyntax/ulsyntax.h"
 #include "compiler/wucsearch.h"
 
 namespace compiler {
@@ -14,7 +15,7 @@ wuc_prog *curpp;
 int curcaidx;
 int codesuppress;
 int optimlevel;
-int wuc_linenumber;
+int &wuc_linenumber = s_linenumber;
 wuc_label *labell;
 int labeln;
 int maxlabel;
@@ -75,7 +76,7 @@ int wuc_alloclistelem(void **list, int *count, int *capacity, size_t elemsize, i
 
 // A record with a trailing text: the head of size headsize (whose last member
 // is a char[1]) followed by the text.
-static void *wuc_namedblk(size_t headsize, const char *text)
+void *wuc_namedblk(size_t headsize, const char *text)
 {
     return wuc_dimdatablk(static_cast<int>(strlen(text)) + 1, headsize, 1);
 }
@@ -206,16 +207,6 @@ int wuc_findcstr(const char *text, int *pos)
         }
     return wuc_bsearch(base, pp->cstrn - 1,
                        [&](int k) { return strcmp(text, pp->cstrl[k]->text); }, pos);
-}
-
-// Opens a gap at pos in a list of record pointers (one slot appended first).
-template <typename T>
-static int wuc_insertslot(T ***list, int *count, int *capacity, int pos)
-{
-    if (wuc_alloclistelem(list, count, capacity, sizeof(T *), WUC_AREASTEP) < 0)
-        return -1;
-    memmove(*list + pos + 1, *list + pos, sizeof(T *) * static_cast<size_t>(*count - 1 - pos));
-    return pos;
 }
 
 int wuc_gccdbl(double value)

@@ -21,7 +21,7 @@
 //   curcaidx       number of the current code area
 //   codesuppress   set while dead code is skipped: nothing is stored
 //   optimlevel     optimisation level; dead code is suppressed from 1 on
-//   wuc_linenumber the scanner's current line: stamped on every stored cell
+//   wuc_linenumber the scanner's current line (bound to s_linenumber): stamped on every stored cell
 //                  and named by fatal list and memory errors
 //   labell, labeln, maxlabel   the label stack
 //
@@ -36,6 +36,7 @@
 #define COMPILER_WUCCODE_H
 
 #include <stddef.h>
+#include <string.h>
 
 #include "compiler/ulopcode.h"
 #include "compiler/wucprog.h"
@@ -59,7 +60,7 @@ extern wuc_prog *curpp;
 extern int curcaidx;
 extern int codesuppress;
 extern int optimlevel;
-extern int wuc_linenumber;
+extern int &wuc_linenumber;    // the scanner's s_linenumber
 extern wuc_label *labell;
 extern int labeln;
 extern int maxlabel;
@@ -75,6 +76,9 @@ void *wuc_realloc(void *p, size_t size);
 // A record of a head (headsize minus one element) and count elements.
 void *wuc_dimdatablk(int count, size_t headsize, size_t elemsize);
 
+// A record of a head with a trailing name (headsize counts one name byte).
+void *wuc_namedblk(size_t headsize, const char *text);
+
 // Appends one slot to a list (array, count, capacity) of elements of size
 // elemsize: an empty list gets step slots, a full one grows by step. Returns
 // the slot's index, or -1 after the fatal ERRLISTOVFL (count would reach
@@ -87,6 +91,17 @@ inline int wuc_alloclistelem(T **list, int *count, int *capacity, size_t elemsiz
     int r = wuc_alloclistelem(&p, count, capacity, elemsize, step);
     *list = static_cast<T *>(p);
     return r;
+}
+
+// Opens a gap at pos in a list of record pointers (one slot appended first,
+// growing by step). pos, or -1 after a fatal list or memory error.
+template <typename T>
+inline int wuc_insertslot(T ***list, int *count, int *capacity, int pos, int step = WUC_AREASTEP)
+{
+    if (wuc_alloclistelem(list, count, capacity, sizeof(T *), step) < 0)
+        return -1;
+    memmove(*list + pos + 1, *list + pos, sizeof(T *) * static_cast<size_t>(*count - 1 - pos));
+    return pos;
 }
 
 // A new empty job record of that kind and name, or null (fatal ERROUTOFMEM).
