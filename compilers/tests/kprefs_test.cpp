@@ -197,6 +197,18 @@ TEST_F(Compile, ErrorsAreReportedWithTheirLines)
     }
 }
 
+// Strings keep their backslashes and end at a quote after an even number of
+// them; nothing after the closing "END" "." is read.
+TEST_F(Compile, ScannerEdges)
+{
+    ASSERT_EQ(compile("SETUP LAYMENUTEXT TOPLAYER (\"a\\\"b\");\n"
+                      "LAYMENUTEXT LINE 1 (\"c\\\\\", 1); END. \"open string /* open"),
+              0)
+        << out;
+    EXPECT_STREQ(kp_cur.toplayname, "a\\\"b");
+    EXPECT_STREQ(kp_cur.mlname[0], "c\\\\");
+}
+
 TEST_F(Compile, OtherElementsOfTheFileStay)
 {
     ddb_handle h = f_open(dat().c_str(), 2);
