@@ -366,6 +366,15 @@ int scanitem()
     }
 }
 
+// Whether state st holds nothing but a default entry that accepts.
+bool acceptsonly(int st)
+{
+    if (st < 0 || st >= tables->nstates || tables->s_newstate[st][0] != -1)
+        return false;
+    int r = -tables->s_newstate[st][1] - 1;
+    return r >= 0 && r < tables->nforms && tables->s_formprod[r] == -1;
+}
+
 int runaction(int a)
 {
     if (a > tables->nactions) {
@@ -409,7 +418,9 @@ int parse(const char *name, const char *text)
     const long maxreductions = (long)S_MAXSTATES * (tables->nforms + 1);
     for (;;) {
         if (readflag) {
-            if (cur == look) {
+            // A state that can only accept needs no look-ahead: nothing
+            // after the accepting symbol is read.
+            if (cur == look && !acceptsonly(statestack[statesp - 1])) {
                 look = scanitem();
                 if (look < 0)
                     return -1;

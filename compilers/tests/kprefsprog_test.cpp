@@ -1,0 +1,155 @@
+// The kprefs program as a user runs it, in a scratch program directory:
+// banner, usage, name checks, error lines, closing texts, exit statuses,
+// and message texts loaded from the program directory's "language.dat".
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "base/fileacc.h"
+#include "base/tests/testdir.h"
+
+namespace {
+
+const char banner[] = "=========================\n"
+                      "ZANDROK LAYOUT SETUP V4.0\n"
+                      "=========================\n"
+                      "\n";
+
+struct ProgRun {
+    std::string out;
+    int status;
+};
+
+// A program directory holding (a link to) kprefs.
+struct ProgDir : TestDir {
+    ProgDir()
+    {
+        if (symlink(KPREFS_PROGRAM, file("kprefs").c_str()) != 0)
+            abort();
+    }
+    void write(const char *name, const std::string &text) const
+    {
+        FILE *f = fopen(file(name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs(text.c_str(), f);
+        fclose(f);
+    }
+    // Runs "./kprefs args" in the directory.
+    ProgRun run(const std::string &args) const
+    {
+        std::string cmd = "cd '" + path + "' && ./kprefs " + args + " 2>&1";
+        FILE *p = popen(cmd.c_str(), "r");
+        ProgRun r{"", -1};
+        if (!p)
+            return r;
+        char buf[512];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            r.out.append(buf, n);
+        int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+};
+
+// The output after the banner and the notice line.
+std::string tail(const std::string &out)
+{
+    size_t at = out.find("\n\n", sizeof banner - 1);
+    return at == std::string::npos ? out : out.substr(at + 2);
+}
+
+TEST(KprefsProgram, ArgumentsAndNames)
+{
+    ProgDir d;
+    d.write("mein.def", "SETUP END.");
+    const std::string name196(196, 'a'), name197(197, 'a');
+    const struct {
+        const char *what;
+        std::string args, tail;
+        int status;
+    } cases[] = {
+        {"no argument", "", "Aufruf: KPREFS setupfile\n", 255},
+        {"two arguments", "a b", "Aufruf: KPREFS setupfile\n", 255},
+        {"name over the limit", name197, "Ein Dateiname ist zu lang!\n", 255},
+        {"name at the limit", name196,
+         "Zeile    0 : FEHLER : Eingabedatei nicht gefunden!\n"
+         "Abbruch ohne Veraenderung der Datenbank.\n",
+         255},
+        {"name with extension", "mein.def", "Ein Dateiname enthaelt ungueltige Zeichen!\n", 255},
+        {"name with '*'", "'m*'", "Ein Dateiname enthaelt ungueltige Zeichen!\n", 255},
+        {"two words, first lower-cased", "'MEIN setup'", "Es wurden keine Fehler festgestellt.\n",
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgRun r = d.run(c.args);
+        EXPECT_EQ(r.out.compare(0, sizeof banner - 1, banner), 0) << r.out;
+        EXPECT_EQ(tail(r.out), c.tail);
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
+TEST(KprefsProgram, ErrorLinesCarryTheSourceLine)
+{
+    ProgDir d;
+    std::string src = "SETUP\n";
+    for (int i = 2; i < 12; i++)
+        src += "\n";
+    src += "  USERUNITS (INCH);\nEND.\n";
+    d.write("bad.def", src);
+    ProgRun r = d.run("bad");
+    EXPECT_EQ(tail(r.out), "Zeile   12 : FEHLER : Syntaxfehler bei 'INCH' !\n"
+                           "Abbruch ohne Veraenderung der Datenbank.\n");
+    EXPECT_EQ(r.status, 255);
+    struct stat sb;
+    EXPECT_NE(stat(d.file("kprefs.dat").c_str(), &sb), 0) << "nothing may be written";
+}
+
+TEST(KprefsProgram, WriteFailureIsReported)
+{
+    ProgDir d;
+    d.write("s.def", "SETUP END.");
+    ASSERT_EQ(mkdir(d.file("kprefs.dat").c_str(), 0755), 0);
+    ProgRun r = d.run("s");
+    std::string t = tail(r.out);
+    EXPECT_EQ(t.rfind("Zeile    0 : FEHLER : ", 0), 0u) << t;
+    EXPECT_NE(t.find("!\nSchreibfehler, die Datenbank ist gestoert!\n"), std::string::npos) << t;
+    EXPECT_EQ(r.status, 255);
+}
+
+// Stores the message element "kprefmsg" with one row, or a damaged one.
+void storemsgs(const std::string &path, const char *key, const char *text, int code = 1)
+{
+    ddb_handle h = f_open(path.c_str(), 2);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(f_storestart(h, 700, "kprefmsg", 1), 0);
+    f_storeint(h, code);
+    f_storestr(h, key, 15);
+    f_storestr(h, text, 200);
+    f_storeint(h, 0);
+    ASSERT_EQ(f_end(h), 0);
+    ASSERT_EQ(f_close(h), 0);
+}
+
+TEST(KprefsProgram, MessagesComeFromTheProgramDirectory)
+{
+    ProgDir d;
+    storemsgs(d.file("language.dat"), "MSGBADCALL", "Usage: KPREFS setupfile\\n");
+    ProgRun r = d.run("");
+    EXPECT_EQ(tail(r.out), "Usage: KPREFS setupfile\n");
+    EXPECT_EQ(r.status, 255);
+
+    // A damaged table ends the program before the banner.
+    storemsgs(d.file("language.dat"), "MSGBADCALL", "x", 9);
+    r = d.run("");
+    EXPECT_EQ(r.out, "ERROR: Language load failed!\n");
+    EXPECT_EQ(r.status, 255);
+}
+
+} // namespace
