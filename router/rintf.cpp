@@ -454,9 +454,17 @@ static int rk_level(int target, int lowest)
     });
 }
 
+// The existing paths and vias are released once they have been evaluated.
 int r_evalpaths(void)
 {
-    return rk_level(8, 4);
+    return rk_frame([] {
+        checkseq(8, 1, 4);
+        for (int i = 0; i < rv_expath.n; i++)
+            ru_mc_relblk(rv_expath[i]->pts);
+        ru_mc_relptrl(rv_expath);
+        ru_mc_relptrl(rv_exvia);
+        return 0;
+    });
 }
 
 int r_route(void)

@@ -277,6 +277,13 @@ TEST_F(FeedTest, PartsSortedAndPinTransforms)
     EXPECT_NEAR(x1, 1020, 0.01);
     EXPECT_NEAR(y1, 510, 0.01);
     EXPECT_NEAR(rv_plcoff[rv_pin[2]->shape]->width, 0.01, 1e-6);
+    // Closing the placement trims the list; the order and the records stay.
+    ASSERT_EQ(r_clrpath(), 0);
+    EXPECT_EQ(rv_part[0]->id, 3);
+    EXPECT_EQ(rv_part[1]->id, 5);
+    EXPECT_EQ(rv_part[2]->id, 7);
+    EXPECT_EQ(rv_part[0]->pinn, 1);
+    EXPECT_EQ(rv_part[2]->mirror, -1);
 }
 
 // The connections of a net as pin index pairs (smaller first).
@@ -470,6 +477,10 @@ TEST_F(FeedTest, ExistingPathsAndVias)
     // Net -1 is dropped.
     ASSERT_EQ(r_convia(-1, 1, 600, 600, 3, 0), 0);
     EXPECT_EQ(rv_exvia.n, 1);
+    // The evaluation releases both lists.
+    ASSERT_EQ(r_evalpaths(), 0);
+    EXPECT_EQ(rv_expath.n, 0);
+    EXPECT_EQ(rv_exvia.n, 0);
 }
 
 } // namespace
