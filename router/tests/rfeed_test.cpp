@@ -105,6 +105,12 @@ TEST_F(FeedTest, StatusTable)
              r_storecon(4, 0, 0, 2, two);
              r_storecon(5, 0, 0, 2, onethree);
          }},
+        {"pin named twice in its net", RS_PINNETS,
+         [=] {
+             const int twice[] = {1, 2, 1};
+             std5(), pin(1, 600, 600), pin(2, 1200, 600), pin(3, 1800, 600);
+             r_storecon(4, 0, 0, 3, twice);
+         }},
         {"one pin, strict", RS_FEWPINS, [=] { std5(), pin(1, 600, 600), r_storecon(4, 0, 0, 1, one); }},
         {"pin in a foreign copper area", RS_PINAREA,
          [=] {
