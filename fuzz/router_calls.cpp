@@ -1,10 +1,12 @@
 // Router kernel calls in any order with any values, through the recording
 // host. The input is a sequence of records: an operation byte and the bytes
-// of its arguments (missing bytes read as 0). Operations 0 to 45 are the entry
-// points; the last ones place fixed copper the way the input functions do
-// (the polygon buffer as keep-out, copper or border, a fixed path segment
-// from buffered points), write and purge cells and run the connectivity
-// check. One operation arms an allocation failure a few requests ahead.
+// of its arguments (missing bytes read as 0). Operations 0 to 40 are the entry
+// points and the memory and host faults; 41 to 46 place fixed copper the way
+// the input functions do (the polygon buffer as keep-out, copper or border, a
+// fixed path segment from buffered points), write and purge cells and run the connectivity
+// check; 47 and 48 make a via pad stack and a pin on a coarse grid, so that
+// short inputs reach the placement, nets and paths. One operation arms an
+// allocation failure a few requests ahead.
 // Nothing may crash, leak, hang or touch memory outside the matrices; after
 // r_term the kernel must accept a new run.
 //
@@ -110,7 +112,7 @@ void cellops(Reader &r, int op)
 void step(Reader &r, r_rechost &host)
 {
     static const int pinids[] = {1, 2, 3, 2};
-    int op = r.byte() % 52;
+    int op = r.byte() % 54;
     switch (op) {
     case 0: { int i = r.small(-2, 41), v = r.i16(); r_setpar(i, v); break; }
     case 1: { int i = r.small(-1, 17), v = r.small(-2, 17); r_setlayat(i, v); break; }
@@ -178,6 +180,23 @@ void step(Reader &r, r_rechost &host)
     case 41: placepoly(r); break;
     case 42: placepath(r); break;
     case 43: case 44: case 45: case 46: cellops(r, op - 43); break;
+    case 47: {
+        // A drilled pad stack on every layer made a via, so that short
+        // inputs reach the placement.
+        int id = r.small(0, 3), shape = r.small(1, 2);
+        double size = r.len();
+        r_padstack(id, 0, 0, size);
+        r_stdpad(id, -1, shape, size);
+        r_viastack(id);
+        break;
+    }
+    case 48: {
+        // A pin of the identifiers the nets name, on a coarse grid.
+        int id = r.small(1, 3), stack = r.small(0, 3);
+        double x = r.byte() * 24.0, y = r.byte() * 24.0;
+        r_plcpin(id, -1, -1, x, y, 0, 0, -1, stack, r.len(), 0);
+        break;
+    }
     default: {
         // A plausible start, so that short inputs reach the deeper levels.
         double unit = units[r.byte() % 3];

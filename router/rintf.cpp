@@ -1,7 +1,6 @@
 // Router kernel interface: the call levels, the error state and frame, the
 // parameter, distance, layer direction and file name tables, the host
-// callback wrappers, the memory hooks and the entry points that only check
-// their level here (their work is done by the kernel modules they call).
+// callback wrappers, the memory hooks and the routing entry points.
 #include <string.h>
 
 #include "base/memalloc.h"
@@ -123,10 +122,6 @@ static void closepadstacks(void)
     ru_mc_trmlist(rv_pindefl, rv_pindefn, rv_pindefcap);
 }
 
-static void closeviadefs(void)
-{
-    ru_mc_trmptrlist(rv_viadef);
-}
 
 static void closeplacement(void)
 {
@@ -147,11 +142,6 @@ static void closeplacement(void)
     }
 }
 
-static void closeconnections(void)
-{
-    ru_mc_rellist(pinidl, pinidn, pinidcap);
-    ru_mc_trmptrlist(rv_lcon);
-}
 
 static void closefixedpaths(void)
 {
@@ -172,11 +162,11 @@ void checkseq(int level, int stay, int lowest)
     if (cur <= 3 && level > 3)
         closepadstacks();
     if (cur <= 4 && level > 4)
-        closeviadefs();
+        rp_closeviadefs();
     if (cur <= 5 && level > 5)
         closeplacement();
     if (cur <= 6 && level > 6)
-        closeconnections();
+        rn_closeconnections();
     if (cur <= 7 && level > 7)
         closefixedpaths();
     callseq = level;
@@ -320,6 +310,20 @@ void rk_installhooks(int on)
     m_sethook(on ? &rk_hooks : nullptr);
 }
 
+// The path input may go on once routing has begun: at level 8 the existing
+// (not fixed) paths and vias are taken without a level change. The error
+// state still refuses them there, so that nothing is added to a kernel that
+// failed.
+void rk_pathlevel(int fixed)
+{
+    if (!fixed && callseq == 8) {
+        if (errflag)
+            ri_fail(RS_ERRSTATE);
+        return;
+    }
+    checkseq(7, 1, 4);
+}
+
 } // namespace router
 
 using namespace router;
@@ -450,122 +454,17 @@ static int rk_level(int target, int lowest)
     });
 }
 
-int r_padstack(int, double, double, double)
-{
-    return rk_level(3, 2);
-}
-
-int r_stdpad(int, int, int shape, double)
-{
-    return rk_frame([&] {
-        checkseq(3, 1, 2);
-        checkrange(shape, 1, 2);
-        return 0;
-    });
-}
-
-int r_paddef(int, int)
-{
-    return rk_level(3, 2);
-}
-
-int r_viastack(int)
-{
-    return rk_level(4, 2);
-}
-
-int r_plcpart(int, int, double, double, double, double, double, int, int, int)
-{
-    return rk_level(5, 4);
-}
-
-int r_plcpin(int, int, int, double, double, int, double, int, int, double, int)
-{
-    return rk_level(5, 4);
-}
-
-int r_setpingateswap(int, int, int, int, int, int, int)
-{
-    return rk_level(5, 4);
-}
-
-int r_plcjctcop(int, int)
-{
-    return rk_level(5, 4);
-}
-
-int r_plccopper(int, int)
-{
-    return rk_level(5, 4);
-}
-
-int r_plcfarea(int)
-{
-    return rk_level(5, 4);
-}
-
-int r_plcpowarea(int, int)
-{
-    return rk_level(5, 4);
-}
-
-int r_storecon(int, int, double, int, const int *)
-{
-    return rk_level(6, 4);
-}
-
-// The path input may go on once routing has begun: at level 8 the existing
-// (not fixed) paths and vias are taken without a level change. The error
-// state still refuses them there, so that nothing is added to a kernel that
-// failed.
-static void rk_pathlevel(int fixed)
-{
-    if (!fixed && callseq == 8) {
-        if (errflag)
-            ri_fail(RS_ERRSTATE);
-        return;
-    }
-    checkseq(7, 1, 4);
-}
-
-int r_clrpath(void)
-{
-    return rk_frame([] {
-        rk_pathlevel(0);
-        rv_pathpn = 0;
-        return 0;
-    });
-}
-
-int r_pathpoint(double, double, int)
-{
-    return rk_frame([] {
-        rk_pathlevel(0);
-        return 0;
-    });
-}
-
-int r_conpath(int, int, int, double, int fixed)
-{
-    return rk_frame([&] {
-        checkrange(fixed, 0, 1);
-        rk_pathlevel(fixed);
-        return 0;
-    });
-}
-
-int r_convia(int, int, double, double, int, int fixed)
-{
-    return rk_frame([&] {
-        checkrange(fixed, 0, 1);
-        rk_pathlevel(fixed);
-        return 0;
-    });
-}
-
+// The existing paths and vias are released once they have been evaluated.
 int r_evalpaths(void)
 {
-    return rk_level(8, 4);
+    return rk_frame([] {
+        checkseq(8, 1, 4);
+        for (int i = 0; i < rv_expath.n; i++)
+            ru_mc_relblk(rv_expath[i]->pts);
+        ru_mc_relptrl(rv_expath);
+        ru_mc_relptrl(rv_exvia);
+        return 0;
+    });
 }
 
 int r_route(void)

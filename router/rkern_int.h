@@ -516,6 +516,31 @@ void updinitree(int kinda, int idxa, int kindb, int idxb);
 // Net class of a net number, created when missing (-1 is a net of its own).
 int rn_getnetclass(int netnum);
 
+// ---------------------------------------------------------------------------
+// Pad stacks, shapes, via definitions, parts and connections
+
+// Index of the pad stack of an identifier, -1 none.
+int rp_findpadstack(int id);
+// Closes the polygon buffer and takes its polygon over (status 128 when it is
+// invalid; `err` the internal error of any other failure).
+lay_poly_point *rp_takepoly(int *n, int err);
+// Shape placement of a pad stack placed with the offset inside its cell.
+int genshape(int padstack, double xoff, double yoff, double rot, int mirror, double clear,
+             double width, int mode);
+void rp_closeviadefs(void);         // closing step of the via level
+extern int rv_inspartidx;           // insertion index of the last failed getpartidx
+int getpartidx(int id);
+int getpididx(int pinid);           // first entry of the identifier, -1 none
+int findequcon(int netnum);
+int fcequcon(int netnum);
+void storebincon(int priority, int pin1, int pin2, int net, int serial1, int serial2);
+int badpowerpin(int pin, int level);
+void extpinrow(int pin);
+void rn_closeconnections(void);     // closing step of the connection level
+// Level check of the path input: existing paths and vias are taken at level
+// 8 without a level change.
+void rk_pathlevel(int fixed);
+
 } // namespace router
 
 #endif

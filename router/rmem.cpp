@@ -6,9 +6,11 @@
 // resizing copies min(old, new) bytes. Blocks of the kernel and of the rest
 // of the program are therefore interchangeable, which the memory hooks rely
 // on when a block crosses r_init or r_term.
+#include <stdint.h>
 #include <string.h>
 
 #include "base/memalloc.h"
+
 #include "router/rkern_int.h"
 
 namespace router {
@@ -92,10 +94,17 @@ void ru_ptrl_trim(void **&ptrs, int n, rt_ptrdesc &d, size_t esize)
     int used = n - d.lastfirst;
     if (n >= d.ptrcap || d.blockn == 0 || used <= 0)
         return;
+    // The elements in use are the first `used` of the last block, but a list
+    // kept in order (the parts) may hold their pointers in any slot: every
+    // pointer into the old block moves to the same offset in the new one.
+    uintptr_t old = (uintptr_t)d.blocks[d.blockn - 1], end = old + esize * (size_t)used;
     char *blk = static_cast<char *>(ru_mc_redim(d.blocks[d.blockn - 1], esize * (size_t)used));
     d.blocks[d.blockn - 1] = blk;
-    for (int i = 0; i < used; i++)
-        ptrs[d.lastfirst + i] = blk + esize * (size_t)i;
+    for (int i = 0; i < n; i++) {
+        uintptr_t q = (uintptr_t)ptrs[i];
+        if (q >= old && q < end)
+            ptrs[i] = blk + (q - old);
+    }
     ptrs = static_cast<void **>(ru_mc_redim(ptrs, sizeof(void *) * (size_t)n));
     d.ptrcap = n;
     d.blocks = static_cast<void **>(ru_mc_redim(d.blocks, sizeof(void *) * (size_t)d.blockn));

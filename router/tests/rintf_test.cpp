@@ -114,6 +114,24 @@ struct Entry {
 };
 
 const int pinids[] = {1, 2};
+const int pinids2[] = {3, 4};
+const int pownets[] = {9};
+
+// Pad stack 2: pads on layers 0 and 1 of three.
+void padstack2()
+{
+    r_padstack(2, 0, 0, 10);
+    r_stdpad(2, 0, 1, 30);
+    r_stdpad(2, 1, 1, 30);
+}
+
+// Part 1 with pins 1..4 in a row, pin 1 its part pin 1.
+void place5()
+{
+    r_plcpart(1, -1, 0, 0, 0, 0, 0, -1, 0, -1);
+    for (int i = 1; i <= 4; i++)
+        r_plcpin(i, i, i == 1 ? 1 : -1, 480 * i, 600, 0, 0, -1, 1, 60, 0);
+}
 
 std::vector<Entry> entries()
 {
@@ -129,23 +147,41 @@ std::vector<Entry> entries()
         {"r_polypoint", [] { return r_polypoint(1, 1, 0); }, POLY, 0, 0, 0},
         {"r_border", [] { return tb_border(0, 0, 2400, 1200); }, LEVEL, 2, 0, 1},
         {"r_padstack", [] { return r_padstack(7, 0, 0, 10); }, LEVEL, 3, 1, 2},
-        {"r_stdpad", [] { return r_stdpad(7, -1, 1, 30); }, LEVEL, 3, 1, 2},
-        {"r_paddef", [] { return r_paddef(7, 0); }, LEVEL, 3, 1, 2},
-        {"r_viastack", [] { return r_viastack(7); }, LEVEL, 4, 1, 2},
+        {"r_stdpad", [] { int r = r_padstack(7, 0, 0, 10); return r ? r : r_stdpad(7, -1, 1, 30); }, LEVEL, 3, 1, 2},
+        {"r_paddef", [] {
+             int r = r_padstack(7, 0, 0, 10);
+             if (r)
+                 return r;
+             tb_polyrect(-30, -30, 30, 30);
+             return r_paddef(7, 0);
+         }, LEVEL, 3, 1, 2},
+        {"r_viastack", [] {
+             if (callseq == 2)
+                 padstack2();
+             return r_viastack(2);
+         }, LEVEL, 4, 1, 2},
         {"r_plcpart", [] { return r_plcpart(9, -1, 0, 0, 0, 0, 0, -1, 0, -1); }, LEVEL, 5, 1, 4},
-        {"r_plcpin", [] { return r_plcpin(3, -1, -1, 100, 100, 0, 0, -1, 7, 60, 0); }, LEVEL, 5, 1, 4},
-        {"r_setpingateswap", [] { return r_setpingateswap(1, 9, 0, 0, 0, 0, 0); }, LEVEL, 5, 1, 4},
-        {"r_plcjctcop", [] { return r_plcjctcop(0, 4); }, LEVEL, 5, 1, 4},
-        {"r_plccopper", [] { return r_plccopper(0, 4); }, LEVEL, 5, 1, 4},
-        {"r_plcfarea", [] { return r_plcfarea(0); }, LEVEL, 5, 1, 4},
-        {"r_plcpowarea", [] { return r_plcpowarea(0, 4); }, LEVEL, 5, 1, 4},
-        {"r_storecon", [] { return r_storecon(4, 0, 0.01, 2, pinids); }, LEVEL, 6, 1, 4},
+        {"r_plcpin", [] { return r_plcpin(5, -1, -1, 100, 100, 0, 0, -1, 1, 60, 0); }, LEVEL, 5, 1, 4},
+        {"r_setpingateswap", [] {
+             if (callseq == 4)
+                 place5();
+             return r_setpingateswap(1, 1, 0, 0, 0, 0, 0);
+         }, LEVEL, 5, 1, 4},
+        {"r_plcjctcop", [] { tb_polyrect(300, 300, 400, 400); return r_plcjctcop(0, 4); }, LEVEL, 5, 1, 4},
+        {"r_plccopper", [] { tb_polyrect(300, 300, 400, 400); return r_plccopper(0, 4); }, LEVEL, 5, 1, 4},
+        {"r_plcfarea", [] { tb_polyrect(300, 300, 400, 400); return r_plcfarea(0); }, LEVEL, 5, 1, 4},
+        {"r_plcpowarea", [] { tb_polyrect(300, 300, 400, 400); return r_plcpowarea(0, 4); }, LEVEL, 5, 1, 4},
+        {"r_storecon", [] {
+             if (callseq == 4)
+                 place5();
+             return r_storecon(5, 0, 0.01, 2, pinids2);
+         }, LEVEL, 6, 1, 4},
         {"r_clrpath", [] { return r_clrpath(); }, PATH, 0, 0, 0},
         {"r_pathpoint", [] { return r_pathpoint(10, 10, 0); }, PATH, 0, 0, 0},
         {"r_conpath fixed 0", [] { return r_conpath(4, 1, 0, 60, 0); }, PATH, 0, 0, 0},
         {"r_conpath fixed 1", [] { return r_conpath(4, 1, 0, 60, 1); }, LEVEL, 7, 1, 4},
-        {"r_convia fixed 0", [] { return r_convia(4, 1, 10, 10, 7, 0); }, PATH, 0, 0, 0},
-        {"r_convia fixed 1", [] { return r_convia(4, 1, 10, 10, 7, 1); }, LEVEL, 7, 1, 4},
+        {"r_convia fixed 0", [] { return r_convia(4, 1, 600, 300, 1, 0); }, PATH, 0, 0, 0},
+        {"r_convia fixed 1", [] { return r_convia(4, 1, 600, 300, 1, 1); }, LEVEL, 7, 1, 4},
         {"r_evalpaths", [] { return r_evalpaths(); }, LEVEL, 8, 1, 4},
         {"r_route", [] { return r_route(); }, LEVEL, 8, 1, 4},
         {"r_iroute", [] { return r_iroute(1, 2); }, LEVEL, 8, 1, 4},
@@ -164,11 +200,18 @@ void reach(int level)
 {
     tb_reset();
     const std::function<int()> steps[] = {
-        [] { return tb_init(); },
+        [] { return tb_init(0, 40, 60, 3, 1, pownets); },
         [] { return tb_border(0, 0, 2400, 1200); },
-        [] { return r_padstack(1, 0, 0, 10); },
+        [] {
+            padstack2();
+            int r = r_padstack(1, 0, 0, 10);
+            return r ? r : r_stdpad(1, -1, 2, 30);
+        },
         [] { return r_viastack(1); },
-        [] { return r_plcpart(1, -1, 0, 0, 0, 0, 0, -1, 0, -1); },
+        [] {
+            place5();
+            return errflag ? -1 : 0;
+        },
         [] { return r_storecon(4, 0, 0.01, 2, pinids); },
         [] { return r_clrpath(); },
         [] { return r_route(); },

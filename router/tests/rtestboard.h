@@ -40,6 +40,16 @@ inline int tb_border(double x0, double y0, double x1, double y1)
     return r_border();
 }
 
+// A rectangle into the polygon buffer, caller units.
+inline void tb_polyrect(double x0, double y0, double x1, double y1)
+{
+    r_clrpoly();
+    r_polypoint(x0, y0, 0);
+    r_polypoint(x1, y0, 0);
+    r_polypoint(x1, y1, 0);
+    r_polypoint(x0, y1, 0);
+}
+
 // A rectangle as a kernel-owned point list.
 inline lay_poly_point *tb_rect(double x0, double y0, double x1, double y1)
 {

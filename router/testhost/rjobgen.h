@@ -1,0 +1,50 @@
+// Router job generator and script replay (test support).
+//
+// rj_generate builds a seeded board of about the requested number of pins
+// and writes it as a job script: one kernel call per line, the entry point's
+// short name followed by its arguments in call order, caller unit 1/4800
+// inch. rj_replay feeds a script to the kernel line by line, so that a
+// generated job and a failing case saved as text run the same way.
+//
+// Script lines (numbers in decimal; '#' starts a comment line):
+//   init res mindist width siglayers powlayers pownet... dispmode
+//   clrpoly | poly x y kind | border
+//   padstack id dx dy drill | stdpad id layer shape size | paddef id layer
+//   viastack id
+//   part id macro x y refx refy angle mirror fixed netidx
+//   pin pinid partpin partid x y layoff angle mirror stack width ownwidth
+//   swap partpin partid a1 a2 a3 a4 a5
+//   jctcop layer net | copper layer net | farea layer | powarea player net
+//   con net priority mindist count pinid...
+//   clrpath | path x y kind | conpath net id layer width fixed
+//   convia net id x y stack fixed
+//   evalpaths | term
+//
+// Boards: parts in slots of a grid, cycling through a quad-gate DIP14
+// (through-hole, gates with swap records), an SOIC8 (SMD on the top, every
+// third one mirrored to the bottom) and a 4 x 4 grid array (SMD). Nets: one
+// ground net over the pin 7 of every DIP and the first pin of the others,
+// the power layer's net over the last pins, buses of 2-pin nets between
+// neighbouring parts, and the remaining pins in small nets by locality.
+// Areas in the margin below the parts: a keep-out area, a copper area and
+// junction copper of the ground net, two split areas on the power layer, a
+// fixed trace and via of the ground net, and existing traces of some bus
+// nets.
+#ifndef ROUTER_TESTHOST_RJOBGEN_H
+#define ROUTER_TESTHOST_RJOBGEN_H
+
+#include <string>
+
+struct rj_stats {
+    int pins, parts, nets, swaps;
+};
+
+// The script of a board of about `pins` pins on `layers` signal layers.
+std::string rj_generate(unsigned seed, int pins, int layers, rj_stats *stats);
+
+// Feeds the script: 0, or the number of the first line (from 1) that failed
+// or could not be read; *status receives r_errstat then (-1 for a line that
+// could not be read).
+int rj_replay(const std::string &script, int *status);
+
+#endif
