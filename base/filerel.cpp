@@ -3,6 +3,7 @@
 // filerel.h for the records and keys.
 #include "base/filerel.h"
 
+#include <algorithm>
 #include <stdio.h>
 #include <string.h>
 
@@ -449,10 +450,13 @@ static du_table *newdesc(const char *name)
     return t;
 }
 
+static void freescan(du_table *t);
+
 static void freedesc(du_table *t)
 {
     if (!t)
         return;
+    freescan(t);
     for (int i = 0; t->vals && i < t->fieldn; i++)
         du_clearvalue(&t->vals[i]);
     m_free(t->vals);
@@ -1036,18 +1040,21 @@ static const du_memorow *findmemo(int32_t addr)
 
 // ---- Rows and indexes -------------------------------------------------------
 
-int du_readrec(ddb_handle h, int t, int32_t addr)
+// Reads the row at addr from the bytes held in memory (when mem is not
+// null) or from the file.
+static int readrow(ddb_handle h, du_table *d, int32_t addr, const unsigned char *mem, int32_t len)
 {
-    du_table *d = usedtab(t);
-    if (!d)
-        return -1;
     d->recaddr = -1;
     du_reader r;
-    const du_memorow *m = findmemo(addr);
+    const du_memorow *m = mem ? nullptr : findmemo(addr);
     if (m) {
+        mem = memobytes + m->off;
+        len = m->len;
+    }
+    if (mem) {
         r.h = h;
-        r.left = m->len;
-        r.mem = memobytes + m->off;
+        r.left = len;
+        r.mem = mem;
         r.bufn = r.bufpos = 0;
     } else if (rdstart(&r, h, addr) != 0) {
         return -1;
@@ -1063,36 +1070,209 @@ int du_readrec(ddb_handle h, int t, int32_t addr)
     return 0;
 }
 
-// Steps to the row after row number `after` (0: the first) and reads it.
-static int32_t steprow(ddb_handle h, int t, int32_t after)
+int du_readrec(ddb_handle h, int t, int32_t addr)
 {
     du_table *d = usedtab(t);
     if (!d)
         return -1;
-    char key[DDB_MAXNAME + 1];
-    du_rowkey(after, key);
+    return readrow(h, d, addr, nullptr, 0);
+}
+
+// ---- Table scans ------------------------------------------------------------
+// A scan gathers the keys of a batch of rows (row number order) in one walk
+// along the key tree's leaves, then reads the batch's records in address
+// order, that is in file order, so that the blocks come in runs and each
+// block is fetched once for all the records it holds. The rows are then
+// handed out in row number order as single steps would give them. What
+// a step would meet (the end of the rows, a damaged key, an unreadable
+// record) is kept at the position where a step meets it, so the rows
+// before it come out first and the same status ends the scan. A batch
+// holds as long as nothing is written to any file (dwritegen).
+
+#define DU_SCANROWS 2048        // rows of one batch
+
+struct du_scan {
+    ddb_handle h;
+    long gen;                   // dwritegen when gathered
+    int32_t rowclass;
+    int32_t after;              // the batch holds the rows after this row number
+    int n;                      // rows gathered
+    int endstatus;              // status of the step after the last row, 0 when the batch is full
+    int pos;                    // row handed out last, a hint
+    int32_t num[DU_SCANROWS];   // row numbers, ascending
+    int32_t addr[DU_SCANROWS];  // record addresses
+    int32_t off[DU_SCANROWS];   // the record's bytes in bytes, -1 when not read
+    int32_t len[DU_SCANROWS];
+    int64_t order[DU_SCANROWS]; // address << 32 | position, sorted: positions in address order
+    unsigned char *bytes;
+    int32_t bn, bcap;
+};
+
+static void freescan(du_table *t)
+{
+    if (t->scan) {
+        m_free(t->scan->bytes);
+        m_free(t->scan);
+        t->scan = nullptr;
+    }
+}
+
+// Reads the record at addr whole into the batch's bytes; 0, or -1 with the
+// handle's read ended (the row is then read again when it is handed out).
+static int scanread(ddb_handle h, du_scan *s, int i)
+{
+    int32_t len = d_getstart(h, s->addr[i]);
+    if (len < 0)
+        return -1;
+    if (s->bn + len > s->bcap) {
+        int32_t cap = s->bcap * 2 > s->bn + len ? s->bcap * 2 : s->bn + len + 16 * DDB_BLOCKSIZE;
+        void *p = m_realloc(s->bytes, static_cast<size_t>(cap));
+        if (!p) {
+            d_getend(h);
+            return -1;
+        }
+        s->bytes = static_cast<unsigned char *>(p);
+        s->bcap = cap;
+    }
+    for (int32_t got = 0; got < len;) {
+        int k = d_getbytes(h, s->bytes + s->bn + got, len - got);
+        if (k <= 0) {
+            d_getend(h);
+            return -1;
+        }
+        got += k;
+    }
+    if (d_getend(h) != 0)
+        return -1;
+    s->off[i] = s->bn;
+    s->len[i] = len;
+    s->bn += len;
+    return 0;
+}
+
+// Gathers the batch of at most maxrows rows after row number `after`.
+static int gatherscan(ddb_handle h, du_table *d, int32_t after, int maxrows)
+{
+    if (!d->scan) {
+        d->scan = static_cast<du_scan *>(m_malloc(sizeof(du_scan)));
+        if (!d->scan) {
+            d_errstat = DDB_ENOMEM;
+            return -1;
+        }
+        d->scan->bytes = nullptr;
+        d->scan->bcap = 0;
+    }
+    du_scan *s = d->scan;
+    s->h = h;
+    s->gen = -1;
+    s->rowclass = d->rowclass;
+    s->after = after;
+    s->n = 0;
+    s->pos = 0;
+    s->bn = 0;
+    s->endstatus = 0;
     if (d_setkeyclass(h, d->rowclass) != 0)
         return -1;
-    d_errstat = 0;
-    int32_t a = d_gtkey(h, after > 0 ? key : nullptr);
-    if (a < 0) {
-        if (d_errstat == 0)
-            d_errstat = DDB_EDAMAGED;
+    char key[DDB_MAXNAME + 1];
+    int32_t prev = after;
+    while (s->n < maxrows) {
+        d_errstat = 0;
+        int32_t a;
+        if (prev > 0) {
+            du_rowkey(prev, key);
+            a = d_gtkey(h, key);
+        } else {
+            a = d_gtkey(h, nullptr);
+        }
+        if (a < 0) {
+            s->endstatus = d_errstat == 0 ? DDB_EDAMAGED : d_errstat;
+            break;
+        }
+        int32_t n;
+        size_t kl = strnlen(d_lastkey, sizeof key - 1);
+        memcpy(key, d_lastkey, kl);
+        key[kl] = 0;
+        if (du_parserowkey(key, &n) != 0) {
+            s->endstatus = d_errstat;
+            break;
+        }
+        if (n <= prev) {
+            s->endstatus = DDB_EDAMAGED;    // keys out of order: the tree is damaged
+            break;
+        }
+        s->num[s->n] = n;
+        s->addr[s->n] = a;
+        s->off[s->n] = -1;
+        s->order[s->n] = static_cast<int64_t>(a) << 32 | s->n;
+        s->n++;
+        prev = n;
+    }
+    // The records in file order; the first that cannot be read stops the
+    // reading, and it and the rows not read yet are read when handed out.
+    if (!std::is_sorted(s->order, s->order + s->n))
+        std::sort(s->order, s->order + s->n);
+    int status = d_errstat;
+    for (int k = 0; k < s->n; k++) {
+        int i = static_cast<int>(s->order[k] & 0xffffffff);
+        if (s->addr[i] < 0 || scanread(h, s, i) != 0)
+            break;
+    }
+    d_errstat = status;
+    s->gen = dwritegen;
+    return 0;
+}
+
+// The position in the batch of the row after row number `after`: n when the
+// batch holds no such row, -1 when the batch does not answer for `after`.
+static int scanpos(const du_scan *s, ddb_handle h, const du_table *d, int32_t after)
+{
+    if (!s || s->gen != dwritegen || s->h != h || s->rowclass != d->rowclass || after < s->after)
+        return -1;
+    int i = s->pos;
+    if (!(i < s->n && s->num[i] > after && (i == 0 || s->num[i - 1] <= after))) {
+        int lo = 0, hi = s->n;      // first row number above after
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            if (s->num[mid] <= after)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        i = lo;
+    }
+    if (i < s->n)
+        return i;
+    // Past the batch: its end answers only for the step that met it.
+    if (s->endstatus != 0 && after == (s->n ? s->num[s->n - 1] : s->after))
+        return s->n;
+    return -1;
+}
+
+// Steps to the row after row number `after` (0: the first) and reads it,
+// gathering a batch of up to maxrows rows when the last one does not answer.
+static int32_t steprow(ddb_handle h, int t, int32_t after, int maxrows)
+{
+    du_table *d = usedtab(t);
+    if (!d)
+        return -1;
+    int i = scanpos(d->scan, h, d, after);
+    if (i < 0) {
+        if (gatherscan(h, d, after, maxrows) != 0)
+            return -1;
+        i = scanpos(d->scan, h, d, after);
+    }
+    du_scan *s = d->scan;
+    if (i < 0 || i >= s->n) {
+        d_errstat = i < 0 ? DDB_EDAMAGED : s->endstatus;
         return -1;
     }
-    int32_t n;
-    size_t kl = strnlen(d_lastkey, sizeof key - 1);
-    memcpy(key, d_lastkey, kl);
-    key[kl] = 0;
-    if (du_parserowkey(key, &n) != 0)
+    s->pos = i + 1;
+    int32_t a = s->addr[i];
+    int rc = s->off[i] >= 0 ? readrow(h, d, a, s->bytes + s->off[i], s->len[i])
+                            : readrow(h, d, a, nullptr, 0);
+    if (rc != 0)
         return -1;
-    if (n <= after) {
-        d_errstat = DDB_EDAMAGED;       // keys out of order: the tree is damaged
-        return -1;
-    }
-    if (du_readrec(h, t, a) != 0)
-        return -1;
-    if (d->rownum != n) {
+    if (d->rownum != s->num[i]) {
         d->recaddr = -1;
         d_errstat = DDB_EDAMAGED;
         return -1;
@@ -1102,7 +1282,7 @@ static int32_t steprow(ddb_handle h, int t, int32_t after)
 
 int32_t du_firstrow(ddb_handle h, int t)
 {
-    return steprow(h, t, 0);
+    return steprow(h, t, 0, DU_SCANROWS);
 }
 
 int32_t du_nextrow(ddb_handle h, int t)
@@ -1110,7 +1290,7 @@ int32_t du_nextrow(ddb_handle h, int t)
     du_table *d = usedtab(t);
     if (!d)
         return -1;
-    return steprow(h, t, d->rownum);
+    return steprow(h, t, d->rownum, DU_SCANROWS);
 }
 
 // Enters a row's record address in (add) or takes it out of the row list of
@@ -1214,7 +1394,8 @@ int du_deltabs(ddb_handle h)
 {
     for (int t = 0; t <= tabuse; t++)
         for (;;) {
-            if (du_firstrow(h, t) < 0) {
+            // One row at a time: every deletion ends what a batch holds.
+            if (steprow(h, t, 0, 1) < 0) {
                 if (d_errstat != DDB_ENOTFOUND)
                     return -1;
                 break;

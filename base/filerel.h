@@ -140,6 +140,7 @@ struct du_table {
     int32_t recaddr;                // record of the current row, -1 for none
     int32_t rownum;                 // its row number
     int usecount;                   // how often the statement names the table
+    struct du_scan *scan;           // rows read ahead by a scan (filerel.cpp), or null
 };
 
 // A list of record addresses in memory (a grow_list of step DU_LISTSTEP).

@@ -41,6 +41,7 @@ static dce_entry dce[DDB_CACHEBLOCKS];
 static unsigned char recbuf[DDB_BLOCKSIZE];
 static long dwritefail = -1;    // test seam: block writes left before failing
 static long diocalls;           // system calls on database files, for tests
+long dwritegen;
 
 // Counts one system call on a database file.
 #define DIO(call) (diocalls++, (call))
@@ -649,6 +650,7 @@ static int dwrhead(ddb_handle h, int buffered)
     d_put16(b + HDR_MODFLAG, e.modflag);
     d_put16(b + HDR_KEYOPFLAG, e.keyopflag);
     d_put16(b + HDR_DATAOPSTATE, e.dataopstate);
+    dwritegen++;
     duncache(h, 0);
     if (dseam() != 0)
         return -1;
@@ -804,6 +806,7 @@ int writerec(ddb_handle h, int32_t n, const unsigned char *buf)
     }
     if (dmarkmod(h) != 0)
         return -1;
+    dwritegen++;
     duncache(h, n);
     if (dseam() != 0)
         return -1;

@@ -91,6 +91,9 @@ int dincache(ddb_handle h, int32_t n);
 // Counts a read of block n of handle h that the caller does not need, as a
 // cache hit when the block is cached (nothing when it is not).
 void dtouchcache(ddb_handle h, int32_t n);
+// Counts every block and header write asked for on any file, so that a
+// caller holding copies of what it read can tell the file may have changed.
+extern long dwritegen;
 // Write-through of any block (marks the file modified first; 7 read-only).
 int writerec(ddb_handle h, int32_t n, const unsigned char *buf);
 // Sets modflag in the file before its first changed block.

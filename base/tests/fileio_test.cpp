@@ -101,6 +101,36 @@ TEST_F(FileIo, ATableScanReadsItsRowsInRuns)
     EXPECT_LE(calls * 4, blocks()) << calls << " calls for " << blocks() << " blocks";
 }
 
+static std::vector<int32_t> scanned;
+
+static int keepint(const char *, int32_t ival, double, int, int, const char *, const char *, int pos)
+{
+    if (pos == 1)
+        scanned.push_back(ival);
+    return 0;
+}
+
+// A scan longer than one batch, over rows of which some were deleted, gives
+// every row once in row number order, as single steps would.
+TEST_F(FileIo, AScanOverSeveralBatchesKeepsRowOrder)
+{
+    ASSERT_EQ(fr_init(path.c_str(), 1), 0);
+    ASSERT_EQ(fr_sqlcmd(path.c_str(), "create table t (k integer);", nullptr), 0);
+    const int n = 4500;
+    for (int k = 0; k < n; k++) {
+        std::string s = "insert into t values (" + std::to_string((k * 7919) % n) + ");";
+        ASSERT_EQ(fr_sqlcmd(path.c_str(), s.c_str(), nullptr), 0);
+    }
+    ASSERT_EQ(fr_sqlcmd(path.c_str(), "delete from t where k < 10;", nullptr), 0);
+    scanned.clear();
+    ASSERT_EQ(fr_sqlcmd(path.c_str(), "select from t where k + 0 >= 0;", keepint), 0);
+    std::vector<int32_t> want;
+    for (int k = 0; k < n; k++)
+        if ((k * 7919) % n >= 10)
+            want.push_back((k * 7919) % n);
+    EXPECT_EQ(scanned, want);
+}
+
 // Raw blocks written in a scattered order, more of them than the layer
 // holds back at once, are in the file byte for byte after d_flush and
 // after d_close, read outside the layer.
