@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "layout/tests/netfix.h"
 #include "layout/tests/scanfix.h"
@@ -75,6 +76,18 @@ TEST_F(CopFill, EmptyAreaGivesOneRoundedPolygon)
             EXPECT_GE(r->points[i].x, -0.02);
             EXPECT_LE(r->points[i].x, 1000.02);
         }
+}
+
+TEST_F(CopFill, AreaTooNarrowToShrinkWarnsAndFillsUnshrunk)
+{
+    static std::vector<std::string> msgs;
+    msgs.clear();
+    cf_msghook = [](void *, const char *m) { msgs.push_back(m); };
+    lay_figure_node *a = area(0, -1, 0, 0, 1000, cf_minstruct);
+    auto v = fill(a);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0], CF_WARNMSG);
+    EXPECT_EQ(v.size(), 1u);
 }
 
 TEST_F(CopFill, NonFillElementOrOtherClassDoesNothing)
