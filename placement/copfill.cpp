@@ -895,14 +895,14 @@ int cfhtpoly(lay_poly_rec *rec, lay_poly_point *pts, int, int, int net, int *)
     return 0;
 }
 
-// Scans every figure node that was in the list when the fill started.
-int scanall(lay_figure_node *stop, lay_polycb pcb, lay_pathcb pathcb, lay_textcb tcb)
+// Scans every figure node with the fill's callbacks.
+int scanall(lay_polycb pcb, lay_pathcb pathcb, lay_textcb tcb)
 {
     scanrlx = w.rxl;
     scanrly = w.ryl;
     scanrux = w.rxu;
     scanruy = w.ryu;
-    for (lay_figure_node *f = figlist; f && f != stop; f = f->next) {
+    for (lay_figure_node *f = figlist; f; f = f->next) {
         w.ptyp = -1;
         if (l_scanflist(f, 0, 0, 0, 0, 1, cfmac, pcb, pathcb, tcb, nullptr, cflchk, nullptr) ||
             w.fail)
@@ -930,11 +930,9 @@ int fillcop(const lay_poly_point *outl, int outn, double filldist, int layer, in
     w.ryl = p_polyymin - g;
     w.rxu = p_polyxmax + g;
     w.ryu = p_polyymax + g;
-    // nodes appended by this fill are never obstacles of it
-    lay_figure_node *stop = nullptr;
     int r = storeoutl(outl, outn);
     if (!r)
-        r = scanall(stop, cfpoly, cfpath, cftext);
+        r = scanall(cfpoly, cfpath, cftext);
     if (!r)
         r = buildintl();
     if (!r)
@@ -942,7 +940,7 @@ int fillcop(const lay_poly_point *outl, int outn, double filldist, int layer, in
     if (!r)
         r = combseg();
     if (!r && cf_thermalmode != 0)
-        r = scanall(stop, cfhtpoly, nullptr, nullptr);
+        r = scanall(cfhtpoly, nullptr, nullptr);
     freework();
     if (r) {
         cf_errstat = CF_EMEM;

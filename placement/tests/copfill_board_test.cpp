@@ -5,6 +5,7 @@
 // the fill net. CF_BOARDS sets the number of boards (default 20).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "layout/laysize.h"
@@ -232,6 +233,52 @@ TEST_P(CopFillBoard, IslandsAreDeleted)
     ASSERT_EQ(ecopfill(1, nullptr), 0);
     EXPECT_GE(cf_newpolys(before).size(), v.size());
 }
+
+// Thermal modes on real pins and vias: spokes only where the mode asks.
+class CopFillThermal : public CopFillBoard {};
+
+TEST_P(CopFillThermal, ModesChoosePinsOrVias)
+{
+    cf_islandmode = 0;
+    std::vector<std::pair<double, double>> vias;
+    for (lay_figure_node *f = figlist; f; f = f->next)
+        if (pooll[f->poolidx]->type == LAY_PT_UNREF) {
+            auto *r = static_cast<lay_unnamed_ref *>(pooll[f->poolidx]->data);
+            if (r->net == fillnet)
+                vias.push_back({r->x, r->y});
+        }
+    ASSERT_FALSE(vias.empty());
+    struct {
+        int mode;
+        bool pins, vias;
+    } cases[] = {{0, false, false}, {1, true, true}, {2, true, false}, {3, false, true}};
+    for (auto &c : cases) {
+        cf_thermalmode = c.mode;
+        std::set<lay_figure_node *> before = cf_nodes();
+        ASSERT_EQ(ecopfill(1, nullptr), 0);
+        int atpin = 0, atvia = 0;
+        for (lay_figure_node *f : cf_newpolys(before)) {
+            lay_poly_rec *r = cf_rec(f);
+            if (r->npoints != 4)
+                continue;
+            double xl = r->points[0].x, yl = r->points[0].y, xu = r->points[2].x,
+                   yu = r->points[2].y;
+            if (fabs(std::min(xu - xl, yu - yl) - cf_spokewidth) > 0.01)
+                continue;
+            bool v = false;
+            for (auto &p : vias)
+                v = v || (p.first >= xl - 0.01 && p.first <= xu + 0.01 &&
+                          p.second >= yl - 0.01 && p.second <= yu + 0.01);
+            (v ? atvia : atpin)++;
+        }
+        EXPECT_EQ(atpin > 0, c.pins) << "mode " << c.mode;
+        EXPECT_EQ(atvia > 0, c.vias) << "mode " << c.mode;
+        l_reststate();
+        ASSERT_GE(l_setupflist(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, CopFillThermal, ::testing::Values(1u, 2u));
 
 unsigned nboards(void)
 {

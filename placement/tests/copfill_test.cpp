@@ -3,6 +3,7 @@
 // emptying and undo.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -100,6 +101,15 @@ TEST_F(CopFill, NonFillElementOrOtherClassDoesNothing)
     EXPECT_EQ(ecopclear(1, nullptr), -1);
 }
 
+// Test name from a case's description.
+template <class T> std::string casename(const ::testing::TestParamInfo<T> &info)
+{
+    std::string n;
+    for (const char *c = info.param.what; *c; c++)
+        n += isalnum((unsigned char)*c) ? *c : '_';
+    return n;
+}
+
 // Each foreign obstacle: the copper keeps the fill distance from it, stays in
 // the area and matches the reference area.
 struct ObstCase {
@@ -108,6 +118,11 @@ struct ObstCase {
     int path;                   // 0 polygon (type below), 1 straight, 2 arc
     int type;
 };
+
+void PrintTo(const ObstCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class CopFillObst : public CopFill, public ::testing::WithParamInterface<ObstCase> {};
 
@@ -152,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
     Obstacles, CopFillObst,
     ::testing::Values(ObstCase{"copper area", 1, 0, 4}, ObstCase{"keepout", 1, 0, 2},
                       ObstCase{"octagonal trace", 1, 1, 0}, ObstCase{"round trace", 0, 1, 0},
-                      ObstCase{"octagonal arc", 1, 2, 0}, ObstCase{"round arc", 0, 2, 0}));
+                      ObstCase{"octagonal arc", 1, 2, 0}, ObstCase{"round arc", 0, 2, 0}),
+    casename<ObstCase>);
 
 TEST_F(CopFill, SameNetTraceAndAreaAreFlooded)
 {
@@ -185,6 +201,11 @@ struct SpokeCase {
     int want;
 };
 
+void PrintTo(const SpokeCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class CopFillSpokes : public CopFill, public ::testing::WithParamInterface<SpokeCase> {};
 
 TEST_P(CopFillSpokes, SpokesWhereTheyFit)
@@ -211,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SpokeCase{"left end in a keepout", 1, 4, 380, 480, 455, 520, 3},
                       SpokeCase{"centre in a keepout", 1, 4, 490, 490, 510, 510, 0},
                       SpokeCase{"pins only, a via here", 2, 4, 0, 0, 0, 0, 0},
-                      SpokeCase{"vias only", 3, 4, 0, 0, 0, 0, 4}));
+                      SpokeCase{"vias only", 3, 4, 0, 0, 0, 0, 4}),
+    casename<SpokeCase>);
 
 TEST_F(CopFill, LayerCodesFillTheirLayers)
 {
