@@ -140,9 +140,12 @@ std::string rj_generate(unsigned seed, int pins, int layers, rj_stats *stats)
     // Nets.
     int nets = 0, netnum = 100;
     auto con = [&](int net, const std::vector<int> &idx) {
-        std::string l = "con " + std::to_string(net) + " 0 0 " + std::to_string(idx.size());
+        char head[64];
+        snprintf(head, sizeof head, "con %d 0 0 %zu", net, idx.size());
+        std::string l = head;
         for (int i : idx) {
-            l += " " + std::to_string(all[i].id);
+            l += ' ';
+            l += std::to_string(all[i].id);
             all[i].used = 1;
         }
         w.s += l + "\n";
