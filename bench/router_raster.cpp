@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "layout/polybuf.h"
+#include "layout/geometry/polybuf.h"
 #include "router/rkern_int.h"
 
 using namespace router;

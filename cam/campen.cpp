@@ -6,7 +6,7 @@
 
 #include "base/memalloc.h"
 #include "cam/camset.h"
-#include "layout/polyext.h"
+#include "layout/geometry/polyext.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "layout/layfont.h"
 #include "layout/laypowsp.h"
 #include "layout/layscan.h"
-#include "layout/pathcalc.h"
+#include "layout/geometry/pathcalc.h"
 
 int pltformat = PLT_GERBER, pltcurlayer, pltcurtabc = -1, pltpowlmode, pltpowlidx, plterrflag;
 double pltpenwidth;

@@ -18,7 +18,7 @@
 #include "layout/laynet.h"
 #include "layout/layrule.h"
 #include "layout/layscan.h"
-#include "layout/polybuf.h"
+#include "layout/geometry/polybuf.h"
 
 namespace {
 

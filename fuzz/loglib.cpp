@@ -12,7 +12,7 @@
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "fuzz/fuzzfile.h"
-#include "layout/loglutil.h"
+#include "layout/loglib/loglutil.h"
 
 namespace {
 

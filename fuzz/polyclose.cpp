@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/memalloc.h"
-#include "layout/pathcalc.h"
-#include "layout/polybuf.h"
-#include "layout/polyext.h"
+#include "layout/geometry/pathcalc.h"
+#include "layout/geometry/polybuf.h"
+#include "layout/geometry/polyext.h"
 
 static float getfloat(const uint8_t *p)
 {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/memalloc.h"
-#include "layout/polybuf.h"
+#include "layout/geometry/polybuf.h"
 #include "router/rkern_int.h"
 #include "router/testhost/rechost.h"
 

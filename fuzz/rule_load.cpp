@@ -12,8 +12,8 @@
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "fuzz/fuzzfile.h"
-#include "layout/rulecode_int.h"
-#include "layout/rulequery.h"
+#include "layout/rules/rulecode_int.h"
+#include "layout/rules/rulequery.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <math.h>
 
-#include "layout/pathcalc.h"
-#include "layout/polycalc.h"
+#include "layout/geometry/pathcalc.h"
+#include "layout/geometry/polycalc.h"
 
 // Results of the geometry calls: 1 contact, -1 a degenerate figure (no
 // contact), below that an error.

@@ -15,7 +15,7 @@
 #include "layout/laypowsp.h"
 #include "layout/layscan.h"
 #include "layout/laysize.h"
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 
 double chkttdist, chktcdist, chkccdist;
 int lr_chkerrlist = -1;

@@ -10,9 +10,9 @@
 
 #include "layout/laynet.h"
 #include "layout/layscan.h"
-#include "layout/pathcalc.h"
-#include "layout/polycalc.h"
-#include "layout/polyext.h"
+#include "layout/geometry/pathcalc.h"
+#include "layout/geometry/polycalc.h"
+#include "layout/geometry/polyext.h"
 
 #define BOXSLACK 1.0            // margin of the box rejection of segment pairs
 

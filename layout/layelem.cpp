@@ -15,7 +15,7 @@
 #include "layout/laynet.h"
 #include "layout/layrule.h"
 #include "layout/laysize.h"
-#include "layout/rulesys.h"
+#include "layout/rules/rulesys.h"
 
 
 // Work mark of a node that the running merge created, in its scan flags

@@ -11,7 +11,7 @@
 #include "base/filedamage.h"
 #include "base/memalloc.h"
 #include "layout/laykern.h"
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 
 unsigned char *fontbuffer;
 

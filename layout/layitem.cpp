@@ -14,8 +14,8 @@
 #include "layout/laynet.h"
 #include "layout/layrec.h"
 #include "layout/layrule.h"
-#include "layout/polybuf.h"
-#include "layout/rulesys.h"
+#include "layout/geometry/polybuf.h"
+#include "layout/rules/rulesys.h"
 
 #define MAXSTR 40
 #define LAYAIRLINE -4           // airline layer: paths on it are not kept

@@ -4,8 +4,8 @@
 #include "base/memalloc.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
-#include "layout/polycalc.h"
-#include "layout/polyext.h"
+#include "layout/geometry/polycalc.h"
+#include "layout/geometry/polyext.h"
 #include "layout/laysize.h"
 
 #define LAY_PSSTACKSTEP 100     // growth of the walk's stack of parents

@@ -11,8 +11,8 @@
 
 #include "layout/laykern.h"
 #include "layout/laynet.h"
-#include "layout/rulesys.h"
-#include "layout/rulesys_int.h"
+#include "layout/rules/rulesys.h"
+#include "layout/rules/rulesys_int.h"
 
 static int latstat;             // latched rl_errstat, 0 none
 static int latinterr;

@@ -9,7 +9,7 @@
 #include "base/memalloc.h"
 #include "layout/laylevel.h"
 #include "layout/laynet.h"
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 
 lay_scan_level rstack[LAY_MAXSCAN];
 int rstkcnt;

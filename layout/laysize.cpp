@@ -6,7 +6,7 @@
 
 #include "layout/laykern.h"
 #include "layout/layscan.h"
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 
 double li_erngxl, li_erngyl, li_erngxu, li_erngyu;
 int li_erngdef;

@@ -9,7 +9,7 @@
 #include "layout/laypowsp.h"
 #include "layout/layscan.h"
 #include "layout/laysize.h"
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 
 static int validx(int idx)
 {

@@ -9,9 +9,9 @@
 #include "layout/laynet.h"
 #include "layout/layscan.h"
 #include "layout/laysize.h"
-#include "layout/pathcalc.h"
-#include "layout/polybuf.h"
-#include "layout/polyext.h"
+#include "layout/geometry/pathcalc.h"
+#include "layout/geometry/polybuf.h"
+#include "layout/geometry/polyext.h"
 #include "placement/copfill_int.h"
 
 double cf_isodist, cf_minstruct, cf_spokewidth;

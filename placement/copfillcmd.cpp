@@ -4,7 +4,7 @@
 #include "base/memalloc.h"
 #include "layout/laylevel.h"
 #include "layout/laynet.h"
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 #include "placement/copfill.h"
 #include "placement/copfill_int.h"
 

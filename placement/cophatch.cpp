@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "base/memalloc.h"
-#include "layout/polyext.h"
+#include "layout/geometry/polyext.h"
 #include "placement/copfill.h"
 #include "placement/copfill_int.h"
 

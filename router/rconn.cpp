@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "base/memalloc.h"
-#include "layout/pathcalc.h"
+#include "layout/geometry/pathcalc.h"
 #include "router/rkern_int.h"
 
 namespace router {

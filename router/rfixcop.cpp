@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "layout/pathcalc.h"
+#include "layout/geometry/pathcalc.h"
 #include "router/rkern_int.h"
 
 namespace router {

@@ -4,7 +4,7 @@
 // internal coordinates (internal = caller * coordintf + rv_plxoff).
 #include <math.h>
 
-#include "layout/polybuf.h"
+#include "layout/geometry/polybuf.h"
 #include "router/rkern_int.h"
 
 namespace router {

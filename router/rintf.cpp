@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "base/memalloc.h"
-#include "layout/polybuf.h"
+#include "layout/geometry/polybuf.h"
 #include "router/rkern_int.h"
 
 int r_errstat;

@@ -23,7 +23,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 #include "router/rkern.h"
 
 // Everything inside the kernel lives in this namespace; the entry points, the

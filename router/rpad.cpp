@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "base/memalloc.h"
-#include "layout/polybuf.h"
+#include "layout/geometry/polybuf.h"
 #include "router/rkern_int.h"
 
 namespace router {

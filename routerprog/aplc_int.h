@@ -23,7 +23,7 @@
 
 #include <stddef.h>
 
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 #include "routerprog/aplc.h"
 
 namespace routerprog {

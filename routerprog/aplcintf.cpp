@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "base/memalloc.h"
-#include "layout/polybuf.h"
+#include "layout/geometry/polybuf.h"
 #include "routerprog/aplc_int.h"
 
 int a_errstat = 0;

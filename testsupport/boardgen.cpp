@@ -18,7 +18,7 @@
 #include "layout/laypowsp.h"
 #include "layout/layrec.h"
 #include "layout/laysize.h"
-#include "layout/polybuf.h"
+#include "layout/geometry/polybuf.h"
 
 int bg_errstat;
 

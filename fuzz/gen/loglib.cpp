@@ -12,7 +12,7 @@
 
 #include "base/fileacc.h"
 #include "base/tests/dbbytes.h"
-#include "layout/loglutil.h"
+#include "layout/loglib/loglutil.h"
 #include "layout/tests/loglvals.h"
 #include "fuzz/gen/seedgen.h"
 

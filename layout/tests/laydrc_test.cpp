@@ -9,7 +9,7 @@
 #include "layout/laydrc_int.h"
 #include "layout/laypowsp.h"
 #include "layout/laysize.h"
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 #include "layout/tests/drcfix.h"
 #include "layout/tests/drcgeo.h"
 

@@ -4,7 +4,7 @@
 // mark has a pair within its clearance.
 #include <random>
 
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 #include "layout/tests/drcfix.h"
 #include "layout/tests/drcgeo.h"
 

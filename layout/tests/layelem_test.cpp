@@ -23,7 +23,7 @@
 #include "layout/laynet.h"
 #include "layout/layrule.h"
 #include "layout/layscan.h"
-#include "layout/rulesys.h"
+#include "layout/rules/rulesys.h"
 #include "layout/tests/elemfix.h"
 #include "layout/tests/loglvals.h"
 

@@ -18,8 +18,8 @@
 #include "base/tests/testdir.h"
 #include "layout/layitem.h"
 #include "layout/layrule.h"
-#include "layout/rulesys.h"
-#include "layout/rulesys_int.h"
+#include "layout/rules/rulesys.h"
+#include "layout/rules/rulesys_int.h"
 
 namespace {
 

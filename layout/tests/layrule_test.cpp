@@ -5,8 +5,8 @@
 
 #include "layout/layattr.h"
 #include "layout/layrule.h"
-#include "layout/rulesys.h"
-#include "layout/rulesys_int.h"
+#include "layout/rules/rulesys.h"
+#include "layout/rules/rulesys_int.h"
 
 class LayRule : public NetModel {
 protected:

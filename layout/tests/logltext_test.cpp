@@ -7,7 +7,7 @@
 
 #include "base/filesys.h"
 #include "base/memalloc.h"
-#include "layout/loglutil_int.h"
+#include "layout/loglib/loglutil_int.h"
 
 namespace {
 

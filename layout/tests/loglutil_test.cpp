@@ -12,7 +12,7 @@
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "base/tests/testdir.h"
-#include "layout/loglutil.h"
+#include "layout/loglib/loglutil.h"
 #include "layout/tests/loglvals.h"
 
 namespace {

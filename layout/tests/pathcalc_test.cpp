@@ -4,8 +4,8 @@
 
 #include <math.h>
 
-#include "layout/pathcalc.h"
-#include "layout/polybuf.h"
+#include "layout/geometry/pathcalc.h"
+#include "layout/geometry/polybuf.h"
 #include "layout/tests/polytest.h"
 
 namespace {

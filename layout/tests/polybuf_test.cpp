@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/memalloc.h"
-#include "layout/polybuf.h"
+#include "layout/geometry/polybuf.h"
 #include "layout/tests/polytest.h"
 
 namespace {

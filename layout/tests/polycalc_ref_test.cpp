@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 
 namespace bg = boost::geometry;
 using BPt = bg::model::d2::point_xy<double>;

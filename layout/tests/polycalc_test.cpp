@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/memalloc.h"
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 
 using Poly = std::vector<lay_poly_point>;
 

@@ -18,8 +18,8 @@
 #pragma GCC diagnostic pop
 
 #include "base/memalloc.h"
-#include "layout/polybuf.h"
-#include "layout/polyext.h"
+#include "layout/geometry/polybuf.h"
+#include "layout/geometry/polyext.h"
 #include "layout/tests/polytest.h"
 
 namespace bg = boost::geometry;

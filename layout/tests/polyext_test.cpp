@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/memalloc.h"
-#include "layout/polybuf.h"
-#include "layout/polyext.h"
+#include "layout/geometry/polybuf.h"
+#include "layout/geometry/polyext.h"
 #include "layout/tests/polytest.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 
 typedef std::vector<lay_poly_point> Pts;
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/memalloc.h"
-#include "layout/rulesys.h"
-#include "layout/rulesys_int.h"
+#include "layout/rules/rulesys.h"
+#include "layout/rules/rulesys_int.h"
 
 class RuleSys : public ::testing::Test {
 protected:

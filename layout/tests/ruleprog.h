@@ -11,8 +11,8 @@
 
 #include "base/fileacc.h"
 #include "base/memalloc.h"
-#include "layout/rulecode_int.h"
-#include "layout/rulequery.h"
+#include "layout/rules/rulecode_int.h"
+#include "layout/rules/rulequery.h"
 
 // One value of a program: an int, a double or a string.
 struct RuleVal {

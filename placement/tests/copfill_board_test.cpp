@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "layout/laysize.h"
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 #include "placement/tests/cffix.h"
 #include "placement/tests/cfgeos.h"
 #include "testsupport/boardgen.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 #include "placement/tests/cffix.h"
 
 namespace {

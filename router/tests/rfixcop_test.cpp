@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "layout/pathcalc.h"
+#include "layout/geometry/pathcalc.h"
 #include "router/testhost/rdump.h"
 #include "router/tests/rtestboard.h"
 

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "layout/polybuf.h"
+#include "layout/geometry/polybuf.h"
 #include "router/rkern_int.h"
 
 using namespace router;

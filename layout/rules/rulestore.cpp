@@ -1,6 +1,6 @@
 // Rule system stores: identifier tables, slot blocks, the object directory
 // and the descriptors of every kind; see rulesys_int.h.
-#include "layout/rulesys_int.h"
+#include "layout/rules/rulesys_int.h"
 
 #include <stddef.h>
 #include <string.h>

@@ -30,8 +30,8 @@
 #include <string.h>
 
 #include "base/memalloc.h"
-#include "layout/rulecode_int.h"
-#include "layout/rulequery.h"
+#include "layout/rules/rulecode_int.h"
+#include "layout/rules/rulequery.h"
 
 #define RL_BTSTEP 50            // growth of the backtrack stack
 #define RL_QVSTEP 10            // growth of the query variable list

@@ -25,7 +25,7 @@
 #ifndef LAYOUT_POLYBUF_H
 #define LAYOUT_POLYBUF_H
 
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 
 #define PB_STEP 10  // growth of the polygon buffer, in points
 

@@ -54,7 +54,7 @@
 #define LAYOUT_RULESYS_INT_H
 
 #include "base/filesys.h"
-#include "layout/rulesys.h"
+#include "layout/rules/rulesys.h"
 
 #define RL_TABSTEP 20           // growth of the pointer and id tables
 #define RL_BLKSLOTS 200         // slots per block

@@ -1,5 +1,5 @@
 // Polygon buffer and closing; see polybuf.h.
-#include "layout/polybuf.h"
+#include "layout/geometry/polybuf.h"
 
 #include <math.h>
 #include <string.h>

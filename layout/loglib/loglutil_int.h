@@ -20,7 +20,7 @@
 #ifndef LAYOUT_LOGLUTIL_INT_H
 #define LAYOUT_LOGLUTIL_INT_H
 
-#include "layout/loglutil.h"
+#include "layout/loglib/loglutil.h"
 
 #define LL_LISTSTEP 10          // growth step of the collected lists
 #define LL_BREAKINDENT "\n     " // what appstr inserts at a line break

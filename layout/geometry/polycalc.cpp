@@ -1,5 +1,5 @@
 // Polygon model, transforms, crossings and signed distance; see polycalc.h.
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 
 #include <math.h>
 

@@ -1,5 +1,5 @@
 // Widened path segments; see pathcalc.h.
-#include "layout/pathcalc.h"
+#include "layout/geometry/pathcalc.h"
 
 #include <math.h>
 

@@ -1,10 +1,10 @@
 // Polygon expansion and polygon distance; see polyext.h.
-#include "layout/polyext.h"
+#include "layout/geometry/polyext.h"
 
 #include <assert.h>
 #include <math.h>
 
-#include "layout/polybuf.h"
+#include "layout/geometry/polybuf.h"
 
 // The closing straightens arcs with a chord up to 1 unit. A corner arc of
 // radius d with such a chord bulges up to 0.125/d from it, more than the

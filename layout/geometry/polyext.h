@@ -20,7 +20,7 @@
 #ifndef LAYOUT_POLYEXT_H
 #define LAYOUT_POLYEXT_H
 
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 
 // check modes of pe_expredpoly
 #define PE_CHKNONE 0

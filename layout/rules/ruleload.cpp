@@ -14,7 +14,7 @@
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
-#include "layout/rulecode_int.h"
+#include "layout/rules/rulecode_int.h"
 
 rl_exent exstk[RL_EXSTKMAX];
 int exstkn;

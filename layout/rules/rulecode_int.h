@@ -30,7 +30,7 @@
 #ifndef LAYOUT_RULECODE_INT_H
 #define LAYOUT_RULECODE_INT_H
 
-#include "layout/rulesys_int.h"
+#include "layout/rules/rulesys_int.h"
 
 #define RL_FORMAT 12            // format version of a rule element
 #define RL_STRMAX 250           // characters of a string value in a rule

@@ -19,7 +19,7 @@
 #ifndef LAYOUT_PATHCALC_H
 #define LAYOUT_PATHCALC_H
 
-#include "layout/polycalc.h"
+#include "layout/geometry/polycalc.h"
 
 #define PA_WIDELN 6     // points of a stadium
 #define PA_WIDEARCN 8   // points of an arc band

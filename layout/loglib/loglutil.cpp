@@ -1,6 +1,6 @@
 // Logical library utilities: attributes of part name lists, logical library
 // entries, and the definition-text dump with its text builder.
-#include "layout/loglutil.h"
+#include "layout/loglib/loglutil.h"
 
 #include <string.h>
 
@@ -10,7 +10,7 @@
 #include "base/memalloc.h"
 #include "base/memlist.h"
 #include "base/qsort.h"
-#include "layout/loglutil_int.h"
+#include "layout/loglib/loglutil_int.h"
 
 ll_pin_entry *llpinl;
 int llpincnt, llpincap;

@@ -23,7 +23,7 @@
 #ifndef LAYOUT_RULEQUERY_H
 #define LAYOUT_RULEQUERY_H
 
-#include "layout/rulesys.h"
+#include "layout/rules/rulesys.h"
 
 #define RL_QEND 0
 #define RL_QINT 1

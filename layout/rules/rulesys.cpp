@@ -1,13 +1,13 @@
 // Rule system: the public calls of the registry and the fetch; see
 // rulesys.h. The stores are in rulestore.cpp.
-#include "layout/rulesys.h"
+#include "layout/rules/rulesys.h"
 
 #include <string.h>
 
 #include "base/fileacc.h"
 #include "base/memalloc.h"
-#include "layout/rulecode_int.h"
-#include "layout/rulesys_int.h"
+#include "layout/rules/rulecode_int.h"
+#include "layout/rules/rulesys_int.h"
 
 int rl_errstat;
 int rl_interr;
