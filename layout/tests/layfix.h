@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/memalloc.h"
+#include "layout/laycheck.h"
 #include "layout/laykern.h"
 #include "layout/layrec.h"
 
@@ -102,23 +103,14 @@ inline int lf_liveentries()
     return n;
 }
 
-// The figure list is doubly linked end to end and holds exactly the nodes of
-// the history chain that are valid now, in history order.
+// The model is whole: the figure list is doubly linked end to end and holds
+// exactly the nodes of the history chain that are valid now, in history
+// order, and every pool count equals its owners (the library's model check;
+// the kind order is checked on its own below, since some tests break it on
+// purpose).
 inline void lf_checkstructure()
 {
-    std::vector<lay_figure_node *> want;
-    for (lay_figure_node *n = figlold; n; n = n->hnext)
-        if (l_cvalfelem(n))
-            want.push_back(n);
-    std::vector<lay_figure_node *> got;
-    lay_figure_node *prev = nullptr;
-    for (lay_figure_node *n = figlist; n; n = n->next) {
-        ASSERT_EQ(n->prev, prev);
-        got.push_back(n);
-        prev = n;
-    }
-    ASSERT_EQ(figlend, prev);
-    ASSERT_EQ(got, want);
+    ASSERT_EQ(li_checkmodel(LI_CHK_ASREAD, nullptr, 0), 0) << li_checkmsg;
 }
 
 // The order rules: board outlines, then internal references, then named
