@@ -1,4 +1,4 @@
-// Declarations: type specifications, type definitions, structures,
+// Declarations: storage classes and declared types, type definitions, structures,
 // variables, parameters, function definitions and initialiser lists; the
 // definers that report redefinitions, and the look-up of names as values.
 #include <stdio.h>
@@ -49,7 +49,7 @@ static int wuc_numbered(int type)
     return type == WUC_TIDX || type == WUC_TSTRUCT;
 }
 
-// ---- Type specification ------------------------------------------------------------
+// ---- Storage class and declared type ----------------------------------------------
 
 int p_storeclass(int cls)
 {
