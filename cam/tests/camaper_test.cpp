@@ -7,15 +7,13 @@
 #include "base/fileacc.h"
 #include "cam/camaper.h"
 #include "cam/camset.h"
+#include "cam/tests/camfix.h"
 
 namespace {
 
 std::string dbpath()
 {
-    const char *d = getenv("KVBTMP");
-    // One file per test: ctest runs the cases in parallel.
-    return std::string(d ? d : "/tmp") + "/camaper_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ddb";
+    return cam_scratch("camaper", "aper.ddb");
 }
 
 struct Row {

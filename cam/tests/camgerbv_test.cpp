@@ -22,6 +22,7 @@
 #include "cam/camrun.h"
 #include "cam/camset.h"
 #include "cam/camspool.h"
+#include "cam/tests/camfix.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 #include "layout/layscan.h"
@@ -30,21 +31,6 @@
 namespace {
 
 const double MM = CAM_MM;
-
-std::string tmp(const std::string &what)
-{
-    const char *d = getenv("KVBTMP");
-    return std::string(d ? d : "/tmp") + "/camgerbv_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + what;
-}
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 struct Pt {
     long x, y;
@@ -127,7 +113,7 @@ int rungerbv(const std::string &in, const char *fmt, const std::string &out, std
     std::string cmd = "gerbv -x " + std::string(fmt) + " -o '" + out + "' '" + in + "' >'" +
                       logf + "' 2>&1";
     int r = system(cmd.c_str());
-    *log = slurp(logf);
+    *log = cam_slurp(logf);
     return r;
 }
 
@@ -234,12 +220,12 @@ TEST_F(Gerbv, ExtendedFilesReadBackWithTheirCoordinates)
         gbarcmode = c.arcs;
         gboptmode = c.opt;
         gbunitmode = c.unit;
-        std::string ours = tmp("plot.gbr");
+        std::string ours = cam_scratch("camgerbv", "plot.gbr");
         ASSERT_EQ(cam_plotgerber(ours.c_str(), c.layer, -1, 0), 0) << cam_errmsg;
-        std::string text = slurp(ours);
-        std::string copy = tmp("copy.gbr");
+        std::string text = cam_slurp(ours);
+        std::string copy = cam_scratch("camgerbv", "copy.gbr");
         std::ofstream(copy) << renamed(text);
-        std::string log, back = tmp("back.gbr");
+        std::string log, back = cam_scratch("camgerbv", "back.gbr");
         ASSERT_EQ(rungerbv(copy, "rs274x", back, &log), 0) << log;
         EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
         EXPECT_EQ(log.find("rror"), std::string::npos) << log;
@@ -247,7 +233,7 @@ TEST_F(Gerbv, ExtendedFilesReadBackWithTheirCoordinates)
         double scale = c.unit ? 1e-2 : 1e-3;
         std::vector<Pt> f1, d1, f2, d2;
         points(text, 1, &f1, &d1);
-        points(slurp(back), scale, &f2, &d2);
+        points(cam_slurp(back), scale, &f2, &d2);
         EXPECT_GT(f1.size() + d1.size(), 0u);
         EXPECT_TRUE(near(f1, f2)) << f1.size() << " flashes, gerbv " << f2.size();
         if (!c.arcs) {
@@ -265,16 +251,16 @@ TEST_F(Gerbv, ExtendedFilesReadBackWithTheirCoordinates)
             EXPECT_TRUE(near(f2, centres)) << f2.size() << " gerbv flashes, " << centres.size()
                                            << " pads";
         }
-        std::string png = tmp("plot.png");
+        std::string png = cam_scratch("camgerbv", "plot.png");
         ASSERT_EQ(rungerbv(copy, "png", png, &log), 0) << log;
-        EXPECT_GT(slurp(png).size(), 100u);
+        EXPECT_GT(cam_slurp(png).size(), 100u);
     }
 }
 
 TEST_F(Gerbv, Rs274dReadsWithAHeaderFromTheApertureListing)
 {
     gbextmode = 0;
-    std::string ours = tmp("plot.gbr");
+    std::string ours = cam_scratch("camgerbv", "plot.gbr");
     ASSERT_EQ(cam_plotgerber(ours.c_str(), 1, -1, 0), 0) << cam_errmsg;
     // The header a photoplotter operator would build from the listing.
     char *buf = nullptr;
@@ -303,15 +289,15 @@ TEST_F(Gerbv, Rs274dReadsWithAHeaderFromTheApertureListing)
             snprintf(b, sizeof b, "%%ADD%dR,%.5fX%.5f*%%\n", dcode, x / 25.4, y / 25.4);
         head += b;
     }
-    std::string text = slurp(ours);
-    std::string copy = tmp("copy.gbr");
+    std::string text = cam_slurp(ours);
+    std::string copy = cam_scratch("camgerbv", "copy.gbr");
     std::ofstream(copy) << head << text;
-    std::string log, back = tmp("back.gbr");
+    std::string log, back = cam_scratch("camgerbv", "back.gbr");
     ASSERT_EQ(rungerbv(copy, "rs274x", back, &log), 0) << log;
     EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
     std::vector<Pt> f1, d1, f2, d2;
     points(text, 1, &f1, &d1);
-    points(slurp(back), 1e-3, &f2, &d2);
+    points(cam_slurp(back), 1e-3, &f2, &d2);
     EXPECT_TRUE(near(f1, f2)) << f1.size() << " " << f2.size();
     EXPECT_TRUE(near(d1, d2)) << d1.size() << " " << d2.size();
 }

@@ -18,6 +18,7 @@
 #include "cam/camrun.h"
 #include "cam/camset.h"
 #include "cam/camspool.h"
+#include "cam/tests/camfix.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 #include "layout/layscan.h"
@@ -27,21 +28,6 @@
 namespace {
 
 const double MM = CAM_MM;
-
-std::string tmpfile(const char *what)
-{
-    const char *d = getenv("KVBTMP");
-    return std::string(d ? d : "/tmp") + "/camplot_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + what;
-}
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 size_t count(const std::string &s, const std::string &what)
 {
@@ -301,9 +287,9 @@ TEST_F(Plot, SignalLayerPlotFlashesPadsAndDrawsTraces)
     board();
     stdtable();
     gbextmode = 1;
-    std::string out = tmpfile("top.gbr");
+    std::string out = cam_scratch("camplot", "top.gbr");
     ASSERT_EQ(cam_plotgerber(out.c_str(), 0, -1, 0), 0) << cam_errmsg;
-    std::string s = slurp(out);
+    std::string s = cam_slurp(out);
     EXPECT_GT(gbflashcnt, 0);
     EXPECT_GT(count(s, "D03*"), 10u);
     EXPECT_GT(count(s, "D01*"), 10u);
@@ -317,7 +303,7 @@ TEST_F(Plot, SignalLayerPlotFlashesPadsAndDrawsTraces)
 TEST_F(Plot, MissingAperturesStopBeforeTheFile)
 {
     board(300);
-    std::string out = tmpfile("none.gbr");
+    std::string out = cam_scratch("camplot", "none.gbr");
     unlink(out.c_str());
     EXPECT_EQ(cam_plotgerber(out.c_str(), 0, -1, 0), -1);
     EXPECT_STREQ(cam_errmsg, "Keine Blende ist zum Fuellen verwendbar!");
@@ -336,9 +322,9 @@ TEST_F(Plot, PowerPlaneGetsThermalsIsolationsAndBorder)
 {
     board();
     stdtable();
-    std::string out = tmpfile("gnd.gbr");
+    std::string out = cam_scratch("camplot", "gnd.gbr");
     ASSERT_EQ(cam_plotgerber(out.c_str(), 768, -1, 0), 0) << cam_errmsg;
-    std::string s = slurp(out);
+    std::string s = cam_slurp(out);
     // GND pins flash the thermal aperture; the other holes flash or draw
     // isolation discs; the outline is a wide isolation line.
     EXPECT_EQ(count(s, "G54D15*"), 1u);
@@ -349,7 +335,7 @@ TEST_F(Plot, PowerPlaneGetsThermalsIsolationsAndBorder)
     gbmtab[5].dcode = -1;
     ASSERT_EQ(cam_plotgerber(out.c_str(), 768, -1, 0), 0) << cam_errmsg;
     EXPECT_GT(gbdrwhtcnt, 0);
-    EXPECT_EQ(count(slurp(out), "G54D15*"), 0u);
+    EXPECT_EQ(count(cam_slurp(out), "G54D15*"), 0u);
 }
 
 // An L-shaped copper area on layer 5, which nothing else uses.
@@ -366,7 +352,7 @@ TEST_F(Plot, FillModesAndDynamicTable)
     board(500, 6);
     addarea();
     stdtable();
-    std::string out = tmpfile("fill.gbr");
+    std::string out = cam_scratch("camplot", "fill.gbr");
     const struct {
         int mode;
         const char *marker;
@@ -376,7 +362,7 @@ TEST_F(Plot, FillModesAndDynamicTable)
         gbmultifill = c.mode;
         gbextmode = 1;
         ASSERT_EQ(cam_plotgerber(out.c_str(), 5, -1, 0), 0) << cam_errmsg;
-        std::string s = slurp(out);
+        std::string s = cam_slurp(out);
         if (c.marker) {
             EXPECT_EQ(count(s, "G36*"), count(s, "G37*"));
             EXPECT_GT(count(s, "G36*"), 0u);
@@ -390,7 +376,7 @@ TEST_F(Plot, FillModesAndDynamicTable)
     gbextmode = 2;
     gbmultifill = 1;
     ASSERT_EQ(cam_plotgerber(out.c_str(), 0, -1, 0), 0) << cam_errmsg;
-    std::string s = slurp(out);
+    std::string s = cam_slurp(out);
     EXPECT_NE(s.find("%ADD10C,0.00787*%"), std::string::npos) << s.substr(0, 400);   // 0.2 mm fill
     EXPECT_NE(s.find("C,0.01181*%"), std::string::npos);                             // 0.3 mm line
     // D-codes follow ascending size (first of the sorted keys: the X size).

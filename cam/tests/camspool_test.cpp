@@ -8,14 +8,13 @@
 #include "base/fileacc.h"
 #include "cam/camspool.h"
 #include "cam/camswap.h"
+#include "cam/tests/camfix.h"
 
 namespace {
 
 std::string swapname()
 {
-    const char *d = getenv("KVBTMP");
-    return std::string(d ? d : "/tmp") + "/camspool_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".swp";
+    return cam_scratch("camspool", "spool.swp");
 }
 
 struct Spool : ::testing::Test {
