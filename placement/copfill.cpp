@@ -413,16 +413,7 @@ int crossedges(const lay_poly_point *a, int an, int i, const lay_poly_point *b, 
 {
     int ca, cb;
     int ea = edgeend(a, an, i, &ca), eb = edgeend(b, bn, k, &cb);
-    if (ca < 0 && cb < 0)
-        return p_crsegseg(a[i].x, a[i].y, a[ea].x, a[ea].y, b[k].x, b[k].y, b[eb].x, b[eb].y);
-    if (ca < 0)
-        return p_crsegarc(a[i].x, a[i].y, a[ea].x, a[ea].y, b[k].x, b[k].y, b[eb].x, b[eb].y,
-                          b[cb].x, b[cb].y, b[cb].kind == 2);
-    if (cb < 0)
-        return p_crsegarc(b[k].x, b[k].y, b[eb].x, b[eb].y, a[i].x, a[i].y, a[ea].x, a[ea].y,
-                          a[ca].x, a[ca].y, a[ca].kind == 2);
-    return p_crarcarc(a[i].x, a[i].y, a[ea].x, a[ea].y, a[ca].x, a[ca].y, a[ca].kind == 2,
-                      b[k].x, b[k].y, b[eb].x, b[eb].y, b[cb].x, b[cb].y, b[cb].kind == 2);
+    return p_credges(a, i, ea, ca, b, k, eb, cb);
 }
 
 // Adds the y of every edge crossing of two list polygons (cfccrosspoly).

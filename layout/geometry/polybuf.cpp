@@ -176,17 +176,7 @@ static int edgeof(int i, int *c, int *e)
 // points in p_crp1x .. p_crp2y).
 static int edgecross(int i, int ci, int e, int m, int cm, int f)
 {
-    const lay_poly_point *p = p_polyl;
-    if (ci < 0 && cm < 0)
-        return p_crsegseg(p[i].x, p[i].y, p[e].x, p[e].y, p[m].x, p[m].y, p[f].x, p[f].y);
-    if (ci < 0)
-        return p_crsegarc(p[i].x, p[i].y, p[e].x, p[e].y, p[m].x, p[m].y, p[f].x, p[f].y,
-                          p[cm].x, p[cm].y, p[cm].kind == 2);
-    if (cm < 0)
-        return p_crsegarc(p[m].x, p[m].y, p[f].x, p[f].y, p[i].x, p[i].y, p[e].x, p[e].y,
-                          p[ci].x, p[ci].y, p[ci].kind == 2);
-    return p_crarcarc(p[i].x, p[i].y, p[e].x, p[e].y, p[ci].x, p[ci].y, p[ci].kind == 2,
-                      p[m].x, p[m].y, p[f].x, p[f].y, p[cm].x, p[cm].y, p[cm].kind == 2);
+    return p_credges(p_polyl, i, e, ci, p_polyl, m, f, cm);
 }
 
 // A crossing point near corner v: Manhattan distance within 0.1 plus 2 % of

@@ -386,6 +386,21 @@ int p_crarcarc(double s1x, double s1y, double e1x, double e1y, double c1x, doubl
     return 1;
 }
 
+int p_credges(const lay_poly_point *a, int i, int ea, int ca,
+              const lay_poly_point *b, int k, int eb, int cb)
+{
+    if (ca < 0 && cb < 0)
+        return p_crsegseg(a[i].x, a[i].y, a[ea].x, a[ea].y, b[k].x, b[k].y, b[eb].x, b[eb].y);
+    if (ca < 0)
+        return p_crsegarc(a[i].x, a[i].y, a[ea].x, a[ea].y, b[k].x, b[k].y, b[eb].x, b[eb].y,
+                          b[cb].x, b[cb].y, b[cb].kind == 2);
+    if (cb < 0)
+        return p_crsegarc(b[k].x, b[k].y, b[eb].x, b[eb].y, a[i].x, a[i].y, a[ea].x, a[ea].y,
+                          a[ca].x, a[ca].y, a[ca].kind == 2);
+    return p_crarcarc(a[i].x, a[i].y, a[ea].x, a[ea].y, a[ca].x, a[ca].y, a[ca].kind == 2,
+                      b[k].x, b[k].y, b[eb].x, b[eb].y, b[cb].x, b[cb].y, b[cb].kind == 2);
+}
+
 // One edge of a polygon: from the corner (x1, y1) to the next corner, through
 // the centre when it is an arc.
 struct pedge {

@@ -117,6 +117,12 @@ int p_crsegarc(double x1, double y1, double x2, double y2,
 int p_crarcarc(double s1x, double s1y, double e1x, double e1y, double c1x, double c1y, int cw1,
                double s2x, double s2y, double e2x, double e2y, double c2x, double c2y, int cw2);
 
+// Edge of list a from corner i to corner ea (an arc round centre ca, or
+// straight when ca < 0) against the edge of list b from k to eb round cb:
+// the number of crossing points, in p_crp*, as the three tests above give it.
+int p_credges(const lay_poly_point *a, int i, int ea, int ca,
+              const lay_poly_point *b, int k, int eb, int cb);
+
 // 1 when the polygons cross, touch or one lies inside the other, else 0; -1
 // for an empty list or a polygon too small for a distance table; -2 when
 // memory is short. Leaves the box of b in p_polyxmin .. p_polyymax.
