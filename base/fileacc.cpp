@@ -1,5 +1,6 @@
 // Element layer: handles, storing and loading element streams, deletion and
 // the running checksum. See fileacc.h for the stream format.
+#include "base/filedamage.h"
 #include "base/fileacc_int.h"
 
 #include <errno.h>
@@ -77,11 +78,6 @@ int ferr(int status)
 {
     d_errstat = status;
     return -1;
-}
-
-static int fdamaged()
-{
-    return ferr(DDB_EDAMAGED);
 }
 
 // Closes and deletes a store's spill file; -1 with status 3 when that fails.
@@ -311,7 +307,7 @@ static int ffill(finfo_entry &e, ddb_handle h)
     if (e.rleft <= 0)
         return ferr(DDB_EEND);
     if (fa[h].dataopstate != 1)
-        return fdamaged();      // the record level ended the read at damage
+        return D_DAMAGED();      // the record level ended the read at damage
     // Unbuffered, the window takes what the record's current piece holds,
     // so that a later piece is read only when a value needs it; buffered,
     // a whole chunk.
@@ -325,7 +321,7 @@ static int ffill(finfo_entry &e, ddb_handle h)
     if (n < 0) {
         // The record ended before its length: damaged.
         if (d_errstat == DDB_EEND)
-            d_errstat = DDB_EDAMAGED;
+            D_DAMAGED();
         return -1;
     }
     e.rbuf = dst;
@@ -350,7 +346,7 @@ static int fgetn(finfo_entry &e, ddb_handle h, unsigned char *p, int n)
     while (n > 0) {
         if (e.rpos == e.rcnt && ffill(e, h) != 0) {
             if (d_errstat == DDB_EEND)
-                d_errstat = DDB_EDAMAGED;
+                D_DAMAGED();
             return -1;
         }
         int k = e.rcnt - e.rpos < n ? e.rcnt - e.rpos : n;
@@ -388,7 +384,7 @@ static int fgetstr(finfo_entry &e, ddb_handle h, char *buf, int limit)
     for (;;) {
         if (e.rpos == e.rcnt && ffill(e, h) != 0) {
             if (d_errstat == DDB_EEND)
-                d_errstat = DDB_EDAMAGED;
+                D_DAMAGED();
             break;
         }
         const unsigned char *p = e.rbuf + e.rpos;
@@ -406,7 +402,7 @@ static int fgetstr(finfo_entry &e, ddb_handle h, char *buf, int limit)
         if (buf && n > limit) {
             // Pass the rest of the string, so the next value can be read.
             if (fgetstr(e, h, nullptr, 0) == 0)
-                d_errstat = DDB_EDAMAGED;
+                D_DAMAGED();
             break;
         }
     }
@@ -427,7 +423,7 @@ static inline int flead(finfo_entry &e, ddb_handle h)
             e.depth++;
         else if (b == F_TAG_CLSECT) {
             if (e.depth == 0)
-                return fdamaged();
+                return D_DAMAGED();
             e.depth--;
         } else
             return b;
@@ -455,7 +451,9 @@ static int fleadtype(int b)
 // (left unread), 6 for an invalid one.
 static int fmismatch(int b)
 {
-    d_errstat = fleadtype(b) < 0 ? DDB_EDAMAGED : DDB_ETYPE;
+    if (fleadtype(b) < 0)
+        return D_DAMAGED();
+    d_errstat = DDB_ETYPE;
     return -1;
 }
 
@@ -569,7 +567,7 @@ static int floadrefidx(ddb_handle h)
         e->rpos++;
         b = fpeek(*e, h);
         if (b < 0 || !f_intlen(b))
-            return fdamaged();
+            return D_DAMAGED();
         if (fgetint(*e, h, f_intlen(b), 0, &idx) != 0)
             return -1;
     } else {
@@ -578,7 +576,7 @@ static int floadrefidx(ddb_handle h)
             return -1;
     }
     if (idx < 0 || idx >= e->refs.count)
-        return fdamaged();
+        return D_DAMAGED();
     e->lastref = idx;
     return idx;
 }
@@ -615,7 +613,7 @@ int f_setlastid(ddb_handle h, int32_t id)
     if (!e)
         return -1;
     if (e->lastref < 0)
-        return fdamaged();
+        return D_DAMAGED();
     e->refs.refs[e->lastref]->id = id;
     return 0;
 }
@@ -631,7 +629,7 @@ int f_gettype(ddb_handle h)
     if (b < 0)
         return -1;
     int t = fleadtype(b);
-    return t < 0 ? fdamaged() : t;
+    return t < 0 ? D_DAMAGED() : t;
 }
 
 // Passes over the value that lead byte b starts (tagged format).
@@ -650,10 +648,10 @@ static int fskipvalue(finfo_entry &e, ddb_handle h, int b)
         e.rpos++;
         b = fpeek(e, h);
         if (b < 0 || !f_intlen(b))
-            return fdamaged();
+            return D_DAMAGED();
         return fgetn(e, h, nullptr, f_intlen(b));
     }
-    return fdamaged();
+    return D_DAMAGED();
 }
 
 int f_loadskipsect(ddb_handle h)
@@ -673,7 +671,7 @@ int f_loadskipsect(ddb_handle h)
         if (b != F_TAG_CLSECT)
             return ferr(DDB_ETYPE);
         if (e->depth == 0)
-            return fdamaged();
+            return D_DAMAGED();
         e->depth--;
         e->rpos++;
     }
@@ -684,7 +682,7 @@ int f_loadskipsect(ddb_handle h)
         int b = fpeek(*e, h);
         if (b < 0) {
             if (d_errstat == DDB_EEND)
-                d_errstat = DDB_EDAMAGED;
+                D_DAMAGED();
             return -1;
         }
         if (b == F_TAG_OPSECT) {
@@ -765,13 +763,13 @@ static int fhint(finfo_entry &e, ddb_handle h, int32_t *v)
     int b = fpeek(e, h);
     if (b < 0) {
         if (d_errstat == DDB_EEND)
-            d_errstat = DDB_EDAMAGED;
+            D_DAMAGED();
         return -1;
     }
     if (e.format == 0)
         return fgetint(e, h, f_oldintlen(b), 1, v);
     if (!f_intlen(b))
-        return fdamaged();
+        return D_DAMAGED();
     return fgetint(e, h, f_intlen(b), 0, v);
 }
 
@@ -780,11 +778,11 @@ static int fhstr(finfo_entry &e, ddb_handle h, char *name)
     if (e.format != 0) {
         int b = fpeek(e, h);
         if (b < 0 && d_errstat == DDB_EEND)
-            d_errstat = DDB_EDAMAGED;
+            D_DAMAGED();
         if (b < 0)
             return -1;
         if (b != F_TAG_STR)
-            return fdamaged();
+            return D_DAMAGED();
         e.rpos++;
     }
     return fgetstr(e, h, name, DDB_MAXNAME);
@@ -803,7 +801,7 @@ int fstartread(ddb_handle h, int32_t addr, int32_t eclass, const char *name, fre
     int32_t len = d_getstart(h, addr);
     if (len < 0) {
         if (d_errstat == DDB_EINVAL)
-            d_errstat = DDB_EDAMAGED;
+            D_DAMAGED();
         return -1;
     }
     e.reading = 1;
@@ -837,7 +835,7 @@ int fstartread(ddb_handle h, int32_t addr, int32_t eclass, const char *name, fre
             return -1;
     }
     if (cls != eclass || strcmp(nm, name) != 0)
-        return fdamaged();
+        return D_DAMAGED();
     e.eclass = cls;
     strcpy(e.ename, nm);
     for (;;) {
@@ -848,7 +846,7 @@ int fstartread(ddb_handle h, int32_t addr, int32_t eclass, const char *name, fre
         if (fhstr(e, h, nm) != 0)
             return -1;
         if (!nm[0])
-            return fdamaged();
+            return D_DAMAGED();
         if (frefenter(refs, v, nm) < 0)
             return -1;
     }
@@ -872,7 +870,7 @@ int fendread(ddb_handle h)
 static int32_t fkeyaddr(int32_t r)
 {
     if (r == -1 && d_errstat == 0)
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
     return r;
 }
 
@@ -925,7 +923,7 @@ static int fstepload(ddb_handle h, int32_t eclass, int32_t addr)
     if (addr == -1)
         return -1;
     if (!d_lastkey || strlen(d_lastkey) > DDB_MAXNAME || !d_lastkey[0])
-        return fdamaged();
+        return D_DAMAGED();
     return fbeginload(h, eclass, d_lastkey, addr);
 }
 

@@ -9,6 +9,7 @@
 // unchanged). When it replaces an element of the destination, the new record
 // is complete before the key is switched to it and the old record erased, so
 // a failing copy never loses the old element.
+#include "base/filedamage.h"
 #include "base/fileacc_int.h"
 
 #include <string.h>
@@ -23,7 +24,7 @@ static int32_t fcopyrec(ddb_handle dst, ddb_handle src, int32_t addr, unsigned c
     int32_t len = d_getstart(src, addr);
     if (len < 0) {
         if (d_errstat == DDB_EINVAL)
-            d_errstat = DDB_EDAMAGED;
+            D_DAMAGED();
         return -1;
     }
     int st;
@@ -33,7 +34,7 @@ static int32_t fcopyrec(ddb_handle dst, ddb_handle src, int32_t addr, unsigned c
         int n = len < F_BUFSIZE ? len : F_BUFSIZE;
         if (fgetrec(src, buf, n) != 0) {
             if (d_errstat == DDB_EEND)
-                d_errstat = DDB_EDAMAGED;
+                D_DAMAGED();
             goto fail;
         }
         if (fputrec(dst, buf, n) != 0)
@@ -187,7 +188,7 @@ int f_newkey(ddb_handle h, int32_t eclass, const char *pattern, char *result)
             break;
         }
         if (!d_lastkey || strlen(d_lastkey) > DDB_MAXNAME)
-            return ferr(DDB_EDAMAGED);
+            return D_DAMAGED();
         char cur[DDB_MAXNAME + 1];
         strcpy(cur, d_lastkey);
         if (strcmp(cur, lo) < 0)

@@ -37,6 +37,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include "base/filedamage.h"
 #include "base/filesys_int.h"
 #include "base/memalloc.h"
 
@@ -86,11 +87,11 @@ static int dfreecount(const unsigned char *b, int *first)
 static int drdfirstfree(ddb_handle h, int32_t a, unsigned char *buf)
 {
     if (a < 0)
-        return dfail(DDB_EDAMAGED);
+        return D_DAMAGED();
     if (readrec(h, a >> 5, buf) != 0)
         return -1;
     if (buf[DDB_BLOCKSIZE - 1] != DDB_BT_SUBBLOCK || dslotinuse(buf, a & 31))
-        return dfail(DDB_EDAMAGED);
+        return D_DAMAGED();
     return 0;
 }
 
@@ -103,7 +104,7 @@ static int dsetfree(ddb_handle h, int32_t a, int off, int32_t v, int32_t expect)
         return -1;
     unsigned char *p = buf + 16 * (a & 31) + off;
     if (d_get32(p) != expect)
-        return dfail(DDB_EDAMAGED);
+        return D_DAMAGED();
     d_put32(p, v);
     return writerec(h, a >> 5, buf);
 }
@@ -119,7 +120,7 @@ static int dpushfree(ddb_handle h, int32_t blk, unsigned char *b, int first, int
     d_put32(b + 16 * first + 4, -1);
     if (head != -1) {
         if (head >> 5 == blk)
-            return dfail(DDB_EDAMAGED);
+            return D_DAMAGED();
         if (dsetfree(h, head, 4, a, -1) != 0)
             return -1;
     }
@@ -136,7 +137,7 @@ static int dstartstate(ddb_handle h)
         return -1;
     int s = fa[h].dataopstate;
     if (s == -1)
-        return dfail(DDB_EDAMAGED);
+        return D_DAMAGED();
     if (s != 0)
         return dfail(DDB_EINVAL);
     return 0;
@@ -260,7 +261,7 @@ static int32_t dputtail(ddb_handle h, int n)
     if (k < DDB_FREERUNS) {
         tail = e.freeruns[k];
         if (tail < 0)
-            return dfail(DDB_EDAMAGED);
+            return D_DAMAGED();
         blk = tail >> 5;
     } else {
         blk = d_alloc(h);
@@ -284,11 +285,11 @@ static int32_t dputtail(ddb_handle h, int n)
         nfree = dfreecount(sb, &first);
         unsigned char *f = sb + 16 * (tail & 31);
         if (first != (tail & 31) || nfree != k + 1 || d_get32(f + 4) != -1)
-            return dfail(DDB_EDAMAGED);
+            return D_DAMAGED();
         int32_t next = d_get32(f);
         if (next != -1) {
             if (next >> 5 == blk)
-                return dfail(DDB_EDAMAGED);
+                return D_DAMAGED();
             if (dsetfree(h, next, 4, -1, tail) != 0)
                 return -1;
         }
@@ -312,7 +313,7 @@ static int32_t dputtail(ddb_handle h, int n)
             break;
         int nx = s < 31 ? dslotlink(sb, s) : DENDLINK;
         if (nx <= s || nx > 31 || dslotinuse(sb, nx))
-            return dfail(DDB_EDAMAGED);
+            return D_DAMAGED();
         s = nx;
     }
     int rest = DENDLINK;
@@ -323,7 +324,7 @@ static int32_t dputtail(ddb_handle h, int n)
     int remaining = nfree - c;
     if (remaining > 0) {
         if (rest <= s || rest > 31 || dslotinuse(sb, rest))
-            return dfail(DDB_EDAMAGED);
+            return D_DAMAGED();
         if (dpushfree(h, blk, sb, rest, remaining) != 0)
             return -1;
     }
@@ -380,7 +381,7 @@ int32_t d_putend(ddb_handle h)
         if (readrec(h, e.daddr >> 5, cur) != 0)
             return -1;
         if (cur[DDB_BLOCKSIZE - 1] != DDB_BT_DATA || cur[4] != 1)
-            return dfail(DDB_EDAMAGED);
+            return D_DAMAGED();
         d_put32(cur + DDATAOFF, e.dcount);
         if (writerec(h, e.daddr >> 5, cur) != 0)
             return -1;
@@ -439,7 +440,7 @@ int32_t d_getstart(ddb_handle h, int32_t addr)
     int32_t len = d_get32(e.dslot < 0 ? b + DDATAOFF : b + 16 * e.dslot);
     if (len < 0) {
         dfreebufs(&e);
-        return dfail(DDB_EDAMAGED);
+        return D_DAMAGED();
     }
     e.daddr = addr;
     e.dcount = len;
@@ -467,7 +468,7 @@ static int dgetnext(ddb_handle h)
         int nx = s < 31 ? dslotlink(b, s) : DENDLINK;
         if (nx <= s || nx > 31 || !dslotinuse(b, nx)) {
             dfreebufs(&e);
-            return dfail(DDB_EDAMAGED);
+            return D_DAMAGED();
         }
         e.dslot = nx;
         e.dpos = 0;
@@ -566,9 +567,9 @@ static int derasetail(ddb_handle h, int32_t a, unsigned char *b)
         int32_t next = d_get32(b + 16 * first);
         int32_t prev = d_get32(b + 16 * first + 4);
         if ((next != -1 && next >> 5 == blk) || (prev != -1 && prev >> 5 == blk))
-            return dfail(DDB_EDAMAGED);
+            return D_DAMAGED();
         if (prev == -1 && e.freeruns[m - 1] != me)
-            return dfail(DDB_EDAMAGED);
+            return D_DAMAGED();
         if (next != -1 && dsetfree(h, next, 4, prev, me) != 0)
             return -1;
         if (prev == -1)
@@ -584,7 +585,7 @@ static int derasetail(ddb_handle h, int32_t a, unsigned char *b)
         if (nx == DENDLINK)
             break;
         if (nx > 31 || nx <= s || !dslotinuse(b, nx))
-            return dfail(DDB_EDAMAGED);
+            return D_DAMAGED();
         s = nx;
     }
     int prevfree = -1;

@@ -30,6 +30,7 @@
 // key.
 #include <string.h>
 
+#include "base/filedamage.h"
 #include "base/filesys_int.h"
 
 #define IMAXLEVEL 20     // deepest search path; deeper is status 1
@@ -115,7 +116,7 @@ static int ikeystart(ddb_handle h)
     if (!dcheckhandle(h))
         return -1;
     if (fa[h].keyopflag)
-        return ifail(DDB_EDAMAGED);
+        return D_DAMAGED();
     return 0;
 }
 
@@ -148,10 +149,10 @@ static int irdrec(ddb_handle h, int32_t n, unsigned char *buf, int minused)
     if (readrec(h, n, buf) != 0)
         return -1;
     if (buf[DDB_BLOCKSIZE - 1] != DDB_BT_KEYNODE)
-        return ifail(DDB_EDAMAGED);
+        return D_DAMAGED();
     int used = d_get16(buf + 4);
     if (used < minused || used > INODEUSED || dkeyentries(buf, used) != 0)
-        return ifail(DDB_EDAMAGED);
+        return D_DAMAGED();
     return 0;
 }
 
@@ -169,7 +170,7 @@ static void ibuildnode(unsigned char *buf, int32_t lastchild, const unsigned cha
 static int iwrnode(ddb_handle h, int32_t n, int32_t lastchild, const unsigned char *entries, int used)
 {
     if (used < 0 || used > INODEUSED)
-        return ifail(DDB_EDAMAGED);
+        return D_DAMAGED();
     ibuildnode(iwrbuf, lastchild, entries, used);
     return writerec(h, n, iwrbuf);
 }
@@ -278,7 +279,7 @@ static int ipathnode(ddb_handle h, int lv)
     if (irdrec(h, ipath[lv].block, icurbuf, 1) != 0)
         return -1;
     if (d_get16(icurbuf + 4) != ipath[lv].used)
-        return ifail(DDB_EDAMAGED);
+        return D_DAMAGED();
     return 0;
 }
 
@@ -307,7 +308,7 @@ static int32_t istepprev(ddb_handle h, int32_t cls)
             return -1;
         int p = ientrybefore(icurbuf, ipath[lv].pos);
         if (p < 0)
-            return ifail(DDB_EDAMAGED);
+            return D_DAMAGED();
         return ifound(cls, icurbuf + INODEHEAD + p);
     }
     return ifail(DDB_ENOTFOUND);
@@ -349,7 +350,7 @@ static int ireplace(ddb_handle h, int lv, int pos, int drop, const unsigned char
         int used = d_get16(inodebuf + 4);
         int32_t last = d_get32(inodebuf);
         if (pos < 0 || drop < 0 || pos + drop > used) {
-            r = ifail(DDB_EDAMAGED);
+            r = D_DAMAGED();
             break;
         }
         int es = esize(e);
@@ -438,24 +439,24 @@ static int iwalk(ddb_handle h, int lv, int *end)
         if (ppos < pused) {
             sp = ppos;
             if (d_get32(icurbuf + INODEHEAD + sp) != nblk)
-                return ifail(DDB_EDAMAGED);
+                return D_DAMAGED();
             nisleft = 1;
             lblk = nblk;
             int after = sp + esize(icurbuf + INODEHEAD + sp);
             rblk = after < pused ? d_get32(icurbuf + INODEHEAD + after) : plast;
         } else {
             if (ppos != pused || plast != nblk || pused == 0)
-                return ifail(DDB_EDAMAGED);   // no left neighbour
+                return D_DAMAGED();   // no left neighbour
             sp = ientrybefore(icurbuf, pused);
             if (sp < 0)
-                return ifail(DDB_EDAMAGED);
+                return D_DAMAGED();
             nisleft = 0;
             lblk = d_get32(icurbuf + INODEHEAD + sp);
             rblk = nblk;
         }
         int32_t sib = nisleft ? rblk : lblk;
         if (sib == -1 || sib == nblk || sib == pblk)
-            return ifail(DDB_EDAMAGED);
+            return D_DAMAGED();
         if (irdrec(h, sib, inextbuf, 0) != 0)
             return -1;
         const unsigned char *lb = nisleft ? inodebuf : inextbuf;
@@ -528,7 +529,7 @@ static int itreebalance(ddb_handle h, int lv, int inner, int32_t pcls, const cha
     if (isearchkey(h, 0, pcls, pname) != 0)
         return -1;
     if (!imatch)
-        return ifail(DDB_EDAMAGED);
+        return D_DAMAGED();
     return iwalk(h, ilevel - 1, &end);
 }
 
@@ -550,10 +551,10 @@ static int idelinner(ddb_handle h, int lv, int pos, int dsize, int32_t child)
     int32_t leaf = ipath[ilevel - 1].block;
     int lp = ientrybefore(inodebuf, d_get16(inodebuf + 4));
     if (lp < 0)
-        return ifail(DDB_EDAMAGED);
+        return D_DAMAGED();
     const unsigned char *p = inodebuf + INODEHEAD + lp;
     if (d_get32(p) != -1)
-        return ifail(DDB_EDAMAGED);
+        return D_DAMAGED();
     int32_t pcls = d_get32(p + 8);
     char pname[DDB_MAXNAME + 1];
     strcpy(pname, reinterpret_cast<const char *>(p + IENTRYHEAD));
@@ -568,7 +569,7 @@ static int idelinner(ddb_handle h, int lv, int pos, int dsize, int32_t child)
     int inner = imatchlevel;
     int lvl = ilevel - 1;
     if (inner < 0 || inner == lvl || ipath[lvl].block != leaf || ipath[lvl].pos != lp)
-        return ifail(DDB_EDAMAGED);
+        return D_DAMAGED();
     if (iwrnode(h, leaf, -1, icurbuf + INODEHEAD, lp) != 0)
         return -1;
     return itreebalance(h, lvl, inner, pcls, pname);

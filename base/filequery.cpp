@@ -1,6 +1,7 @@
 // Query evaluation: building, resolving and checking the condition and the
 // field list of a statement, index access, selection over one or more tables
 // and delivery (see filequery.h).
+#include "base/filedamage.h"
 #include "base/filequery.h"
 
 #include <math.h>
@@ -39,6 +40,14 @@ static int seterr(int status, const char *name)
     snprintf(du_errstring, sizeof du_errstring, "%s", name ? name : "");
     d_errstat = status;
     return -1;
+}
+
+// A damaged index met while reading: the name goes to du_errstring and the
+// place to the damage report.
+static int qdamaged(const char *name, const char *where)
+{
+    snprintf(du_errstring, sizeof du_errstring, "%s", name ? name : "");
+    return d_damaged(where);
 }
 
 // Makes room for slot `index` of a pointer stack.
@@ -653,7 +662,7 @@ static int scankeys(ddb_handle h, int32_t iclass, const char *lo, const char *hi
         if (a == -1 && d_errstat == DDB_ENOTFOUND)
             return 0;
         if (a < 0)
-            return d_errstat ? -1 : seterr(DDB_EDAMAGED, lo);
+            return d_errstat ? -1 : qdamaged(lo, D_WHERE);
         if (strcmp(lo, "N") == 0 || (skip && strcmp(lo, skip) == 0))
             return 0;
         int first = l->n;
@@ -667,7 +676,7 @@ static int scankeys(ddb_handle h, int32_t iclass, const char *lo, const char *hi
         if (a < 0) {
             if (d_errstat == DDB_ENOTFOUND)
                 break;
-            return d_errstat ? -1 : seterr(DDB_EDAMAGED, "");
+            return d_errstat ? -1 : qdamaged("", D_WHERE);
         }
         snprintf(cur, sizeof cur, "%s", d_lastkey);
         if ((hi && strcmp(cur, hi) > 0) || (prefix && strncmp(cur, prefix, np) != 0))
@@ -888,7 +897,7 @@ static int ixnear(ddb_handle h, int tab, int fpos, int dir, const du_value *v, d
     for (;;) {
         if (a < 0) {
             if (d_errstat != DDB_ENOTFOUND)
-                rc = d_errstat ? -1 : seterr(DDB_EDAMAGED, "");
+                rc = d_errstat ? -1 : qdamaged("", D_WHERE);
             break;
         }
         snprintf(key, sizeof key, "%s", d_lastkey);

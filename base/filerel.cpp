@@ -1,6 +1,7 @@
 // Relational tables in a database file: the catalog, the free-class list,
 // rows and their indexes, and the table operations of one statement. See
 // filerel.h for the records and keys.
+#include "base/filedamage.h"
 #include "base/filerel.h"
 
 #include <algorithm>
@@ -59,13 +60,13 @@ static int rdstart(du_reader *r, ddb_handle h, int32_t addr)
     r->mem = nullptr;
     r->bufn = r->bufpos = 0;
     if (addr < 0) {
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
         return -1;
     }
     int32_t len = d_getstart(h, addr);
     if (len < 0) {
         if (d_errstat == DDB_EINVAL && d_isopen(h))
-            d_errstat = DDB_EDAMAGED;
+            D_DAMAGED();
         return -1;
     }
     r->left = len;
@@ -99,7 +100,7 @@ static int rdend(du_reader *r, int rc)
 static int rdbyte(du_reader *r)
 {
     if (r->left <= 0) {
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
         return -1;
     }
     if (r->mem) {
@@ -113,7 +114,7 @@ static int rdbyte(du_reader *r)
     int c = d_getchar(r->h);
     if (c < 0) {
         if (d_errstat == DDB_EEND)
-            d_errstat = DDB_EDAMAGED;
+            D_DAMAGED();
         return -1;
     }
     r->left--;
@@ -174,7 +175,7 @@ static int rdint(du_reader *r, int32_t *v)
     if (c < 0)
         return -1;
     if (!isintlead(c)) {
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
         return -1;
     }
     return rdintrest(r, c, v);
@@ -259,7 +260,9 @@ static int rdfield(du_reader *r, int type, du_value *v)
         }
         break;
     }
-    d_errstat = isvaluelead(c) ? DDB_ETYPE : DDB_EDAMAGED;
+    if (!isvaluelead(c))
+        return D_DAMAGED();
+    d_errstat = DDB_ETYPE;
     return -1;
 }
 
@@ -276,12 +279,12 @@ static int32_t writebuf(ddb_handle h, const du_buf *b)
 static int eraserec(ddb_handle h, int32_t addr)
 {
     if (addr < 0) {
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
         return -1;
     }
     if (d_erase(h, addr) != 0) {
         if (d_errstat == DDB_EINVAL && d_isopen(h))
-            d_errstat = DDB_EDAMAGED;
+            D_DAMAGED();
         return -1;
     }
     return 0;
@@ -296,7 +299,7 @@ static int32_t findaddr(ddb_handle h, int32_t c, const char *key)
     d_errstat = 0;
     int32_t a = d_findkey(h, key);
     if (a < 0 && d_errstat == 0)
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
     return a;
 }
 
@@ -309,7 +312,7 @@ static int32_t firstaddr(ddb_handle h, int32_t c, char *key)
     int32_t a = d_gtkey(h, nullptr);
     if (a < 0) {
         if (d_errstat == 0)
-            d_errstat = DDB_EDAMAGED;
+            D_DAMAGED();
         return -1;
     }
     snprintf(key, DDB_MAXNAME + 1, "%s", d_lastkey);
@@ -326,7 +329,7 @@ int readadditemlist(ddb_handle h, int32_t addr, du_itemlist *l)
     int32_t count;
     int rc = rdint(&r, &count);
     if (rc == 0 && (count < 0 || count > r.left)) {
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
         rc = -1;
     }
     int first = l->n;
@@ -334,7 +337,7 @@ int readadditemlist(ddb_handle h, int32_t addr, du_itemlist *l)
         int32_t a;
         rc = rdint(&r, &a);
         if (rc == 0 && (a < 0 || (l->n > first && a <= l->item[l->n - 1]))) {
-            d_errstat = DDB_EDAMAGED;
+            D_DAMAGED();
             rc = -1;
         }
         if (rc == 0)
@@ -373,7 +376,7 @@ static int readclasslist(ddb_handle h, int32_t *addr, du_itemlist *l)
     if (readitemlist(h, a, l) != 0)
         return -1;
     if (l->n == 0 || !validclass(l->item[0]) || !validclass(l->item[l->n - 1])) {
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
         return -1;
     }
     *addr = a;
@@ -419,7 +422,7 @@ int addfreeclass(ddb_handle h, int32_t c)
     int32_t old;
     int rc = readclasslist(h, &old, &l);
     if (rc == 0 && (!validclass(c) || c >= l.item[l.n - 1])) {
-        d_errstat = DDB_EDAMAGED;      // the class is free already
+        D_DAMAGED();      // the class is free already
         rc = -1;
     }
     if (rc == 0)
@@ -530,13 +533,15 @@ static int rdcatalog(du_reader *r, du_table *t)
     if (rdint(r, &format) != 0)
         return -1;
     if (format != DU_CATFORMAT) {
-        d_errstat = format > DU_CATFORMAT ? DDB_EFORMAT : DDB_EDAMAGED;
+        if (format < DU_CATFORMAT)
+            return D_DAMAGED();
+        d_errstat = DDB_EFORMAT;
         return -1;
     }
     if (rdint(r, &t->rowclass) != 0)
         return -1;
     if (!validclass(t->rowclass)) {
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
         return -1;
     }
     for (;;) {
@@ -549,7 +554,7 @@ static int rdcatalog(du_reader *r, du_table *t)
             rdbyte(r) != DU_TAG_STRING || rdstrrest(r, name, DDB_MAXNAME, DDB_EDAMAGED) != 0 ||
             !*name) {
             if (d_errstat != DDB_EIO && d_errstat != DDB_ENOMEM)
-                d_errstat = DDB_EDAMAGED;
+                D_DAMAGED();
             return -1;
         }
         if (addfield(t, type, iclass, name) != 0)
@@ -1263,7 +1268,9 @@ static int32_t steprow(ddb_handle h, int t, int32_t after, int maxrows)
     }
     du_scan *s = d->scan;
     if (i < 0 || i >= s->n) {
-        d_errstat = i < 0 ? DDB_EDAMAGED : s->endstatus;
+        if (i < 0 || s->endstatus == DDB_EDAMAGED)
+            return D_DAMAGED();
+        d_errstat = s->endstatus;
         return -1;
     }
     s->pos = i + 1;
@@ -1274,7 +1281,7 @@ static int32_t steprow(ddb_handle h, int t, int32_t after, int maxrows)
         return -1;
     if (d->rownum != s->num[i]) {
         d->recaddr = -1;
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
         return -1;
     }
     return a;
@@ -1435,7 +1442,7 @@ int du_help(ddb_handle h)
     name[0] = 0;
     for (;;) {
         if (strcmp(d_lastkey, name) <= 0) {
-            d_errstat = DDB_EDAMAGED;   // keys out of order: the tree is damaged
+            D_DAMAGED();   // keys out of order: the tree is damaged
             return -1;
         }
         snprintf(name, sizeof name, "%s", d_lastkey);

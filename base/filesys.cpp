@@ -1,5 +1,6 @@
 // Block layer of design database files: handles, header, locks, the shared
 // read cache, block allocation and raw blocks. See filesys.h.
+#include "base/filedamage.h"
 #include "base/filesys_int.h"
 
 #include <errno.h>
@@ -753,7 +754,7 @@ int readrec(ddb_handle h, int32_t n, unsigned char *buf)
     if (!dcheckhandle(h))
         return -1;
     if (n < 1 || n >= fa[h].blockcount) {
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
         return -1;
     }
     dce_entry *c = dcachehit(h, n);
@@ -797,7 +798,7 @@ int writerec(ddb_handle h, int32_t n, const unsigned char *buf)
     if (!dcheckhandle(h))
         return -1;
     if (n < 1 || n >= fa[h].blockcount) {
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
         return -1;
     }
     if (!fa[h].writable) {
@@ -949,6 +950,8 @@ ddb_handle d_open(const char *path, int mode)
         dlockrelease(h, lk, mode);
         DIO(close(fd));
         dreleasehandle(h);
+        if (status == DDB_EDAMAGED)
+            return D_DAMAGED();
         d_errstat = status;
         return -1;
     }
@@ -1017,7 +1020,7 @@ int32_t d_alloc(ddb_handle h)
         int32_t next = d_get32(recbuf);
         if (recbuf[DDB_BLOCKSIZE - 1] != DDB_BT_FREE ||
             (next != -1 && (next < 1 || next >= e.blockcount))) {
-            d_errstat = DDB_EDAMAGED;
+            D_DAMAGED();
             return -1;
         }
         e.freeblock = next;

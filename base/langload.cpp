@@ -1,4 +1,5 @@
 // Message tables; see langload.h.
+#include "base/filedamage.h"
 #include "base/langload.h"
 
 #include <stdio.h>
@@ -188,7 +189,7 @@ static int loadtext(const char *tablename, lang_msg_entry *table)
             break;
         }
         if (code != 1) {
-            d_errstat = DDB_EDAMAGED;
+            D_DAMAGED();
             break;
         }
         if (f_loadstr(h, key, sizeof key - 1) != 0 || f_loadstr(h, text, sizeof text - 1) != 0)

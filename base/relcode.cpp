@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/filedamage.h"
 #include "base/filerel.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
@@ -96,13 +97,13 @@ int du_parserowkey(const char *key, int32_t *n)
     int i = 0;
     for (; key[i]; i++) {
         if (i >= DU_ROWKEYLEN || key[i] < '0' || key[i] > '9') {
-            d_errstat = DDB_EDAMAGED;
+            D_DAMAGED();
             return -1;
         }
         v = v * 10 + (key[i] - '0');
     }
     if (i != DU_ROWKEYLEN || v > INT32_MAX) {
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
         return -1;
     }
     *n = static_cast<int32_t>(v);
@@ -218,7 +219,7 @@ int remitemlist(du_itemlist *l, int32_t addr)
 {
     int i = lowerbound(l, addr);
     if (i >= l->n || l->item[i] != addr) {
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
         return -1;
     }
     memmove(l->item + i, l->item + i + 1, sizeof(int32_t) * static_cast<size_t>(l->n - i - 1));
@@ -230,7 +231,7 @@ int du_insitemlist(du_itemlist *l, int32_t addr)
 {
     int i = lowerbound(l, addr);
     if (i < l->n && l->item[i] == addr) {
-        d_errstat = DDB_EDAMAGED;
+        D_DAMAGED();
         return -1;
     }
     if (du_additem(l, addr) != 0)

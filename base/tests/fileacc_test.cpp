@@ -14,6 +14,7 @@
 
 #include "base/chksum.h"
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/tests/dbcheck.h"
 #include "base/tests/elemtest.h"
 #include "base/tests/testdir.h"
@@ -191,6 +192,7 @@ TEST_F(ElementStream, AValueOfAnotherKindStaysUnread)
     EXPECT_EQ(d_errstat, DDB_ETYPE);
     EXPECT_EQ(f_loadstr(h, buf, 5), -1);      // longer than the limit: passed
     EXPECT_EQ(d_errstat, DDB_EDAMAGED);
+    EXPECT_NE(strstr(d_damwhere, "base/fileacc.cpp:"), nullptr);   // the place is kept
     EXPECT_EQ(f_loaddbl(h, &x), -1);
     EXPECT_EQ(d_errstat, DDB_ETYPE);
     ASSERT_EQ(f_loadint(h, &v), 0);
