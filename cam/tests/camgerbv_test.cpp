@@ -1,13 +1,16 @@
 // Independent reader: every Gerber file written from a generated board is
 // read by gerbv without error, and the flash and draw coordinates gerbv
-// exports equal the layout's (and ours) within one output unit. Skipped when
-// gerbv is not installed.
+// exports equal the layout's (and ours) within one output unit, and the
+// copper gerbv renders agrees with a GEOS rasterisation of the layer's copper
+// taken from the layout itself. Skipped when gerbv is not installed.
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <png.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,6 +29,7 @@
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 #include "layout/layscan.h"
+#include "placement/tests/cfgeos.h"
 #include "testsupport/boardgen.h"
 
 namespace {
@@ -300,6 +304,225 @@ TEST_F(Gerbv, Rs274dReadsWithAHeaderFromTheApertureListing)
     points(cam_slurp(back), 1e-3, &f2, &d2);
     EXPECT_TRUE(near(f1, f2)) << f1.size() << " " << f2.size();
     EXPECT_TRUE(near(d1, d2)) << d1.size() << " " << d2.size();
+}
+
+
+// ---- Raster comparison --------------------------------------------------------
+
+// The copper of one layer from the layout, in inches of the output: filled
+// polygons as they are, traces grown by half their width. Outlines, open
+// lines and text are drawn with the pen only; they are left out, and the
+// boundary band of the comparison absorbs what they add.
+struct CopperRef {
+    GEOSContextHandle_t h;
+    double scale;       // inches per layout unit
+    std::vector<GEOSGeometry *> parts;
+};
+
+void toinch(const CopperRef *c, const lay_poly_point *pts, int n, std::vector<lay_poly_point> *o)
+{
+    o->assign(pts, pts + n);
+    for (lay_poly_point &p : *o) {
+        p.x = static_cast<float>(p.x * c->scale);
+        p.y = static_cast<float>(p.y * c->scale);
+    }
+}
+
+int refpoly(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int, int *)
+{
+    CopperRef *c = static_cast<CopperRef *>(ctx);
+    if (!plotlayenable(layer) || (rec->ptype != 1 && rec->ptype != 4 && rec->ptype != 6))
+        return 0;
+    std::vector<lay_poly_point> q;
+    toinch(c, pts, rec->npoints, &q);
+    c->parts.push_back(cg_poly(c->h, q.data(), rec->npoints, 1e-5));
+    return 0;
+}
+
+int refpath(void *ctx, lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *)
+{
+    CopperRef *c = static_cast<CopperRef *>(ctx);
+    if (!plotlayenable(layer))
+        return 0;
+    std::vector<lay_poly_point> q;
+    toinch(c, pts, rec->npoints, &q);
+    GEOSGeometry *l = cg_line(c->h, q.data(), rec->npoints);
+    c->parts.push_back(GEOSBuffer_r(c->h, l, rec->width * c->scale / 2, 16));
+    GEOSGeom_destroy_r(c->h, l);
+    return 0;
+}
+
+// A bitmap of whole pixels: pixel (i, r) has its centre at
+// x0 + (i + 0.5) / dpi, y0 + (h - r - 0.5) / dpi.
+struct Raster {
+    int w, h;
+    double x0, y0, dpi;
+    std::vector<char> px;
+};
+
+void ringedges(GEOSContextHandle_t h, const GEOSGeometry *ring,
+               std::vector<std::array<double, 4>> *edges)
+{
+    const GEOSCoordSequence *s = GEOSGeom_getCoordSeq_r(h, ring);
+    unsigned n = 0;
+    GEOSCoordSeq_getSize_r(h, s, &n);
+    for (unsigned i = 0; i + 1 < n; i++) {
+        double ax, ay, bx, by;
+        GEOSCoordSeq_getXY_r(h, s, i, &ax, &ay);
+        GEOSCoordSeq_getXY_r(h, s, i + 1, &bx, &by);
+        edges->push_back({ax, ay, bx, by});
+    }
+}
+
+// Sets the pixels whose centres lie inside the polygons of g (even-odd rule
+// over each polygon's rings).
+void rasterise(GEOSContextHandle_t h, const GEOSGeometry *g, Raster *r)
+{
+    int n = GEOSGetNumGeometries_r(h, g);
+    for (int k = 0; k < n; k++) {
+        const GEOSGeometry *poly = GEOSGetGeometryN_r(h, g, k);
+        if (GEOSGeomTypeId_r(h, poly) != GEOS_POLYGON || GEOSisEmpty_r(h, poly))
+            continue;
+        std::vector<std::array<double, 4>> edges;
+        ringedges(h, GEOSGetExteriorRing_r(h, poly), &edges);
+        for (int i = 0; i < GEOSGetNumInteriorRings_r(h, poly); i++)
+            ringedges(h, GEOSGetInteriorRingN_r(h, poly, i), &edges);
+        double ly, uy;
+        GEOSGeom_getYMin_r(h, poly, &ly);
+        GEOSGeom_getYMax_r(h, poly, &uy);
+        int rlo = std::max(0, (int)std::floor(r->h - (uy - r->y0) * r->dpi - 0.5));
+        int rhi = std::min(r->h - 1, (int)std::ceil(r->h - (ly - r->y0) * r->dpi - 0.5));
+        std::vector<double> xs;
+        for (int row = rlo; row <= rhi; row++) {
+            double y = r->y0 + (r->h - row - 0.5) / r->dpi;
+            xs.clear();
+            for (const auto &e : edges)
+                if ((e[1] <= y) != (e[3] <= y))
+                    xs.push_back(e[0] + (y - e[1]) * (e[2] - e[0]) / (e[3] - e[1]));
+            std::sort(xs.begin(), xs.end());
+            for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+                int a = std::max(0, (int)std::ceil((xs[i] - r->x0) * r->dpi - 0.5));
+                int b = std::min(r->w - 1, (int)std::floor((xs[i + 1] - r->x0) * r->dpi - 0.5));
+                for (int c = a; c <= b; c++)
+                    r->px[static_cast<size_t>(row) * r->w + c] = 1;
+            }
+        }
+    }
+}
+
+// A grey image of a PNG file; empty when it cannot be read.
+std::vector<unsigned char> readpng(const std::string &path, int *w, int *hgt)
+{
+    png_image im{};
+    im.version = PNG_IMAGE_VERSION;
+    std::vector<unsigned char> px;
+    if (!png_image_begin_read_from_file(&im, path.c_str()))
+        return px;
+    im.format = PNG_FORMAT_GRAY;
+    px.resize(PNG_IMAGE_SIZE(im));
+    if (!png_image_finish_read(&im, nullptr, px.data(), 0, nullptr)) {
+        png_image_free(&im);
+        px.clear();
+        return px;
+    }
+    *w = static_cast<int>(im.width);
+    *hgt = static_cast<int>(im.height);
+    return px;
+}
+
+TEST_F(Gerbv, RenderedCopperAgreesWithTheLayoutsGeometry)
+{
+    const struct {
+        const char *what;
+        int layer, arcs, opt;
+    } cases[] = {
+        {"top", 1, 0, 0},
+        {"bottom with arcs, optimised", 0, 1, 1},
+    };
+    const double dpi = 400, band = 1.5 / dpi;
+    gbextmode = 1;
+    gbunitmode = 0;
+    gbmultifill = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        gbarcmode = c.arcs;
+        gboptmode = c.opt;
+        std::string ours = cam_scratch("camgerbv", "raster.gbr");
+        ASSERT_EQ(cam_plotgerber(ours.c_str(), c.layer, -1, 0), 0) << cam_errmsg;
+        std::string copy = cam_scratch("camgerbv", "rastercopy.gbr");
+        std::ofstream(copy) << renamed(cam_slurp(ours));
+
+        cg_ctx g;
+        // Output units are thousandths of an inch.
+        CopperRef ref{g.h, gboutconv / 1000.0, {}};
+        lay_scancbs cbs{};
+        cbs.ctx = &ref;
+        cbs.poly = refpoly;
+        cbs.path = refpath;
+        pltcurlayer = c.layer;
+        for (lay_figure_node *n = figlist; n; n = n->next)
+            ASSERT_EQ(li_scanflistc(n, -pltxorg, -pltyorg, 0, 0, 1, &cbs), 0);
+        ASSERT_GT(ref.parts.size(), 10u);
+        // Each part shrunk and grown by the band: inside a shrunk part the
+        // pixel must be copper, outside every grown part it must be blank,
+        // and the band between is left out.
+        double lx = 1e300, ly = 1e300, ux = -1e300, uy = -1e300;
+        std::vector<GEOSGeometry *> inner, outer;
+        for (GEOSGeometry *part : ref.parts) {
+            inner.push_back(GEOSBuffer_r(g.h, part, -band, 8));
+            outer.push_back(GEOSBuffer_r(g.h, part, band, 8));
+            GEOSGeom_destroy_r(g.h, part);
+            double a, b, cc, d;
+            if (GEOSGeom_getXMin_r(g.h, outer.back(), &a) && GEOSGeom_getYMin_r(g.h, outer.back(), &b) &&
+                GEOSGeom_getXMax_r(g.h, outer.back(), &cc) && GEOSGeom_getYMax_r(g.h, outer.back(), &d)) {
+                lx = fmin(lx, a), ly = fmin(ly, b), ux = fmax(ux, cc), uy = fmax(uy, d);
+            }
+        }
+        ref.parts.clear();
+        lx -= 0.05, ly -= 0.05, ux += 0.05, uy += 0.05;
+
+        std::string png = cam_scratch("camgerbv", "raster.png");
+        char opts[200];
+        snprintf(opts, sizeof opts, "png -D %g -B 0 -O %.4fx%.4f -W %.4fx%.4f -b '#000000' -f '#FFFFFF'",
+                 dpi, lx, ly, ux - lx, uy - ly);
+        std::string log;
+        ASSERT_EQ(rungerbv(copy, opts, png, &log), 0) << log;
+        int w = 0, hgt = 0;
+        std::vector<unsigned char> px = readpng(png, &w, &hgt);
+        ASSERT_FALSE(px.empty()) << png;
+        ASSERT_GT(w, 100);
+
+        Raster in{w, hgt, lx, ly, dpi, std::vector<char>(static_cast<size_t>(w) * hgt)};
+        Raster out = in;
+        for (GEOSGeometry *q : inner) {
+            rasterise(g.h, q, &in);
+            GEOSGeom_destroy_r(g.h, q);
+        }
+        for (GEOSGeometry *q : outer) {
+            rasterise(g.h, q, &out);
+            GEOSGeom_destroy_r(g.h, q);
+        }
+        // Blank pixels dominate a board, so the copper is also counted on
+        // its own: rendered where the layout has copper, and not elsewhere.
+        long agree = 0, counted = 0, inkref = 0, inkhit = 0, inkstray = 0;
+        for (size_t i = 0; i < px.size(); i++) {
+            if (!in.px[i] && out.px[i])
+                continue;
+            bool ink = px[i] > 128;
+            counted++;
+            inkref += in.px[i];
+            inkhit += ink && in.px[i];
+            inkstray += ink && !in.px[i];
+            agree += ink == (in.px[i] != 0);
+        }
+        ASSERT_GT(inkref, 1000);
+        EXPECT_GE(static_cast<double>(agree) / counted, 0.99)
+            << agree << " of " << counted << " pixels agree, " << inkref << " copper";
+        EXPECT_GE(static_cast<double>(inkhit) / inkref, 0.99) << inkhit << " of " << inkref;
+        EXPECT_LE(static_cast<double>(inkstray) / inkref, 0.01) << inkstray << " stray";
+        ::testing::Test::RecordProperty(std::string("agree_") + std::to_string(c.layer),
+                                        std::to_string(static_cast<double>(agree) / counted));
+    }
 }
 
 } // namespace
