@@ -34,6 +34,12 @@
 #include "layout/rules/rulequery.h"
 
 #define RL_BTSTEP 50            // growth of the backtrack stack
+// Bound of the backtrack stack. A rule that asks itself, directly or through
+// others, would grow the stack until memory runs out; past this depth the
+// query fails as it would when memory is exhausted, and releases everything
+// it held. Real rule sets stay far below (each nested query takes a few
+// entries).
+#define RL_BTMAX 10000
 #define RL_QVSTEP 10            // growth of the query variable list
 
 enum { BT_COND = 0, BT_OPER = 1, BT_SEARCH = 2, BT_MATCH = 3 };
@@ -832,6 +838,8 @@ static int permqryresult(void)
 
 static int btpush(int kind, int node, int cont, int parent, int state, int pred)
 {
+    if (btn >= RL_BTMAX)
+        return rl_memerr();
     if (btn == btcap) {
         size_t n = static_cast<size_t>(btcap + RL_BTSTEP) * sizeof(rl_btent);
         rl_btent *a = static_cast<rl_btent *>(btstk ? m_realloc(btstk, n) : m_malloc(n));

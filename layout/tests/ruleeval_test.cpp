@@ -4,6 +4,8 @@
 #include <limits.h>
 #include <stdio.h>
 
+#include <chrono>
+
 #include "layout/tests/ruleprog.h"
 
 namespace {
@@ -357,6 +359,56 @@ TEST_F(RuleEval, ALeftoverQueryPredicateIsReportedOnly)
         EXPECT_EQ(rl_interr, c.interr);
         for (int i = 0; i < vartab.ptrn; i++)
             EXPECT_EQ(static_cast<rl_var_des *>(vartab.ptrl[i])->depth, 0);
+    }
+}
+
+// Live heap blocks taken through the suite's allocation while counted.
+long liveblocks;
+
+void *countmalloc(size_t n)
+{
+    void *p = m_sysmalloc(n);
+    liveblocks += p != nullptr;
+    return p;
+}
+
+void *countrealloc(void *p, size_t n)
+{
+    void *q = m_sysrealloc(p, n);
+    liveblocks += q != nullptr && p == nullptr;
+    return q;
+}
+
+void countfree(void *p)
+{
+    liveblocks -= p != nullptr;
+    m_sysfree(p);
+}
+
+// loop(K) :- loop(K).  A rule that asks itself fails at the search's depth
+// bound, quickly and without keeping anything, and the next query runs.
+TEST_F(RuleEval, ARuleAskingItselfFailsAtTheDepthBound)
+{
+    RuleProg p;
+    p.subj("s").vdef("k", 1, 0);
+    p.prdef("q").prdat().i(4).prend();
+    p.prdef("loop").prfor().pq("loop").pqset(1).fncend().prblk().prdat().var(1).prbend().prend();
+    make({{"r", p.end()}});
+    const m_hooktab hooks = {countmalloc, countrealloc, countfree};
+    for (int round = 0; round < 2; round++) {
+        liveblocks = 0;
+        m_sethook(&hooks);
+        auto t0 = std::chrono::steady_clock::now();
+        RuleAns a = ask(obj, "s", "loop", {"I"}, 1);
+        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        m_sethook(nullptr);
+        EXPECT_EQ(a.rc, -1);
+        EXPECT_EQ(rl_errstat, RL_ERRMEM);
+        EXPECT_LT(secs, 1.0);
+        EXPECT_EQ(liveblocks, 0);
+        for (int i = 0; i < vartab.ptrn; i++)
+            EXPECT_EQ(static_cast<rl_var_des *>(vartab.ptrl[i])->depth, 0);
+        EXPECT_EQ(ask(obj, "s", "q", {"I"}, 1).num[0], 4);
     }
 }
 
