@@ -1,8 +1,11 @@
 // Any bytes, opened as a rule database: every class 1400 element is
 // registered as a rule of one object and fetched, and every predicate
-// loaded is queried with one to three asked fields. Queries run under an
-// allocation limit, so that a rule that asks itself forever ends with
-// "memory exhausted" instead of hanging. Nothing may crash, leak or hang.
+// loaded is queried with one to three fields. The kind of each field (given
+// or asked int, double or string) and the given values are taken from the
+// last bytes of the input, so the fuzzer can form any field pattern a rule
+// needs; a given string is one of the strings the rules hold. Queries run
+// under an allocation limit and the search's own depth bound ends a rule
+// that asks itself. Nothing may crash, leak or hang.
 #include <stdint.h>
 #include <string.h>
 #include <string>
@@ -62,21 +65,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (s)
                 preds.push_back({s->name, p->name});
         }
-        unsigned mix = size ? data[size / 2] : 0;
+        // The query plan: bytes from the end of the input, read backwards
+        // and used over again when they run out.
+        size_t planlen = size < 64 ? size : 64, pos = 0;
+        auto next = [&]() -> unsigned {
+            return planlen ? data[size - 1 - (pos++ % planlen)] : static_cast<unsigned>(pos++);
+        };
         for (const auto &p : preds) {
             for (int n = 1; n <= 3; n++) {
                 rl_query_item items[4];
-                for (int k = 0; k < n; k++)
-                    items[k] = {RL_QASKINT + static_cast<int>((k + mix) % 3), 0, 0.0, nullptr};
+                std::string given[3];   // copies: the query may change the string table
+                for (int k = 0; k < n; k++) {
+                    unsigned b = next(), v = next();
+                    items[k] = {RL_QINT + static_cast<int>(b % 6), static_cast<int>(v % 8) - 1,
+                                (v % 16) * 0.5, nullptr};
+                    if (items[k].kind == RL_QSTR) {
+                        rl_str_des *str = strtab.ptrn
+                            ? static_cast<rl_str_des *>(strtab.ptrl[v % strtab.ptrn]) : nullptr;
+                        given[k] = str ? str->text : "";
+                        items[k].sval = given[k].data();
+                    }
+                }
                 items[n] = {RL_QEND, 0, 0.0, nullptr};
                 int hits;
                 m_setfaillimit(kQueryAllocs);
                 int r = rl_queryobjpred(-1, obj, p.first.c_str(), p.second.c_str(), items,
-                                        static_cast<int>(mix & 1), &hits);
+                                        static_cast<int>(next() & 1), &hits);
                 m_setfaillimit(-1);
                 for (int k = 0; r == 0 && k < n; k++)
-                    m_free(items[k].sval);
-                mix++;
+                    if (items[k].kind == RL_QASKSTR)
+                        m_free(items[k].sval);
             }
         }
         rl_unregobject(-1, obj);

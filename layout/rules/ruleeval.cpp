@@ -30,6 +30,7 @@
 #include <string.h>
 
 #include "base/memalloc.h"
+#include "base/memlist.h"
 #include "layout/rules/rulecode_int.h"
 #include "layout/rules/rulequery.h"
 
@@ -840,14 +841,10 @@ static int btpush(int kind, int node, int cont, int parent, int state, int pred)
 {
     if (btn >= RL_BTMAX)
         return rl_memerr();
-    if (btn == btcap) {
-        size_t n = static_cast<size_t>(btcap + RL_BTSTEP) * sizeof(rl_btent);
-        rl_btent *a = static_cast<rl_btent *>(btstk ? m_realloc(btstk, n) : m_malloc(n));
-        if (!a)
-            return rl_memerr();
-        btstk = a;
-        btcap += RL_BTSTEP;
-    }
+    // Doubling growth: a deep search copies the stack a logarithmic number
+    // of times, not once per step.
+    if (m_growlist(&btstk, btn, &btcap, btcap > RL_BTSTEP ? btcap : RL_BTSTEP) != 0)
+        return rl_memerr();
     rl_btent e = {kind, node, cont, -1, parent, state, pred};
     btstk[btn++] = e;
     return 0;
