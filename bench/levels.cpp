@@ -18,8 +18,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
-#include <chrono>
 #include <map>
 #include <random>
 #include <string>
@@ -96,10 +96,13 @@ static int nodecount()
 
 static std::map<std::string, double> results;    // mean seconds per run
 
+// CPU time of this thread: the figures hold on a machine shared with other
+// work.
 static double now()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 // Range 1 set: the search takes the plain walk.
@@ -138,10 +141,11 @@ static void edit(benchmark::State &st, char what)
     lay_figure_node *p = figlist;
     for (int k = nodecount() / 2; k > 0 && p; k--)
         p = p->next;
-    while (p && (pooll[p->poolidx]->type != LAY_PT_NREF ||
-                 static_cast<lay_named_ref *>(pooll[p->poolidx]->data)->name[0] != what))
+    while (movepart && p &&
+           (pooll[p->poolidx]->type != LAY_PT_NREF ||
+            static_cast<lay_named_ref *>(pooll[p->poolidx]->data)->name[0] != what))
         p = p->prev;
-    if (!p) {
+    if (movepart && !p) {
         st.SkipWithError("no such part");
         return;
     }
@@ -199,7 +203,7 @@ int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    printf("\nsummary (mean time per run, ms; exponent = growth against the smaller size)\n");
+    printf("\nsummary (mean CPU time per run, ms; exponent = growth against the smaller size)\n");
     for (const char *what : {"full", "move", "move2", "trace"}) {
         for (const char *how : {"", "-walk"}) {
             std::string name = std::string(what) + how;

@@ -139,7 +139,7 @@ static int updbuild(void)
         int now = ins <= fa && fa < del, before = ins <= la && la < del;
         if (before) {
             count++;
-            sum += li_fxmix(nd);
+            sum += li_fxmixof(&lr_idx, nd);
         }
         if (now != before) {
             if (splitplane(nd) || (before && nd->levcnt > 0))

@@ -193,7 +193,9 @@ void li_fxfree(lay_figidx *x)
     m_free(x->eslot);
     m_free(x->enext);
     m_free(x->glist);
+    int wb = x->withbox;
     *x = lay_figidx{};
+    x->withbox = wb;
 }
 
 // Empties the index, keeping its memory.
@@ -252,7 +254,7 @@ static int idxadd(lay_figidx *x, lay_figure_node *nd, long long key)
     lay_fxslot *sl = &x->slots[s];
     sl->node = nd;
     sl->key = key;
-    sl->mix = li_fxmix(nd);
+    sl->mix = li_fxmixof(x, nd);
     sl->lx = nd->lx;
     sl->ux = nd->ux;
     sl->ly = nd->ly;

@@ -27,7 +27,7 @@
 struct lay_fxslot {
     lay_figure_node *node;          // null for a free slot
     long long key;                  // order key, growing along the figure list
-    unsigned long long mix;         // li_fxmix of the node when entered
+    unsigned long long mix;         // li_fxmixof the node when entered
     short lx, ux, ly, uy, layer;    // coarse box and layer of the node
     unsigned char relevel;          // free for the index's user (0 on entry)
     int stamp;                      // query that took it last
@@ -37,6 +37,13 @@ struct lay_fxslot {
 
 // One index; a zero-initialised instance is empty.
 struct lay_figidx {
+    int withbox;                    // set by the user before the first
+                                    // build: the mix of a node covers its
+                                    // box and layer too (for a user that
+                                    // enters nodes only once their boxes are
+                                    // known), so that a figure list rebuilt
+                                    // from recycled nodes and pool entries
+                                    // is not taken for the one held
     lay_fxslot *slots;
     int *cand;                      // candidates of the last query
     int nslots, capslots;
@@ -51,7 +58,7 @@ struct lay_figidx {
     int nglob, capglob;
     int query;                      // stamp of the current query
     int live;                       // slots in use
-    unsigned long long livesum;     // li_fxmix of their nodes, summed
+    unsigned long long livesum;     // li_fxmixof their nodes, summed
 };
 
 // A hash of the node and its item; the index sums it over its nodes.
@@ -63,7 +70,26 @@ inline unsigned long long li_fxmix(const lay_figure_node *nd)
     return v * 0x9E3779B97F4A7C15ULL;
 }
 
-// 1 when the index holds count nodes whose li_fxmix sum is sum.
+// The mix of node nd for index x: li_fxmix, with withbox also its box and
+// layer.
+inline unsigned long long li_fxmixof(const lay_figidx *x, const lay_figure_node *nd)
+{
+    unsigned long long v = li_fxmix(nd);
+    if (x->withbox) {
+        unsigned long long b =
+            (static_cast<unsigned long long>(static_cast<unsigned short>(nd->lx)) << 48) |
+            (static_cast<unsigned long long>(static_cast<unsigned short>(nd->ux)) << 32) |
+            (static_cast<unsigned long long>(static_cast<unsigned short>(nd->ly)) << 16) |
+            static_cast<unsigned short>(nd->uy);
+        v ^= (b ^ (static_cast<unsigned long long>(static_cast<unsigned short>(nd->layer))
+                   << 24)) *
+             0xC2B2AE3D27D4EB4FULL;
+        v *= 0x9E3779B97F4A7C15ULL;
+    }
+    return v;
+}
+
+// 1 when the index holds count nodes whose li_fxmixof sum is sum.
 int li_fxinsync(const lay_figidx *x, int count, unsigned long long sum);
 // The index of the figure list as it is now. 0, or -1 out of memory (the
 // index is then empty).
@@ -79,8 +105,8 @@ int li_fxcome(lay_figidx *x, lay_figure_node *nd);
 // Brings an index that held the valid nodes of the age before the last step
 // up to date: the nodes of chg (n of them, those whose validity changed)
 // that went leave, those that came enter; an index that does not hold
-// count nodes of mix sum sum (the nodes valid before the step) is built
-// again. 0, or -1 out of memory.
+// count nodes of li_fxmixof sum sum (the nodes valid before the step) is
+// built again. 0, or -1 out of memory.
 int li_fxsync(lay_figidx *x, lay_figure_node *const *chg, int n, int count,
               unsigned long long sum);
 // Candidates of the coarse window in x->cand, last node first: their number,
@@ -88,7 +114,7 @@ int li_fxsync(lay_figidx *x, lay_figure_node *const *chg, int n, int count,
 int li_fxquery(lay_figidx *x, short wxl, short wxu, short wyl, short wyu);
 // Sorts slots by key, last node first.
 void li_fxsort(const lay_figidx *x, int *slots, int n);
-// Frees the index; it is then empty.
+// Frees the index; it is then empty (withbox kept).
 void li_fxfree(lay_figidx *x);
 
 #endif

@@ -155,9 +155,13 @@ void li_initlevupd(void)
 }
 
 // Brings the index to the figure list as it is now, the nodes that came
-// entered with their boxes. 0, or -1 out of memory.
-static int syncindex(void)
+// entered with their boxes; a full update builds it afresh. 0, or -1 out of
+// memory.
+static int syncindex(int full)
 {
+    lu_idx.withbox = 1;
+    if (full)
+        return li_fxbuild(&lu_idx);
     int count = 0;
     unsigned long long sum = 0;
     lu_nchg = 0;
@@ -165,7 +169,7 @@ static int syncindex(void)
         int now = l_cvalfelem(n), before = l_pvalfelem(n);
         if (before) {
             count++;
-            sum += li_fxmix(n);
+            sum += li_fxmixof(&lu_idx, n);
         }
         if (now == before)
             continue;
@@ -976,7 +980,7 @@ int selsetup(int levels, int full, lay_progcb cb)
     if (levels && applychanges(&splitchg) != 0)
         return failupd(u);
     updboxes();
-    if (levels && syncindex() != 0)
+    if (levels && syncindex(full) != 0)
         return failupd(u);
     if (levels && splitlevels(u, full, splitchg) != 0)
         return failupd(u);

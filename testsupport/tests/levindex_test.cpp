@@ -55,10 +55,15 @@ protected:
         BoardGen::TearDown();
     }
 
+    bool recycle = false;       // a new board over the old one, keeping its
+                                // node buffers (as a new element does)
+
     void build(int nodes)
     {
-        reset();
-        li_initlevupd();
+        if (recycle)
+            delplanbuf();
+        else
+            reset();
         bg_params p;
         bg_defaults(&p);
         p.seed = static_cast<unsigned>(nodes);
@@ -135,13 +140,14 @@ protected:
         ASSERT_GE(l_setupflist(), 0);
     }
 
-    // The stored levels after the full setup and after each edit.
-    std::vector<std::vector<int>> run(int nodes, int steps, bool walk)
+    // The stored levels after the first setup (full, or the update after an
+    // edit) and after each edit of the script.
+    std::vector<std::vector<int>> run(int nodes, int steps, bool walk, int full)
     {
         std::vector<std::vector<int>> out;
         build(nodes);
         li_levwalk = walk ? bg_levplainwalk : nullptr;
-        EXPECT_EQ(selsetup(1, 1, nullptr), 1);
+        EXPECT_EQ(selsetup(1, full, nullptr), 1);
         out.push_back(stored());
         std::mt19937 rng(static_cast<unsigned>(nodes) * 7u + 1u);
         for (int i = 0; i < steps && !HasFatalFailure(); i++) {
@@ -158,13 +164,27 @@ TEST_F(LevIndex, StoresTheLevelsOfThePlainWalk)
     int steps = envlist("KVB_LEVIDX_STEPS", {10}).at(0);
     for (int nodes : envlist("KVB_LEVIDX_NODES", {1000, 5000, 20000})) {
         SCOPED_TRACE(nodes);
-        std::vector<std::vector<int>> ref = run(nodes, steps, true);
+        std::vector<std::vector<int>> ref = run(nodes, steps, true, 1);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_GT(ref[0].size(), 13u + static_cast<size_t>(nodes) / 4);
-        std::vector<std::vector<int>> got = run(nodes, steps, false);
+        std::vector<std::vector<int>> got = run(nodes, steps, false, 1);
         ASSERT_EQ(got.size(), ref.size());
         for (size_t i = 0; i < ref.size(); i++)
             EXPECT_EQ(got[i], ref[i]) << "after edit " << i << " of the script";
+    }
+}
+
+// The same board built again over the last one reuses its figure nodes and
+// pool entries for other items; the update that follows without a full
+// setup must not take the index of the old board for the new one.
+TEST_F(LevIndex, BoardRebuiltFromRecycledNodesGetsAFreshIndex)
+{
+    std::vector<std::vector<int>> ref = run(1500, 0, true, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    recycle = true;
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(run(1500, 0, false, 0), ref);
     }
 }
 
