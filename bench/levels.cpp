@@ -1,10 +1,14 @@
-// Connectivity levels on generated boards of 1,000, 5,000 and 20,000 figure
-// nodes: the full level setup (every level assigned from scratch, as after a
-// load without stored levels) against the incremental update after one edit
-// (moving one part, adding one trace). The summary prints the times, the
-// growth exponent of each against the board size, and the ratio of the
-// incremental update to the full setup on the largest board (target: at most
-// 1/50).
+// Connectivity levels on generated boards of 1,000, 5,000, 20,000 and 50,000
+// figure nodes: the full level setup (every level assigned from scratch, as
+// after a load without stored levels) and the incremental update after one
+// edit (moving a part with power pins, moving a two-pin part, adding one
+// trace), each with the update's index
+// and, up to 20,000 nodes, with the plain walk of the level search beside
+// it. The summary prints the times, the growth exponents against the board
+// size, and the targets: the full setup grows no faster than n^1.3 and takes
+// at most 1/20 of the plain walk at 20,000 nodes; the update after moving
+// one part takes at 50,000 nodes at most 3 times its time at 1,000; each
+// incremental update takes at most 1/50 of the full setup.
 //
 // The boards come from the board generator (parts, traces with arcs, vias,
 // copper polygons, power layers and a split plane, documentary texts).
@@ -14,8 +18,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
-#include <chrono>
 #include <map>
 #include <random>
 #include <string>
@@ -30,6 +34,7 @@
 #include "layout/layscan.h"
 #include "layout/laysize.h"
 #include "testsupport/boardgen.h"
+#include "testsupport/levwalk.h"
 
 static const float CELL = 50;   // the move of a part
 
@@ -91,14 +96,25 @@ static int nodecount()
 
 static std::map<std::string, double> results;    // mean seconds per run
 
+// CPU time of this thread: the figures hold on a machine shared with other
+// work.
 static double now()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Range 1 set: the search takes the plain walk.
+static std::string label(const char *what, benchmark::State &st)
+{
+    li_levwalk = st.range(1) ? bg_levplainwalk : nullptr;
+    return std::string(what) + (st.range(1) ? "-walk/" : "/") + std::to_string(st.range(0));
 }
 
 static void BM_full(benchmark::State &st)
 {
+    std::string key = label("full", st);
     board(static_cast<int>(st.range(0)));
     double t = 0;
     for (auto _ : st) {
@@ -108,20 +124,31 @@ static void BM_full(benchmark::State &st)
     }
     st.counters["nodes"] = nodecount();
     st.counters["levels"] = levin;
-    results["full/" + std::to_string(st.range(0))] = t / st.iterations();
+    results[key] = t / st.iterations();
+    li_levwalk = nullptr;
 }
 
 // One edit in a new step and its update; the edit is undone outside the
 // timing.
-static void edit(benchmark::State &st, bool movepart)
+// What: 'U' moves a four-pin part (two signal pins, a GND and a VCC pin),
+// 'R' a two-pin part (signal pins only), 'T' adds a trace.
+static void edit(benchmark::State &st, char what)
 {
+    bool movepart = what != 'T';
+    std::string key = label(what == 'U' ? "move" : what == 'R' ? "move2" : "trace", st);
     board(static_cast<int>(st.range(0)));
     fullsetup();
     lay_figure_node *p = figlist;
     for (int k = nodecount() / 2; k > 0 && p; k--)
         p = p->next;
-    while (p && pooll[p->poolidx]->type != LAY_PT_NREF)
+    while (movepart && p &&
+           (pooll[p->poolidx]->type != LAY_PT_NREF ||
+            static_cast<lay_named_ref *>(pooll[p->poolidx]->data)->name[0] != what))
         p = p->prev;
+    if (movepart && !p) {
+        st.SkipWithError("no such part");
+        return;
+    }
     double t = 0;
     for (auto _ : st) {
         double a = now();
@@ -141,40 +168,80 @@ static void edit(benchmark::State &st, bool movepart)
         l_setupflist();
         st.ResumeTiming();
     }
-    results[std::string(movepart ? "move" : "trace") + "/" + std::to_string(st.range(0))] =
-        t / st.iterations();
+    results[key] = t / st.iterations();
+    li_levwalk = nullptr;
 }
 
-static void BM_movepart(benchmark::State &st) { edit(st, true); }
-static void BM_addtrace(benchmark::State &st) { edit(st, false); }
+static void BM_movepart(benchmark::State &st) { edit(st, 'U'); }
+static void BM_move2pin(benchmark::State &st) { edit(st, 'R'); }
+static void BM_addtrace(benchmark::State &st) { edit(st, 'T'); }
 
-#define SIZES ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)
+#define SIZES                                                                            \
+    ->Args({1000, 0})->Args({1000, 1})->Args({5000, 0})->Args({5000, 1})->Args({20000, 0})     \
+        ->Args({20000, 1})                                                                      \
+        ->Args({50000, 0})                                                                      \
+        ->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_full) SIZES;
 BENCHMARK(BM_movepart) SIZES;
+BENCHMARK(BM_move2pin) SIZES;
 BENCHMARK(BM_addtrace) SIZES;
+
+static const int NS[] = {1000, 5000, 20000, 50000};
+
+static double get(const std::string &k)
+{
+    auto r = results.find(k);
+    return r == results.end() ? -1 : r->second;
+}
+
+static double expo(double a, double b, int na, int nb)
+{
+    return a > 0 && b > 0 ? log(b / a) / log(static_cast<double>(nb) / na) : NAN;
+}
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    printf("\nsummary (mean time per run; exponent = growth from 1,000 to 20,000 nodes)\n");
-    for (const char *what : {"full", "move", "trace"}) {
-        auto a = results.find(std::string(what) + "/1000");
-        auto b = results.find(std::string(what) + "/20000");
-        for (int n : {1000, 5000, 20000}) {
-            auto r = results.find(std::string(what) + "/" + std::to_string(n));
-            if (r != results.end())
-                printf("%-6s n %6d: %12.3f ms\n", what, n, r->second * 1e3);
+    printf("\nsummary (mean CPU time per run, ms; exponent = growth against the smaller size)\n");
+    for (const char *what : {"full", "move", "move2", "trace"}) {
+        for (const char *how : {"", "-walk"}) {
+            std::string name = std::string(what) + how;
+            printf("%-11s", name.c_str());
+            for (int n : NS) {
+                double t = get(name + "/" + std::to_string(n));
+                if (t >= 0)
+                    printf("  n %5d: %10.3f", n, t * 1e3);
+            }
+            printf("\n%-11s", "  exponent");
+            for (int i = 1; i < 4; i++) {
+                double e = expo(get(name + "/" + std::to_string(NS[i - 1])),
+                                get(name + "/" + std::to_string(NS[i])), NS[i - 1], NS[i]);
+                if (!isnan(e))
+                    printf("  %5d-%5d: %5.2f", NS[i - 1], NS[i], e);
+            }
+            double e = expo(get(name + "/1000"), get(name + "/50000"), 1000, 50000);
+            if (!isnan(e))
+                printf("  1000-50000: %5.2f", e);
+            printf("\n");
         }
-        if (a != results.end() && b != results.end() && a->second > 0)
-            printf("%-6s growth exponent %.2f\n", what, log(b->second / a->second) / log(20.0));
     }
-    auto f = results.find("full/20000");
-    for (const char *what : {"move", "trace"}) {
-        auto r = results.find(std::string(what) + "/20000");
-        if (f != results.end() && r != results.end() && r->second > 0)
-            printf("%-6s on 20,000 nodes: 1/%.0f of the full setup (target 1/50 or less)\n", what,
-                   f->second / r->second);
+    double f = get("full/20000"), fw = get("full-walk/20000");
+    if (f > 0 && fw > 0)
+        printf("full on 20,000 nodes: 1/%.0f of the plain walk (target 1/20 or less)\n", fw / f);
+    double e = expo(get("full/1000"), get("full/50000"), 1000, 50000);
+    printf("full growth 1,000 to 50,000 nodes: n^%.2f (target n^1.3 or less)\n", e);
+    for (const char *what : {"move", "move2"}) {
+        double m1 = get(std::string(what) + "/1000"), m50 = get(std::string(what) + "/50000");
+        if (m1 > 0 && m50 > 0)
+            printf("%-6s on 50,000 nodes: %.2f times its time on 1,000 (target 3 or less)\n",
+                   what, m50 / m1);
+    }
+    for (const char *what : {"move", "move2", "trace"}) {
+        double r = get(std::string(what) + "/50000"), fl = get("full/50000");
+        if (fl > 0 && r > 0)
+            printf("%-6s on 50,000 nodes: 1/%.0f of the full setup (target 1/50 or less)\n", what,
+                   fl / r);
     }
     benchmark::Shutdown();
     return 0;

@@ -22,6 +22,7 @@ int lr_chkerrlist = -1;
 
 int lr_oldhead = -1;
 lr_drawcb lr_draw;
+lay_figidx lr_idx;
 
 static lr_work lr_w = [] {
     lr_work w{};
@@ -84,7 +85,7 @@ static int validnow(const lay_figure_node *nd)
 static void dropfresh(void)
 {
     for (int i = 0; i < nfresh; i++)
-        lr_slots[fresh[i]].relevel = 0;
+        lr_idx.slots[fresh[i]].relevel = 0;
     nfresh = nrel = 0;
 }
 
@@ -92,7 +93,7 @@ static void dropfresh(void)
 // is also compared again (bit 1). 0, or -1 out of memory.
 static int addfresh(int s, int rel)
 {
-    lr_slot *sl = &lr_slots[s];
+    lay_fxslot *sl = &lr_idx.slots[s];
     if (rel)
         sl->relevel |= 1;
     if (sl->relevel & 2)
@@ -138,7 +139,7 @@ static int updbuild(void)
         int now = ins <= fa && fa < del, before = ins <= la && la < del;
         if (before) {
             count++;
-            sum += lr_idxmix(nd);
+            sum += li_fxmixof(&lr_idx, nd);
         }
         if (now != before) {
             if (splitplane(nd) || (before && nd->levcnt > 0))
@@ -149,35 +150,23 @@ static int updbuild(void)
         if (now && relevel(nd) && pushnode(&flagged, &nflagged, &maxflagged, nd) < 0)
             return -1;
     }
-    int rebuild = !lr_idxinsync(count, sum);
-    for (int i = 0; !rebuild && i < nchg; i++)
-        if (!validnow(chg[i]))
-            lr_idxgo(chg[i]);
-    for (int i = 0; !rebuild && i < nchg; i++) {
-        if (!validnow(chg[i]))
-            continue;
-        int r = lr_idxcome(chg[i]);
-        if (r < 0)
-            return -1;
-        rebuild = r;
-    }
-    if (rebuild && lr_idxbuild() < 0)
+    if (li_fxsync(&lr_idx, chg, nchg, count, sum) < 0)
         return -1;
     for (int i = 0; i < nchg; i++) {
-        int s = validnow(chg[i]) ? lr_idxfind(chg[i]) : -1;
+        int s = validnow(chg[i]) ? li_fxfind(&lr_idx, chg[i]) : -1;
         if (s >= 0 && addfresh(s, 0) < 0)
             return -1;
     }
     lay_figure_node **rel = split ? flagged : rejudge;
     int nr = split ? nflagged : nrejudge;
     for (int i = 0; i < nr; i++) {
-        int s = lr_idxfind(rel[i]);
+        int s = li_fxfind(&lr_idx, rel[i]);
         if (s >= 0 && addfresh(s, 1) < 0)
             return -1;
     }
-    lr_idxsort(fresh, nfresh);
+    li_fxsort(&lr_idx, fresh, nfresh);
     for (int i = 0; i < nfresh; i++)
-        if (lr_slots[fresh[i]].relevel & 1)
+        if (lr_idx.slots[fresh[i]].relevel & 1)
             rellist[nrel++] = fresh[i];
     return 0;
 }
@@ -326,10 +315,10 @@ static int search(lr_work *w, double d)
     short wxl, wxu, wyl, wyu;
     l_convmgrid(scanrlx, scanrux, &wxl, &wxu);
     l_convmgrid(scanrly, scanruy, &wyl, &wyu);
-    int q = lr_idxquery(wxl, wxu, wyl, wyu);
+    int q = li_fxquery(&lr_idx, wxl, wxu, wyl, wyu);
     if (q >= 0) {
         for (int i = 0; i < q; i++) {
-            const lr_slot *sl = &lr_slots[lr_cand[i]];
+            const lay_fxslot *sl = &lr_idx.slots[lr_idx.cand[i]];
             if (w->relonly && !(sl->relevel & 1))
                 continue;
             // a node whose box was not known when it was entered: its own
@@ -344,7 +333,7 @@ static int search(lr_work *w, double d)
         }
     } else if (w->relonly) {
         for (int i = 0; i < nrel; i++) {
-            const lay_figure_node *nd = lr_slots[rellist[i]].node;
+            const lay_figure_node *nd = lr_idx.slots[rellist[i]].node;
             if (compnode(w, nd, nd->lx, nd->ux, nd->ly, nd->uy, nd->layer, wxl, wxu, wyl, wyu) < 0)
                 return -1;
         }
@@ -469,7 +458,7 @@ void lr_initdrc(void)
     w->node = w->cnode = nullptr;
     lr_draw = nullptr;
     nfresh = nrel = 0;
-    lr_idxfree();
+    li_fxfree(&lr_idx);
     m_free(rejudge);
     m_free(chg);
     m_free(flagged);
@@ -503,7 +492,7 @@ int lr_newdrc(lr_drawcb draw, lr_progcb progress)
     lr_draw = draw;
     w->relonly = 0;
     dropfresh();
-    int r = lr_idxbuild();
+    int r = li_fxbuild(&lr_idx);
     int k = 0;
     for (lay_figure_node *nd = figlend; r == 0 && nd; nd = nd->prev) {
         if (chkelem(w, nd) < 0)
@@ -570,7 +559,7 @@ int lr_updatedrc(lr_drawcb draw)
     if (updbuild() < 0)
         return -1;
     for (int i = 0; i < nfresh; i++) {
-        lay_figure_node *nd = lr_slots[fresh[i]].node;
+        lay_figure_node *nd = lr_idx.slots[fresh[i]].node;
         w->relonly = l_pvalfelem(nd);
         int c = chkelem(w, nd);
         w->relonly = 0;

@@ -5,6 +5,7 @@
 #define LAYOUT_LAYDRC_INT_H
 
 #include "layout/laydrc.h"
+#include "layout/layfigidx.h"
 #include "layout/laykern.h"
 
 #define LR_KPOLY LAY_PT_POLY    // kind of the item under test
@@ -73,48 +74,8 @@ int lr_cmptextcb(void *ctx, lay_text_rec *rec, double x, double y, double angle,
                  int layer, double size, const char *text, int flag);
 int lr_cmplayer(void *ctx, int layer);
 
-// Candidate index of the figure list, kept from one check to the next
-// (laydrcidx.cpp). A slot per figure node valid at the last check.
-struct lr_slot {
-    lay_figure_node *node;          // null for a free slot
-    long long key;                  // order key, growing along the figure list
-    unsigned long long mix;         // lr_idxmix of the node when entered
-    short lx, ux, ly, uy, layer;    // coarse box and layer of the node
-    unsigned char relevel;          // the update compares it again
-    int stamp;                      // query that took it last
-    int gpos;                       // position in the global list
-    int next;                       // free chain
-};
-
-extern lr_slot *lr_slots;
-extern int *lr_cand;            // candidates of the last query
-
-// A hash of the node and its item; the index sums it over its nodes.
-inline unsigned long long lr_idxmix(const lay_figure_node *nd)
-{
-    unsigned long long v = reinterpret_cast<unsigned long long>(nd) ^
-                           (static_cast<unsigned long long>(static_cast<unsigned>(nd->poolidx))
-                            << 40);
-    return v * 0x9E3779B97F4A7C15ULL;
-}
-// 1 when the index holds count nodes whose lr_idxmix sum is sum.
-int lr_idxinsync(int count, unsigned long long sum);
-// The index of the figure list as it is now. 0, or -1 out of memory.
-int lr_idxbuild(void);
-// Slot of a node, -1 none.
-int lr_idxfind(const lay_figure_node *nd);
-// Removes a node that is no longer valid.
-void lr_idxgo(lay_figure_node *nd);
-// Enters a node that became valid (valid now, not at the age before the last
-// step) with the others of its run in the figure list. 0, 1 when the index
-// must be built again, -1 out of memory.
-int lr_idxcome(lay_figure_node *nd);
-// Candidates of the coarse window in lr_cand, last node first: their number,
-// or -1 when the window is too large for the index (walk the whole list).
-int lr_idxquery(short wxl, short wxu, short wyl, short wyu);
-// Sorts slots by key, last node first.
-void lr_idxsort(int *slots, int n);
-// Frees the index.
-void lr_idxfree(void);
+// Candidate index of the figure list, kept from one check to the next; the
+// check uses relevel of its slots as its marks (laydrc.cpp).
+extern lay_figidx lr_idx;
 
 #endif

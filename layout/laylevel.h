@@ -132,6 +132,17 @@ int pooltreenum(int idx);
 // Resets the update's work state (tests).
 void li_initlevupd(void);
 
+// The level search finds its candidates through an index of the figure list
+// in the order of the plain walk: from the end of the figure list towards
+// its start, in a split down to the node being assigned. A test that
+// compares the two sets li_levwalk; the search then calls it in place of
+// the index with that node (null outside a split), and it calls visit for
+// each node of the walk, stopping after `stop` or when visit answers
+// non-zero. Null (the default) uses the index.
+typedef int (*lay_levvisit)(void *ctx, lay_figure_node *node);
+typedef void (*lay_levwalk)(lay_figure_node *stop, lay_levvisit visit, void *ctx);
+extern lay_levwalk li_levwalk;
+
 // ---- Contact tests -------------------------------------------------------------
 // Each answers 1 contact, 0 none, -1 when the geometry fails (out of memory).
 // Degenerate figures (too few points, zero-length arcs) touch nothing.

@@ -4,6 +4,7 @@
 
 #include "base/ddbclass.h"
 #include "base/memalloc.h"
+#include "layout/layfigidx.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 #include "layout/laypowsp.h"
@@ -97,10 +98,7 @@ struct lu_work {
     lay_figure_node *node;          // node being scanned
     int lay;                        // power layer of updpowlay
     lay_figure_node **mem;          // members of the level being split,
-    int memn, mempos;               // from the end of the figure list, and
-                                    // the index of the one being assigned
-    int *boff;                      // LU_NB^2 + 2 offsets into bent
-    int *bent;
+    int memn;                       // from the end of the figure list
     int psupd[LAY_NPOWLAY];         // split planes inside the layer changed:
                                     // its drill holes are connected again
     // The piece being assigned.
@@ -120,13 +118,14 @@ static int lu_applied = -1;         // netlist changes applied by the running
 static int lu_renets;               // the last update failed: derive every
                                     // net again
 
-// The members by place: the coarse grid cut into LU_NB x LU_NB buckets, each
-// listing the members (ascending index) whose box meets it; members with a
-// wrapping or wide box are in the list of every search (bucket LU_NB^2).
-#define LU_BSHIFT 8
-#define LU_NB (LAY_MGRIDN >> LU_BSHIFT)
-#define LU_WIDE 8                   // buckets per axis beyond which a box is
-                                    // wide
+// Every node of the figure list by place, kept from one update to the next;
+// its candidates of a window come in the order of the walk from the end of
+// the figure list.
+static lay_figidx lu_idx;
+static lay_figure_node **lu_chg;    // nodes whose validity changed
+static int lu_nchg, lu_maxchg;
+
+lay_levwalk li_levwalk;
 
 enum { PC_POLY, PC_PATH, PC_SPLIT };
 
@@ -149,6 +148,42 @@ void li_initlevupd(void)
     startupd(u);
     lu_applied = -1;
     lu_renets = 0;
+    li_fxfree(&lu_idx);
+    m_free(lu_chg);
+    lu_chg = nullptr;
+    lu_nchg = lu_maxchg = 0;
+}
+
+// Brings the index to the figure list as it is now, the nodes that came
+// entered with their boxes; a full update builds it afresh. 0, or -1 out of
+// memory.
+static int syncindex(int full)
+{
+    lu_idx.withbox = 1;
+    if (full)
+        return li_fxbuild(&lu_idx);
+    int count = 0;
+    unsigned long long sum = 0;
+    lu_nchg = 0;
+    for (lay_figure_node *n = figlold; n; n = n->hnext) {
+        int now = l_cvalfelem(n), before = l_pvalfelem(n);
+        if (before) {
+            count++;
+            sum += li_fxmixof(&lu_idx, n);
+        }
+        if (now == before)
+            continue;
+        if (lu_nchg == lu_maxchg) {
+            int c = lu_maxchg ? 2 * lu_maxchg : 64;
+            void *p = m_realloc(lu_chg, sizeof(lay_figure_node *) * static_cast<size_t>(c));
+            if (!p)
+                return -1;
+            lu_chg = static_cast<lay_figure_node **>(p);
+            lu_maxchg = c;
+        }
+        lu_chg[lu_nchg++] = n;
+    }
+    return li_fxsync(&lu_idx, lu_chg, lu_nchg, count, sum);
 }
 
 // Net tree number of power layer l, -1 none.
@@ -333,9 +368,32 @@ static void compare(lu_work *u, lay_figure_node *c, const short *cb, const doubl
         u->err = 1;
 }
 
-// Compares the piece described in the piece fields with the candidates: every node from
-// the end of the figure list to its start, or in a split the members from
-// the end down to the node being assigned.
+struct lu_visit {
+    lu_work *u;
+    const short *cb;
+    const double *win;
+};
+
+static int visitone(void *ctx, lay_figure_node *c)
+{
+    lu_visit *v = static_cast<lu_visit *>(ctx);
+    compare(v->u, c, v->cb, v->win);
+    return v->u->err;
+}
+
+// The plain walk: every node from the end of the figure list to its start,
+// or in a split down to the node being assigned.
+static void plainwalk(lay_figure_node *stop, lay_levvisit visit, void *ctx)
+{
+    for (lay_figure_node *c = figlend; c; c = c->prev)
+        if (visit(ctx, c) || c == stop)
+            return;
+}
+
+// Compares the piece described in the piece fields with the candidates, in
+// the order of the plain walk: the index gives the nodes whose box meets
+// the window, and in a split those from the end down to the node being
+// assigned. A window too large for the index walks the list.
 static void search(lu_work *u, double lx, double ly, double ux, double uy)
 {
     short cb[4];
@@ -343,28 +401,20 @@ static void search(lu_work *u, double lx, double ly, double ux, double uy)
     l_convmgrid(ly, uy, &cb[2], &cb[3]);
     double win[4] = {lx, ly, ux, uy};
     double sv[4] = {scanrlx, scanrly, scanrux, scanruy};
-    if (u->split && u->boff && cb[0] <= cb[1] && cb[2] <= cb[3]) {
-        int b0 = LU_NB * LU_NB;
-        for (int e = u->boff[b0]; e < u->boff[b0 + 1] && !u->err; e++) {
-            if (u->bent[e] > u->mempos)
+    lay_figure_node *stop = u->split ? u->node : nullptr;
+    lu_visit v{u, cb, win};
+    int q = li_levwalk ? -1 : li_fxquery(&lu_idx, cb[0], cb[1], cb[2], cb[3]);
+    int s = stop && q >= 0 ? li_fxfind(&lu_idx, stop) : -1;
+    if (q >= 0 && (!stop || s >= 0)) {
+        long long last = stop ? lu_idx.slots[s].key : 0;
+        for (int i = 0; i < q && !u->err; i++) {
+            const lay_fxslot *sl = &lu_idx.slots[lu_idx.cand[i]];
+            if (stop && sl->key < last)
                 break;
-            compare(u, u->mem[u->bent[e]], cb, win);
+            compare(u, sl->node, cb, win);
         }
-        for (int bx = cb[0] >> LU_BSHIFT; bx <= cb[1] >> LU_BSHIFT && !u->err; bx++)
-            for (int by = cb[2] >> LU_BSHIFT; by <= cb[3] >> LU_BSHIFT && !u->err; by++) {
-                int b = bx * LU_NB + by;
-                for (int e = u->boff[b]; e < u->boff[b + 1] && !u->err; e++) {
-                    if (u->bent[e] > u->mempos)
-                        break;
-                    compare(u, u->mem[u->bent[e]], cb, win);
-                }
-            }
-    } else if (u->split) {
-        for (int k = 0; k <= u->mempos && k < u->memn && !u->err; k++)
-            compare(u, u->mem[k], cb, win);
     } else {
-        for (lay_figure_node *c = figlend; c && !u->err; c = c->prev)
-            compare(u, c, cb, win);
+        (li_levwalk ? li_levwalk : plainwalk)(stop, visitone, &v);
     }
     scanrlx = sv[0];
     scanrly = sv[1];
@@ -538,51 +588,6 @@ static void clearflag2(void)
 
 // Splits level L: its members are unassigned (flagged) and assigned again
 // among themselves, so they end up in one level per connected piece.
-// The bucket of a member, or LU_NB^2 (every search) for a wide box; calls
-// f(member index, bucket) for each bucket it lies in.
-template <typename F>
-static void forbuckets(lu_work *u, int k, F f)
-{
-    const lay_figure_node *c = u->mem[k];
-    int x0 = c->lx >> LU_BSHIFT, x1 = c->ux >> LU_BSHIFT;
-    int y0 = c->ly >> LU_BSHIFT, y1 = c->uy >> LU_BSHIFT;
-    if (c->lx > c->ux || c->ly > c->uy || x1 - x0 >= LU_WIDE || y1 - y0 >= LU_WIDE) {
-        f(LU_NB * LU_NB);
-        return;
-    }
-    for (int bx = x0; bx <= x1; bx++)
-        for (int by = y0; by <= y1; by++)
-            f(bx * LU_NB + by);
-}
-
-// Sorts the members into the buckets; without memory the search walks all
-// members instead.
-static void buildbuckets(lu_work *u)
-{
-    int nb = LU_NB * LU_NB + 1;
-    u->boff = static_cast<int *>(m_malloc(sizeof(int) * (nb + 1)));
-    if (!u->boff)
-        return;
-    for (int b = 0; b <= nb; b++)
-        u->boff[b] = 0;
-    for (int k = 0; k < u->memn; k++)
-        forbuckets(u, k, [u](int b) { u->boff[b + 1]++; });
-    for (int b = 0; b < nb; b++)
-        u->boff[b + 1] += u->boff[b];
-    u->bent = static_cast<int *>(m_malloc(sizeof(int) * (u->boff[nb] ? u->boff[nb] : 1)));
-    if (!u->bent) {
-        m_free(u->boff);
-        u->boff = nullptr;
-        return;
-    }
-    // Filled with the offsets moved one bucket on, then put back.
-    for (int k = 0; k < u->memn; k++)
-        forbuckets(u, k, [u, k](int b) { u->bent[u->boff[b]++] = k; });
-    for (int b = nb; b > 0; b--)
-        u->boff[b] = u->boff[b - 1];
-    u->boff[0] = 0;
-}
-
 static void reconlevel(lu_work *u, int L)
 {
     if (L < 0 || L >= levin)
@@ -608,15 +613,11 @@ static void reconlevel(lu_work *u, int L)
     u->split = 1;
     u->mem = mem;
     u->memn = n;
-    buildbuckets(u);
     asspowlaylev(u, -1);
-    for (u->mempos = 0; u->mempos < n && !u->err; u->mempos++)
-        if (hasvalue(mem[u->mempos], -1))
-            assignnode(u, mem[u->mempos]);
+    for (int k = 0; k < n && !u->err; k++)
+        if (hasvalue(mem[k], -1))
+            assignnode(u, mem[k]);
     m_free(mem);
-    m_free(u->boff);
-    m_free(u->bent);
-    u->boff = u->bent = nullptr;
     u->mem = nullptr;
     u->memn = 0;
     u->base = sb;
@@ -979,6 +980,8 @@ int selsetup(int levels, int full, lay_progcb cb)
     if (levels && applychanges(&splitchg) != 0)
         return failupd(u);
     updboxes();
+    if (levels && syncindex(full) != 0)
+        return failupd(u);
     if (levels && splitlevels(u, full, splitchg) != 0)
         return failupd(u);
     if (allocslots() != 0)

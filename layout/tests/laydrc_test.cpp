@@ -427,10 +427,10 @@ TEST_F(DrcIncr, ManyIncrementalStepsEqualFull)
             // board, last node first
             short lo, hi;
             l_convmgrid(-50, 400, &lo, &hi);
-            int c = lr_idxquery(lo, hi, lo, hi);
+            int c = li_fxquery(&lr_idx, lo, hi, lo, hi);
             std::vector<lay_figure_node *> cand, want = lf_figlist();
             for (int i = 0; i < c; i++)
-                cand.push_back(lr_slots[lr_cand[i]].node);
+                cand.push_back(lr_idx.slots[lr_idx.cand[i]].node);
             std::reverse(want.begin(), want.end());
             EXPECT_EQ(cand, want);
             dg::boxmap inc = dg::boxes();
