@@ -8,7 +8,8 @@
 //     one of the same key), sorted by key, with one text buffer per row so
 //     that the texts loaded from "language.dat" replace the defaults;
 //   - errflag, set by every reported error, and the error item (at most
-//     CF_MAXITEM characters), the "%s" argument of every error text.
+//     CF_MAXITEM characters), the "%s" argument of every error text;
+//   - whether error lines carry the source line (cf_setlineless).
 //
 // Shared keys and their texts (a program gives the banner lines, the usage
 // line and the per-program parse and closing texts itself):
@@ -72,6 +73,11 @@ int chkenamelen(const char *name, int limit);
 const char *cf_msg(const char *key);
 // Prints the text of key as a format with the arguments given.
 void cf_print(const char *key, ...);
+
+// Error lines without the source line, for the database tools: MSGPRTERR
+// is then printed with the formatted text as its only argument. Off after
+// cf_init and cf_reset.
+void cf_setlineless(int on);
 
 // Copies at most CF_MAXITEM characters of text into the error item.
 void strerritem(const char *text);

@@ -127,7 +127,7 @@ int p_polygonend(gm_font *f, int)
         return 0;
     int c = f->cur;
     int *x = &f->x[c * GM_MAXPT + f->count[c] - 1];
-    *x = -*x - 1;
+    *x = ~*x;                  // -x - 1
     return 0;
 }
 
