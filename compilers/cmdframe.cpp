@@ -239,6 +239,21 @@ void dberr(void)
     prterr(cf_msg(key));
 }
 
+int cf_parse(const parser_tables *tables, int (*dispatch)(void *ctx, int action, int param),
+             void *ctx, const char *src, int isfile)
+{
+    s_reset();
+    errflag = 0;
+    s_settables(tables, nullptr);
+    s_setactcall(dispatch, ctx);
+    int r = isfile ? s_parsefile(src) : s_parsestring(src);
+    if (r != 0)
+        parseerr();
+    s_closeall();
+    s_setactcall(nullptr, nullptr);
+    return r != 0 || errflag ? -1 : 0;
+}
+
 void sizeerr(void)
 {
     prterr(cf_msg("MSGOUTOFMEM"));

@@ -139,11 +139,7 @@ const gm_routine gm_routines[] = {GLYPHMAKTAB_ROUTINES(GM_ENTRY)};
 
 int gm_dispatch(void *ctx, int action, int param)
 {
-    if (action < 1 || action > GLYPHMAKTAB_NACTIONS) {
-        s_errstat = S_ERROTHER;
-        return -1;
-    }
-    return gm_routines[action - 1](static_cast<gm_font *>(ctx), param);
+    return cf_dispatch(gm_routines, ctx, action, param);
 }
 
 // Parses the file (isfile) or the text into f; see gm_readfile.
@@ -153,20 +149,12 @@ int gm_read(gm_font *f, const char *src, int isfile)
     size_t n = static_cast<size_t>(GM_MAXCHAR) * GM_MAXPT * sizeof(int);
     f->x = static_cast<int *>(m_malloc(n));
     f->y = static_cast<int *>(m_malloc(n));
-    s_reset();
-    errflag = 0;
     if (!f->x || !f->y) {
+        s_linenumber = 0;
         sizeerr();
         return -1;
     }
-    s_settables(&glyphmaktab, nullptr);
-    s_setactcall(gm_dispatch, f);
-    int r = isfile ? s_parsefile(src) : s_parsestring(src);
-    if (r != 0)
-        parseerr();
-    s_closeall();
-    s_setactcall(nullptr, nullptr);
-    return r != 0 || errflag ? -1 : 0;
+    return cf_parse(&glyphmaktab, gm_dispatch, f, src, isfile);
 }
 
 } // namespace

@@ -172,28 +172,13 @@ const char banner[] = "====================\n"
                       "====================\n"
                       "\n";
 
-struct GlyphmakDir : ProgDir {
-    GlyphmakDir() : ProgDir(GLYPHMAK_PROGRAM, "glyphmak") {}
-    ProgRun call(const std::string &args) const
-    {
-        ProgRun r = run(args);
-        EXPECT_EQ(r.out.compare(0, sizeof banner - 1, banner), 0) << r.out;
-        r.out = progtail(r.out, sizeof banner - 1);
-        return r;
-    }
-};
-
 TEST(GlyphmakProgram, RunsAndTheirTexts)
 {
-    GlyphmakDir d;
+    ProgDir d(GLYPHMAK_PROGRAM, "glyphmak");
     d.write("big.fon", "FONT Big; CHAR 66; POLY (1, 2), (3, 4); END.");
     d.write("bad.fon", "FONT f;\n\nCHAR 1 POLY;\nEND.");
     const std::string name36(36, 'a'), name37(37, 'a');
-    const struct {
-        const char *what;
-        std::string args, tail;
-        int status;
-    } cases[] = {
+    progcases(d, banner, {
         {"no argument", "", "Aufruf: GLYPHMAK fontfile libraryfile\n", 255},
         {"name over the limit", "big " + name37, "Ein Dateiname ist zu lang!\n", 255},
         {"library with an extension", "big lib.fnt",
@@ -214,13 +199,7 @@ TEST(GlyphmakProgram, RunsAndTheirTexts)
          0},
         {"compiled again over the element", "big lib", "Es wurden keine Fehler festgestellt.\n",
          0},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        ProgRun r = d.call(c.args);
-        EXPECT_EQ(r.out, c.tail);
-        EXPECT_EQ(r.status, c.status);
-    }
+    });
     std::vector<int> want(67, 0);
     want[0] = 67;
     want.insert(want.end(), {2, 1, 2, -4, 4});

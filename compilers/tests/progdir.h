@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "base/tests/testdir.h"
 
@@ -60,6 +61,27 @@ inline std::string progtail(const std::string &out, size_t bannerlen)
 {
     size_t at = out.find("\n\n", bannerlen);
     return at == std::string::npos ? out : out.substr(at + 2);
+}
+
+// One run of a table: the arguments, the output expected after the banner
+// and the notice line, and the exit status.
+struct ProgCase {
+    const char *what;
+    std::string args, tail;
+    int status;
+};
+
+// Runs each case in d in turn; every output must open with banner.
+inline void progcases(const ProgDir &d, const std::string &banner,
+                      const std::vector<ProgCase> &cases)
+{
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgRun r = d.run(c.args);
+        EXPECT_EQ(r.out.compare(0, banner.size(), banner), 0) << r.out;
+        EXPECT_EQ(progtail(r.out, banner.size()), c.tail);
+        EXPECT_EQ(r.status, c.status);
+    }
 }
 
 #endif

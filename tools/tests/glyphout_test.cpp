@@ -195,20 +195,9 @@ const char banner[] = "====================\n"
                       "====================\n"
                       "\n";
 
-struct GlyphoutDir : ProgDir {
-    GlyphoutDir() : ProgDir(GLYPHOUT_PROGRAM, "glyphout") {}
-    ProgRun call(const std::string &args) const
-    {
-        ProgRun r = run(args);
-        EXPECT_EQ(r.out.compare(0, sizeof banner - 1, banner), 0) << r.out;
-        r.out = progtail(r.out, sizeof banner - 1);
-        return r;
-    }
-};
-
 TEST(GlyphoutProgram, RunsAndTheirTexts)
 {
-    GlyphoutDir d;
+    ProgDir d(GLYPHOUT_PROGRAM, "glyphout");
     storefont(d.file("lib.fnt"), "zeta", onechar(65, {0, 0, -11, 20}));
     storefont(d.file("lib.fnt"), "alpha", {1, 0});
     storefont(d.file("lib.fnt"), "broken", {300});
@@ -219,11 +208,7 @@ TEST(GlyphoutProgram, RunsAndTheirTexts)
     ASSERT_EQ(mkdir(d.file("dir.fon").c_str(), 0755), 0);
     storefont(d.file("lib.fnt"), "dir", {1, 0});
     const std::string name36(36, 'a'), name37(37, 'a');
-    const struct {
-        const char *what;
-        std::string args, tail;
-        int status;
-    } cases[] = {
+    progcases(d, banner, {
         {"one argument", "zeta", "Aufruf: GLYPHOUT fontname libraryfile\n", 255},
         {"name over the limit", name37 + " lib", "Ein Dateiname ist zu lang!\n", 255},
         {"library with an extension", "zeta lib.fnt",
@@ -241,13 +226,7 @@ TEST(GlyphoutProgram, RunsAndTheirTexts)
         {"output cannot be written", "dir lib", "FEHLER : ASCII-Datei Schreibfehler!\n", 255},
         {"extracted, names lower-cased", "ZETA LIB", "Es wurden keine Fehler festgestellt.\n",
          0},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        ProgRun r = d.call(c.args);
-        EXPECT_EQ(r.out, c.tail);
-        EXPECT_EQ(r.status, c.status);
-    }
+    });
     EXPECT_EQ(slurp(d.file("zeta.fon")),
               "FONT zeta;\n\nCHAR 65     /* 'A' */ ;\n     POLY (0, 0), (10, 20) ;\n\nEND.\n");
 }
