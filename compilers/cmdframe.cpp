@@ -41,6 +41,7 @@ const cf_program *cf_prog;
 char cf_text[CF_MAXMSGS][LA_MAXTEXT + 1];
 lang_msg_entry cf_tab[CF_MAXMSGS + 1];
 int cf_count;
+int cf_lineless;
 
 // Sets the row of key to text, adding the row when the key is new.
 void setrow(const char *key, const char *text)
@@ -83,6 +84,7 @@ void cf_reset(void)
 {
     cf_prog = nullptr;
     cf_count = 0;
+    cf_lineless = 0;
     cf_tab[0].text = nullptr;
     cf_tab[0].key[0] = '\0';
     errflag = 0;
@@ -155,6 +157,11 @@ int cf_formname(const char *arg, void (*form)(char *), char *out, size_t size)
     return 0;
 }
 
+void cf_setlineless(int on)
+{
+    cf_lineless = on;
+}
+
 void strerritem(const char *text)
 {
     size_t n = strnlen(text, CF_MAXITEM);
@@ -177,7 +184,10 @@ void prterr(const char *text)
 {
     char line[LA_MAXTEXT + CF_MAXITEM + 1];
     formtext(line, sizeof line, text, erritem);
-    cf_print("MSGPRTERR", s_linenumber, line);
+    if (cf_lineless)
+        cf_print("MSGPRTERR", line);
+    else
+        cf_print("MSGPRTERR", s_linenumber, line);
     errflag = 1;
 }
 
@@ -227,6 +237,21 @@ void dberr(void)
         if (k.status == d_errstat)
             key = k.key;
     prterr(cf_msg(key));
+}
+
+int cf_parse(const parser_tables *tables, int (*dispatch)(void *ctx, int action, int param),
+             void *ctx, const char *src, int isfile)
+{
+    s_reset();
+    errflag = 0;
+    s_settables(tables, nullptr);
+    s_setactcall(dispatch, ctx);
+    int r = isfile ? s_parsefile(src) : s_parsestring(src);
+    if (r != 0)
+        parseerr();
+    s_closeall();
+    s_setactcall(nullptr, nullptr);
+    return r != 0 || errflag ? -1 : 0;
 }
 
 void sizeerr(void)

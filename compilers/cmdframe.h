@@ -8,7 +8,8 @@
 //     one of the same key), sorted by key, with one text buffer per row so
 //     that the texts loaded from "language.dat" replace the defaults;
 //   - errflag, set by every reported error, and the error item (at most
-//     CF_MAXITEM characters), the "%s" argument of every error text.
+//     CF_MAXITEM characters), the "%s" argument of every error text;
+//   - whether error lines carry the source line (cf_setlineless).
 //
 // Shared keys and their texts (a program gives the banner lines, the usage
 // line and the per-program parse and closing texts itself):
@@ -25,6 +26,7 @@
 #include <stddef.h>
 
 #include "base/langload.h"
+#include "compiler/ulsyntax/ulsyntax.h"
 
 namespace compilers {
 
@@ -73,6 +75,11 @@ const char *cf_msg(const char *key);
 // Prints the text of key as a format with the arguments given.
 void cf_print(const char *key, ...);
 
+// Error lines without the source line, for the database tools: MSGPRTERR
+// is then printed with the formatted text as its only argument. Off after
+// cf_init and cf_reset.
+void cf_setlineless(int on);
+
 // Copies at most CF_MAXITEM characters of text into the error item.
 void strerritem(const char *text);
 // Prints an error line for text (formatted with the error item); sets
@@ -84,6 +91,27 @@ void parseerr(void);
 void dberr(void);
 void sizeerr(void);
 void fwrerr(void);
+
+// One read of a definition source: installs the program's tables and its
+// action dispatch (called with ctx), clears errflag, parses the file at src
+// (isfile) or the text src, prints the parser's error line when the parse
+// fails and closes every input. 0, or -1 when the parse failed or an error
+// was reported.
+int cf_parse(const parser_tables *tables, int (*dispatch)(void *ctx, int action, int param),
+             void *ctx, const char *src, int isfile);
+
+// Action dispatch of a program whose routines take its own context: calls
+// routine action - 1 of the table with ctx and param. An action number the
+// table lacks stops the parse (S_ERROTHER).
+template <typename T, size_t N>
+int cf_dispatch(int (*const (&routines)[N])(T *, int), void *ctx, int action, int param)
+{
+    if (action < 1 || action > static_cast<int>(N)) {
+        s_errstat = S_ERROTHER;
+        return -1;
+    }
+    return routines[action - 1](static_cast<T *>(ctx), param);
+}
 
 // Back to no program: an empty table, errflag and the error item cleared.
 void cf_reset(void);

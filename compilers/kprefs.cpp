@@ -381,27 +381,14 @@ const kp_routine kp_routines[] = {KPREFSTAB_ROUTINES(KP_ENTRY)};
 
 int kp_dispatch(void *ctx, int action, int param)
 {
-    if (action < 1 || action > KPREFSTAB_NACTIONS) {
-        s_errstat = S_ERROTHER;
-        return -1;
-    }
-    return kp_routines[action - 1](static_cast<kp_setup *>(ctx), param);
+    return cf_dispatch(kp_routines, ctx, action, param);
 }
 
 // Parses the file (isfile) or the text into st; see kp_readfile.
 int kp_read(kp_setup *st, const char *src, int isfile)
 {
     kp_initsetup(st);
-    s_reset();
-    errflag = 0;
-    s_settables(&kprefstab, nullptr);
-    s_setactcall(kp_dispatch, st);
-    int r = isfile ? s_parsefile(src) : s_parsestring(src);
-    if (r != 0)
-        parseerr();
-    s_closeall();
-    s_setactcall(nullptr, nullptr);
-    if (r != 0 || errflag)
+    if (cf_parse(&kprefstab, kp_dispatch, st, src, isfile) != 0)
         return -1;
     kp_setunspecdef(st);
     return 0;

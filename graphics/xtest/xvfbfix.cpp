@@ -161,14 +161,8 @@ static int writepng(FILE *f, const png_byte *rgbpx, int w, int h)
     return 1;
 }
 
-std::string XvfbFixture::screenshot(Window w, const char *name)
+std::string xt_artefactpng(const char *name, const unsigned char *rgb, int w, int h)
 {
-    XWindowAttributes wa;
-    if (!XGetWindowAttributes(dpy_, w, &wa))
-        return "";
-    std::vector<uint32_t> px = grab(w, 0, 0, wa.width, wa.height);
-    if (px.empty())
-        return "";
     mkdir(KVB_ARTEFACT_DIR, 0755);
     const ::testing::TestInfo *ti = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string path = std::string(KVB_ARTEFACT_DIR) + "/";
@@ -179,6 +173,23 @@ std::string XvfbFixture::screenshot(Window w, const char *name)
         if (path[i] == '/')
             path[i] = '_';              // parameterised test names hold slashes
     path += ".png";
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        return "";
+    int ok = writepng(f, rgb, w, h);
+    if (fclose(f) != 0 || !ok)
+        return "";
+    return path;
+}
+
+std::string XvfbFixture::screenshot(Window w, const char *name)
+{
+    XWindowAttributes wa;
+    if (!XGetWindowAttributes(dpy_, w, &wa))
+        return "";
+    std::vector<uint32_t> px = grab(w, 0, 0, wa.width, wa.height);
+    if (px.empty())
+        return "";
     std::vector<png_byte> rgbpx((size_t)wa.width * wa.height * 3);
     // Pixel values to colours through the colour map, once per distinct value.
     std::vector<std::pair<uint32_t, int>> cache;
@@ -199,13 +210,7 @@ std::string XvfbFixture::screenshot(Window w, const char *name)
         rgbpx[3 * k + 1] = (png_byte)(c >> 8);
         rgbpx[3 * k + 2] = (png_byte)c;
     }
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        return "";
-    int ok = writepng(f, rgbpx.data(), wa.width, wa.height);
-    if (fclose(f) != 0 || !ok)
-        return "";
-    return path;
+    return xt_artefactpng(name, rgbpx.data(), wa.width, wa.height);
 }
 
 void XvfbFixture::focus(Window w)

@@ -25,6 +25,11 @@
 #include <string>
 #include <vector>
 
+// Writes an 8-bit RGB image of w x h pixels (three bytes per pixel, row by
+// row from the top) as <artefacts>/<test name>_<name>.png, for tests that
+// draw into memory; the path, or empty when it could not be written.
+std::string xt_artefactpng(const char *name, const unsigned char *rgb, int w, int h);
+
 class XvfbFixture {
 public:
     explicit XvfbFixture(int depth, int width = 1280, int height = 1024);
