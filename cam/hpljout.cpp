@@ -260,7 +260,11 @@ void bp_drawarc(int sx, int sy, int ex, int ey, int cx, int cy, int cw)
     }
     long long u = sx - cx, v = sy - cy;
     const long long eu = ex - cx, ev = ey - cy;
-    const long long r2 = u * u + v * v;
+    // Corners and centre are rounded to dots each on its own, so the end
+    // may lie a dot nearer or farther than the start: the walk keeps to
+    // the mean radius, which is also the one the area fill uses.
+    const double rm = (sqrt(double(u * u + v * v)) + sqrt(double(eu * eu + ev * ev))) / 2;
+    const double r2 = rm * rm;
     long long limit = 8 * (llabs(u) + llabs(v));
     bp_setpoint(sx, sy);
     long long prevcross = u * ev - v * eu;
@@ -269,9 +273,10 @@ void bp_drawarc(int sx, int sy, int ex, int ey, int cx, int cy, int cw)
         // component, then move the other coordinate towards the circle.
         if (llabs(u) > llabs(v)) {
             v += u > 0 ? 1 : -1;
-            long long best = u, berr = llabs(u * u + v * v - r2);
+            long long best = u;
+            double berr = fabs(double(u * u + v * v) - r2);
             for (long long c : {u - 1, u + 1}) {
-                long long e = llabs(c * c + v * v - r2);
+                double e = fabs(double(c * c + v * v) - r2);
                 if (e < berr) {
                     berr = e;
                     best = c;
@@ -280,9 +285,10 @@ void bp_drawarc(int sx, int sy, int ex, int ey, int cx, int cy, int cw)
             u = best;
         } else {
             u += v > 0 ? -1 : 1;
-            long long best = v, berr = llabs(u * u + v * v - r2);
+            long long best = v;
+            double berr = fabs(double(u * u + v * v) - r2);
             for (long long c : {v - 1, v + 1}) {
-                long long e = llabs(u * u + c * c - r2);
+                double e = fabs(double(u * u + c * c) - r2);
                 if (e < berr) {
                     berr = e;
                     best = c;
@@ -379,7 +385,8 @@ template <typename T, int N> struct Buf {
 };
 
 // The closed boundary as corners: arcs become chords no further than a
-// quarter dot from the circle. false when out of memory.
+// quarter dot from the circle of the mean of the start and end radii (as
+// the outline walks it). false when out of memory.
 bool flatten(const bitmap_poly_point *p, int n, Buf<FPt, 64> *out)
 {
     int start = p[0].kind != 0 ? 1 : 0;
@@ -396,7 +403,7 @@ bool flatten(const bitmap_poly_point *p, int n, Buf<FPt, 64> *out)
             double cx = p[centre].x, cy = p[centre].y;
             double a0 = atan2(p[cur].y - cy, p[cur].x - cx);
             double a1 = atan2(p[nx].y - cy, p[nx].x - cx);
-            double r = hypot(p[cur].x - cx, p[cur].y - cy);
+            double r = (hypot(p[cur].x - cx, p[cur].y - cy) + hypot(p[nx].x - cx, p[nx].y - cy)) / 2;
             double sweep = p[centre].kind == 2 ? a0 - a1 : a1 - a0;
             while (sweep <= 1e-12)
                 sweep += 2 * M_PI;
