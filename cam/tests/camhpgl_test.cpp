@@ -5,6 +5,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -365,6 +366,59 @@ TEST_F(PenPlot, GhostscriptFindsTheComputedBoundingBox)
         EXPECT_NEAR(x1, (psconv(oux) + h) * pt, 0.05);
         EXPECT_NEAR(y1, (psconv(ouy) + h) * pt, 0.05);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PenPlot, EveryOutputReportsAFullDisk)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    board(300);
+    const struct {
+        const char *what;
+        int (*run)();
+    } cases[] = {
+        {"hpgl", [] { return cam_plothpgl("/dev/full", 0, 1); }},
+        {"postscript", [] { return cam_plotps("/dev/full", 0, -1); }},
+        {"laser", [] { return cam_plotlaser("/dev/full", 0, -1); }},
+        {"drill", [] { return cam_plotdrill("/dev/full", 1, 0); }},
+        {"tools", [] { return cam_plottools("/dev/full"); }},
+        {"insertion", [] { return cam_plotinsert("/dev/full", LAY_DOCLAY0, -1); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.run(), -1);
+        EXPECT_STREQ(cam_errmsg, "Schreiben der ASCII-Datei fehlgeschlagen!");
+        EXPECT_STREQ(cam_donemsg, "");
+    }
+}
+
+TEST_F(PenPlot, AreaNarrowerThanThePenIsAnOverdrawError)
+{
+    board(300);
+    // A copper strip 0.1 mm high on a layer of its own, under a 0.3 mm pen.
+    const double xy[] = {0, 0, 3 * MM, 0, 3 * MM, 0.1 * MM, 0, 0.1 * MM};
+    int idx = bgi_poly(5, 1, -1, xy, nullptr, 4);
+    ASSERT_GE(idx, 0);
+    lay_figure_node *node = l_creafiglist(l_flinsptr(idx), idx);
+    ASSERT_NE(node, nullptr);
+    pltalllaymode = 0;      // the strip alone: no pads, no board outline
+    pltbordermode = 0;
+    std::string out = cam_scratch("camhpgl", "thin.plt");
+    ASSERT_EQ(cam_plothpgl(out.c_str(), 5, 2), 0) << cam_errmsg;
+    EXPECT_STREQ(cam_donemsg, "HP-GL Plot beendet (1 Fehler).");
+    EXPECT_TRUE(node->flags & CAM_FL_PLTERR);
+    size_t hatched = count(cam_slurp(out), "PD");
+    // Without fill the area is only outlined: four draws, no error.
+    hpfillmode = 0;
+    ASSERT_EQ(cam_plothpgl(out.c_str(), 5, 2), 0) << cam_errmsg;
+    EXPECT_STREQ(cam_donemsg, "HP-GL Plot beendet (0 Fehler).");
+    EXPECT_FALSE(node->flags & CAM_FL_PLTERR);
+    EXPECT_EQ(count(cam_slurp(out), "PD"), 4u);
+    EXPECT_GT(hatched, 4u);
 }
 
 } // namespace
