@@ -54,6 +54,20 @@ static int chkplotfname(const char *path)
     return 0;
 }
 
+// A pen plot's file, error marks and overdraw count cleared: the file, or
+// null with cam_errmsg.
+static FILE *openplot(const char *path)
+{
+    if (chkplotfname(path) != 0)
+        return nullptr;
+    clrplterrattr();
+    pltfillerrcnt = 0;
+    FILE *fp = fopen(path, "w");
+    if (!fp)
+        failmsg(writefail);
+    return fp;
+}
+
 // Closes fp; a close failure turns a success into the write message.
 static int closeplot(FILE *fp, int r)
 {
@@ -193,13 +207,9 @@ int cam_plothpgl(const char *path, int code, int pen)
         return -1;
     if (code != PLT_LAYTAB && (pen < 1 || pen > 10))
         return failmsg("Ungueltige Stiftnummer!");
-    if (chkplotfname(path) != 0)
-        return -1;
-    clrplterrattr();
-    pltfillerrcnt = 0;
-    FILE *fp = fopen(path, "w");
+    FILE *fp = openplot(path);
     if (!fp)
-        return failmsg(writefail);
+        return -1;
     // The traversal works in element units: the pen's physical width at
     // the plot's scale.
     double pw = hpcurpenwidth / hpcurscaling;
@@ -231,13 +241,11 @@ int cam_plothpgl(const char *path, int code, int pen)
 
 int cam_plotps(const char *path, int code, int plotcode)
 {
-    if (chkelement(1, code, plotcode) != 0 || chkplotfname(path) != 0)
+    if (chkelement(1, code, plotcode) != 0)
         return -1;
-    clrplterrattr();
-    pltfillerrcnt = 0;
-    FILE *fp = fopen(path, "w");
+    FILE *fp = openplot(path);
     if (!fp)
-        return failmsg(writefail);
+        return -1;
     int r = psinit(fp) == 0 ? 0 : failmsg(writefail);
     if (r == 0 && plotlayer(PLT_PS, fp, code, plotcode, hpcurpenwidth) != 0)
         r = failmsg(plt_errmsg);

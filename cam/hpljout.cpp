@@ -8,7 +8,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include "base/memalloc.h"
 #include "cam/devioux.h"
@@ -138,19 +140,21 @@ void bp_setpoint(int x, int y)
     bitmapbuf[x][y >> 3] |= static_cast<unsigned char>(0x80 >> (y & 7));
 }
 
+// Orders a run a..b and clips it to 0 .. size - 1: false when nothing is
+// left.
+static bool cliprun(int *a, int *b, int size)
+{
+    if (*a > *b)
+        std::swap(*a, *b);
+    *a = std::max(*a, 0);
+    *b = std::min(*b, size - 1);
+    return *a <= *b;
+}
+
 void bp_fillline(int x1, int x2, int y)
 {
-    if (!bitmapbuf || y < 0 || y >= BP_YSIZE)
+    if (!bitmapbuf || y < 0 || y >= BP_YSIZE || !cliprun(&x1, &x2, BP_XSIZE))
         return;
-    if (x1 > x2) {
-        int t = x1;
-        x1 = x2;
-        x2 = t;
-    }
-    if (x1 < 0)
-        x1 = 0;
-    if (x2 >= BP_XSIZE)
-        x2 = BP_XSIZE - 1;
     unsigned char m = static_cast<unsigned char>(0x80 >> (y & 7));
     for (int x = x1; x <= x2; x++)
         bitmapbuf[x][y >> 3] |= m;
@@ -158,18 +162,7 @@ void bp_fillline(int x1, int x2, int y)
 
 void bp_fillcol(int x, int y1, int y2)
 {
-    if (!bitmapbuf || x < 0 || x >= BP_XSIZE)
-        return;
-    if (y1 > y2) {
-        int t = y1;
-        y1 = y2;
-        y2 = t;
-    }
-    if (y1 < 0)
-        y1 = 0;
-    if (y2 >= BP_YSIZE)
-        y2 = BP_YSIZE - 1;
-    if (y1 > y2)
+    if (!bitmapbuf || x < 0 || x >= BP_XSIZE || !cliprun(&y1, &y2, BP_YSIZE))
         return;
     unsigned char *col = bitmapbuf[x];
     int b1 = y1 >> 3, b2 = y2 >> 3;
@@ -207,43 +200,26 @@ void bp_drawline(int x1, int y1, int x2, int y2)
             bp_setpoint(x1 + static_cast<int>(i) * sx, y1 + static_cast<int>(i) * sy);
         return;
     }
-    if (dx > dy) {
-        if (x1 > x2) {
-            int t = x1;
-            x1 = x2;
-            x2 = t;
-            t = y1;
-            y1 = y2;
-            y2 = t;
-        }
-        int sy = y2 > y1 ? 1 : -1, y = y1;
-        long err = dx / 2;
-        for (int x = x1; x <= x2; x++) {
-            bp_setpoint(x, y);
-            err -= dy;
-            if (err < 0) {
-                y += sy;
-                err += dx;
-            }
-        }
-    } else {
-        if (y1 > y2) {
-            int t = x1;
-            x1 = x2;
-            x2 = t;
-            t = y1;
-            y1 = y2;
-            y2 = t;
-        }
-        int sx = x2 > x1 ? 1 : -1, x = x1;
-        long err = dy / 2;
-        for (int y = y1; y <= y2; y++) {
-            bp_setpoint(x, y);
-            err -= dx;
-            if (err < 0) {
-                x += sx;
-                err += dy;
-            }
+    // Along the longer axis (a), from its smaller end, the other (b)
+    // following the error term.
+    bool xmajor = dx > dy;
+    int a1 = xmajor ? x1 : y1, b1 = xmajor ? y1 : x1, a2 = xmajor ? x2 : y2, b2 = xmajor ? y2 : x2;
+    long da = xmajor ? dx : dy, db = xmajor ? dy : dx;
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    int sb = b2 > b1 ? 1 : -1, b = b1;
+    long err = da / 2;
+    for (int a = a1; a <= a2; a++) {
+        if (xmajor)
+            bp_setpoint(a, b);
+        else
+            bp_setpoint(b, a);
+        err -= db;
+        if (err < 0) {
+            b += sb;
+            err += da;
         }
     }
 }
@@ -251,12 +227,8 @@ void bp_drawline(int x1, int y1, int x2, int y2)
 void bp_drawarc(int sx, int sy, int ex, int ey, int cx, int cy, int cw)
 {
     if (cw) {
-        int t = sx;
-        sx = ex;
-        ex = t;
-        t = sy;
-        sy = ey;
-        ey = t;
+        std::swap(sx, ex);
+        std::swap(sy, ey);
     }
     long long u = sx - cx, v = sy - cy;
     const long long eu = ex - cx, ev = ey - cy;
@@ -462,12 +434,7 @@ int fillpoly(const bitmap_poly_point *p, int n)
                 continue;
             cr.p[cr.n++] = pa + (s - sa) * (pb - pa) / (sb - sa);
         }
-        for (int i = 1; i < cr.n; i++)
-            for (int j = i; j > 0 && cr.p[j] < cr.p[j - 1]; j--) {
-                double t = cr.p[j];
-                cr.p[j] = cr.p[j - 1];
-                cr.p[j - 1] = t;
-            }
+        std::sort(cr.p, cr.p + cr.n);
         for (int i = 0; i + 1 < cr.n; i += 2) {
             long a = lround(ceil(cr.p[i])), b = lround(floor(cr.p[i + 1]));
             if (a > b)

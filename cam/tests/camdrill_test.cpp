@@ -70,35 +70,15 @@ class Drill : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_setfaillimit(-1);
-        f_reset();
-        sr_reset();
-        l_hooks = lay_kern_hooks{};
-        l_hooknet();
-        l_hookscan();
-        l_initlay();
-        initplotstat();
-        pltmarklay = LS_NOLAYER;
-        initplotlaytab();
+        cam_fixsetup();
         drreset();
     }
     void TearDown() override
     {
         drfreeblocks();
-        gbfreeblocks();
-        delcon();
-        l_initlay();
-        l_hooks = lay_kern_hooks{};
+        cam_fixteardown();
     }
-    void board(int nodes)
-    {
-        bg_params p;
-        bg_defaults(&p);
-        p.nodes = nodes;
-        ASSERT_EQ(bg_build(&p, nullptr), 0) << bg_errstat;
-        pltxorg = cp.wslx;
-        pltyorg = cp.wsly;
-    }
+    void board(int nodes) { cam_fixboard(nodes); }
     // A free hole of diameter d (database units) and drill class c.
     void hole(double x, double y, double d, int c)
     {

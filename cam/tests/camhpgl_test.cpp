@@ -30,58 +30,11 @@ namespace {
 
 const double MM = CAM_MM;
 
-size_t count(const std::string &s, const std::string &what)
-{
-    size_t n = 0;
-    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1))
-        n++;
-    return n;
-}
-
-// What a writer puts into a stream.
-template <typename F> std::string written(F f)
-{
-    char *buf = nullptr;
-    size_t len = 0;
-    FILE *fp = open_memstream(&buf, &len);
-    EXPECT_EQ(f(fp), 0);
-    fclose(fp);
-    std::string s(buf, len);
-    free(buf);
-    return s;
-}
-
 class PenPlot : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_setfaillimit(-1);
-        f_reset();
-        sr_reset();
-        l_hooks = lay_kern_hooks{};
-        l_hooknet();
-        l_hookscan();
-        l_initlay();
-        initplotstat();
-        pltmarklay = LS_NOLAYER;
-        initplotlaytab();
-    }
-    void TearDown() override
-    {
-        gbfreeblocks();
-        delcon();
-        l_initlay();
-        l_hooks = lay_kern_hooks{};
-    }
-    void board(int nodes = 1000)
-    {
-        bg_params p;
-        bg_defaults(&p);
-        p.nodes = nodes;
-        ASSERT_EQ(bg_build(&p, nullptr), 0) << bg_errstat;
-        pltxorg = cp.wslx;
-        pltyorg = cp.wsly;
-    }
+    void SetUp() override { cam_fixsetup(); }
+    void TearDown() override { cam_fixteardown(); }
+    void board(int nodes = 1000) { cam_fixboard(nodes); }
 };
 
 // ---- Writers ----------------------------------------------------------------
@@ -93,27 +46,27 @@ TEST_F(PenPlot, HpglWriters)
         std::string (*run)();
         const char *want;
     } cases[] = {
-        {"default speed", [] { return written([](FILE *f) { return hpspeed(f, -1); }); },
+        {"default speed", [] { return cam_written([](FILE *f) { return hpspeed(f, -1); }); },
          "VS;\n"},
-        {"speed floor", [] { return written([](FILE *f) { return hpspeed(f, 12.7); }); },
+        {"speed floor", [] { return cam_written([](FILE *f) { return hpspeed(f, 12.7); }); },
          "VS12;\n"},
-        {"zero speed", [] { return written([](FILE *f) { return hpspeed(f, 0); }); }, "VS0;\n"},
+        {"zero speed", [] { return cam_written([](FILE *f) { return hpspeed(f, 0); }); }, "VS0;\n"},
         {"one move for two", [] {
-             return written([](FILE *f) {
+             return cam_written([](FILE *f) {
                  return hpinit(f) || hpfpoint(f, 100, 200) || hpfpoint(f, 100, 200) ||
                         hpnpoint(f, 100, 200) || hpnpoint(f, 300, 200) || hpterm(f);
              });
          },
          "IN;SC;PA;\nPU106,213;\nPD319,213;\nPU0,0;SP0;\n"},
         {"pen change forgets the position", [] {
-             return written([](FILE *f) {
+             return cam_written([](FILE *f) {
                  return hpinit(f) || hpfpoint(f, 100, 200) || hppen(f, 2) || hpfpoint(f, 100, 200);
              });
          },
          "IN;SC;PA;\nPU106,213;\nSP2;\nPU106,213;\n"},
         {"scale 2, negative", [] {
              hpcurscaling = 2;
-             return written([](FILE *f) { return hpinit(f) || hpfpoint(f, -100, 0.2); });
+             return cam_written([](FILE *f) { return hpinit(f) || hpfpoint(f, -100, 0.2); });
          },
          "IN;SC;PA;\nPU-213,0;\n"},
     };
@@ -159,15 +112,15 @@ TEST_F(PenPlot, PostscriptPaths)
         SCOPED_TRACE(c.what);
         pltmirrormode = c.mirror;
         pslasttrlwidth = -1;
-        EXPECT_EQ(written([&](FILE *f) { return pspoly(f, c.pts, c.n, c.type, 30); }), c.want);
+        EXPECT_EQ(cam_written([&](FILE *f) { return pspoly(f, c.pts, c.n, c.type, 30); }), c.want);
     }
     // The width is written only when it changes.
     pltmirrormode = 0;
-    std::string two = written([&](FILE *f) {
+    std::string two = cam_written([&](FILE *f) {
         return psinit(f) || pspoly(f, line, 3, PLT_OPEN, 30) || pspoly(f, line, 3, PLT_OPEN, 30) ||
                pspoly(f, line, 3, PLT_OPEN, 40) || psterm(f);
     });
-    EXPECT_EQ(count(two, "setlinewidth"), 2u);      // 3125, 4167
+    EXPECT_EQ(cam_count(two, "setlinewidth"), 2u);      // 3125, 4167
     EXPECT_EQ(two.rfind("%!PS\n% Postscript Output\n\n gsave\n 0.00072 0.00072 scale\n", 0), 0u);
     EXPECT_NE(two.find(" showpage\n grestore\n\n% Postscript end\n"), std::string::npos);
 }
@@ -183,7 +136,7 @@ TEST_F(PenPlot, LayerTablePlotsOnePassPerUsedPen)
     std::string out = cam_scratch("camhpgl", "tab.plt");
     ASSERT_EQ(cam_plothpgl(out.c_str(), PLT_LAYTAB, 0), 0) << cam_errmsg;
     std::string s = cam_slurp(out);
-    EXPECT_EQ(count(s, "SP"), 3u) << s.substr(0, 200);
+    EXPECT_EQ(cam_count(s, "SP"), 3u) << s.substr(0, 200);
     EXPECT_LT(s.find("SP1;"), s.find("SP3;"));
     EXPECT_NE(s.find("PU0,0;SP0;\n"), std::string::npos);
     EXPECT_EQ(s.rfind("IN;SC;PA;\nVS;\nSP1;\n", 0), 0u);
@@ -285,6 +238,17 @@ const View views[] = {
     {"bottom rotated and mirrored", 0, 1, 1, 0.5},
 };
 
+// The view's settings, the origin moved to keep the output positive.
+void setview(const View &v)
+{
+    pltrotatemode = v.rotate;
+    pltmirrormode = v.mirror;
+    hpcurscaling = v.scale;
+    pltxorg = cp.wslx;
+    pltyorg = cp.wsly;
+    updpltorg();
+}
+
 void bothlayers()
 {
     setplotlaytab(0, 1);
@@ -299,12 +263,7 @@ TEST_F(PenPlot, Hp2xxFindsTheComputedExtents)
     bothlayers();
     for (const View &v : views) {
         SCOPED_TRACE(v.what);
-        pltrotatemode = v.rotate;
-        pltmirrormode = v.mirror;
-        hpcurscaling = v.scale;
-        pltxorg = cp.wslx;
-        pltyorg = cp.wsly;
-        updpltorg();
+        setview(v);
         std::string out = cam_scratch("camhpgl", "board.plt");
         ASSERT_EQ(cam_plothpgl(out.c_str(), v.layer, 1), 0) << cam_errmsg;
         std::string log = out + ".log", eps = out + ".eps";
@@ -335,12 +294,7 @@ TEST_F(PenPlot, GhostscriptFindsTheComputedBoundingBox)
     bothlayers();
     for (const View &v : views) {
         SCOPED_TRACE(v.what);
-        pltrotatemode = v.rotate;
-        pltmirrormode = v.mirror;
-        hpcurscaling = v.scale;
-        pltxorg = cp.wslx;
-        pltyorg = cp.wsly;
-        updpltorg();
+        setview(v);
         std::string out = cam_scratch("camhpgl", "board.ps");
         ASSERT_EQ(cam_plotps(out.c_str(), v.layer, -1), 0) << cam_errmsg;
         std::string log = out + ".log";
@@ -411,13 +365,13 @@ TEST_F(PenPlot, AreaNarrowerThanThePenIsAnOverdrawError)
     ASSERT_EQ(cam_plothpgl(out.c_str(), 5, 2), 0) << cam_errmsg;
     EXPECT_STREQ(cam_donemsg, "HP-GL Plot beendet (1 Fehler).");
     EXPECT_TRUE(node->flags & CAM_FL_PLTERR);
-    size_t hatched = count(cam_slurp(out), "PD");
+    size_t hatched = cam_count(cam_slurp(out), "PD");
     // Without fill the area is only outlined: four draws, no error.
     hpfillmode = 0;
     ASSERT_EQ(cam_plothpgl(out.c_str(), 5, 2), 0) << cam_errmsg;
     EXPECT_STREQ(cam_donemsg, "HP-GL Plot beendet (0 Fehler).");
     EXPECT_FALSE(node->flags & CAM_FL_PLTERR);
-    EXPECT_EQ(count(cam_slurp(out), "PD"), 4u);
+    EXPECT_EQ(cam_count(cam_slurp(out), "PD"), 4u);
     EXPECT_GT(hatched, 4u);
 }
 

@@ -359,26 +359,11 @@ TEST(GenericPrinter, ReportsItselfUnavailable)
 
 class RasterPlot : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_setfaillimit(-1);
-        f_reset();
-        sr_reset();
-        l_hooks = lay_kern_hooks{};
-        l_hooknet();
-        l_hookscan();
-        l_initlay();
-        initplotstat();
-        pltmarklay = LS_NOLAYER;
-        initplotlaytab();
-    }
+    void SetUp() override { cam_fixsetup(); }
     void TearDown() override
     {
         bp_abort();
-        gbfreeblocks();
-        delcon();
-        l_initlay();
-        l_hooks = lay_kern_hooks{};
+        cam_fixteardown();
     }
 };
 
@@ -387,10 +372,7 @@ TEST_F(RasterPlot, RefusalsAndTheGenericPrinter)
     std::string out = cam_scratch("hpljout", "plot.pcl");
     EXPECT_EQ(cam_plotlaser(out.c_str(), 0, -1), -1);
     EXPECT_STREQ(cam_errmsg, "Befehl fuer dieses Element nicht erlaubt!");
-    bg_params p;
-    bg_defaults(&p);
-    p.nodes = 200;
-    ASSERT_EQ(bg_build(&p, nullptr), 0);
+    cam_fixboard(200);
     EXPECT_EQ(cam_plotlaser("x.ddb", 0, -1), -1);
     EXPECT_STREQ(cam_errmsg, "Ungueltiger Dateiname!");
     EXPECT_EQ(cam_plotlaser("/nonexistent/dir/x.pcl", 0, -1), -1);
@@ -459,10 +441,7 @@ TEST_F(RasterPlot, AgreesWithGhostscriptOnThePostscriptPlot)
 {
     if (!have("command -v gs"))
         GTEST_SKIP() << "ghostscript not installed";
-    bg_params p;
-    bg_defaults(&p);
-    p.nodes = 1500;
-    ASSERT_EQ(bg_build(&p, nullptr), 0);
+    cam_fixboard(1500);
     // Hairline strokes in both, as the raster plot draws them.
     hpcurpenwidth = 0.01;
     const struct {
