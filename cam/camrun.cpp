@@ -206,7 +206,7 @@ int cam_plothpgl(const char *path, int code, int pen)
     if (chkelement(1, code, -1) != 0)
         return -1;
     if (code != PLT_LAYTAB && (pen < 1 || pen > 10))
-        return failmsg("Ungueltige Stiftnummer!");
+        return failmsg("Ungueltiger numerischer Wert!");
     FILE *fp = openplot(path);
     if (!fp)
         return -1;

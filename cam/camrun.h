@@ -1,7 +1,10 @@
-// Plot entry point: a Gerber plot of the loaded element for one layer
-// selection, with the settings of camset.h and the loaded aperture table,
-// into a file. The caller (the program's menu, a User Language function or
-// a test) shows cam_errmsg on failure and the report afterwards.
+// Output entry points: Gerber, drill, tool table, insertion, HP-GL,
+// Postscript and raster plots of the loaded element, with the settings of
+// camset.h (and for Gerber the loaded aperture table), each into a file or
+// onto the printer. Every check that can fail before the file is opened
+// does so first. The caller (the program's menu, a User Language function
+// or a test) shows cam_errmsg on failure, cam_donemsg or the report after
+// success.
 #ifndef CAM_CAMRUN_H
 #define CAM_CAMRUN_H
 

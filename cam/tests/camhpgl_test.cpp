@@ -143,6 +143,7 @@ TEST_F(PenPlot, LayerTablePlotsOnePassPerUsedPen)
     EXPECT_EQ(std::string(cam_donemsg).rfind("HP-GL Plot beendet (", 0), 0u);
     // A single layer needs a pen 1..10.
     EXPECT_EQ(cam_plothpgl(out.c_str(), 1, 11), -1);
+    EXPECT_STREQ(cam_errmsg, "Ungueltiger numerischer Wert!");
     EXPECT_EQ(cam_plothpgl("x.ddb", 1, 1), -1);
     EXPECT_STREQ(cam_errmsg, "Ungueltiger Dateiname!");
 }
