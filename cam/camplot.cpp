@@ -6,9 +6,12 @@
 
 #include "base/memalloc.h"
 #include "cam/camaper.h"
+#include "cam/camdrill.h"
 #include "cam/camgbfill.h"
 #include "cam/camgerber.h"
+#include "cam/camhpgl.h"
 #include "cam/campen.h"
+#include "cam/camraster.h"
 #include "cam/camset.h"
 #include "layout/layfont.h"
 #include "layout/laypowsp.h"
@@ -166,8 +169,20 @@ static int curpolyfast;
 
 int plotplist(const lay_poly_point *pts, int n, int type, int filleligible)
 {
-    if (pltformat != PLT_GERBER)
-        return 0;       // the other formats draw through their own back ends
+    switch (pltformat) {
+    case PLT_HPGL:
+        return hppoly(pltoutfile, pts, n, type, pltpenwidth);
+    case PLT_PS:
+        return pspoly(pltoutfile, pts, n, type, pltpenwidth);
+    case PLT_LASER:
+        return bppoly(pts, n, type);
+    case PLT_GENERIC:
+        return gppoly(pts, n, type);
+    case PLT_GERBER:
+        break;
+    default:
+        return 0;       // drill and insertion data draw nothing
+    }
     if (type == PLT_FILLED && filleligible) {
         int cls = curpolyfast;
         if (cls > 0)
@@ -267,6 +282,10 @@ static int plotpath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int 
 {
     if (!plotlayenable(layer))
         return 0;
+    // Postscript strokes a path with its own width; round caps and joins
+    // give its rounded ends.
+    if (pltformat == PLT_PS)
+        return backend(pspoly(pltoutfile, pts, rec->npoints, PLT_OPEN, rec->width));
     return backend(plotwideline(pts, rec->npoints, rec->width, PLT_OPEN));
 }
 
@@ -279,8 +298,10 @@ static int plottline(double x1, double y1, double x2, double y2)
 static int plottext(lay_text_rec *, double x, double y, double angle, int mirror, int layer,
                     double size, const char *text, int)
 {
-    if (!plotlayenable(layer) || pltformat == PLT_INSERT)
+    if (!plotlayenable(layer))
         return 0;
+    if (pltformat == PLT_INSERT)
+        return backend(inscommand(pltoutfile, text, x, y, angle));
     return l_vecttext(x, y, angle, mirror, size, 0, pltmirrormode / 2, text, plottline) ? -1 : 0;
 }
 
@@ -303,7 +324,15 @@ static int plotfcircle(double x, double y, double r)
 
 static int plotdrill(lay_drill_rec *rec, double x, double y, int, int net, int *)
 {
-    if (pltformat == PLT_DRILL || !pltpowlmode)
+    if (pltformat == PLT_DRILL) {
+        int r = droutcoord(pltoutfile, l_getscpoolidx(), rec->dclass, x, y);
+        if (r == -2) {
+            snprintf(plt_errmsg, sizeof plt_errmsg, "%s", dr_errmsg);
+            return -1;
+        }
+        return backend(r);
+    }
+    if (!pltpowlmode)
         return 0;
     int con = l_getpowspcon(x + pltxorg, y + pltyorg, pltpowlidx, nullptr);
     if (con == -2) {

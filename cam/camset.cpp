@@ -9,6 +9,8 @@ double hpcurpenwidth;
 int gbmultifill, gbarcmode, gbunitmode, gboptmode, gbextmode;
 double gbstdlinewd;
 double drillaccuracy;
+double hpcurspeed, hpcurscaling;
+int hpfillmode;
 
 void initplotstat()
 {
@@ -33,6 +35,9 @@ void initplotstat()
     gbextmode = 0;
     gbstdlinewd = 0.3 * CAM_MM;
     drillaccuracy = 0.1 * CAM_MM;
+    hpcurspeed = -1;
+    hpcurscaling = 1.0;
+    hpfillmode = 1;
 }
 
 #include <math.h>

@@ -29,6 +29,9 @@ extern int gboptmode;           // 1: omit unchanged coordinates and repeated D0
 extern int gbextmode;           // 0 RS-274-D, 1 fixed table, 2 dynamic table
 extern double gbstdlinewd;      // standard line width
 extern double drillaccuracy;    // drill tool tolerance
+extern double hpcurspeed;       // HP-GL pen speed in cm/s, negative: the plotter's default
+extern double hpcurscaling;     // plot scale factor of HP-GL and Postscript
+extern int hpfillmode;          // 1: HP-GL areas hatched, 0: outlined
 
 // Every setting to its default; the origin to (0, 0).
 void initplotstat();

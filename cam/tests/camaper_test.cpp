@@ -118,13 +118,7 @@ TEST_F(Aper, ListingAndRowDisplay)
     const double mm = CAM_MM;
     gbmtab[0] = {1.6 * mm, 1.6 * mm, 0, 0, 10, GBM_ROUND, GBM_ALL};
     gbmtab[1] = {2 * mm, 1 * mm, 0, 0, 123, GBM_RECT, GBM_FLASH};
-    char *buf = nullptr;
-    size_t len = 0;
-    FILE *fp = open_memstream(&buf, &len);
-    ASSERT_EQ(gbwritemasklist(fp), 0);
-    fclose(fp);
-    std::string s(buf, len);
-    free(buf);
+    std::string s = cam_written([](FILE *fp) { return gbwritemasklist(fp); });
     const std::string head = "/* Index D-Code Typ Dimension(en)(mm) Modus */\n\n"
                                 "  1 D  10 R  1.600 A\n"
                                 "  2 D 123 A  2.000  1.000 F\n"

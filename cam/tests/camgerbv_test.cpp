@@ -169,23 +169,8 @@ protected:
     {
         if (!havegerbv())
             GTEST_SKIP() << "gerbv not installed";
-        m_setfaillimit(-1);
-        f_reset();
-        sr_reset();
-        l_hooks = lay_kern_hooks{};
-        l_hooknet();
-        l_hookscan();
-        l_initlay();
-        initplotstat();
-        pltmarklay = LS_NOLAYER;    // no setup loaded
-        initplotlaytab();
-        initgbmasktab();
-        bg_params p;
-        bg_defaults(&p);
-        p.nodes = 1500;
-        ASSERT_EQ(bg_build(&p, nullptr), 0);
-        pltxorg = cp.wslx;
-        pltyorg = cp.wsly;
+        cam_fixsetup();
+        cam_fixboard(1500);
         auto row = [](int i, int d, int shape, double s, int mode) {
             gbmtab[i] = aperture_entry{s, s, 0, 0, d, static_cast<unsigned char>(shape),
                                        static_cast<unsigned char>(mode)};
@@ -199,10 +184,7 @@ protected:
     }
     void TearDown() override
     {
-        gbfreeblocks();
-        delcon();
-        l_initlay();
-        l_hooks = lay_kern_hooks{};
+        cam_fixteardown();
     }
 };
 

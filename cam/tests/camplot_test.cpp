@@ -29,14 +29,6 @@ namespace {
 
 const double MM = CAM_MM;
 
-size_t count(const std::string &s, const std::string &what)
-{
-    size_t n = 0;
-    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1))
-        n++;
-    return n;
-}
-
 void setrow(int i, int dcode, int shape, double sx, double sy, int mode = GBM_ALL)
 {
     gbmtab[i] = aperture_entry{sx, sy, 0, 0, dcode, static_cast<unsigned char>(shape),
@@ -47,24 +39,11 @@ class Plot : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_setfaillimit(-1);
-        f_reset();
-        sr_reset();
-        l_hooks = lay_kern_hooks{};
-        l_hooknet();
-        l_hookscan();
-        l_initlay();
-        initplotstat();
-        pltmarklay = LS_NOLAYER;    // no setup loaded
-        initplotlaytab();
-        initgbmasktab();
+        cam_fixsetup();
     }
     void TearDown() override
     {
-        gbfreeblocks();
-        delcon();
-        l_initlay();
-        l_hooks = lay_kern_hooks{};
+        cam_fixteardown();
     }
     // A small table: line and fill apertures, pad sizes of the generated
     // boards, a thermal.
@@ -81,13 +60,7 @@ protected:
     }
     void board(int nodes = 1000, int layers = 2)
     {
-        bg_params p;
-        bg_defaults(&p);
-        p.nodes = nodes;
-        p.siglayers = layers;
-        ASSERT_EQ(bg_build(&p, nullptr), 0) << bg_errstat;
-        pltxorg = cp.wslx;
-        pltyorg = cp.wsly;
+        cam_fixboard(nodes, layers);
     }
 };
 
@@ -291,9 +264,9 @@ TEST_F(Plot, SignalLayerPlotFlashesPadsAndDrawsTraces)
     ASSERT_EQ(cam_plotgerber(out.c_str(), 0, -1, 0), 0) << cam_errmsg;
     std::string s = cam_slurp(out);
     EXPECT_GT(gbflashcnt, 0);
-    EXPECT_GT(count(s, "D03*"), 10u);
-    EXPECT_GT(count(s, "D01*"), 10u);
-    EXPECT_EQ(count(s, "G54D12*"), 1u);           // one select per aperture
+    EXPECT_GT(cam_count(s, "D03*"), 10u);
+    EXPECT_GT(cam_count(s, "D01*"), 10u);
+    EXPECT_EQ(cam_count(s, "G54D12*"), 1u);           // one select per aperture
     EXPECT_EQ(s.substr(s.size() - 16), "X0Y0D02*\nM02*\n*\n");
     char rep[600];
     cam_gbreport(rep, sizeof rep);
@@ -327,7 +300,7 @@ TEST_F(Plot, PowerPlaneGetsThermalsIsolationsAndBorder)
     std::string s = cam_slurp(out);
     // GND pins flash the thermal aperture; the other holes flash or draw
     // isolation discs; the outline is a wide isolation line.
-    EXPECT_EQ(count(s, "G54D15*"), 1u);
+    EXPECT_EQ(cam_count(s, "G54D15*"), 1u);
     EXPECT_GT(gbflashcnt, 0);
     // Without the thermal aperture the thermals are drawn with arcs.
     initgbmasktab();
@@ -335,7 +308,7 @@ TEST_F(Plot, PowerPlaneGetsThermalsIsolationsAndBorder)
     gbmtab[5].dcode = -1;
     ASSERT_EQ(cam_plotgerber(out.c_str(), 768, -1, 0), 0) << cam_errmsg;
     EXPECT_GT(gbdrwhtcnt, 0);
-    EXPECT_EQ(count(cam_slurp(out), "G54D15*"), 0u);
+    EXPECT_EQ(cam_count(cam_slurp(out), "G54D15*"), 0u);
 }
 
 // An L-shaped copper area on layer 5, which nothing else uses.
@@ -364,11 +337,11 @@ TEST_F(Plot, FillModesAndDynamicTable)
         ASSERT_EQ(cam_plotgerber(out.c_str(), 5, -1, 0), 0) << cam_errmsg;
         std::string s = cam_slurp(out);
         if (c.marker) {
-            EXPECT_EQ(count(s, "G36*"), count(s, "G37*"));
-            EXPECT_GT(count(s, "G36*"), 0u);
-            EXPECT_EQ(count(s, "D9*"), 0u);
+            EXPECT_EQ(cam_count(s, "G36*"), cam_count(s, "G37*"));
+            EXPECT_GT(cam_count(s, "G36*"), 0u);
+            EXPECT_EQ(cam_count(s, "D9*"), 0u);
         } else {
-            EXPECT_EQ(count(s, "G36*"), 0u);
+            EXPECT_EQ(cam_count(s, "G36*"), 0u);
             EXPECT_EQ(c.mode == 0 ? gbsfillcnt : gbmfillcnt, 1);
         }
     }
