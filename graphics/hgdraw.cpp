@@ -257,6 +257,36 @@ static int arcpart(cliplist *l, double px, double py, double qx, double qy, doub
     return hg_arcchords(px, py, qx, qy, cx, cy, k, &l->pl, &l->n, &l->cap) < 0 ? -1 : 0;
 }
 
+static int samept(double ax, double ay, double bx, double by)
+{
+    double tol = 1e-9 * fmax(1, fmax(fabs(ax), fabs(ay)));
+    return fabs(ax - bx) <= tol && fabs(ay - by) <= tol;
+}
+
+// The two crossings of an arc are its own end points.
+static int endsonbound(double sx, double sy, double ex, double ey, const double *ix,
+                       const double *iy)
+{
+    return samept(sx, sy, ix[0], iy[0]) && samept(ex, ey, ix[1], iy[1]);
+}
+
+// Whether the middle of the arc S-C-E of kind k lies on the kept side.
+static int midinside(double sx, double sy, double cx, double cy, double ex, double ey, int k,
+                     int side, double b)
+{
+    double as = atan2(sy - cy, sx - cx), ae = atan2(ey - cy, ex - cx);
+    double sweep = ae - as;
+    if (k == GR_CENTRECCW) {
+        while (sweep <= 0)
+            sweep += 2 * M_PI;
+    } else {
+        while (sweep >= 0)
+            sweep -= 2 * M_PI;
+    }
+    double r = hypot(sx - cx, sy - cy), am = as + sweep / 2;
+    return inside(cx + r * cos(am), cy + r * sin(am), side, b);
+}
+
 int hg_clippoly(const lay_poly_point *p, int n, int open, int side, double b,
                 lay_poly_point **out)
 {
@@ -310,6 +340,16 @@ int hg_clippoly(const lay_poly_point *p, int n, int open, int side, double b,
             } else if (!ins && ine && ni2 == 1) {
                 rc |= store(&l, ix[0], iy[0], 0);
                 rc |= arcpart(&l, ix[0], iy[0], ex, ey, cx, cy, k, inc);
+                rc |= store(&l, ex, ey, 0);
+            } else if (ins && ine && ni2 == 2 && endsonbound(sx, sy, ex, ey, ix, iy) &&
+                       !midinside(sx, sy, cx, cy, ex, ey, k, side, b)) {
+                // Both ends on the bound and the arc beyond it: only the
+                // straight run between the ends is left.
+                rc |= store(&l, sx, sy, 0);
+                rc |= store(&l, ex, ey, 0);
+            } else if (ins && ine && ni2 == 2 && endsonbound(sx, sy, ex, ey, ix, iy)) {
+                rc |= store(&l, sx, sy, 0);
+                rc |= arcpart(&l, sx, sy, ex, ey, cx, cy, k, inc);
                 rc |= store(&l, ex, ey, 0);
             } else if (ins && ine && ni2 == 2) {
                 rc |= store(&l, sx, sy, 0);
