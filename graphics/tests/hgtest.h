@@ -10,6 +10,8 @@
 #include "base/fileacc.h"
 
 #include <initializer_list>
+#include <string>
+#include <string.h>
 #include <vector>
 
 // Writes "frmsetup" into kprefs.dat of the program directory: the values
@@ -41,7 +43,7 @@ struct MemWin {
 inline void memopen(void *ctx)
 {
     MemWin *m = static_cast<MemWin *>(ctx);
-    ASSERT_EQ(gr_initraster(m->w, m->h, 24), 0);
+    ASSERT_EQ(gr_initrecord(m->w, m->h, 24), 0);
     grs.winxdim = m->w;
     grs.winydim = m->h;
 }
@@ -73,13 +75,31 @@ struct MemLayer {
         hg_clrselitems();
         hg_clrtselitems();
         hg_endwstext();
-        gr_termraster();
+        gr_termrecord();
         hg_defseams(nullptr);
         hg_defunits(37.795275590551185);
         hg_defdashlen(37.795275590551185);
         hg_winmenu = 0;
     }
 };
+
+// The texts printed since the log was last cleared, each as "x y text" in
+// window pixels (y down, the baseline); copies into pixmaps are left out.
+inline std::vector<std::string> printed(int clear = 1)
+{
+    std::vector<std::string> out;
+    const char *log = gr_reclog(0);
+    for (const char *p = log; (p = strstr(p, "imagetext ")) != nullptr;) {
+        const char *e = strchr(p, '\n');
+        std::string line(p + 10, e ? e : p + strlen(p));
+        if (strtoul(line.c_str(), nullptr, 10) == gr_devwindow)   // not the backing copy
+            out.push_back(line.substr(line.find(' ') + 1));
+        p = e ? e : p + strlen(p);
+    }
+    if (clear)
+        gr_reclog(1);
+    return out;
+}
 
 // Polygons handed to the device while a PolyLog lives.
 struct PolyLog {
