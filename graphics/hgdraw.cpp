@@ -214,7 +214,8 @@ int hg_arcchords(double px, double py, double qx, double qy, double cx, double c
     double ca = cos(a), sa = sin(a);
     double ux = (px - cx) / r, uy = (py - cy) / r;
     // At most one full turn, whatever rounding does to the end test.
-    int maxsteps = (int)ceil(2 * M_PI / fabs(a)) + 1;
+    double turn = ceil(2 * M_PI / fabs(a)) + 1;
+    int maxsteps = turn < 2147483647.0 ? (int)turn : 2147483647;
     for (int step = 0; step < maxsteps; step++) {
         double nx = ux * ca - uy * sa, ny = ux * sa + uy * ca;
         double o, nv, t;
@@ -297,6 +298,9 @@ int hg_clippoly(const lay_poly_point *p, int n, int open, int side, double b,
     int start = iscentre(p[0]) && n >= 2 ? 1 : 0;
     int si = start;
     int rc = 0;
+    // Each step moves at least one point on; a list of arc centres in a row
+    // could step over the start, so the walk is bounded by the count too.
+    int steps = 0;
     do {
         double sx = p[si].x, sy = p[si].y;
         int ni = (si + 1) % n;
@@ -369,7 +373,7 @@ int hg_clippoly(const lay_poly_point *p, int n, int open, int side, double b,
             return -1;
         }
         si = ni;
-    } while (si != start);
+    } while (si != start && ++steps < n);
     if (!open && l.n > 1 && fabs(l.pl[0].x - l.pl[l.n - 1].x) <= 1e-20 &&
         fabs(l.pl[0].y - l.pl[l.n - 1].y) <= 1e-20)
         l.n--;

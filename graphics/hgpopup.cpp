@@ -466,12 +466,7 @@ void hg_clrwstext()
     gr_fillrect(0, 0, wsxrange - 1, wsyrange - 1, hg_winmenu ? popbackcol : 0, 0);
     wtextrow = wtextcol = 0;
     hg_clrselitems();
-    if (wpopareaid >= 0)
-        gr_freearea(wpopareaid);
-    if (wpopdispflag)
-        grw_setbuffer(0);
-    wpopareaid = -1;
-    wpopdispflag = 0;
+    hg_droppop();
     if (!hg_idleactive)
         hg_seam.busycursor(hg_seam.ctx);
 }

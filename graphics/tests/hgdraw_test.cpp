@@ -241,6 +241,13 @@ TEST(Clip, ArcCrossingTheBoundTwice)
     }
     EXPECT_EQ(onbound, 2);
     m_free(out);
+    // Arc centres in a row (no sound polygon) still end the walk.
+    lay_poly_point odd[4] = {pt(0, 0, 1), pt(1, 0, 1), pt(10, 0), pt(20, 0, 2)};
+    for (int side = 0; side < 4; side++) {
+        n = hg_clippoly(odd, 4, side & 1, side, 5, &out);
+        EXPECT_GE(n, 0);
+        m_free(out);
+    }
     // Centre beyond the bound: chords, all inside.
     n = hg_clippoly(c, 4, 0, 3, -5, &out);
     ASSERT_GT(n, 3);
