@@ -1,5 +1,6 @@
 // Helpers of the fuzz targets: writes the input bytes to a fresh file under
-// KVBTMP (or /tmp) and removes it again; lists the element names of a class.
+// KVBTMP (or /tmp) and removes it again; makes a program directory holding
+// the bytes as one data file; lists the element names of a class.
 #ifndef FUZZ_FUZZFILE_H
 #define FUZZ_FUZZFILE_H
 
@@ -10,7 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/chainli.h"
 #include "base/fileacc.h"
+
+#include <string.h>
 
 struct FuzzFile {
     std::string path;
@@ -58,5 +62,33 @@ inline std::vector<std::string> fuzzkeynames(const char *path, int32_t eclass, i
     f_close(h);
     return found;
 }
+
+// A fresh program directory under KVBTMP (or /tmp) holding the input bytes
+// as the data file `name`; vs_progdir names it until the end.
+struct FuzzProgDir {
+    char dir[CH_MAXDIR - 20];
+    std::string file;
+    FuzzProgDir(const uint8_t *data, size_t size, const char *name, const char *tag)
+    {
+        const char *t = getenv("KVBTMP");
+        snprintf(dir, sizeof dir, "%s/%s%d_XXXXXX", t && *t ? t : "/tmp", tag,
+                 static_cast<int>(getpid()));
+        if (!mkdtemp(dir))
+            abort();
+        file = std::string(dir) + "/" + name;
+        FILE *f = fopen(file.c_str(), "wb");
+        if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0)
+            abort();
+        size_t len = strlen(dir);
+        memcpy(vs_progdir, dir, len);
+        strcpy(vs_progdir + len, "/");
+    }
+    ~FuzzProgDir()
+    {
+        unlink(file.c_str());
+        rmdir(dir);
+        vs_progdir[0] = 0;
+    }
+};
 
 #endif

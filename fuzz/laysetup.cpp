@@ -15,6 +15,7 @@
 #include "base/filecheck.h"
 #include "base/filesys.h"
 #include "base/langload.h"
+#include "fuzz/fuzzfile.h"
 #include "layout/laysetup.h"
 
 namespace {
@@ -63,18 +64,8 @@ bool samereal(double a, double b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const char *t = getenv("KVBTMP");
-    char dir[CH_MAXDIR - 20];
-    snprintf(dir, sizeof dir, "%s/fuzzsetup%d_XXXXXX", t && *t ? t : "/tmp", static_cast<int>(getpid()));
-    if (!mkdtemp(dir))
-        abort();
-    std::string file = std::string(dir) + "/" + LS_SETUPFILE;
-    FILE *f = fopen(file.c_str(), "wb");
-    if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0)
-        abort();
-    size_t len = strlen(dir);
-    memcpy(vs_progdir, dir, len);
-    strcpy(vs_progdir + len, "/");
+    FuzzProgDir pd(data, size, LS_SETUPFILE, "fuzzsetup");
+    const std::string &file = pd.file;
 
     ls_loadsetup();
     checksetup();
@@ -119,7 +110,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     f_reset();
     d_reset();
     ls_reset();
-    unlink(file.c_str());
-    rmdir(dir);
     return 0;
 }
