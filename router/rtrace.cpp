@@ -160,6 +160,7 @@ static void bt_areaend(int x, int y, int l, int d)
 }
 
 // Diagonal mode: corners become unit staircases where the wave left room.
+// Trace code of a step (dx, dy) toward the source end.
 static int bt_code(int dx, int dy)
 {
     if (dx == 1)
@@ -177,24 +178,19 @@ static void bt_diagonal(void)
             continue;
         int t = (B.x > A.x) - (B.x < A.x), u = (B.y > A.y) - (B.y < A.y);
         int w = (C.x > B.x) - (C.x < B.x), v = (C.y > B.y) - (C.y < B.y);
+        // Two axis-parallel legs at a right angle.
         if ((t != 0) == (u != 0) || (w != 0) == (v != 0) || (t != 0) == (w != 0))
             continue;
         int l = A.code;
-        int len1 = abs(B.x - A.x) + abs(B.y - A.y), len2 = abs(C.x - B.x) + abs(C.y - B.y);
-        int count = len1 + 1;
-        int ax = A.x, ay = A.y, done = 0;
-        while (count > 2 && !done) {
+        int len2 = abs(C.x - B.x) + abs(C.y - B.y);
+        int count = abs(B.x - A.x) + abs(B.y - A.y) + 1;
+        int ax = A.x, ay = A.y;
+        while (count > 2) {
             unsigned c = bt_cell(ax, ay, l);
             if (!((c >= 96 && c <= 99) || (c >= 64 && c <= 79)))
                 break;
-            if (len2 + 1 < count) {
-                ax += t, ay += u, count--;
-                continue;
-            }
-            // Test the staircase from A + (t, u).
-            int sx = ax + t, sy = ay + u, ok = 1;
-            int px = sx, py = sy;
-            for (int step = 0; ok; step++) {
+            int ok = len2 + 1 >= count;
+            for (int px = ax + t, py = ay + u, step = 0; ok; step++) {
                 if (px == C.x || py == C.y)
                     break;
                 if (step % 2 == 0)
@@ -203,67 +199,55 @@ static void bt_diagonal(void)
                     px += t, py += u;
                 if (px == C.x || py == C.y)
                     break;
-                if (bt_cell(px, py, l) < RC_WAVE)
-                    ok = 0;
+                ok = bt_cell(px, py, l) >= RC_WAVE;
             }
-            if (bt_cell(sx, sy, l) < RC_WAVE && !(sx == B.x && sy == B.y))
-                ok = ok && 0;
             if (!ok) {
                 ax += t, ay += u, count--;
                 continue;
             }
-            // Free leg 1 after A up to B and the first count - 1 cells of
-            // leg 2 from B.
             for (int x = ax + t, y = ay + u;; x += t, y += u) {
                 ru_psetlmat(x, y, l, RC_WAVE);
                 if (x == B.x && y == B.y)
                     break;
             }
-            int fx = B.x, fy = B.y;
-            for (int i = 0; i < count - 1; i++) {
-                fx += w, fy += v;
-                if (fx == C.x && fy == C.y)
-                    break;
-                ru_psetlmat(fx, fy, l, RC_WAVE);
-            }
-            int c1 = RC_TRACE + bt_code(-t, -u), c2 = RC_TRACE + bt_code(-w, -v);
-            // Insert the staircase points after A (replacing B).
+            for (int i = 0, x = B.x, y = B.y; i < count - 1; i++, x += w, y += v)
+                ru_psetlmat(x, y, l, RC_WAVE);
+            int c1 = RC_TRACE + bt_code(t, u), c2 = RC_TRACE + bt_code(w, v);
             rt_path_point *old = rv_curpl;
             int oldn = rv_curpn;
             rv_curpl = nullptr;
             rv_curpn = rv_curpcap = 0;
-            for (int i = 0; i < k; i++)
+            for (int i = 0; i <= k; i++)
                 addpoint(old[i].x, old[i].y, old[i].code);
             if (ax != A.x || ay != A.y)
-                addpoint(A.x, A.y, l);
-            addpoint(ax, ay, l);
-            int x = ax + t, y = ay + u;
-            for (;;) {
+                addpoint(ax, ay, l);
+            // The last point lies on leg 2; C itself follows from the list.
+            auto last = [&](int x, int y) {
+                if (x != C.x || y != C.y) {
+                    ru_psetlmat(x, y, l, c2);
+                    addpoint(x, y, l);
+                }
+            };
+            for (int x = ax + t, y = ay + u;;) {
+                if (x == C.x || y == C.y) {
+                    last(x, y);
+                    break;
+                }
                 ru_psetlmat(x, y, l, c2);
                 addpoint(x, y, l);
-                if (x + w == C.x || y + v == C.y) {
-                    x += w, y += v;
+                x += w, y += v;
+                if (x == C.x || y == C.y) {
+                    last(x, y);
                     break;
                 }
-                x += w, y += v;
                 ru_psetlmat(x, y, l, c1);
                 addpoint(x, y, l);
-                if (x + t == C.x || y + u == C.y) {
-                    x += t, y += u;
-                    break;
-                }
                 x += t, y += u;
-            }
-            if (!(x == C.x && y == C.y)) {
-                unsigned cc = bt_cell(x, y, l);
-                if (cc >= RC_WAVE || cc < 64)
-                    ru_psetlmat(x, y, l, c2);
-                addpoint(x, y, l);
             }
             for (int i = k + 2; i < oldn; i++)
                 addpoint(old[i].x, old[i].y, old[i].code);
             ru_mc_relblk(old);
-            done = 1;
+            break;
         }
     }
 }

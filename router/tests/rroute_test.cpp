@@ -1,0 +1,243 @@
+// Connection routing on hand-made boards: guard sizes, SMD pins, the source
+// side, tree merging with a level, the ends of short paths, via centre links
+// and the diagonal staircase of the backtrace.
+#include <gtest/gtest.h>
+
+#include "router/testhost/rechost.h"
+#include "router/tests/rtestboard.h"
+
+namespace {
+
+class RouteTest : public ::testing::Test {
+protected:
+    r_rechost host;
+    void SetUp() override
+    {
+        tb_reset();
+        rh_register(&host);
+    }
+    void TearDown() override
+    {
+        if (callseq > 0)
+            r_term();
+        r_sethost(nullptr);
+        tb_reset();
+    }
+    void board(int w, int h, int res = 0)
+    {
+        ASSERT_EQ(tb_init(res, 40, 60, 2), 0);
+        double r = restab[res];
+        ASSERT_EQ(tb_border(0, 0, (w - 5) * r, (h - 5) * r), 0);
+        for (int l = 0; l < 2; l++)
+            for (int x = 0; x < rv_xsize; x++)
+                for (int y = 0; y < rv_ysize; y++)
+                    ru_psetlmat(x, y, l, 0);
+    }
+    // Shape placement of a one-cell pad on layer l.
+    int pad(int l)
+    {
+        return tb_shape(tb_padstack(30, l, l), {{0, 0, (uint8_t)l, 0}});
+    }
+    int con(int pin1, int pin2)
+    {
+        rt_connection *c = ru_mc_alcptrlelem(rv_lcon, 100);
+        c->pin1 = pin1;
+        c->pin2 = pin2;
+        c->net = rv_pin[pin1]->net;
+        return rv_lcon.n - 1;
+    }
+    void onecellvia()
+    {
+        int ps = tb_padstack(30, 0, 1, 20);
+        int plc = tb_shape(ps, tb_square(0, 0, 1), 1);
+        rt_via_def *v = ru_mc_alcptrlelem(rv_viadef, 10);
+        const rt_shape *s = rv_shape[rv_plcoff[plc]->shape];
+        v->padlay[0] = v->padlay[1] = v->conlay[0] = v->conlay[1] = 1;
+        v->padstack = ps;
+        v->shapeplc = plc;
+        v->paddots = v->routedots = s->dots;
+        v->paddotn = v->routedotn = s->dotn;
+    }
+    int route(int c, int maxvias, int mode)
+    {
+        return rk_frame([&] { return runrouter(c, 0, maxvias, mode, -1, -1, 0, 0); });
+    }
+};
+
+TEST_F(RouteTest, GuardSize)
+{
+    board(20, 20);
+    rv_resol = 48;
+    rv_minpindist = 50;
+    struct {
+        double width, dist;
+        int guard;
+    } cases[] = {{60, 20, 0}, {70, 20, 1}, {156, 20, 1}, {157, 20, 2}, {0, 0, 0}};
+    for (auto &c : cases)
+        EXPECT_EQ(getguardsize(c.width, c.dist), c.guard) << c.width;
+    EXPECT_EQ(rk_frame([] { return getguardsize(-1, 0); }), -1);
+    EXPECT_EQ(r_interr, 1074);
+}
+
+TEST_F(RouteTest, SmdPin)
+{
+    board(20, 20);
+    struct {
+        int lo, hi, all;
+        double drill;
+        int smd;
+    } cases[] = {{0, 0, 0, -1, 1}, {0, 1, 0, -1, 0}, {0, 1, 1, -1, 0}, {1, 1, 0, 20, 0}};
+    for (auto &c : cases) {
+        int ps = tb_padstack(30, c.lo, c.hi, c.drill, c.all);
+        int pin = tb_pin(tb_shape(ps, {{0, 0, (uint8_t)c.lo, 0}}), 5 + ps, 5, 1);
+        EXPECT_EQ(chksmdpin(pin), c.smd) << ps;
+    }
+}
+
+TEST_F(RouteTest, AdjacentPadsGiveTwoPointsAndNoSegment)
+{
+    board(20, 20);
+    int plc = pad(0);
+    int a = tb_pin(plc, 8, 8, 1), b = tb_pin(plc, 9, 8, 1);
+    int c = con(a, b);
+    ASSERT_EQ(route(c, 0, 0), 1) << r_interr;
+    ASSERT_EQ(rv_lpathl.n, 1);
+    const rt_path *p = rv_lpathl[0];
+    EXPECT_EQ(p->ptn, 2);
+    EXPECT_EQ(markpath(0, nullptr, nullptr), 0);
+    EXPECT_EQ(p->srckind, IK_PIN);
+    EXPECT_EQ(p->dstkind, IK_PIN);
+    EXPECT_TRUE(ru_conexists(c));
+    EXPECT_EQ(rv_pin[a]->tree, rv_pin[b]->tree);
+    // Marks and wave cells are gone after the attempt.
+    EXPECT_EQ(ru_getlmat(8, 8, 0), 64);
+    EXPECT_EQ(ru_getlmat(9, 8, 0), 64);
+    EXPECT_EQ(ru_getlmat(8, 9, 0), 0);
+    // Routing it again is an internal error.
+    EXPECT_EQ(route(c, 0, 0), -1);
+    EXPECT_EQ(r_interr, 1020);
+}
+
+// The side whose tree holds fewer wide fixed-path rectangles is the source;
+// on equal counts pin 1's side.
+TEST_F(RouteTest, SourceSide)
+{
+    for (int fixedonpin1 : {0, 1}) {
+        SCOPED_TRACE(fixedonpin1);
+        tb_reset();
+        rh_register(&host);
+        board(30, 20);
+        int plc = pad(0);
+        int a = tb_pin(plc, 6, 8, 1), b = tb_pin(plc, 20, 8, 1);
+        if (fixedonpin1) {
+            int f = tb_fixpath(1, 0, 60, {{240 * 6, 240 * 12, 0}, {240 * 6, 240 * 16, 0}});
+            rv_lfixp[f]->tree = rv_lfixp[f]->owntree = rv_pin[a]->tree;
+            rt_fixpath_rect *r = ru_mc_alcptrlelem(rv_lcsh, 50);
+            *r = {240.0f * 6, f, 0, 6, 12, 6, 16, 0, 1, rv_lec[rv_lfixp[f]->net]->firstrect};
+            rv_lec[rv_lfixp[f]->net]->firstrect = rv_lcsh.n - 1;
+        }
+        int c = con(a, b);
+        ASSERT_EQ(route(c, 0, 0), 1) << r_interr;
+        const rt_path *p = rv_lpathl[0];
+        EXPECT_EQ(p->srckind, IK_PIN);
+        EXPECT_EQ(p->srcid, fixedonpin1 ? b : a);
+    }
+}
+
+TEST_F(RouteTest, MergingWithALevelGivesTheComplement)
+{
+    board(20, 20);
+    int plc = pad(0);
+    int a = tb_pin(plc, 5, 5, 1), b = tb_pin(plc, 9, 5, 1), other = tb_pin(plc, 12, 5, 1);
+    rv_pin[b]->tree = rv_pin[a]->tree;
+    int t = rv_pin[a]->tree;
+    rv_plevec[3] = rv_pin[a]->net;
+    ASSERT_EQ(rk_frame([&] {
+                  updatetree(IK_PIN, a, IK_LEVEL, 3, 0);
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(rv_pin[a]->tree, ~t);
+    EXPECT_EQ(rv_pin[b]->tree, ~t);
+    EXPECT_NE(rv_pin[other]->tree, ~t);
+    // A level is never the first item; equal trees do not merge.
+    EXPECT_EQ(rk_frame([&] {
+                  updatetree(IK_LEVEL, 3, IK_PIN, a, 0);
+                  return 0;
+              }),
+              -1);
+    EXPECT_EQ(r_interr, 1078);
+    EXPECT_EQ(rk_frame([&] {
+                  updatetree(IK_PIN, a, IK_PIN, b, 0);
+                  return 0;
+              }),
+              -1);
+    EXPECT_EQ(r_interr, 1079);
+}
+
+// On a grid whose via position lies off the grid points, a via gets a
+// centre link before and after it, which name the via once it exists.
+TEST_F(RouteTest, OffCentreViaLinks)
+{
+    board(20, 20, 1);
+    onecellvia();
+    int a = tb_pin(pad(0), 6, 6, 1), b = tb_pin(pad(1), 12, 9, 1);
+    int c = con(a, b);
+    ASSERT_EQ(route(c, 1, 0), 1) << r_interr;
+    const rt_path *p = rv_lpathl[0];
+    int vias = 0, via = -1;
+    for (int i = 0; i < p->ptn; i++) {
+        if (p->pts[i].code != PT_VIA)
+            continue;
+        vias++;
+        via = p->pts[i].x;
+        ASSERT_GT(i, 0);
+        ASSERT_LT(i + 1, p->ptn);
+        EXPECT_EQ(p->pts[i - 1].code & ~15, PT_CENTRE);
+        EXPECT_EQ(p->pts[i + 1].code & ~15, PT_CENTRE);
+        EXPECT_EQ(p->pts[i - 1].x, p->pts[i].x);
+        EXPECT_EQ(p->pts[i + 1].x, p->pts[i].x);
+        EXPECT_EQ(rv_pin[p->pts[i].x]->kind, PK_RVIA);
+        EXPECT_EQ(rv_pin[p->pts[i].x]->value, 0);
+    }
+    EXPECT_EQ(vias, 1);
+    EXPECT_EQ(rv_lvias, 1);
+    ASSERT_GE(via, 0);
+    EXPECT_EQ(ru_getlmat(rv_pin[via]->x, rv_pin[via]->y, 0), 65);
+    EXPECT_EQ(ru_getlmat(rv_pin[via]->x, rv_pin[via]->y, 1), 65);
+}
+
+// Diagonal mode: the corner of an L becomes a staircase of unit steps whose
+// trace codes still lead to the source.
+TEST_F(RouteTest, DiagonalStaircase)
+{
+    board(30, 30);
+    int plc = pad(0);
+    int a = tb_pin(plc, 6, 6, 1), b = tb_pin(plc, 11, 14, 1);
+    int c = con(a, b);
+    ASSERT_EQ(route(c, 0, 512), 1) << r_interr;
+    const rt_path *p = rv_lpathl[0];
+    int steps = 0;
+    for (int i = 0; i + 1 < p->ptn; i++) {
+        const rt_path_point &q = p->pts[i], &r = p->pts[i + 1];
+        ASSERT_TRUE(q.x == r.x || q.y == r.y) << i;
+        steps += abs(q.x - r.x) + abs(q.y - r.y) == 1;
+    }
+    EXPECT_GE(steps, 8);
+    // Follow the trace codes from the cell after the destination end.
+    int x = p->pts[0].x, y = p->pts[0].y;
+    int dx = (p->pts[1].x > x) - (p->pts[1].x < x), dy = (p->pts[1].y > y) - (p->pts[1].y < y);
+    x += dx, y += dy;
+    int n = 0;
+    for (unsigned code = ru_getlmat(x, y, 0); code >= 96 && code <= 99 && n < 100; n++) {
+        static const int sx[4] = {0, 0, 1, -1}, sy[4] = {-1, 1, 0, 0};
+        x += sx[code & 3], y += sy[code & 3];
+        code = ru_getlmat(x, y, 0);
+    }
+    int src = p->srcid;
+    EXPECT_EQ(x, rv_pin[src]->x);
+    EXPECT_EQ(y, rv_pin[src]->y);
+    EXPECT_EQ(n, 5 + 8 - 1);
+}
+
+} // namespace
