@@ -240,4 +240,45 @@ TEST_F(RouteTest, DiagonalStaircase)
     EXPECT_EQ(n, 5 + 8 - 1);
 }
 
+// A wave with a rip-up level passes a wall of another net's path: it
+// records the path, runs out of room, continues from it and names it as
+// the head of its rip chain.
+TEST_F(RouteTest, RipUpWavePassesABlockingPath)
+{
+    board(24, 16);
+    rv_layat[1] = 0;
+    int plc = pad(0);
+    int w0 = tb_pin(plc, 12, 2, 2), w1 = tb_pin(plc, 12, rv_ysize - 3, 2);
+    ASSERT_EQ(route(con(w0, w1), 0, 0), 1) << r_interr;
+    int a = tb_pin(plc, 6, 8, 1), b = tb_pin(plc, 18, 8, 1);
+    int nc = rv_pin[a]->net;
+    int arr = rk_frame([&] {
+        ru_clrdotb();
+        cleartempdim();
+        rv_lmat[0][6][8] = 66;
+        rv_lmat[0][18][8] = 72;
+        settempdim(6, 8);
+        settempdim(18, 8);
+        addinidot(6, 8, 0, 1, -1);
+        return rf_fillmat(nc, -1, 0, 0, 0, 0, 0, 0, 0, -1, -1) + 2;
+    });
+    EXPECT_EQ(arr, 1);          // no rip-up level: the wave dies
+    purgemat();
+    arr = rk_frame([&] {
+        ru_clrdotb();
+        rv_lmat[0][6][8] = 66;
+        rv_lmat[0][18][8] = 72;
+        settempdim(6, 8);
+        settempdim(18, 8);
+        addinidot(6, 8, 0, 1, -1);
+        return rf_fillmat(nc, -1, 0, 0, 1, 0, 0, 0, 0, -1, -1);
+    });
+    ASSERT_GE(arr, 0) << r_interr;
+    EXPECT_EQ(rv_firstrop, 0);
+    EXPECT_EQ(rv_lpathl[0]->ripstate, 3);
+    EXPECT_EQ(rv_xdest, 18);
+    purgemat();
+    (void)b;
+}
+
 } // namespace
