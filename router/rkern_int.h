@@ -640,6 +640,14 @@ void ru_relpaths(void);             // releases the path list and the point list
 
 int rk_routecon(int con, int channel, int maxvias, int mode, int rolevel, int limitwin);
 int rk_routesmdvia(int pin, int channel, int mode, int limitwin);
+int rk_evalcon(int con, int maxvias, int mode, int type);
+// Evaluation drawing of existing paths and vias.
+int rk_exdatavail(int netnum);
+void plcexpaths(int netnum);
+void plcexvias(int netnum);
+void drawexpath(const rt_exist_path *e);
+void drawexstep(int x, int y, int sx, int sy, int layer);
+void setexppoint(int x, int y, int layer);
 int runrouter(int con, int channel, int maxvias, int mode, int rolevel, int evaltag, int type,
               int limitwin);
 void addinidot(int x, int y, int layer, int pad, int ropath);

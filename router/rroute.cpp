@@ -633,6 +633,10 @@ int runrouter(int con, int channel, int maxvias, int mode, int rolevel, int eval
     if (dest == -2)
         return 0;
     setremguard(net, 0);
+    if (evaltag >= 0) {
+        plcexpaths(evaltag);
+        plcexvias(evaltag);
+    }
     rv_diagmode = (mode & 512) != 0;
     int arr = rf_fillmat(net, dest, channel, maxvias, 0, mode, evaltag >= 0,
                          guard + (rv_subgrid > 1 ? 1 : 0), limitwin, -1, -1);

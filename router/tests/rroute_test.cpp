@@ -281,4 +281,41 @@ TEST_F(RouteTest, RipUpWavePassesABlockingPath)
     (void)b;
 }
 
+// Evaluation: the wave may only follow the existing path of the net, here
+// a detour with a diagonal piece, instead of the straight way.
+TEST_F(RouteTest, EvaluationFollowsTheExistingPath)
+{
+    board(30, 24);
+    int plc = pad(0);
+    int a = tb_pin(plc, 5, 8, 1), b = tb_pin(plc, 20, 8, 1);
+    int c = con(a, b);
+    rt_exist_path *e = ru_mc_alcptrlelem(rv_expath, 50);
+    std::vector<rt_grid_point> pts = {{5, 8, 0}, {5, 14, 0}, {9, 18, 0}, {20, 18, 0}, {20, 8, 0}};
+    e->pts = static_cast<rt_grid_point *>(ru_mc_dim(sizeof(rt_grid_point) * pts.size()));
+    for (size_t i = 0; i < pts.size(); i++)
+        e->pts[i] = pts[i];
+    e->n = (int)pts.size();
+    e->net = 1;
+    e->layer = 0;
+    EXPECT_EQ(rk_exdatavail(1), 1);
+    EXPECT_EQ(rk_exdatavail(2), 0);
+    ASSERT_EQ(rk_frame([&] { return rk_evalcon(c, 0, 0, 0); }), 1) << r_interr;
+    // Every trace cell lies on the detour: none on the straight row y = 8
+    // between the pins, and the path reaches y = 18.
+    int maxy = 0;
+    for (int x = 6; x < 20; x++)
+        EXPECT_FALSE(ru_getlmat(x, 8, 0) >= 96 && ru_getlmat(x, 8, 0) <= 127) << x;
+    for (int x = 0; x < rv_xsize; x++)
+        for (int y = 0; y < rv_ysize; y++)
+            if (ru_getlmat(x, y, 0) >= 96 && ru_getlmat(x, y, 0) <= 127)
+                maxy = std::max(maxy, y);
+    EXPECT_EQ(maxy, 18);
+    // The marks are gone with the purge.
+    int marked = 0;
+    for (int x = 0; x < rv_xsize; x++)
+        for (int y = 0; y < rv_ysize; y++)
+            marked += ru_getlmat(x, y, 0) < 64 && (ru_getlmat(x, y, 0) & 15) != 0;
+    EXPECT_EQ(marked, 0);
+}
+
 } // namespace
