@@ -50,14 +50,10 @@ void srpvguard(int pin)
     if (gd_via <= 0)
         return;
     ru_gpindots(pin);
-    // gd_box may reuse the pad cell buffer; copy the cells first.
-    int n = rv_cursn;
-    rk_scratch buf(sizeof(rt_pad_cell) * (size_t)(n > 0 ? n : 1));
-    rt_pad_cell *cells = static_cast<rt_pad_cell *>(buf.p);
-    for (int i = 0; i < n; i++)
-        cells[i] = rv_cursl[i];
-    for (int i = 0; i < n; i++)
-        gd_box(cells[i].x, cells[i].y, cells[i].x, cells[i].y, cells[i].layer, gd_via, 1);
+    for (int i = 0; i < rv_cursn; i++) {
+        const rt_pad_cell &c = rv_cursl[i];
+        gd_box(c.x, c.y, c.x, c.y, c.layer, gd_via, 1);
+    }
 }
 
 void pathguard(int path, int mode)
@@ -163,14 +159,10 @@ static void mc_seg(int x0, int y0, int x1, int y1, int layer, int, int)
 static void mc_via(int pin)
 {
     ru_gpindots(pin);
-    int n = rv_cursn;
-    rk_scratch buf(sizeof(rt_pad_cell) * (size_t)(n > 0 ? n : 1));
-    rt_pad_cell *cells = static_cast<rt_pad_cell *>(buf.p);
-    for (int i = 0; i < n; i++)
-        cells[i] = rv_cursl[i];
     static const int ox[4] = {0, 0, -1, 1}, oy[4] = {1, -1, 0, 0};
+    const rt_pad_cell *cells = rv_cursl;
     int v = gd_via;
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < rv_cursn; i++) {
         if (v <= 0) {
             md_dot(cells[i].x, cells[i].y, cells[i].layer, 3);
         } else {

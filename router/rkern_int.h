@@ -619,6 +619,13 @@ extern int rv_xbusgdl, rv_ybusgdl;
 int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mode, int evalmode,
                int guard, int limitwin, int swappin1, int swappin2);
 int spowplchk(int x, int y, int viadef);
+// The clearance box of a via definition placed at (x, y) lies inside the
+// matrices.
+inline int rk_viainside(const rt_via_def *vd, int x, int y)
+{
+    return x + vd->rmindx >= 0 && y + vd->rmindy >= 0 && x + vd->rmaxdx < rv_xsize &&
+           y + vd->rmaxdy < rv_ysize;
+}
 
 void addpoint(int x, int y, int code);
 void backtrace(int x, int y, int layer, int arr, int maxvias, int planedest);

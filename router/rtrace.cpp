@@ -51,8 +51,7 @@ int getviadef(int x, int y, int lfrom, int lto, int smdonly)
         const rt_via_def *vd = rv_viadef[v];
         if ((smdonly && vd->partial) || !vd->padlay[lfrom] || !vd->padlay[lto])
             continue;
-        if (x + vd->rmindx < 0 || y + vd->rmindy < 0 || x + vd->rmaxdx >= rv_xsize ||
-            y + vd->rmaxdy >= rv_ysize)
+        if (!rk_viainside(vd, x, y))
             continue;
         int ok = 1;
         for (int i = 0; ok && i < vd->paddotn; i++) {

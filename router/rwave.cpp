@@ -272,8 +272,7 @@ static int viaallowed(const rt_search_dot &d)
             continue;
         if (!vd->padlay[l])
             continue;
-        if (x + vd->rmindx < 0 || y + vd->rmindy < 0 || x + vd->rmaxdx >= rv_xsize ||
-            y + vd->rmaxdy >= rv_ysize)
+        if (!rk_viainside(vd, x, y))
             continue;
         if ((d.dflags & 0x40) && abs(x - d.vx) <= vd->rmaxdx - vd->rmindx &&
             abs(y - d.vy) <= vd->rmaxdy - vd->rmindy)

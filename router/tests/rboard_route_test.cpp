@@ -3,7 +3,7 @@
 // received: a union-find over the routed pieces and vias of the output
 // stream, the fixed copper and the pins joins its two pins. With GEOS, no
 // routed copper may come closer to another net's routed copper than the
-// clearance.
+// clearance, routed traces and vias alike.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,9 +19,8 @@
 #endif
 #include <gtest/gtest.h>
 
-#include "router/testhost/rechost.h"
 #include "router/testhost/rjobgen.h"
-#include "router/tests/rtestboard.h"
+#include "router/tests/rroutefix.h"
 
 namespace {
 
@@ -30,6 +29,7 @@ struct Cop {
     int net;            // net number
     int layer;          // -1 all layers (via)
     double x0, y0, x1, y1, w;
+    int stack = -1;     // pad stack id of a via
 };
 
 struct Uf {
@@ -87,14 +87,11 @@ std::vector<Cop> parselog(const std::string &log)
             out.push_back({net, layer, lx, ly, x, y, w});
             lx = x, ly = y;
         } else if (k == "stvia") {
-            int vnet, id, disp, stack;
+            int vnet, id, disp, stack, fixed;
             double x, y;
-            ls >> vnet >> id >> disp >> stack >> x >> y;
-            ls >> x >> y;
-            std::istringstream again(line);
-            again >> k >> vnet >> id >> disp >> stack >> id >> x >> y;
+            ls >> vnet >> id >> disp >> stack >> fixed >> x >> y;
             x += rv_plxoff, y += rv_plyoff;
-            out.push_back({vnet, -1, x, y, x, y, rv_stdpwidth});
+            out.push_back({vnet, -1, x, y, x, y, rv_stdpwidth, stack});
         }
     }
     return out;
@@ -125,31 +122,14 @@ RouteRun routeall(int mode, int maxvias)
     return r;
 }
 
-class BoardRoute : public ::testing::Test {
-protected:
-    r_rechost host;
-    void SetUp() override
-    {
-        tb_reset();
-        rh_register(&host);
-    }
-    void TearDown() override
-    {
-        if (callseq > 0)
-            r_term();
-        r_sethost(nullptr);
-        tb_reset();
-    }
-};
+using BoardRoute = RouteFixture;
 
 TEST_F(BoardRoute, GeneratedBoardsConnectEveryRoutedConnection)
 {
     int seeds = getenv("KVB_ROUTE_SEEDS") ? atoi(getenv("KVB_ROUTE_SEEDS")) : 3;
     for (int seed = 1; seed <= seeds; seed++) {
         SCOPED_TRACE(seed);
-        tb_reset();
-        host = r_rechost{};
-        rh_register(&host);
+        restart();
         int status;
         ASSERT_EQ(rj_replay(rj_generate((unsigned)seed, 100, 2, nullptr), &status), 0) << status;
         RouteRun run = routeall(1157, 4);
@@ -200,6 +180,23 @@ TEST_F(BoardRoute, GeneratedBoardsConnectEveryRoutedConnection)
         GEOSContextHandle_t h = GEOS_init_r();
         std::vector<GEOSGeometry *> g;
         for (const Cop &c : cop) {
+            if (c.layer < 0) {
+                // A via: its pad polygon (the same on every layer) at its
+                // position.
+                const rt_pad_def *pd = nullptr;
+                for (int i = 0; i < rv_pindefn; i++)
+                    if (rv_pindefl[i].id == c.stack)
+                        pd = &rv_pindefl[i];
+                EXPECT_TRUE(pd && pd->padn[0] > 0);
+                int n = pd ? pd->padn[0] : 0;
+                GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, (unsigned)n + 1, 2);
+                for (int i = 0; i <= n; i++)
+                    GEOSCoordSeq_setXY_r(h, s, (unsigned)i, c.x0 + pd->pad[0][i % n].x,
+                                         c.y0 + pd->pad[0][i % n].y);
+                GEOSGeometry *ring = GEOSGeom_createLinearRing_r(h, s);
+                g.push_back(GEOSGeom_createPolygon_r(h, ring, nullptr, 0));
+                continue;
+            }
             GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, 2, 2);
             GEOSCoordSeq_setXY_r(h, s, 0, c.x0, c.y0);
             GEOSCoordSeq_setXY_r(h, s, 1, c.x1, c.y1);
@@ -219,8 +216,6 @@ TEST_F(BoardRoute, GeneratedBoardsConnectEveryRoutedConnection)
                     continue;
                 if (cop[a].layer >= 0 && cop[b].layer >= 0 && cop[a].layer != cop[b].layer)
                     continue;
-                if (cop[a].layer < 0 || cop[b].layer < 0)
-                    continue;       // via pads: their size is not in the stream
                 double d;
                 GEOSDistance_r(h, g[a], g[b], &d);
                 if (d < clear - 1 && bad++ < 5)

@@ -3,61 +3,12 @@
 // and the diagonal staircase of the backtrace.
 #include <gtest/gtest.h>
 
-#include "router/testhost/rechost.h"
-#include "router/tests/rtestboard.h"
+#include "router/tests/rroutefix.h"
 
 namespace {
 
-class RouteTest : public ::testing::Test {
+class RouteTest : public RouteFixture {
 protected:
-    r_rechost host;
-    void SetUp() override
-    {
-        tb_reset();
-        rh_register(&host);
-    }
-    void TearDown() override
-    {
-        if (callseq > 0)
-            r_term();
-        r_sethost(nullptr);
-        tb_reset();
-    }
-    void board(int w, int h, int res = 0)
-    {
-        ASSERT_EQ(tb_init(res, 40, 60, 2), 0);
-        double r = restab[res];
-        ASSERT_EQ(tb_border(0, 0, (w - 5) * r, (h - 5) * r), 0);
-        for (int l = 0; l < 2; l++)
-            for (int x = 0; x < rv_xsize; x++)
-                for (int y = 0; y < rv_ysize; y++)
-                    ru_psetlmat(x, y, l, 0);
-    }
-    // Shape placement of a one-cell pad on layer l.
-    int pad(int l)
-    {
-        return tb_shape(tb_padstack(30, l, l), {{0, 0, (uint8_t)l, 0}});
-    }
-    int con(int pin1, int pin2)
-    {
-        rt_connection *c = ru_mc_alcptrlelem(rv_lcon, 100);
-        c->pin1 = pin1;
-        c->pin2 = pin2;
-        c->net = rv_pin[pin1]->net;
-        return rv_lcon.n - 1;
-    }
-    void onecellvia()
-    {
-        int ps = tb_padstack(30, 0, 1, 20);
-        int plc = tb_shape(ps, tb_square(0, 0, 1), 1);
-        rt_via_def *v = ru_mc_alcptrlelem(rv_viadef, 10);
-        const rt_shape *s = rv_shape[rv_plcoff[plc]->shape];
-        v->padlay[0] = v->padlay[1] = v->conlay[0] = v->conlay[1] = 1;
-        v->padstack = ps;
-        v->shapeplc = plc;
-        v->paddots = v->routedots = s->dots;
-        v->paddotn = v->routedotn = s->dotn;
-    }
     int route(int c, int maxvias, int mode)
     {
         return rk_frame([&] { return runrouter(c, 0, maxvias, mode, -1, -1, 0, 0); });
@@ -124,8 +75,7 @@ TEST_F(RouteTest, SourceSide)
 {
     for (int fixedonpin1 : {0, 1}) {
         SCOPED_TRACE(fixedonpin1);
-        tb_reset();
-        rh_register(&host);
+        restart();
         board(30, 20);
         int plc = pad(0);
         int a = tb_pin(plc, 6, 8, 1), b = tb_pin(plc, 20, 8, 1);

@@ -10,51 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "router/testhost/rechost.h"
-#include "router/tests/rtestboard.h"
+#include "router/tests/rroutefix.h"
 
 namespace {
 
-class WaveTest : public ::testing::Test {
+class WaveTest : public RouteFixture {
 protected:
-    r_rechost host;
-    void SetUp() override
-    {
-        tb_reset();
-        rh_register(&host);
-    }
-    void TearDown() override
-    {
-        if (callseq > 0)
-            r_term();
-        r_sethost(nullptr);
-        tb_reset();
-    }
-    // A board of w x h cells (pitch 240) on two layers.
-    void board(int w, int h)
-    {
-        ASSERT_EQ(tb_init(0, 40, 60, 2), 0);
-        ASSERT_EQ(tb_border(0, 0, (w - 5) * 240.0, (h - 5) * 240.0), 0);
-        ASSERT_EQ(rv_xsize, w);
-        ASSERT_EQ(rv_ysize, h);
-        for (int l = 0; l < 2; l++)
-            for (int x = 0; x < w; x++)
-                for (int y = 0; y < h; y++)
-                    ru_psetlmat(x, y, l, 0);
-    }
-    // A via definition of one cell on both layers.
-    void onecellvia()
-    {
-        int ps = tb_padstack(30, 0, 1, 20);
-        int plc = tb_shape(ps, tb_square(0, 0, 1), 1);
-        rt_via_def *v = ru_mc_alcptrlelem(rv_viadef, 10);
-        const rt_shape *s = rv_shape[rv_plcoff[plc]->shape];
-        v->padlay[0] = v->padlay[1] = v->conlay[0] = v->conlay[1] = 1;
-        v->padstack = ps;
-        v->shapeplc = plc;
-        v->paddots = v->routedots = s->dots;
-        v->paddotn = v->routedotn = s->dotn;
-    }
     // Runs a wave in the error frame; -2 when it failed with a status.
     int wave(int dest, int channel, int maxvias, int mode, int guard = 0)
     {
@@ -145,8 +106,7 @@ TEST_F(WaveTest, PendingCostStamp)
     } cases[] = {{2, 1, 192}, {3, 1, 6}, {3, 1 | 1024, 14}};
     for (auto &c : cases) {
         SCOPED_TRACE(c.crossdly * 10000 + c.mode);
-        tb_reset();
-        rh_register(&host);
+        restart();
         board(12, 12);
         for (int x = 0; x < 12; x++)
             for (int y = 0; y < 12; y++)
@@ -180,6 +140,25 @@ TEST_F(WaveTest, RangeMarginDropsDotsNearTheEdge)
         EXPECT_EQ(ru_getlmat(c.x, 10, 0) >= RC_WAVE, c.visited);
         purgemat();
     }
+}
+
+// The anti-preferred grid cost, read from the stamps that dots leave on
+// cells just outside the range box (such dots are filed, then dropped):
+// with a preferred grid of 2, coordinates 2..3 modulo 4 pay once each.
+TEST_F(WaveTest, AntiPreferredGridCost)
+{
+    board(13, 16);              // guard 5: columns 6, rows 6..9 in the range box
+    rv_prefgrid = 2;
+    rv_aprefgrdly = 3;
+    ru_clrdotb();
+    addinidot(6, 8, 0, 0, -1);
+    addinidot(6, 6, 0, 0, -1);
+    EXPECT_EQ(wave(-1, 0, 0, 4096, 5), -1);
+    struct {
+        int x, y, cost;
+    } cases[] = {{5, 8, 0}, {7, 8, 3}, {5, 6, 3}, {7, 6, 6}};
+    for (auto &c : cases)
+        EXPECT_EQ(ru_getlmat(c.x, c.y, 0), c.cost + 3) << c.x << "," << c.y;
 }
 
 // Without vias a positive channel opens the upper side, a negative one the
@@ -239,8 +218,7 @@ TEST_F(WaveTest, ModeZeroIsBreadthFirst)
     int reached = 0, withvia = 0;
     for (int seed = 0; seed < seeds; seed++) {
         SCOPED_TRACE(seed);
-        tb_reset();
-        rh_register(&host);
+        restart();
         int w = 12 + (int)(rng() % 40), h = 12 + (int)(rng() % 40);
         board(w, h);
         onecellvia();
