@@ -231,6 +231,28 @@ TEST_F(RouteTest, RipUpWavePassesABlockingPath)
     (void)b;
 }
 
+// An SMD pin gets one via stub, which ends the wave at the first place a via
+// fits; a pin with a stub gets no second one.
+TEST_F(RouteTest, SmdViaStub)
+{
+    board(20, 20);
+    onecellvia();
+    int pin = tb_pin(pad(0), 8, 8, 1);
+    ASSERT_EQ(rk_frame([&] { return rk_routesmdvia(pin, 0, 0, 0); }), 1) << r_interr;
+    ASSERT_EQ(rv_lpathl.n, 1);
+    const rt_path *p = rv_lpathl[0];
+    EXPECT_EQ(p->con, -1);
+    EXPECT_EQ(p->srckind, IK_PIN);
+    EXPECT_EQ(p->srcid, pin);
+    EXPECT_EQ(p->dstkind, IK_STUB);
+    EXPECT_EQ(p->pts[0].code, PT_VIA);
+    EXPECT_EQ(rv_lvias, 1);
+    EXPECT_EQ(ru_smdviaexists(pin), 1);
+    EXPECT_EQ(rk_frame([&] { return rk_routesmdvia(pin, 0, 0, 0); }), 0);
+    // The stub went to the host: a via and a piece from it to the pin.
+    EXPECT_NE(host.log.find("stvia 1 -1 1"), std::string::npos);
+}
+
 // Evaluation: the wave may only follow the existing path of the net, here
 // a detour with a diagonal piece, instead of the straight way.
 TEST_F(RouteTest, EvaluationFollowsTheExistingPath)
