@@ -458,7 +458,7 @@ int r_pathpoint(double x, double y, int kind)
     return rk_frame([&] {
         rk_pathlevel(0);
         checkrange(kind, 0, 2);
-        rt_path_point *p = ru_mc_alclistelem(rv_pathpl, rv_pathpn, rv_pathpcap, 50);
+        rt_inpoint *p = ru_mc_alclistelem(rv_pathpl, rv_pathpn, rv_pathpcap, 50);
         p->x = x * coordintf + rv_plxoff;
         p->y = y * coordintf + rv_plyoff;
         p->kind = kind;

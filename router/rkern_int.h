@@ -347,7 +347,7 @@ struct rt_fixpath_rect {
     uint8_t layer, vertical;
     int next;
 };
-struct rt_path_point {                  // path point buffer
+struct rt_inpoint {                  // path point buffer
     double x, y;
     int gx, gy;
     int kind;
@@ -400,7 +400,7 @@ extern rt_plist<rt_fixed_path> rv_lfixp;
 extern rt_plist<rt_fixpath_rect> rv_lcsh;
 extern rt_plist<rt_exist_path> rv_expath;
 extern rt_plist<rt_exist_via> rv_exvia;
-extern rt_path_point *rv_pathpl;
+extern rt_inpoint *rv_pathpl;
 extern int rv_pathpn, rv_pathpcap;
 extern rt_pad_cell *rv_cursl;
 extern int rv_cursn, rv_curssize;
@@ -540,6 +540,153 @@ void rn_closeconnections(void);     // closing step of the connection level
 // Level check of the path input: existing paths and vias are taken at level
 // 8 without a level change.
 void rk_pathlevel(int fixed);
+
+// ---------------------------------------------------------------------------
+// Search dot queue
+
+extern int rv_dbrdcnt;              // dots in the queue
+extern int rv_stepcount;            // bucket chains consumed in this wave
+extern int rv_stpmodcnt;            // the same modulo 13
+void ru_clrdotb(void);
+rt_search_dot *ru_insdotb(int cost);
+rt_search_dot *ru_readdotb(void);
+void ru_unuseddotb(void);
+void clrrpblk(int blk);
+void ru_reldotb(void);              // releases every dot block
+int ru_dotblocks(void);             // dot blocks allocated so far
+
+// ---------------------------------------------------------------------------
+// Paths
+
+// One grid point of a routed path (list runs destination end first).
+#define PT_VIAMARK 126      // via being built: x = via list index
+#define PT_VIA 127          // via: x = pin index of the via
+#define PT_ATTACH 32        // + layer: attach point on fixed-path rectangle x
+#define PT_CENTRE 64        // + layer: pin centre (x pin), or via link x = -1 / -2
+struct rt_path_point {
+    int32_t x, y;
+    uint8_t code, flags;
+};
+// Trace point of a path's output list.
+struct rt_trace_point {
+    float x, y;
+    int pin;            // layer, or the pin of a via point
+    int flags;
+};
+
+#define PS_NEW 0x20         // created since the last commit
+#define PS_DELETED 0x40     // deleted, kept for restore
+#define PS_FREE 127         // free slot
+#define IK_PIN 0            // item kinds at path ends
+#define IK_PATH 1
+#define IK_LEVEL 2
+#define IK_FIXPATH 3
+#define IK_STUB 64          // destination of an SMD via stub
+#define IK_NONE 127
+struct rt_path {
+    rt_trace_point *tpts;
+    int tptn;
+    rt_path_point *pts;
+    int ptn;
+    float width;
+    int effort, con, net, tree, next, routedlevel, riplink, srcid, dstid;
+    uint8_t srckind, dstkind;
+    int16_t segguard, viaguard;
+    uint8_t state, ripstate, riplevel, fromgrid;
+};
+extern rt_plist<rt_path> rv_lpathl;
+extern int rv_lpathfree;
+
+// Current point list of the backtrace.
+extern rt_path_point *rv_curpl;
+extern int rv_curpn, rv_curpcap;
+extern int rv_diagmode;             // the routing call's mode word has bit 9
+
+// Run counters.
+extern int rv_lconn, rv_lroutes, rv_lmaxroutes, rv_lpins, rv_lvias, rv_highrol, rv_lswaps;
+extern int rv_stopflag, rv_saveflag, rv_redrawflag;
+
+inline int rk_pathlive(const rt_path *p)
+{
+    return p->state != PS_FREE && !(p->state & PS_DELETED);
+}
+
+// ---------------------------------------------------------------------------
+// Wave, backtrace and connection routing
+
+extern int rv_xdest, rv_ydest, rv_sdest, rv_firstrop, rv_pldest;
+extern int rv_xbusgdl, rv_ybusgdl;
+int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mode, int evalmode,
+               int guard, int limitwin, int swappin1, int swappin2);
+int spowplchk(int x, int y, int viadef);
+// The clearance box of a via definition placed at (x, y) lies inside the
+// matrices.
+inline int rk_viainside(const rt_via_def *vd, int x, int y)
+{
+    return x + vd->rmindx >= 0 && y + vd->rmindy >= 0 && x + vd->rmaxdx < rv_xsize &&
+           y + vd->rmaxdy < rv_ysize;
+}
+
+void addpoint(int x, int y, int code);
+void backtrace(int x, int y, int layer, int arr, int maxvias, int planedest);
+int getviadef(int x, int y, int lfrom, int lto, int smdonly);
+int testcenter(int x, int y, int layer, int *pin);
+void setvias(int net, int tree, int path);
+int storecurpath(int con, int net, int tree, int srckind, int srcid, int dstkind, int dstid,
+                 double width, int segguard, int viaguard, int effort, int routedlevel);
+void relpath(int path);
+// Segment callback: box, layer, vertical flag, runs toward smaller
+// coordinates (stored order).
+typedef void (*rk_segfn)(int x0, int y0, int x1, int y1, int layer, int vert, int down);
+typedef void (*rk_viafn)(int pin);
+int markpath(int path, rk_segfn seg, rk_viafn via);
+void lredraw(int x0, int y0, int x1, int y1, int layer, int vert, int down);
+void vredraw(int pin);
+void fpredraw(int rect);
+void ru_relpaths(void);             // releases the path list and the point list
+
+int rk_routecon(int con, int channel, int maxvias, int mode, int rolevel, int limitwin);
+int rk_routesmdvia(int pin, int channel, int mode, int limitwin);
+int rk_evalcon(int con, int maxvias, int mode, int type);
+// Evaluation drawing of existing paths and vias.
+int rk_exdatavail(int netnum);
+void plcexpaths(int netnum);
+void plcexvias(int netnum);
+void drawexpath(const rt_exist_path *e);
+void drawexstep(int x, int y, int sx, int sy, int layer);
+void setexppoint(int x, int y, int layer);
+int runrouter(int con, int channel, int maxvias, int mode, int rolevel, int evaltag, int type,
+              int limitwin);
+void addinidot(int x, int y, int layer, int pad, int ropath);
+int rk_identcon(int x, int y, int layer, int *id);
+int searchfixpath(int x, int y, int layer, int *fixpath, int *rect);
+void getidequcon(int kind, int id, int *net, int *tree);
+int rk_guarditem(int x, int y, int layer, int *ox, int *oy);
+void updatetree(int kinda, int ida, int kindb, int idb, int report);
+void recreatrees(void);
+void rk_setrtcnt(void);
+int ru_conexists(int con);
+int ru_smdviaexists(int pin);
+double conpwidth(int con, int type);
+double conmindist(int con);
+int getguardsize(double width, double dist);
+int rk_widthprior(int con);
+int rk_calcpinddly(int x, int y, int layer);
+int chksmdpin(int pin);
+int rk_layunrcompl(void);
+double rk_padwidth(int pin);
+
+// Guards and rip-up marks.
+void setremguard(int net, int mode);
+void pathguard(int path, int mode);
+void srpvguard(int pin);
+extern int rk_narrowmark;          // narrow paths met while marking get rip-up marks
+void rk_markfordel(int path, int mode);
+
+// Output of single paths and the stop poll.
+int ro_stopsavereq(void);
+void ro_ostat(int netorcode, int channelorphase, int vialimit, int riplevel);
+void ro_opath(int path, int mode);
 
 } // namespace router
 

@@ -38,7 +38,7 @@ rt_plist<rt_fixed_path> rv_lfixp;
 rt_plist<rt_fixpath_rect> rv_lcsh;
 rt_plist<rt_exist_path> rv_expath;
 rt_plist<rt_exist_via> rv_exvia;
-rt_path_point *rv_pathpl;
+rt_inpoint *rv_pathpl;
 int rv_pathpn, rv_pathpcap;
 rt_pad_cell *rv_cursl;
 int rv_cursn, rv_curssize;
@@ -219,6 +219,8 @@ void ru_freestmem(void)
     ru_mc_relptrl(rv_exvia);
     ru_mc_rellist(rv_pathpl, rv_pathpn, rv_pathpcap);
     rd_relbufs();
+    ru_relpaths();
+    ru_reldotb();
     ru_relstmem();
     ru_initstmlists();
 }
