@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/chainli.h"
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "cam/camaper.h"
@@ -26,6 +27,7 @@
 #include "cam/camset.h"
 #include "cam/camspool.h"
 #include "cam/tests/camfix.h"
+#include "layout/layfont.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 #include "layout/layscan.h"
@@ -292,9 +294,10 @@ TEST_F(Gerbv, Rs274dReadsWithAHeaderFromTheApertureListing)
 // ---- Raster comparison --------------------------------------------------------
 
 // The copper of one layer from the layout, in inches of the output: filled
-// polygons as they are, traces grown by half their width. Outlines, open
-// lines and text are drawn with the pen only; they are left out, and the
-// boundary band of the comparison absorbs what they add.
+// polygons as they are, traces grown by half their width, the strokes of
+// copper texts grown by half the pen. Outlines and open lines are drawn
+// with the pen only; they are left out, and the boundary band of the
+// comparison absorbs what they add.
 struct CopperRef {
     GEOSContextHandle_t h;
     double scale;       // inches per layout unit
@@ -332,6 +335,32 @@ int refpath(void *ctx, lay_path_rec *rec, lay_poly_point *pts, int layer, int, i
     c->parts.push_back(GEOSBuffer_r(c->h, l, rec->width * c->scale / 2, 16));
     GEOSGeom_destroy_r(c->h, l);
     return 0;
+}
+
+// The text strokes of the reference being built (the stroke callback of
+// the font has no context of its own).
+CopperRef *strokeref;
+long strokes;
+
+int refstroke(double x1, double y1, double x2, double y2)
+{
+    CopperRef *c = strokeref;
+    strokes++;
+    lay_poly_point p[2] = {{float(x1 * c->scale), float(y1 * c->scale), 0},
+                           {float(x2 * c->scale), float(y2 * c->scale), 0}};
+    GEOSGeometry *l = cg_line(c->h, p, 2);
+    c->parts.push_back(GEOSBuffer_r(c->h, l, pltpenwidth * c->scale / 2, 16));
+    GEOSGeom_destroy_r(c->h, l);
+    return 0;
+}
+
+int reftext(void *ctx, lay_text_rec *, double x, double y, double angle, int mirror, int layer,
+            double size, const char *text, int)
+{
+    if (!plotlayenable(layer))
+        return 0;
+    strokeref = static_cast<CopperRef *>(ctx);
+    return l_vecttext(x, y, angle, mirror, size, 0, pltmirrormode / 2, text, refstroke) ? -1 : 0;
 }
 
 // A bitmap of whole pixels: pixel (i, r) has its centre at
@@ -422,6 +451,16 @@ TEST_F(Gerbv, RenderedCopperAgreesWithTheLayoutsGeometry)
         {"bottom with arcs, optimised", 0, 1, 1},
     };
     const double dpi = 400, band = 1.5 / dpi;
+    // The standard font of the program directory, so copper texts are plotted.
+    struct FontGuard {
+        ~FontGuard()
+        {
+            li_initfont();
+            vs_progdir[0] = 0;
+        }
+    } fontguard;
+    snprintf(vs_progdir, sizeof vs_progdir, "%s/", KVB_BIN_DIR);
+    ASSERT_EQ(l_readfont("standard"), 0) << d_errstat;
     gbextmode = 1;
     gbunitmode = 0;
     gbmultifill = 1;
@@ -441,9 +480,14 @@ TEST_F(Gerbv, RenderedCopperAgreesWithTheLayoutsGeometry)
         cbs.ctx = &ref;
         cbs.poly = refpoly;
         cbs.path = refpath;
+        cbs.text = reftext;
         pltcurlayer = c.layer;
+        strokes = 0;
         for (lay_figure_node *n = figlist; n; n = n->next)
             ASSERT_EQ(li_scanflistc(n, -pltxorg, -pltyorg, 0, 0, 1, &cbs), 0);
+        if (c.layer == 1) {
+            EXPECT_GT(strokes, 20) << "the board's copper text";
+        }
         ASSERT_GT(ref.parts.size(), 10u);
         // Each part shrunk and grown by the band: inside a shrunk part the
         // pixel must be copper, outside every grown part it must be blank,
