@@ -239,4 +239,17 @@ void fwrerr(void)
     prterr(cf_msg("MSGASCWRERR"));
 }
 
+int cf_parse(const parser_tables *tables, int (*dispatch)(void *ctx, int action, int param),
+             void *ctx, const char *src, int isfile, void (*report)(void))
+{
+    s_settables(tables, nullptr);
+    s_setactcall(dispatch, ctx);
+    int r = isfile ? s_parsefile(src) : s_parsestring(src);
+    if (r != 0)
+        (report ? report : parseerr)();
+    s_closeall();
+    s_setactcall(nullptr, nullptr);
+    return r;
+}
+
 } // namespace compilers

@@ -25,6 +25,7 @@
 #include <stddef.h>
 
 #include "base/langload.h"
+#include "compiler/ulsyntax/ulsyntax.h"
 
 namespace compilers {
 
@@ -84,6 +85,14 @@ void parseerr(void);
 void dberr(void);
 void sizeerr(void);
 void fwrerr(void);
+
+// One parse of a program's source: the file (isfile) or the text read with
+// the program's tables, its action routines called through dispatch with
+// ctx. A failed parse prints its error line (report, or parseerr when null)
+// while the source still tells its line, then every input is closed. 0, or
+// -1 when the parse failed (errflag is the caller's to look at).
+int cf_parse(const parser_tables *tables, int (*dispatch)(void *ctx, int action, int param),
+             void *ctx, const char *src, int isfile, void (*report)(void));
 
 // Back to no program: an empty table, errflag and the error item cleared.
 void cf_reset(void);

@@ -394,13 +394,7 @@ int kp_read(kp_setup *st, const char *src, int isfile)
     kp_initsetup(st);
     s_reset();
     errflag = 0;
-    s_settables(&kprefstab, nullptr);
-    s_setactcall(kp_dispatch, st);
-    int r = isfile ? s_parsefile(src) : s_parsestring(src);
-    if (r != 0)
-        parseerr();
-    s_closeall();
-    s_setactcall(nullptr, nullptr);
+    int r = cf_parse(&kprefstab, kp_dispatch, st, src, isfile, nullptr);
     if (r != 0 || errflag)
         return -1;
     kp_setunspecdef(st);

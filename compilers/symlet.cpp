@@ -902,13 +902,7 @@ int sy_compile(const char *src, int isfile, const char *lib)
         dberr();
         return -1;
     }
-    s_settables(&symlettab, nullptr);
-    s_setactcall(sy_dispatch, &sy_cur);
-    int r = isfile ? s_parsefile(src) : s_parsestring(src);
-    if (r != 0)
-        parseerr();
-    s_closeall();
-    s_setactcall(nullptr, nullptr);
+    int r = cf_parse(&symlettab, sy_dispatch, &sy_cur, src, isfile, nullptr);
     freepart(&sy_cur);
     if (f_close(sy_lib) != 0 && r == 0) {
         s_linenumber = 0;

@@ -450,11 +450,7 @@ void printitems(tb_ctx *c, const tb_item *it)
         }
         const char *zero = it->zero ? "0" : "";
         char fmt[48];
-        int type = it->kind == 3 ? 0 : it->value == 7 || it->value == 14 ? 2
-                   : (it->value == 2 || (it->value >= 5 && it->value <= 6) || it->value == 9 ||
-                      it->value == 10 || it->value == 11 || it->value == 15 || it->value == 16)
-                       ? 1
-                       : 0;
+        int type = tb_valtype(it->value);
         if (type == 0) {
             const char *s = strvalue(c, it->value, it->text);
             if (!s)
@@ -657,6 +653,7 @@ int tb_writelist(const char *path, const char *job)
     memset(&c, 0, sizeof c);
     c.net = c.part = c.pin = -1;
     c.job = job;
+    s_linenumber = 0;
     c.f = fopen(path, "w");
     if (!c.f) {
         fwrerr();

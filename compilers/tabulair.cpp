@@ -154,13 +154,6 @@ int textitem(tb_build *b, const char *text)
     return 0;
 }
 
-// The type of a value: 0 string, 1 integer, 2 float.
-int valtype(int id)
-{
-    static const int types[18] = {0, 0, 1, 0, 0, 1, 1, 2, 0, 1, 1, 1, 0, 0, 2, 1, 1, 0};
-    return id >= 0 && id < 18 ? types[id] : 0;
-}
-
 // 1 when a loop of a range that value id needs encloses it.
 int valueset(const tb_build *b, int id)
 {
@@ -449,7 +442,7 @@ int p_cstoreattrl(tb_build *b, int)
 {
     tb_cmd *c = b->cur;
     c->lval = b->value;
-    c->vtype = valtype(b->value);
+    c->vtype = tb_valtype(b->value);
     snprintf(c->lattr, sizeof c->lattr, "%s", b->valattr);
     return 0;
 }
@@ -539,19 +532,19 @@ int tb_compile(const char *src, int isfile)
     tb_b.nblocks = 1;
     s_reset();
     errflag = 0;
-    s_settables(&tabulairtab, nullptr);
-    s_setactcall(tb_dispatch, &tb_b);
-    int r = isfile ? s_parsefile(src) : s_parsestring(src);
-    if (r != 0)
-        scripterr();
-    s_closeall();
-    s_setactcall(nullptr, nullptr);
+    int r = cf_parse(&tabulairtab, tb_dispatch, &tb_b, src, isfile, scripterr);
     return r != 0 || errflag ? -1 : 0;
 }
 
 } // namespace
 
 const cf_program tb_program = {"tabulmsg", tb_msgs, 4, TB_MAXFNAME};
+
+int tb_valtype(int id)
+{
+    static const int types[18] = {0, 0, 1, 0, 0, 1, 1, 2, 0, 1, 1, 1, 0, 0, 2, 1, 1, 0};
+    return id >= 0 && id < 18 ? types[id] : 0;
+}
 
 void tb_freescript(void)
 {
@@ -596,7 +589,6 @@ int tb_main(int argc, char **argv)
         return -1;
     }
     snprintf(list, sizeof list, "%s%s", project, tb_ext);
-    s_linenumber = 0;
     int r = tb_writelist(list, job);
     tb_reset();
     if (r != 0) {

@@ -125,6 +125,9 @@ extern int tb_instn;
 // The program's description for the frame.
 extern const cf_program tb_program;
 
+// The type of value id: 0 string, 1 integer, 2 float.
+int tb_valtype(int id);
+
 // Compiles the script file (or text) into the command tree; prints every
 // error. 0, or -1 after the error lines.
 int tb_compilefile(const char *path);

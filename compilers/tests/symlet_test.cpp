@@ -5,7 +5,6 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -14,6 +13,7 @@
 #include "base/memalloc.h"
 #include "base/tests/testdir.h"
 #include "compilers/symlet.h"
+#include "compilers/tests/progrun.h"
 #include "layout/loglib/loglutil.h"
 
 using namespace compilers;
@@ -223,33 +223,9 @@ TEST_F(Symlet, RoundTripThroughTheDump)
     }
 }
 
-struct ProgRun {
-    std::string out;
-    int status;
-};
-
 ProgRun run(const TestDir &dir, const std::string &args)
 {
-    std::string cmd = "cd '" + dir.path + "' && " SYMLET_PROGRAM " " + args + " 2>&1";
-    ProgRun r{"", -1};
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-// The output after the banner and the notice line.
-std::string tail(const std::string &out)
-{
-    size_t p = out.find("\n\n");
-    p = p == std::string::npos ? p : out.find("\n\n", p + 2);
-    return p == std::string::npos ? out : out.substr(p + 2);
+    return runprogram(dir.path, SYMLET_PROGRAM, args);
 }
 
 TEST(SymletProgram, ArgumentsSourceAndClosingTexts)
@@ -259,12 +235,12 @@ TEST(SymletProgram, ArgumentsSourceAndClosingTexts)
     EXPECT_EQ(r.out.substr(0, 41 * 3 + 1), "========================================\n"
                                           "ZANDROK LOGICAL LIBRARY MAINTENANCE V4.0\n"
                                           "========================================\n\n");
-    EXPECT_EQ(tail(r.out), "Aufruf: SYMLET symletfile libraryfile\n");
+    EXPECT_EQ(afterbanner(r.out), "Aufruf: SYMLET symletfile libraryfile\n");
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(tail(run(dir, "a lib.ddb").out), "Ein Dateiname enthaelt ungueltige Zeichen!\n");
-    EXPECT_EQ(tail(run(dir, std::string(37, 'a') + " lib").out), "Ein Dateiname ist zu lang!\n");
+    EXPECT_EQ(afterbanner(run(dir, "a lib.ddb").out), "Ein Dateiname enthaelt ungueltige Zeichen!\n");
+    EXPECT_EQ(afterbanner(run(dir, std::string(37, 'a') + " lib").out), "Ein Dateiname ist zu lang!\n");
     r = run(dir, "missing lib");
-    EXPECT_EQ(tail(r.out), "Zeile    0 : FEHLER : Eingabedatei nicht gefunden!\n"
+    EXPECT_EQ(afterbanner(r.out), "Zeile    0 : FEHLER : Eingabedatei nicht gefunden!\n"
                            "Abbruch ohne Veraenderung der Datenbank.\n");
     EXPECT_EQ(r.status, 255);
     FILE *f = fopen(dir.file("defs.def").c_str(), "w");
@@ -272,7 +248,7 @@ TEST(SymletProgram, ArgumentsSourceAndClosingTexts)
     fputs("symlet part Nand : 74ls00; end.", f);
     fclose(f);
     r = run(dir, "DEFS lib");
-    EXPECT_EQ(tail(r.out), "Es wurden keine Fehler festgestellt.\n");
+    EXPECT_EQ(afterbanner(r.out), "Es wurden keine Fehler festgestellt.\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(loadelem(dir.file("lib.ddb"), "nand"), "1 \"74ls00\" 6 0");
 }

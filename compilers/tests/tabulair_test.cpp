@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
-#include <sys/wait.h>
 
 #include <string>
 
 #include "base/fileacc.h"
 #include "base/tests/testdir.h"
 #include "compilers/tabulair.h"
+#include "compilers/tests/progrun.h"
 
 using namespace compilers;
 
@@ -235,32 +235,18 @@ TEST_F(Tabulair, NetlistForms)
     testing::internal::GetCapturedStdout();
 }
 
-struct ProgRun {
-    std::string out;
-    int status;
-};
+TEST_F(Tabulair, AWriteErrorIsReportedOnce)
+{
+    ASSERT_EQ(list("PRINT (\"x\");"), "x");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(tb_writelist("/dev/full", "board"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Zeile    0 : FEHLER : ASCII-Datei Schreibfehler!\n");
+}
 
 ProgRun run(const TestDir &dir, const std::string &args)
 {
-    std::string cmd = "cd '" + dir.path + "' && " TABULAIR_PROGRAM " " + args + " 2>&1";
-    ProgRun r{"", -1};
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-std::string tail(const std::string &out)
-{
-    size_t p = out.find("\n\n");
-    p = p == std::string::npos ? p : out.find("\n\n", p + 2);
-    return p == std::string::npos ? out : out.substr(p + 2);
+    return runprogram(dir.path, TABULAIR_PROGRAM, args);
 }
 
 TEST(TabulairProgram, RunsAScriptOnAJob)
@@ -270,14 +256,14 @@ TEST(TabulairProgram, RunsAScriptOnAJob)
     EXPECT_EQ(r.out.substr(0, 38 * 3 + 1), "=====================================\n"
                                           "USER PROGRAMMABLE LIST GENERATOR V4.0\n"
                                           "=====================================\n\n");
-    EXPECT_EQ(tail(r.out), "Aufruf: TABULAIR scriptfile projectfile jobname\n");
+    EXPECT_EQ(afterbanner(r.out), "Aufruf: TABULAIR scriptfile projectfile jobname\n");
     EXPECT_EQ(r.status, 255);
     ASSERT_EQ(writenet(dir.file("proj.ddb")), 0);
     r = run(dir, "nets proj board");
-    EXPECT_EQ(tail(r.out), "Zeile    0 : FEHLER : Listenbeschreibung nicht gefunden!\n"
+    EXPECT_EQ(afterbanner(r.out), "Zeile    0 : FEHLER : Listenbeschreibung nicht gefunden!\n"
                            "Abbruch ohne Ausgabe von Daten.\n");
     r = run(dir, "nets proj other");
-    EXPECT_EQ(tail(r.out), "Zeile    0 : FEHLER : Allgemeiner Datenbankfehler!\n"
+    EXPECT_EQ(afterbanner(r.out), "Zeile    0 : FEHLER : Allgemeiner Datenbankfehler!\n"
                            "Abbruch ohne Ausgabe von Daten.\n");
     FILE *f = fopen(dir.file("nets.usf").c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -286,7 +272,7 @@ TEST(TabulairProgram, RunsAScriptOnAJob)
           f);
     fclose(f);
     r = run(dir, "Nets PROJ Board");
-    EXPECT_EQ(tail(r.out), "Es wurden keine Fehler festgestellt.\n");
+    EXPECT_EQ(afterbanner(r.out), "Es wurden keine Fehler festgestellt.\n");
     EXPECT_EQ(r.status, 0);
     f = fopen(dir.file("proj.net").c_str(), "r");
     ASSERT_NE(f, nullptr);
