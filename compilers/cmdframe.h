@@ -94,6 +94,20 @@ void fwrerr(void);
 int cf_parse(const parser_tables *tables, int (*dispatch)(void *ctx, int action, int param),
              void *ctx, const char *src, int isfile, void (*report)(void));
 
+// The call of action routine number `action` (from 1) of a program's
+// routine table with its context, for cf_parse's dispatch: a number the
+// table lacks fails the parse as corrupt tables (S_ERROTHER).
+template <typename Ctx, int N>
+int cf_dispatch(int (*const (&routines)[N])(Ctx *ctx, int param), void *ctx, int action,
+                int param)
+{
+    if (action < 1 || action > N) {
+        s_errstat = S_ERROTHER;
+        return -1;
+    }
+    return routines[action - 1](static_cast<Ctx *>(ctx), param);
+}
+
 // Back to no program: an empty table, errflag and the error item cleared.
 void cf_reset(void);
 

@@ -381,11 +381,7 @@ const kp_routine kp_routines[] = {KPREFSTAB_ROUTINES(KP_ENTRY)};
 
 int kp_dispatch(void *ctx, int action, int param)
 {
-    if (action < 1 || action > KPREFSTAB_NACTIONS) {
-        s_errstat = S_ERROTHER;
-        return -1;
-    }
-    return kp_routines[action - 1](static_cast<kp_setup *>(ctx), param);
+    return cf_dispatch(kp_routines, ctx, action, param);
 }
 
 // Parses the file (isfile) or the text into st; see kp_readfile.

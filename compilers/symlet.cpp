@@ -884,11 +884,7 @@ const sy_routine sy_routines[] = {SYMLETTAB_ROUTINES(SY_ENTRY)};
 
 int sy_dispatch(void *ctx, int action, int param)
 {
-    if (action < 1 || action > SYMLETTAB_NACTIONS) {
-        s_errstat = S_ERROTHER;
-        return -1;
-    }
-    return sy_routines[action - 1](static_cast<sy_part *>(ctx), param);
+    return cf_dispatch(sy_routines, ctx, action, param);
 }
 
 int sy_compile(const char *src, int isfile, const char *lib)

@@ -504,9 +504,7 @@ const tb_routine tb_routines[] = {TABULAIRTAB_ROUTINES(TB_ENTRY)};
 
 int tb_dispatch(void *ctx, int action, int param)
 {
-    if (action < 1 || action > TABULAIRTAB_NACTIONS)
-        return fail(S_ERROTHER);
-    return tb_routines[action - 1](static_cast<tb_build *>(ctx), param);
+    return cf_dispatch(tb_routines, ctx, action, param);
 }
 
 // The error line of a failed parse: the compile errors with the current
