@@ -240,7 +240,7 @@ void dberr(void)
 }
 
 int cf_parse(const parser_tables *tables, int (*dispatch)(void *ctx, int action, int param),
-             void *ctx, const char *src, int isfile)
+             void *ctx, const char *src, int isfile, void (*report)(void))
 {
     s_reset();
     errflag = 0;
@@ -248,7 +248,7 @@ int cf_parse(const parser_tables *tables, int (*dispatch)(void *ctx, int action,
     s_setactcall(dispatch, ctx);
     int r = isfile ? s_parsefile(src) : s_parsestring(src);
     if (r != 0)
-        parseerr();
+        (report ? report : parseerr)();
     s_closeall();
     s_setactcall(nullptr, nullptr);
     return r != 0 || errflag ? -1 : 0;

@@ -94,11 +94,12 @@ void fwrerr(void);
 
 // One read of a definition source: installs the program's tables and its
 // action dispatch (called with ctx), clears errflag, parses the file at src
-// (isfile) or the text src, prints the parser's error line when the parse
-// fails and closes every input. 0, or -1 when the parse failed or an error
-// was reported.
+// (isfile) or the text src, prints the error line of a failed parse (with
+// report, or parseerr when null) while the source still tells its line, and
+// closes every input. 0, or -1 when the parse failed or an error was
+// reported.
 int cf_parse(const parser_tables *tables, int (*dispatch)(void *ctx, int action, int param),
-             void *ctx, const char *src, int isfile);
+             void *ctx, const char *src, int isfile, void (*report)(void) = nullptr);
 
 // Action dispatch of a program whose routines take its own context: calls
 // routine action - 1 of the table with ctx and param. An action number the
