@@ -178,6 +178,11 @@ const ns_rule *ns_rulebyid(const ns_state *st, int id);
 const ns_subject *ns_subjbyid(const ns_state *st, int id);
 const ns_var *ns_varbyid(const ns_state *st, int id);
 
+// Names of opcodes and value types as the listing prints them; "?" for an
+// unknown one.
+const char *ns_opname(int op);
+const char *ns_typename(int type);
+
 // The rule compiler's own name check: the first blank-separated word, lower
 // case; empty when any character is a control character, '.', '?', '*' or
 // '$'.

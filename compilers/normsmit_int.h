@@ -44,11 +44,6 @@ int ns_memerr(void);
 // The parser's action dispatch, context an ns_state.
 int ns_dispatch(void *ctx, int action, int param);
 
-// Names of opcodes and value types as the listing prints them; "?" for an
-// unknown one.
-const char *ns_opname(int op);
-const char *ns_typename(int type);
-
 } // namespace compilers
 
 #endif
