@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/fileacc.h"
-#include "base/tests/testdir.h"
+#include "compilers/tests/progdir.h"
 
 namespace {
 
@@ -20,53 +20,20 @@ const char banner[] = "=========================\n"
                       "=========================\n"
                       "\n";
 
-struct ProgRun {
-    std::string out;
-    int status;
-};
-
 // A program directory holding (a link to) kprefs.
-struct ProgDir : TestDir {
-    ProgDir()
-    {
-        if (symlink(KPREFS_PROGRAM, file("kprefs").c_str()) != 0)
-            abort();
-    }
-    void write(const char *name, const std::string &text) const
-    {
-        FILE *f = fopen(file(name).c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        fputs(text.c_str(), f);
-        fclose(f);
-    }
-    // Runs "./kprefs args" in the directory.
-    ProgRun run(const std::string &args) const
-    {
-        std::string cmd = "cd '" + path + "' && ./kprefs " + args + " 2>&1";
-        FILE *p = popen(cmd.c_str(), "r");
-        ProgRun r{"", -1};
-        if (!p)
-            return r;
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            r.out.append(buf, n);
-        int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return r;
-    }
+struct KprefsDir : ProgDir {
+    KprefsDir() : ProgDir(KPREFS_PROGRAM, "kprefs") {}
 };
 
 // The output after the banner and the notice line.
 std::string tail(const std::string &out)
 {
-    size_t at = out.find("\n\n", sizeof banner - 1);
-    return at == std::string::npos ? out : out.substr(at + 2);
+    return progtail(out, sizeof banner - 1);
 }
 
 TEST(KprefsProgram, ArgumentsAndNames)
 {
-    ProgDir d;
+    KprefsDir d;
     d.write("mein.def", "SETUP END.");
     const std::string name196(196, 'a'), name197(197, 'a');
     const struct {
@@ -97,7 +64,7 @@ TEST(KprefsProgram, ArgumentsAndNames)
 
 TEST(KprefsProgram, ErrorLinesCarryTheSourceLine)
 {
-    ProgDir d;
+    KprefsDir d;
     std::string src = "SETUP\n";
     for (int i = 2; i < 12; i++)
         src += "\n";
@@ -113,7 +80,7 @@ TEST(KprefsProgram, ErrorLinesCarryTheSourceLine)
 
 TEST(KprefsProgram, WriteFailureIsReported)
 {
-    ProgDir d;
+    KprefsDir d;
     d.write("s.def", "SETUP END.");
     ASSERT_EQ(mkdir(d.file("kprefs.dat").c_str(), 0755), 0);
     ProgRun r = d.run("s");
@@ -139,7 +106,7 @@ void storemsgs(const std::string &path, const char *key, const char *text, int c
 
 TEST(KprefsProgram, MessagesComeFromTheProgramDirectory)
 {
-    ProgDir d;
+    KprefsDir d;
     storemsgs(d.file("language.dat"), "MSGBADCALL", "Usage: KPREFS setupfile\\n");
     ProgRun r = d.run("");
     EXPECT_EQ(tail(r.out), "Usage: KPREFS setupfile\n");
