@@ -6,11 +6,13 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "base/fileacc.h"
+#include "base/memalloc.h"
 #include "base/tests/testdir.h"
 #include "compilers/tests/rulecomp.h"
 #include "layout/tests/ruleprog.h"
@@ -296,6 +298,41 @@ TEST_F(RuleCompiler, NumbersAndNames)
     RuleCompiled r = rc_compile(inrule("int " + id40 + ";\nfor (t(?" + id40 + ")) " + id40 +
                                        " := " + id40 + ";"));
     EXPECT_EQ(r.rc, 0) << r.out;
+}
+
+// Memory running out anywhere in a compile or a write stops it with a
+// message or a status, and leaves nothing behind.
+TEST_F(RuleCompiler, MemoryExhaustionStopsCleanly)
+{
+    const std::string src = inrule("int i, j; double d; string n; const k = 7 / 2;\n"
+                                   "w := (\"a\", 1, 0.5), (\"b\", 2, 1.5);\n"
+                                   "for (w(?n, ?i, ?d) and not(w(n, i + 1, d))) {\n"
+                                   "  a := (n, i * k - d, min(i, d, 3));\n"
+                                   "  for (w(n, ?j, 1.5) and true(j > i)) b := j - (i + 1);\n"
+                                   "}");
+    TestDir dir;
+    std::string path = dir.file("krules.dat");
+    int compiled = 0, written = 0;
+    for (long n = 0; n < 2000 && !(compiled && written); n++) {
+        SCOPED_TRACE(n);
+        m_setfaillimit(n);
+        RuleCompiled r = rc_compile(src);
+        m_setfaillimit(-1);
+        if (r.rc != 0) {
+            EXPECT_NE(r.out, "");
+            rc_reset();
+            continue;
+        }
+        compiled = 1;
+        m_setfaillimit(n);
+        int w = ns_writerules(&ns_cur, path.c_str());
+        m_setfaillimit(-1);
+        if (w == 0)
+            written = 1;
+        unlink(path.c_str());
+        rc_reset();
+    }
+    EXPECT_TRUE(compiled && written);
 }
 
 TEST_F(RuleCompiler, SyntaxErrorsStopTheParse)
