@@ -14,6 +14,7 @@
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "base/tests/testdir.h"
+#include "compilers/tests/elemvals.h"
 #include "compilers/tests/rulecomp.h"
 #include "layout/tests/ruleprog.h"
 
@@ -356,42 +357,6 @@ TEST_F(RuleCompiler, SyntaxErrorsStopTheParse)
     }
 }
 
-// The values of an element as text: ints as numbers, reals with "f",
-// strings quoted.
-std::vector<std::string> loadelem(const std::string &file, const char *name)
-{
-    std::vector<std::string> v;
-    ddb_handle h = f_open(file.c_str(), 0);
-    if (h < 0)
-        return {"no file"};
-    if (f_search(h, NS_RULECLASS, name) != 0) {
-        f_close(h);
-        return {"no element"};
-    }
-    for (;;) {
-        int t = f_gettype(h);
-        if (t == F_TYPEINT) {
-            int x;
-            f_loadint(h, &x);
-            v.push_back(std::to_string(x));
-        } else if (t == F_TYPEREAL) {
-            double x;
-            f_loaddbl(h, &x);
-            char b[32];
-            snprintf(b, sizeof b, "%gf", x);
-            v.push_back(b);
-        } else if (t == F_TYPESTR) {
-            char s[256];
-            f_loadstr(h, s, 255);
-            v.push_back(std::string("'") + s + "'");
-        } else {
-            break;
-        }
-    }
-    f_end(h);
-    f_close(h);
-    return v;
-}
 
 std::string joined(const std::vector<std::string> &v)
 {
@@ -421,15 +386,15 @@ TEST_F(RuleCompiler, RuleElementsHoldSubjectsVariablesAndCode)
     RuleCompiled r = rc_compile(src);
     ASSERT_EQ(r.rc, 0) << r.out;
     ASSERT_EQ(ns_writerules(&ns_cur, path.c_str()), 0);
-    const char *svars = "1 's' 2 'x' 0 0 2 'd' 1 1 2 'y' 4 0 2 'z' 5 0";
-    EXPECT_EQ(joined(loadelem(path, "a")), std::string("12 ") + svars +
-                                               " 3 'p' 4 21 2.5f 5"
-                                               " 1 't' 2 'n' 3 2 3 'q' 4 22 'y' 5 0");
-    EXPECT_EQ(joined(loadelem(path, "b")), std::string("12 ") + svars +
-                                               " 3 'r' 4 20 1 5"
-                                               " 1 't' 2 'n' 3 2 3 'q' 4 22 'z' 5 0");
-    EXPECT_EQ(joined(loadelem(path, "e")), "12 0");
-    EXPECT_EQ(joined(loadelem(path, "alt")), "12 0");
+    const char *svars = "1 \"s\" 2 \"x\" 0 0 2 \"d\" 1 1 2 \"y\" 4 0 2 \"z\" 5 0";
+    EXPECT_EQ(joined(elemvals(path, NS_RULECLASS, "a")), std::string("12 ") + svars +
+                                               " 3 \"p\" 4 21 2.5f 5"
+                                               " 1 \"t\" 2 \"n\" 3 2 3 \"q\" 4 22 \"y\" 5 0");
+    EXPECT_EQ(joined(elemvals(path, NS_RULECLASS, "b")), std::string("12 ") + svars +
+                                               " 3 \"r\" 4 20 1 5"
+                                               " 1 \"t\" 2 \"n\" 3 2 3 \"q\" 4 22 \"z\" 5 0");
+    EXPECT_EQ(joined(elemvals(path, NS_RULECLASS, "e")), "12 0");
+    EXPECT_EQ(joined(elemvals(path, NS_RULECLASS, "alt")), "12 0");
 }
 
 TEST_F(RuleCompiler, ListingShowsVariablesAndCode)
