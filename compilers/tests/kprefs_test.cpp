@@ -13,40 +13,17 @@
 #include "base/fileacc.h"
 #include "base/tests/testdir.h"
 #include "compilers/kprefs.h"
+#include "compilers/tests/elemvals.h"
 #include "layout/laysetup.h"
 
 using namespace compilers;
 
 namespace {
 
-// The values of an element as text: integers as numbers, strings quoted.
+// The values of a setup element as text.
 std::vector<std::string> loadelem(const std::string &file, const char *name)
 {
-    std::vector<std::string> v;
-    ddb_handle h = f_open(file.c_str(), 0);
-    if (h < 0)
-        return {"no file"};
-    if (f_search(h, KP_SETUPCLASS, name) != 0) {
-        f_close(h);
-        return {"no element"};
-    }
-    for (;;) {
-        int t = f_gettype(h);
-        if (t == F_TYPEINT) {
-            int x;
-            f_loadint(h, &x);
-            v.push_back(std::to_string(x));
-        } else if (t == F_TYPESTR) {
-            char s[256];
-            f_loadstr(h, s, 255);
-            v.push_back(std::string("\"") + s + "\"");
-        } else {
-            break;
-        }
-    }
-    f_end(h);
-    f_close(h);
-    return v;
+    return elemvals(file, KP_SETUPCLASS, name);
 }
 
 std::vector<std::string> words(const char *text)

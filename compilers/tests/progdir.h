@@ -1,5 +1,6 @@
-// A scratch program directory holding a link to one command-line program,
-// and runs of that program in it as a user types them.
+// Test helpers for the command-line programs as a user runs them: a scratch
+// program directory holding a link to the program, files written into it,
+// and runs whose output and exit status are kept.
 #ifndef COMPILERS_TESTS_PROGDIR_H
 #define COMPILERS_TESTS_PROGDIR_H
 
@@ -14,19 +15,16 @@
 #include <vector>
 
 #include "base/tests/testdir.h"
+#include "compilers/tests/progrun.h"
 
-struct ProgRun {
-    std::string out;
-    int status;
-};
 
+// A program directory holding (a link to) the program at `program` under
+// the name `name`.
 struct ProgDir : TestDir {
     std::string name;
-
-    // Links the program at path into the directory under name.
-    ProgDir(const char *path, const char *progname) : name(progname)
+    ProgDir(const char *program, const char *progname) : name(progname)
     {
-        if (symlink(path, file(progname).c_str()) != 0)
+        if (symlink(program, file(progname).c_str()) != 0)
             abort();
     }
     void write(const char *fname, const std::string &text) const
@@ -36,27 +34,17 @@ struct ProgDir : TestDir {
         fputs(text.c_str(), f);
         fclose(f);
     }
-    // Runs "./<name> args" in the directory, standard error joined to the
-    // output.
-    ProgRun run(const std::string &args) const
+    // Runs "cd dir && prefix/name args" (prefix "." by default: the
+    // program directory is the current one).
+    ProgRun run(const std::string &args, const std::string &dir = "",
+                const std::string &prefix = ".") const
     {
-        std::string cmd = "cd '" + path + "' && ./" + name + " " + args + " 2>&1";
-        FILE *p = popen(cmd.c_str(), "r");
-        ProgRun r{"", -1};
-        if (!p)
-            return r;
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            r.out.append(buf, n);
-        int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return r;
+        return runprogram(dir.empty() ? path : dir, (prefix + "/" + name).c_str(), args);
     }
 };
 
-// The output after a banner of bannerlen bytes and the notice line that
-// follows it.
+// The output after a banner of bannerlen characters and the notice line
+// that follows it.
 inline std::string progtail(const std::string &out, size_t bannerlen)
 {
     size_t at = out.find("\n\n", bannerlen);
