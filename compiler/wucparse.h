@@ -32,6 +32,7 @@
 #define COMPILER_WUCPARSE_H
 
 #include "compiler/ulsyntax/ulsyntax.h"
+#include "compiler/wucalu.h"
 #include "compiler/wucsym.h"
 #include "compiler/wuctab.h"
 
@@ -97,11 +98,6 @@ int wuc_gtypedef(const char *name);
 int wuc_ltypedef(const char *name);
 int wuc_structdef(const char *name);
 int wuc_memberdef(const char *name);
-
-// Expression stack of curpp: push a copy, read the top, pop and free.
-int wuc_exstkpush(const expr_operand *op);
-int wuc_exstkget1(expr_operand **top);
-void wuc_exstkpop();
 
 // The program end: the call of "main" and hlt, or nop for a library.
 int maincall();
