@@ -101,6 +101,9 @@ int wuc_memberdef(const char *name);
 
 // The program end: the call of "main" and hlt, or nop for a library.
 int maincall();
+// Pushes the empty value of a result type (int 0, double 0.0, char 1, the
+// empty string, index -1; int 0 for any other).
+int wuc_pushempty(int type);
 
 // Code dump: every cell of the job from the first own cell as one line
 // "address  opcode operand" (operand by its kind: int, char, constant text,

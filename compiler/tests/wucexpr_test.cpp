@@ -1,5 +1,6 @@
 // Expressions through whole sources: one table of source to the code cells
-// it compiles to, the constant it folds to, or the first message it reports.
+// it compiles to, the constant it folds to, or the first message it reports
+// (the row format is GoldenCase).
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -12,96 +13,14 @@
 
 namespace {
 
-// A row gives cells (the code as "opcode operand; ..." without addresses),
-// or folded (the value of macro N, written t:value with t one of i d c s),
-// or both empty for a source that only reports. msg and line name its first
-// message: an error when the source fails, a warning when it compiles; 0
-// means no message at all. optim compiles with optimisation.
-struct ExprCase {
-    const char *src;
-    const char *cells;
-    const char *folded;
-    int msg, line;
-    int optim;
-};
-
 class WucExpr : public WucJob {
-protected:
-    // The dump without addresses, one instruction per "; "-separated item.
-    std::string cells()
-    {
-        std::string d = dump(), out;
-        size_t p = 0;
-        while (p < d.size()) {
-            size_t e = d.find('\n', p);
-            std::string line = d.substr(p + 6, e - p - 6);
-            out += out.empty() ? line : "; " + line;
-            p = e + 1;
-        }
-        return out;
-    }
-    std::string macro(const char *name)
-    {
-        int i = wuc_findmacro(name, nullptr);
-        if (i < 0)
-            return "none";
-        const expr_operand &v = pp->macrol[i]->val;
-        char b[2100];
-        switch (v.kind) {
-        case WUC_KINT:
-            snprintf(b, sizeof b, "i:%d", v.ival);
-            break;
-        case WUC_KDBL:
-            snprintf(b, sizeof b, "d:%.17g", v.dval);
-            break;
-        case WUC_KCHR:
-            snprintf(b, sizeof b, "c:%d", v.cval);
-            break;
-        case WUC_KSTR:
-            snprintf(b, sizeof b, "s:%s", v.sval ? v.sval : "");
-            break;
-        default:
-            snprintf(b, sizeof b, "kind %d", v.kind);
-            break;
-        }
-        return b;
-    }
-    void run(const ExprCase &c)
-    {
-        SCOPED_TRACE(c.src);
-        fresh();
-        wuc_parseinit();
-        wuclogfile = log;
-        warnlevel = 4;
-        std::string src = c.folded ? std::string("#define N ") + c.src + "\n" : c.src;
-        wuc_deljob(pp);
-        pp = wuc_newprog(2, "t.ul");
-        ASSERT_NE(pp, nullptr);
-        optimlevel = c.optim;
-        status = wuc_progtext(pp, src.c_str());
-        if (c.msg == 0) {
-            EXPECT_EQ(status, 0);
-            EXPECT_EQ(logged(), "");
-        } else {
-            const char *level = status == 0 ? "WARNUNG " : "FEHLER  ";
-            EXPECT_EQ(firstline().rfind(expect(level, c.msg, c.line), 0), 0u) << logged();
-        }
-        if (c.cells) {
-            EXPECT_EQ(cells(), c.cells);
-        }
-        if (c.folded) {
-            EXPECT_EQ(macro("N"), c.folded);
-            EXPECT_EQ(cells(), "hlt");
-        }
-        EXPECT_EQ(pp->exprn, 0);
-    }
 };
 
 } // namespace
 
 TEST_F(WucExpr, GoldenTable)
 {
-    const ExprCase cases[] = {
+    const GoldenCase cases[] = {
         // Literals.
         {"010", nullptr, "i:8", 0, 0, 0},
         {"0x1F", nullptr, "i:31", 0, 0, 0},

@@ -11,9 +11,24 @@
 #include "base/memalloc.h"
 #include "compiler/ulsyntax/ulsyntax.h"
 #include "compiler/wucmsg.h"
+#include "compiler/wucalu.h"
+#include "compiler/wuccode.h"
 #include "compiler/wucparse.h"
 
 using namespace compiler;
+
+// A row gives cells (the code as "opcode operand; ..." without addresses),
+// or folded (the value of macro N, written t:value with t one of i d c s),
+// or both empty for a source that only reports. msg and line name its first
+// message: an error when the source fails, a warning when it compiles; 0
+// means no message at all. optim compiles with optimisation.
+struct GoldenCase {
+    const char *src;
+    const char *cells;
+    const char *folded;
+    int msg, line;
+    int optim;
+};
 
 class WucJob : public ::testing::Test {
 protected:
@@ -83,6 +98,74 @@ protected:
         std::string s = t ? t : "";
         m_free(t);
         return s;
+    }
+    // The dump without addresses, one instruction per "; "-separated item.
+    std::string cells()
+    {
+        std::string d = dump(), out;
+        size_t p = 0;
+        while (p < d.size()) {
+            size_t e = d.find('\n', p);
+            std::string line = d.substr(p + 6, e - p - 6);
+            out += out.empty() ? line : "; " + line;
+            p = e + 1;
+        }
+        return out;
+    }
+    std::string macro(const char *name)
+    {
+        int i = wuc_findmacro(name, nullptr);
+        if (i < 0)
+            return "none";
+        const expr_operand &v = pp->macrol[i]->val;
+        char b[2100];
+        switch (v.kind) {
+        case WUC_KINT:
+            snprintf(b, sizeof b, "i:%d", v.ival);
+            break;
+        case WUC_KDBL:
+            snprintf(b, sizeof b, "d:%.17g", v.dval);
+            break;
+        case WUC_KCHR:
+            snprintf(b, sizeof b, "c:%d", v.cval);
+            break;
+        case WUC_KSTR:
+            snprintf(b, sizeof b, "s:%s", v.sval ? v.sval : "");
+            break;
+        default:
+            snprintf(b, sizeof b, "kind %d", v.kind);
+            break;
+        }
+        return b;
+    }
+    void run(const GoldenCase &c)
+    {
+        SCOPED_TRACE(c.src);
+        fresh();
+        wuc_parseinit();
+        wuclogfile = log;
+        warnlevel = 4;
+        std::string src = c.folded ? std::string("#define N ") + c.src + "\n" : c.src;
+        wuc_deljob(pp);
+        pp = wuc_newprog(2, "t.ul");
+        ASSERT_NE(pp, nullptr);
+        optimlevel = c.optim;
+        status = wuc_progtext(pp, src.c_str());
+        if (c.msg == 0) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(logged(), "");
+        } else {
+            const char *level = status == 0 ? "WARNUNG " : "FEHLER  ";
+            EXPECT_EQ(firstline().rfind(expect(level, c.msg, c.line), 0), 0u) << logged();
+        }
+        if (c.cells) {
+            EXPECT_EQ(cells(), c.cells);
+        }
+        if (c.folded) {
+            EXPECT_EQ(macro("N"), c.folded);
+            EXPECT_EQ(cells(), "hlt");
+        }
+        EXPECT_EQ(pp->exprn, 0);
     }
 };
 
