@@ -1,9 +1,13 @@
 // Function calls: the stack of calls whose arguments are being read, the
-// argument ends and the call itself.
+// argument ends with their checks, the call, and the copy back of
+// by-reference arguments.
 //
-// Pending: the checks of arguments against their parameters and the copy
-// back of by-reference arguments are not built yet; a call passes its
-// arguments by value, calls the function and leaves its result.
+// Machine stack of a call: the arguments are pushed in source order and
+// reversed, so that the first lies on top; the call leaves one value above
+// them (the result, or a spent value of a void function).
+//
+// Pending: an argument that is an array element or a structure member is
+// not copied back yet (its index values are gone after the call).
 #include <string.h>
 
 #include "base/memalloc.h"
@@ -58,32 +62,203 @@ int p_funcinit(int)
     return p_exprlevel(1);
 }
 
-// An argument end: its value is loaded and counted; the operand stays on
-// the expression stack until the call.
-static int wuc_argend()
+// The name of the innermost call's function, for messages.
+static const char *wuc_fctname(const wuc_fctctl &f)
+{
+    if (f.number < 0)
+        return "";
+    return f.sys ? ul_fcttab[f.number].name : curpp->ufctl[f.number]->name;
+}
+
+// Loads the argument on top of the expression stack; its operand stays as
+// it was named (for the copy back), only marked as loaded.
+static int wuc_loadarg(expr_operand *op)
+{
+    expr_operand v;
+    wuc_clearvalue(&v, WUC_KSTACK);
+    if (wuc_copyvalue(op, &v) < 0)
+        return -1;
+    int r = wuc_deref1(&v, 1);
+    wuc_freevalue(&v);
+    return r;
+}
+
+// Whether an argument is a variable that can take a value back.
+static int wuc_refarg(const expr_operand *op)
+{
+    return op->kind >= WUC_KGVAR && op->kind <= WUC_KPAR;
+}
+
+// An operand standing for a parameter (or a function result) of a type.
+static expr_operand wuc_typeop(int type, int idxnum, int dim)
+{
+    expr_operand t;
+    wuc_clearvalue(&t, WUC_KSTACK);
+    t.type = static_cast<unsigned char>(type);
+    t.ival = idxnum;
+    t.dim = dim;
+    return t;
+}
+
+int funcpars()
 {
     expr_operand *op;
     if (wuc_exstkget1(&op) < 0)
         return -1;
     wuc_fctctl &f = fctl[fctn - 1];
-    if (f.number < 0 && !f.sys) {
-        wuc_exstkpop();
-        return 0;
-    }
-    if (wuc_deref1(op, 1) < 0)
+    if (wuc_loadarg(op) < 0)
         return -1;
-    f.argn++;
+    int k = f.argn++;
+    const ul_fctrow &row = ul_fcttab[f.number];
+    if (k >= row.parcount)
+        return 0;
+    const ul_fctpar &par = row.pars[k];
+    const char *name = row.name;
+    if (op->type != WUC_TFCT) {
+        if (par.type != UL_TVOID) {
+            expr_operand t = wuc_typeop(par.type, par.type == UL_TIDX ? par.rngidx : -1, 0);
+            wuc_chkassign(&t, op, ERRFCTPARTYP, name);
+            if (castassign(&t, op) < 0)
+                return -1;
+            if (passnum == 2 && par.type != UL_TIDX && par.rngidx != 0 &&
+                wuc_chkparrange(op, par.type, par.rngidx, &par.range) < 0)
+                wuc_prterr(ERRFCTPARRNG, wuc_linenumber, name);
+        }
+    } else if (op->number >= 0 && op->number < curpp->ufctn && par.type != UL_TVOID &&
+               par.mode != UL_PASSFCT) {
+        const wuc_ufct *u = curpp->ufctl[op->number];
+        expr_operand t = wuc_typeop(par.type, -1, 0), s = wuc_typeop(u->type, u->idxnum, u->dim);
+        wuc_chkassign(&t, &s, ERRFCTPARTYP, name);
+    }
+    if (passnum == 2 && par.mode == UL_PASSREF && !wuc_refarg(op))
+        wuc_prtwrn(2, WRNFCTPARCON, 2, wuc_linenumber, name);
     return 0;
-}
-
-int funcpars()
-{
-    return wuc_argend();
 }
 
 int funcparu()
 {
-    return wuc_argend();
+    expr_operand *op;
+    if (wuc_exstkget1(&op) < 0)
+        return -1;
+    wuc_fctctl &f = fctl[fctn - 1];
+    if (f.number < 0) {
+        wuc_exstkpop();
+        return 0;
+    }
+    if (wuc_loadarg(op) < 0)
+        return -1;
+    const wuc_ufct *u = curpp->ufctl[f.number];
+    int k = f.argn++;
+    if (k >= u->parn)
+        return 0;
+    const wuc_ufct_par *par = u->parl[k];
+    expr_operand t = wuc_typeop(par->type, par->idxnum, par->dim);
+    wuc_chkassign(&t, op, ERRFCTPARTYP, wuc_fctname(f));
+    if (castassign(&t, op) < 0)
+        return -1;
+    if (passnum == 2 && par->modified && !wuc_refarg(op))
+        wuc_prtwrn(2, WRNFCTPARCON, 2, wuc_linenumber, wuc_fctname(f));
+    return 0;
+}
+
+// Stores the value on top of the stack back into the argument's variable,
+// converted to the argument's type.
+static int refparam(const expr_operand *arg, int partype)
+{
+    int at = wuc_ntype(arg);
+    if (partype != at && !(partype == UL_TVOID && wuc_ndim(arg) > 0) &&
+        wuc_cmdstore2(UL_CAST, at) < 0)
+        return -1;
+    expr_operand a = *arg;
+    a.sval = nullptr;
+    return wuc_ref1(&a);
+}
+
+// The arguments after the call, from the last to the first (the top operand
+// each time): those to be copied back are stored, the others removed; the
+// result (or the spent value of a void function) is left alone and then
+// moved to the top, or removed for a void function. `removed` values lie
+// above the arguments (missing arguments supplied as empty values); copy(k)
+// tells whether argument k goes back and with which parameter type.
+template <typename F>
+static int wuc_copyback(int argn, int removed, int hasresult, F copy)
+{
+    int total = argn + removed;
+    int counted = removed, first = 1;
+    for (int k = argn - 1; k >= 0; k--) {
+        expr_operand *arg;
+        if (wuc_exstkget1(&arg) < 0)
+            return -1;
+        int partype;
+        if (!copy(k, arg, &partype)) {
+            counted++;
+        } else {
+            if (first && stackswap(total + 1) < 0)
+                return -1;
+            first = 0;
+            if (stackpop(counted) < 0 || refparam(arg, partype) < 0)
+                return -1;
+            counted = 0;
+        }
+        wuc_exstkpop();
+    }
+    if (first && hasresult && stackxchg(total + 1) < 0)
+        return -1;
+    if (!hasresult)
+        counted++;
+    return stackpop(counted);
+}
+
+// Copy back only whole variables: an element or member argument would need
+// its index values again after the call.
+static int funccalls(int number, int argn, expr_operand *res)
+{
+    const ul_fctrow &row = ul_fcttab[number];
+    if (passnum == 2) {
+        if (argn < row.parcount)
+            wuc_prterr(ERRFCTPARUNF, wuc_linenumber, row.name);
+        else if (argn > row.parcount && !row.varargs)
+            wuc_prtwrn(2, WRNFCTPAROVF, 1, wuc_linenumber, row.name);
+    }
+    if (stackswap(argn) < 0 || wuc_cmdstore2(UL_CALLS, number) < 0)
+        return -1;
+    int r = wuc_copyback(argn, 0, row.restype != UL_TVOID,
+                         [&](int k, const expr_operand *arg, int *partype) {
+                             *partype = k < row.parcount ? row.pars[k].type : 0;
+                             return k < row.parcount && row.pars[k].mode == UL_PASSREF &&
+                                    wuc_refarg(arg) && arg->pending == 0;
+                         });
+    res->type = static_cast<unsigned char>(row.restype);
+    res->ival = row.residx;
+    return r;
+}
+
+static int funccallu(int number, int argn, expr_operand *res)
+{
+    const wuc_ufct *u = curpp->ufctl[number];
+    int missing = argn < u->parn ? u->parn - argn : 0;
+    if (passnum == 2) {
+        if (missing)
+            wuc_prterr(ERRFCTPARUNF, wuc_linenumber, u->name);
+        else if (argn > u->parn)
+            wuc_prtwrn(2, WRNFCTPAROVF, 1, wuc_linenumber, u->name);
+    }
+    if (stackpush(missing) < 0 || stackswap(argn + missing) < 0 ||
+        wuc_cmdstore2(UL_CALLU, number) < 0)
+        return -1;
+    int r = wuc_copyback(argn, missing, u->type != WUC_TVOID,
+                         [&](int k, const expr_operand *arg, int *partype) {
+                             *partype = k < u->parn ? u->parl[k]->type : 0;
+                             if (k >= u->parn || !u->parl[k]->modified || !wuc_refarg(arg) ||
+                                 arg->pending != 0)
+                                 return 0;
+                             chkloopidxdest(arg);
+                             return 1;
+                         });
+    res->type = u->type;
+    res->ival = u->idxnum;
+    res->dim = u->dim;
+    return r;
 }
 
 int p_funccall(int)
@@ -98,36 +273,16 @@ int p_funccall(int)
     expr_operand res;
     wuc_clearvalue(&res, WUC_KSTACK);
     res.type = WUC_TINT;
+    res.number = number;
+    int r = 0;
     if (number < 0) {
         for (int i = 0; i < argn; i++)
             wuc_exstkpop();
-        return wuc_exstkpush(&res);
-    }
-    int restype;
-    if (sys) {
-        restype = ul_fcttab[number].restype;
-        res.ival = ul_fcttab[number].residx;
     } else {
-        const wuc_ufct *f = curpp->ufctl[number];
-        restype = f->type;
-        res.ival = f->idxnum;
-        res.dim = f->dim;
+        r = sys ? funccalls(number, argn, &res) : funccallu(number, argn, &res);
     }
-    res.type = static_cast<unsigned char>(restype);
-    if (stackswap(argn) < 0 ||
-        wuc_cmdstore2(sys ? UL_CALLS : UL_CALLU, number) < 0)
+    if (r < 0)
         return -1;
-    int drop = argn;
-    if (restype != WUC_TVOID) {
-        if (stackxchg(argn + 1) < 0)
-            return -1;
-    } else {
-        drop++;
-    }
-    if (stackpop(drop) < 0)
-        return -1;
-    for (int i = 0; i < argn; i++)
-        wuc_exstkpop();
     return wuc_exstkpush(&res);
 }
 

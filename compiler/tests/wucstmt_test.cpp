@@ -98,3 +98,37 @@ TEST_F(WucStmt, GoldenTable)
         run(c);
     }
 }
+
+TEST_F(WucStmt, Calls)
+{
+    const GoldenCase cases[] = {
+        // f assigns to its parameter and has a result, g the same without
+        // result, h has a result and leaves its parameter alone.
+        {"int x;\nint f(int p) { p = 1; return p; }\nvoid g(int p) { p = 1; }\n"
+         "int h(int p) { return p; }\nvoid m() { x = f(x); g(x); x = h(5); }",
+         "jump 9; loadint 1; stores -1; loads -1; ret; jump 16; loadint 1; stores -1; stop; "
+         "jump 21; loads -1; ret; jump 49; loadv x; callu f; xchgt; storev x; storev x; loadv x; "
+         "callu g; xchgt; storev x; popt; loadint 5; callu h; xchgt; popt; storev x; stop; hlt",
+         nullptr, 0, 0, 0},
+        // A by-reference parameter of a system function among value ones.
+        {"string s;\nvoid m() { sprintf(s, \"%d\", 1); }",
+         "jump 20; loadv s; loadstr \"%d\"; loadint 1; swap 3; calls sprintf; swap 4; pop 2; "
+         "storev s; popt; stop; hlt",
+         nullptr, 0, 0, 0},
+        // Missing arguments are supplied as empty values.
+        {"int f(int a, int b) { return a; }\nvoid m() {\n f(1);\n}", nullptr, nullptr,
+         ERRFCTPARUNF, 3, 0},
+        {"int f(int a) { return a; }\nvoid m() {\n f(1, 2);\n}", nullptr, nullptr, WRNFCTPAROVF,
+         3, 0},
+        {"void m() {\n printf(\"%d %d\", 1, 2);\n}", nullptr, nullptr, 0, 0, 0},
+        {"int x;\nvoid g(int p) { p = 1; }\nvoid m() {\n g(x + 1);\n}", nullptr, nullptr,
+         WRNFCTPARCON, 4, 0},
+        {"void m() {\n acos(2.0);\n}", nullptr, nullptr, ERRFCTPARRNG, 2, 0},
+        {"void m() {\n acos(1.0);\n acos(-1);\n}", nullptr, nullptr, 0, 0, 0},
+        {"int a[];\nvoid m() {\n acos(a);\n}", nullptr, nullptr, ERRFCTPARTYP, 3, 0},
+        {"void m() {\n nosuch(1);\n}", nullptr, nullptr, ERRUNKNFCT, 2, 0},
+        {"int x;\nvoid m() { x = k(); }\nint k() { return 1; }", nullptr, nullptr, 0, 0, 0},
+    };
+    for (const auto &c : cases)
+        run(c);
+}
