@@ -5,9 +5,8 @@
 // Machine stack of a call: the arguments are pushed in source order and
 // reversed, so that the first lies on top; the call leaves one value above
 // them (the result, or a spent value of a void function).
-//
-// Pending: an argument that is an array element or a structure member is
-// not copied back yet (its index values are gone after the call).
+// An element or member argument that goes back keeps its index values on
+// the stack below the arguments until the store after the call.
 #include <string.h>
 
 #include "base/memalloc.h"
@@ -70,23 +69,41 @@ static const char *wuc_fctname(const wuc_fctctl &f)
     return f.sys ? ul_fcttab[f.number].name : curpp->ufctl[f.number]->name;
 }
 
+// Whether an argument is a variable that can take a value back.
+static int wuc_refarg(const expr_operand *op)
+{
+    return op->kind >= WUC_KGVAR && op->kind <= WUC_KPAR;
+}
+
+// Moves the block of q values below the top value under the p values below
+// it: [P(p) Q(q) top] becomes [Q P top].
+static int wuc_sinkblock(int p, int q)
+{
+    if (p == 0 || q == 0)
+        return 0;
+    for (int i = 0; i <= q; i++)
+        if (stackxchg(p + q + 1) < 0)
+            return -1;
+    return stackswap(p) < 0 || stackswap(p + 1) < 0 ? -1 : 0;
+}
+
 // Loads the argument on top of the expression stack; its operand stays as
-// it was named (for the copy back), only marked as loaded.
-static int wuc_loadarg(expr_operand *op)
+// it was named, for the copy back. An element or member that goes back
+// keeps its index values: they sink below the values of the call's earlier
+// arguments, so that the arguments stay together and each index is
+// computed once.
+static int wuc_loadarg(expr_operand *op, int goesback)
 {
     expr_operand v;
     wuc_clearvalue(&v, WUC_KSTACK);
     if (wuc_copyvalue(op, &v) < 0)
         return -1;
-    int r = wuc_deref1(&v, 1);
+    int keep = goesback && wuc_refarg(op) && op->pending > 0;
+    int r = wuc_deref1(&v, !keep);
     wuc_freevalue(&v);
+    if (r == 0 && keep)
+        r = wuc_sinkblock(fctl[fctn - 1].argn, op->pending);
     return r;
-}
-
-// Whether an argument is a variable that can take a value back.
-static int wuc_refarg(const expr_operand *op)
-{
-    return op->kind >= WUC_KGVAR && op->kind <= WUC_KPAR;
 }
 
 // An operand standing for a parameter (or a function result) of a type.
@@ -106,10 +123,11 @@ int funcpars()
     if (wuc_exstkget1(&op) < 0)
         return -1;
     wuc_fctctl &f = fctl[fctn - 1];
-    if (wuc_loadarg(op) < 0)
-        return -1;
-    int k = f.argn++;
     const ul_fctrow &row = ul_fcttab[f.number];
+    int k = f.argn;
+    if (wuc_loadarg(op, k < row.parcount && row.pars[k].mode == UL_PASSREF) < 0)
+        return -1;
+    f.argn++;
     if (k >= row.parcount)
         return 0;
     const ul_fctpar &par = row.pars[k];
@@ -145,10 +163,11 @@ int funcparu()
         wuc_exstkpop();
         return 0;
     }
-    if (wuc_loadarg(op) < 0)
-        return -1;
     const wuc_ufct *u = curpp->ufctl[f.number];
-    int k = f.argn++;
+    int k = f.argn;
+    if (wuc_loadarg(op, k < u->parn && u->parl[k]->modified) < 0)
+        return -1;
+    f.argn++;
     if (k >= u->parn)
         return 0;
     const wuc_ufct_par *par = u->parl[k];
@@ -162,16 +181,21 @@ int funcparu()
 }
 
 // Stores the value on top of the stack back into the argument's variable,
-// converted to the argument's type.
-static int refparam(const expr_operand *arg, int partype)
+// converted to the argument's type. Below it lie `between` values (the
+// result and the earlier arguments); an element's index values lie below
+// those and are brought up for the store, then removed.
+static int refparam(const expr_operand *arg, int partype, int between)
 {
+    int n = arg->pending;
+    if (wuc_sinkblock(n, between) < 0)
+        return -1;
     int at = wuc_ntype(arg);
     if (partype != at && !(partype == UL_TVOID && wuc_ndim(arg) > 0) &&
         wuc_cmdstore2(UL_CAST, at) < 0)
         return -1;
     expr_operand a = *arg;
     a.sval = nullptr;
-    return wuc_ref1(&a);
+    return wuc_ref1(&a) < 0 ? -1 : stackpop(n);
 }
 
 // The arguments after the call, from the last to the first (the top operand
@@ -196,7 +220,7 @@ static int wuc_copyback(int argn, int removed, int hasresult, F copy)
             if (first && stackswap(total + 1) < 0)
                 return -1;
             first = 0;
-            if (stackpop(counted) < 0 || refparam(arg, partype) < 0)
+            if (stackpop(counted) < 0 || refparam(arg, partype, k + 1) < 0)
                 return -1;
             counted = 0;
         }
@@ -209,8 +233,6 @@ static int wuc_copyback(int argn, int removed, int hasresult, F copy)
     return stackpop(counted);
 }
 
-// Copy back only whole variables: an element or member argument would need
-// its index values again after the call.
 static int funccalls(int number, int argn, expr_operand *res)
 {
     const ul_fctrow &row = ul_fcttab[number];
@@ -226,7 +248,7 @@ static int funccalls(int number, int argn, expr_operand *res)
                          [&](int k, const expr_operand *arg, int *partype) {
                              *partype = k < row.parcount ? row.pars[k].type : 0;
                              return k < row.parcount && row.pars[k].mode == UL_PASSREF &&
-                                    wuc_refarg(arg) && arg->pending == 0;
+                                    wuc_refarg(arg);
                          });
     res->type = static_cast<unsigned char>(row.restype);
     res->ival = row.residx;
@@ -249,8 +271,7 @@ static int funccallu(int number, int argn, expr_operand *res)
     int r = wuc_copyback(argn, missing, u->type != WUC_TVOID,
                          [&](int k, const expr_operand *arg, int *partype) {
                              *partype = k < u->parn ? u->parl[k]->type : 0;
-                             if (k >= u->parn || !u->parl[k]->modified || !wuc_refarg(arg) ||
-                                 arg->pending != 0)
+                             if (k >= u->parn || !u->parl[k]->modified || !wuc_refarg(arg))
                                  return 0;
                              chkloopidxdest(arg);
                              return 1;

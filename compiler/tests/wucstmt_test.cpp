@@ -115,6 +115,18 @@ TEST_F(WucStmt, Calls)
          "jump 20; loadv s; loadstr \"%d\"; loadint 1; swap 3; calls sprintf; swap 4; pop 2; "
          "storev s; popt; stop; hlt",
          nullptr, 0, 0, 0},
+        // An element goes back through its index values, computed once.
+        {"int a[]; int i;\nvoid f(int p) { p = 1; }\nvoid m() { f(a[i++]); }",
+         "jump 7; loadint 1; stores -1; stop; jump 36; loadv i; incr; storev i; loadv i; decr; "
+         "loadint 1; loadav a; callu f; xchgt; xchg 3; xchg 3; xchgt; loadint 1; storeav a; popt; "
+         "popt; stop; hlt",
+         nullptr, 0, 0, 0},
+        // ... below the values of earlier arguments.
+        {"int a[]; int i;\nvoid f(int q, int p) { p = 1; }\nvoid m() { f(5, a[i]); }",
+         "jump 7; loadint 1; stores -2; stop; jump 42; loadint 5; loadv i; loadint 1; loadav a; "
+         "xchg 3; xchg 3; xchgt; xchgt; callu f; swap 3; xchg 4; xchg 4; xchg 4; xchgt; "
+         "loadint 1; storeav a; popt; pop 2; stop; hlt",
+         nullptr, 0, 0, 0},
         // Missing arguments are supplied as empty values.
         {"int f(int a, int b) { return a; }\nvoid m() {\n f(1);\n}", nullptr, nullptr,
          ERRFCTPARUNF, 3, 0},
