@@ -36,9 +36,27 @@ void wuc_exprinit()
 
 // The operand cell of a jump about to be emitted, or -1 when no code is
 // stored (the label then resolves nothing).
-static int wuc_jumpcell()
+int wuc_jumpcell()
 {
     return codesuppress ? -1 : curpp->cmdn + 1;
+}
+
+// A forward exit taken when a condition fails (cond -1: its value is on the
+// stack; 1 or 0: a constant): jumpz for a tested one, nothing for one that
+// always holds, a jump for one that never holds (whose label is flagged:
+// the code that follows is dead).
+int wuc_exitjump(int kind, int cond)
+{
+    if (cond == 1)
+        return pushlabel(kind, -1, 0);
+    if (cond == 0) {
+        if (pushlabel(kind, optimlevel >= 1 ? -1 : wuc_jumpcell(), 1) < 0)
+            return -1;
+        return wuc_cmdstore2(UL_JUMP, -1);
+    }
+    if (pushlabel(kind, wuc_jumpcell(), 0) < 0)
+        return -1;
+    return wuc_cmdstore2(UL_JUMPZ, -1);
 }
 
 // ---- Literal converters ----------------------------------------------------------------
@@ -529,17 +547,14 @@ int p_condexpr(int)
     if (wuc_exstkget1(&c) < 0)
         return -1;
     wuc_chklogexpr(c, "?:");
+    int cond = -1;
     if (wuc_isconst(c)) {
         wuc_constcond("?:");
-        if (!wuc_opiszero(c))
-            return pushlabel(25, -1, 0);
-        if (pushlabel(25, optimlevel >= 1 ? -1 : wuc_jumpcell(), 1) < 0)
-            return -1;
-        return wuc_cmdstore2(UL_JUMP, -1);
-    }
-    if (wuc_deref1(c, 1) < 0 || pushlabel(25, wuc_jumpcell(), 0) < 0)
+        cond = !wuc_opiszero(c);
+    } else if (wuc_deref1(c, 1) < 0) {
         return -1;
-    return wuc_cmdstore2(UL_JUMPZ, -1);
+    }
+    return wuc_exitjump(25, cond);
 }
 
 int p_condtrue(int)

@@ -60,6 +60,14 @@ int ishexconst(const char *text);
 // Removes leading and trailing blanks in place.
 void remspaces(char *text);
 
+// The operand cell of a jump about to be emitted, or -1 when no code is
+// stored (its label then resolves nothing).
+int wuc_jumpcell();
+// The exit of a condition: a label of the kind for a jump taken when the
+// condition (cond -1: tested at run time, 1 or 0: constant) fails; a
+// condition that never holds flags its label (the code after it is dead).
+int wuc_exitjump(int kind, int cond);
+
 // The forall entry whose loop variable the operand is (kind, number, index
 // type), innermost first, or -1.
 int wuc_findloopidx(const expr_operand *op);

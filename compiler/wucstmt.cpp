@@ -17,11 +17,6 @@ namespace compiler {
 static expr_operand curidxop;
 static int curofidxtyp = -1;
 
-static int wuc_jumpcell()
-{
-    return codesuppress ? -1 : curpp->cmdn + 1;
-}
-
 // The innermost label of a kind, or the fatal ERRINTERN naming the action.
 static int wuc_needlabel(int kind, const char *who)
 {
@@ -51,23 +46,6 @@ static int wuc_condition(const char *text, int *cond)
     wuc_exstkpop();
     sideeffect = 0;
     return r;
-}
-
-// A forward exit taken when the condition fails: jumpz for a tested one,
-// nothing for one that always holds, a jump for one that never holds (whose
-// label is flagged: the code that follows is dead).
-static int wuc_exitjump(int kind, int cond)
-{
-    if (cond == 1)
-        return pushlabel(kind, -1, 0);
-    if (cond == 0) {
-        if (pushlabel(kind, optimlevel >= 1 ? -1 : wuc_jumpcell(), 1) < 0)
-            return -1;
-        return wuc_cmdstore2(UL_JUMP, -1);
-    }
-    if (pushlabel(kind, wuc_jumpcell(), 0) < 0)
-        return -1;
-    return wuc_cmdstore2(UL_JUMPZ, -1);
 }
 
 // A jump to a known address (a loop head).
