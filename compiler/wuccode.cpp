@@ -386,14 +386,28 @@ int removecases(int kind)
     return wuc_resolveabove(9, kind, curpp->cmdn, "removecases") < 0 ? -1 : 0;
 }
 
+// A chain's mark belongs to a parenthesised or argument level; a chain at
+// the outermost level of an expression has none and reaches to the bottom.
+static void wuc_resolvechain(int markkind, int jumpkind)
+{
+    int mark = findlabel(markkind);
+    for (int i = labeln - 1; i > mark; i--)
+        if (labell[i].kind == jumpkind) {
+            setlabjmp(labell[i].value, curpp->cmdn);
+            removelabel(i);
+        }
+}
+
 int removecondors()
 {
-    return wuc_resolveabove(18, 19, curpp->cmdn, "removecondors") < 0 ? -1 : 0;
+    wuc_resolvechain(18, 19);
+    return 0;
 }
 
 int removecondands()
 {
-    return wuc_resolveabove(20, 21, curpp->cmdn, "removecondands") < 0 ? -1 : 0;
+    wuc_resolvechain(20, 21);
+    return 0;
 }
 
 } // namespace compiler

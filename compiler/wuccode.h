@@ -156,7 +156,8 @@ int removeconts(int address);
 // kind 9 label; the switch mark stays.
 int removecases(int kind);
 // Resolves and removes the kind 19 (21) jumps above the innermost kind 18
-// (20) mark, from the top down; the mark stays.
+// (20) mark, from the top down; the mark stays. Without a mark (a chain at
+// the outermost expression level) every such jump is resolved.
 int removecondors();
 int removecondands();
 

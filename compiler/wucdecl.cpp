@@ -452,7 +452,7 @@ static int wuc_endreached(const wuc_ufct *f)
 }
 
 // Pushes the empty value of a result type.
-static int wuc_pushempty(int type)
+int wuc_pushempty(int type)
 {
     switch (type) {
     case WUC_TDBL:

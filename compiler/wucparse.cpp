@@ -7,6 +7,7 @@
 #include "base/fdirunix.h"
 #include "base/memalloc.h"
 #include "compiler/wuccode.h"
+#include "compiler/wucexpr.h"
 #include "compiler/wucmsg.h"
 
 namespace compiler {
@@ -29,7 +30,6 @@ static const s_actfn wuc_actions[] = {WUCTAB_ROUTINES(WUC_ACTFN)};
 #undef WUC_ACTFN
 
 void wuc_declinit();
-void wuc_exprinit();
 
 void wuc_parseinit()
 {
@@ -304,11 +304,6 @@ int p_ppdefine(int defined)
     return 0;
 }
 
-static int wuc_isconstop(const expr_operand *op)
-{
-    return op->kind >= 1 && op->kind <= 6;
-}
-
 int p_ppdefineexpr(int)
 {
     wuc_enddirective();
@@ -318,7 +313,7 @@ int p_ppdefineexpr(int)
     if (wuc_exstkget1(&op) < 0)
         return -1;
     if (curmacrop) {
-        if (wuc_isconstop(op)) {
+        if (wuc_isconst(op)) {
             if (wuc_copyvalue(op, &curmacrop->val) < 0)
                 return -1;
             curmacrop->defined = 1;
@@ -342,21 +337,6 @@ int p_ppundef(int)
     return 0;
 }
 
-// The skip state of a constant: its value is zero.
-static int wuc_iszero(const expr_operand *op)
-{
-    switch (op->type) {
-    case WUC_TDBL:
-        return op->dval == 0.0;
-    case WUC_TSTR:
-        return !op->sval || !*op->sval;
-    case WUC_TCHR:
-        return op->cval == 0;
-    default:
-        return op->ival == 0;
-    }
-}
-
 int p_ppif(int)
 {
     wuc_enddirective();
@@ -366,11 +346,11 @@ int p_ppif(int)
     if (wuc_exstkget1(&op) < 0)
         return -1;
     int skip;
-    if (!wuc_isconstop(op)) {
+    if (!wuc_isconst(op)) {
         wuc_prterr(ERRINVEXPR, wuc_linenumber - 1, "#if");
         skip = 1;
     } else {
-        skip = wuc_iszero(op);
+        skip = wuc_opiszero(op);
     }
     wuc_exstkpop();
     if (pushlabel(26, -1, skip) < 0)

@@ -32,6 +32,7 @@
 #define COMPILER_WUCPARSE_H
 
 #include "compiler/ulsyntax/ulsyntax.h"
+#include "compiler/wucalu.h"
 #include "compiler/wucsym.h"
 #include "compiler/wuctab.h"
 
@@ -98,13 +99,11 @@ int wuc_ltypedef(const char *name);
 int wuc_structdef(const char *name);
 int wuc_memberdef(const char *name);
 
-// Expression stack of curpp: push a copy, read the top, pop and free.
-int wuc_exstkpush(const expr_operand *op);
-int wuc_exstkget1(expr_operand **top);
-void wuc_exstkpop();
-
 // The program end: the call of "main" and hlt, or nop for a library.
 int maincall();
+// Pushes the empty value of a result type (int 0, double 0.0, char 1, the
+// empty string, index -1; int 0 for any other).
+int wuc_pushempty(int type);
 
 // Code dump: every cell of the job from the first own cell as one line
 // "address  opcode operand" (operand by its kind: int, char, constant text,

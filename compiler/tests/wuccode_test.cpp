@@ -384,8 +384,6 @@ TEST_F(WucCode, JumpResolutionLeavesOtherCellsAlone)
         {removebreaks, "removebreaks"},
         {[] { return removeconts(0); }, "removeconts"},
         {[] { return removecases(10); }, "removecases"},
-        {removecondors, "removecondors"},
-        {removecondands, "removecondands"},
     };
     for (const auto &m : missing) {
         wuc_msginit();

@@ -10,6 +10,7 @@
 
 #include "base/memalloc.h"
 #include "base/tests/testdir.h"
+#include "compiler/tests/wucjob.h"
 #include "compiler/wuccode.h"
 #include "compiler/wucmsg.h"
 #include "compiler/wucparse.h"
@@ -23,68 +24,8 @@ struct ErrCase {
     int msg, line;
 };
 
-class WucDecl : public ::testing::Test {
+class WucDecl : public WucJob {
 protected:
-    FILE *log = nullptr;
-    wuc_prog *pp = nullptr;
-    int status = 0;
-    void SetUp() override
-    {
-        wuc_parseinit();
-        log = tmpfile();
-        ASSERT_NE(log, nullptr);
-        wuclogfile = log;
-        warnlevel = 4;
-    }
-    void TearDown() override
-    {
-        wuc_deljob(pp);
-        if (wuclogfile)
-            fclose(wuclogfile);
-        wuclogfile = nullptr;
-        s_reset();
-    }
-    // A fresh log and message state.
-    void fresh()
-    {
-        if (log)
-            fclose(log);
-        wuc_msginit();
-        warnlevel = 4;
-        log = tmpfile();
-        ASSERT_NE(log, nullptr);
-        wuclogfile = log;
-    }
-    void compile(const char *text)
-    {
-        wuc_deljob(pp);
-        pp = wuc_compiletext("t.ul", text, &status);
-        ASSERT_NE(pp, nullptr);
-    }
-    std::string logged()
-    {
-        fflush(log);
-        std::string s;
-        rewind(log);
-        int c;
-        while ((c = fgetc(log)) != EOF)
-            s += static_cast<char>(c);
-        return s;
-    }
-    // The first message line starts as message msg does at that line.
-    static std::string expect(const char *level, int msg, int line)
-    {
-        std::string t = wuc_msgtext(msg);
-        t = t.substr(0, t.find('%'));
-        char pre[64];
-        snprintf(pre, sizeof pre, "(t.ul/L%05d) %s: ", line, level);
-        return pre + t;
-    }
-    std::string firstline()
-    {
-        std::string s = logged();
-        return s.substr(0, s.find('\n'));
-    }
     // The source fails, and its first message is the error at that line.
     void expecterror(const ErrCase &c)
     {
@@ -93,13 +34,6 @@ protected:
         EXPECT_EQ(status, -1) << c.src;
         EXPECT_EQ(firstline().rfind(expect("FEHLER  ", c.msg, c.line), 0), 0u)
             << c.src << "\n" << logged();
-    }
-    std::string dump()
-    {
-        char *t = wuc_codedump(pp);
-        std::string s = t ? t : "";
-        m_free(t);
-        return s;
     }
     // Every symbol of the job, one a line: kind, name, type, dimensions and
     // (globals, functions) storage class or (index, struct) number, in list
@@ -385,8 +319,10 @@ TEST_F(WucDecl, InitialiserListsKeepTheElementIndex)
     compile("int m[][] = { { 1, 2 }, { 3 } };\n");
     EXPECT_EQ(status, 0) << logged();
     EXPECT_EQ(dump(),
-              "00000 loadint 0\n00002 loadint 0\n00004 incr\n00005 popt\n00006 incr\n"
-              "00007 loadint 0\n00009 popt\n00010 popt\n00011 hlt\n");
+              "00000 loadint 0\n00002 loadint 0\n00004 loadint 1\n00006 loadint 2\n00008 storeav m\n"
+              "00010 incr\n00011 loadint 2\n00013 loadint 2\n00015 storeav m\n00017 popt\n"
+              "00018 incr\n00019 loadint 0\n00021 loadint 3\n00023 loadint 2\n00025 storeav m\n"
+              "00027 popt\n00028 popt\n00029 hlt\n");
     EXPECT_EQ(pp->exprn, 0);
 }
 
