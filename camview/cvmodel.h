@@ -36,6 +36,7 @@ namespace camview {
 #define CV_AREA 9           // pseudo aperture of filled areas
 #define CV_MM 37.795275590551185
 #define CV_WSMARGIN 188.976 // 5 mm around every read coordinate
+#define DRCONVTAPE 2.6458333333333335   // 1/100 mm per dsu
 
 // Shapes of the D-code records (-1 undefined).
 enum { CVS_UNDEF = -1, CVS_SPECIAL, CVS_ROUND, CVS_SQUARE, CVS_THERMAL, CVS_RECT, CVS_SMD,
