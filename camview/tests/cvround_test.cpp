@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "cam/camdrill.h"
 #include "cam/camgerber.h"
 #include "cam/camrun.h"
 #include "cam/camset.h"
 #include "cam/tests/camfix.h"
+#include "layout/laykern.h"
+#include "testsupport/boardgen_int.h"
 #include "camview/cvdrill.h"
 #include "camview/cvgerber.h"
 #include "camview/cvmodel.h"
@@ -143,6 +146,71 @@ TEST_F(RoundTrip, GerberOfTheCamOutputReadsWritesAndReadsAgain)
         ASSERT_EQ(cv::readgbset(back.c_str(), 1, 1), 0) << cv::cv_msg;
         EXPECT_TRUE(snapshot() == first);
     }
+}
+
+// Holes of the tool table as (tool number, x, y, class), in table order.
+std::vector<std::vector<float>> holes()
+{
+    std::vector<std::vector<float>> v;
+    for (int t = 0; t < cv::dtabn; t++)
+        for (int i = 0; i < cv::dtabl[t].holen; i++) {
+            const cv::drill_hole &h = cv::dtabl[t].holes[i];
+            v.push_back({static_cast<float>(cv::dtabl[t].number), h.x, h.y,
+                         static_cast<float>(h.dclass)});
+        }
+    return v;
+}
+
+TEST_F(RoundTrip, DrillDataOfTheCamOutputReadsWritesAndReadsAgain)
+{
+    cam_fixboard(300);
+    drreset();
+    double x0 = cp.wslx + 100, y0 = cp.wsly + 10;
+    const double d[] = {0.8 * CAM_MM, 1.2 * CAM_MM, 0.8 * CAM_MM};
+    for (int i = 0; i < 3; i++) {
+        int idx = bgi_drill(x0 + 100 * i, y0, d[i] / 2);
+        ASSERT_GE(idx, 0);
+        ASSERT_NE(l_creafiglist(l_flinsptr(idx), idx), nullptr);
+    }
+    std::string tape = cv_scratch("tape.drl"), exc = cv_scratch("exc.drl");
+    std::string tools = cv_scratch("tools.txt");
+    ASSERT_EQ(cam_plotdrill(tape.c_str(), DR_TAPE, 0), 0) << cam_errmsg;
+    ASSERT_EQ(cam_plottools(tools.c_str()), 0) << cam_errmsg;
+    ASSERT_EQ(cam_plotdrill(exc.c_str(), DR_EXCELLON, 0), 0) << cam_errmsg;
+    size_t lines = cam_count(cam_slurp(tape), "\n") - 2;   // less "%" and "M30"
+    ASSERT_GT(lines, 2u);
+
+    // Tape with its tool table.
+    ASSERT_EQ(cv::readsmtools(tools.c_str()), 0) << cv::cv_msg;
+    ASSERT_EQ(cv::readdrl(tape.c_str(), 0, cv::DRF_SIEBMEIER), 0) << cv::cv_msg;
+    EXPECT_EQ(holes().size(), lines);
+    std::vector<std::vector<float>> first = holes();
+    std::string back = cv_scratch("back.drl");
+    ASSERT_EQ(cv::writedrl(back.c_str(), 0, cv::DRF_SIEBMEIER, 0), 0);
+    EXPECT_EQ(cv_slurp(back), cam_slurp(tape));
+    cv::efreegbmem();
+    ASSERT_EQ(cv::readsmtools(tools.c_str()), 0) << cv::cv_msg;
+    ASSERT_EQ(cv::readdrl(back.c_str(), 0, cv::DRF_SIEBMEIER), 0) << cv::cv_msg;
+    EXPECT_EQ(holes(), first);
+
+    // Excellon in 1/10000 inch: the reader takes inch units at the Gerber
+    // format's factor.
+    cv::efreegbmem();
+    cv::gboutconv = 10000.0 / 960;
+    cv::gbunitmode = 1;
+    ASSERT_EQ(cv::readdrl(exc.c_str(), 0, cv::DRF_EXCELLON), 0) << cv::cv_msg;
+    EXPECT_EQ(holes().size(), lines);
+    ASSERT_GT(cv::dtabn, 1);
+    bool found = false;
+    for (int t = 0; t < cv::dtabn; t++)
+        found |= fabs(cv::dtabl[t].diameter - 1.2 * CAM_MM) < 0.1;
+    EXPECT_TRUE(found);
+    first = holes();
+    ASSERT_EQ(cv::writedrl(back.c_str(), 0, cv::DRF_EXCELLON, 0), 0);
+    cv::efreegbmem();
+    ASSERT_EQ(cv::readdrl(back.c_str(), 0, cv::DRF_EXCELLON), 0) << cv::cv_msg;
+    EXPECT_EQ(holes(), first);
+    drfreeblocks();
 }
 
 } // namespace
