@@ -171,23 +171,14 @@ int storedrillcmd(drreader *r)
 // offset. 0 set, 1 skipped, -1 error.
 int drcoord(drreader *r, int pad, double conv, bool isx)
 {
-    long n;
-    int bad;
-    cv_next(&r->in);
-    if (cv_readcard(&r->in, pad, &n, &bad) != 0)
-        return -1;
-    if (bad)
-        return 1;
-    double v = static_cast<double>(n) / conv;
-    if (inpmirrmode & (isx ? 2 : 1))
-        v = -v;
-    if (isx) {
-        r->x = v + xoffset;
-        updatewsx(r->x);
-    } else {
-        r->y = v + yoffset;
-        updatewsy(r->y);
-    }
+    double v;
+    int rc = cv_readcoord(&r->in, pad, conv, (inpmirrmode & (isx ? 2 : 1)) != 0, &v);
+    if (rc != 0)
+        return rc;
+    if (isx)
+        r->x = cv_placex(v);
+    else
+        r->y = cv_placey(v);
     r->pending = true;
     return 0;
 }

@@ -265,18 +265,7 @@ int readextitem(gbreader *r)
 // skipped, -1 error.
 int coord(gbreader *r, int mirrorbit, double *v)
 {
-    long n;
-    int bad;
-    cv_next(&r->in);
-    if (cv_readcard(&r->in, gbpadzeros, &n, &bad) != 0)
-        return -1;
-    if (bad)
-        return 1;
-    double d = static_cast<double>(n);
-    if (inpmirrmode & mirrorbit)
-        d = -d;
-    *v = d / gboutconv;
-    return 0;
+    return cv_readcoord(&r->in, gbpadzeros, gboutconv, (inpmirrmode & mirrorbit) != 0, v);
 }
 
 // One item: 0 continue, 1 end of file, -1 error.
@@ -321,13 +310,10 @@ int procgerberitem(gbreader *r)
         if (rc < 0)
             return -1;
         if (rc == 0) {
-            if (c == 'X') {
-                r->x = v + xoffset;
-                updatewsx(r->x);
-            } else {
-                r->y = v + yoffset;
-                updatewsy(r->y);
-            }
+            if (c == 'X')
+                r->x = cv_placex(v);
+            else
+                r->y = cv_placey(v);
             r->cseen = true;
         }
         return 0;

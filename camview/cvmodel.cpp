@@ -278,6 +278,18 @@ void updatewsy(double y)
         pwsuy = y + CV_WSMARGIN;
 }
 
+double cv_placex(double v)
+{
+    updatewsx(v + xoffset);
+    return v + xoffset;
+}
+
+double cv_placey(double v)
+{
+    updatewsy(v + yoffset);
+    return v + yoffset;
+}
+
 void updatews(double x, double y)
 {
     updatewsx(x);

@@ -123,6 +123,9 @@ int storedataset(int layer1, int layer2, int index, int kind, double xoff, doubl
 void updatews(double x, double y);
 void updatewsx(double x);
 void updatewsy(double y);
+// A read coordinate with the read offset, the workspace grown around it.
+double cv_placex(double v);
+double cv_placey(double v);
 // The box reset around the origin when nothing is loaded.
 void cv_resetwsifempty();
 // Appends the current item counts of every record as a new Gerber set

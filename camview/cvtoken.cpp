@@ -88,6 +88,20 @@ int cv_readcard(cv_tokin *in, int pad, long *value, int *bad)
     return 0;
 }
 
+int cv_readcoord(cv_tokin *in, int pad, double conv, bool mirror, double *v)
+{
+    long n;
+    int bad;
+    cv_next(in);
+    if (cv_readcard(in, pad, &n, &bad) != 0)
+        return -1;
+    if (bad)
+        return 1;
+    double d = static_cast<double>(n);
+    *v = (mirror ? -d : d) / conv;
+    return 0;
+}
+
 int cv_readfloat(cv_tokin *in, double *value, int *bad)
 {
     char buf[CV_TOKMAX + 16];

@@ -33,6 +33,10 @@ int cv_readcard(cv_tokin *in, int pad, long *value, int *bad);
 // Decimal token of digits, signs and "."; bad when it is no finite number
 // (with a warning).
 int cv_readfloat(cv_tokin *in, double *value, int *bad);
+// A coordinate after its letter (the letter is the current character):
+// integer padded to pad digits, negated when mirror, divided by conv. 0 and
+// the value, 1 skipped (too long), -1 error.
+int cv_readcoord(cv_tokin *in, int pad, double conv, bool mirror, double *v);
 // Whether the last token collected any character.
 extern int cv_tokany;
 

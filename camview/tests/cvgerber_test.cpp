@@ -171,8 +171,9 @@ TEST_F(GerberRead, RangeChecksAndUnsupportedFormsWarn)
         EXPECT_EQ(std::string(cv_msg).rfind(c.warning, 0), 0u) << cv_msg;
         EXPECT_EQ(gboutconv, 1000.0 / 960);
         for (int d = 0; d < CV_DCODES; d++)
-            if (d != 10)
+            if (d != 10) {
                 EXPECT_EQ(aper[d]->flashn, 0) << d;
+            }
     }
 }
 

@@ -134,8 +134,9 @@ TEST_F(RoundTrip, GerberOfTheCamOutputReadsWritesAndReadsAgain)
                     ends += cv::aper[d]->pcnt[i] - 1;
             EXPECT_EQ(ends, static_cast<long>(cam_count(text, "D01")));
         }
-        if (c.layer == 768)
+        if (c.layer == 768) {
             EXPECT_GT(cv::aper[CV_AREA]->linen, 0);
+        }
         Model first = snapshot();
         std::string back = cv_scratch("back.gbr");
         cv::gbextmode = c.ext;
