@@ -1,0 +1,124 @@
+// CAM view Gerber reader on a 20 MB photoplot file (draws, arcs, flashes and
+// areas over 40 apertures), beside gerbv reading and exporting the same file
+// in the same run. The summary prints both times and the ratio.
+#include <benchmark/benchmark.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "bench/benchdir.h"
+#include "camview/cvgerber.h"
+#include "camview/cvmodel.h"
+
+namespace {
+
+std::string file;
+double readus = -1, gerbvus = -1;
+
+void setup()
+{
+    file = bench_dir() + "/big.gbr";
+    FILE *fp = fopen(file.c_str(), "w");
+    if (!fp)
+        exit(1);
+    fputs("%FSLAX24Y24*%\n%MOIN*%\n", fp);
+    for (int d = 10; d < 50; d++)
+        fprintf(fp, "%%ADD%dC,%.4f*%%\n", d, 0.004 + 0.001 * d);
+    fputs("G01*\nG75*\n", fp);
+    unsigned s = 12345;
+    auto rnd = [&s](int n) {
+        s = s * 1103515245 + 12345;
+        return static_cast<int>((s >> 8) % static_cast<unsigned>(n));
+    };
+    while (ftell(fp) < 20L * 1024 * 1024) {
+        fprintf(fp, "G54D%d*\n", 10 + rnd(40));
+        int x = rnd(100000), y = rnd(100000);
+        fprintf(fp, "X%dY%dD02*\n", x, y);
+        for (int k = 0; k < 20; k++) {
+            x += rnd(2000) - 1000;
+            fprintf(fp, "X%dY%dD01*\n", x, y + rnd(2000) - 1000);
+        }
+        fprintf(fp, "G03X%dY%dI%dJ0D01*\nG01*\n", x - 2000, y, -1000);
+        for (int k = 0; k < 10; k++)
+            fprintf(fp, "X%dY%dD03*\n", rnd(100000), rnd(100000));
+        fprintf(fp, "G36*\nX%dY%dD02*\nX%dY%dD01*\nX%dY%dD01*\nX%dY%dD01*\nG37*\n", x, y,
+                x + 500, y, x + 500, y + 500, x, y);
+    }
+    fputs("M02*\n", fp);
+    fclose(fp);
+}
+
+void BM_read(benchmark::State &st)
+{
+    for (auto _ : st) {
+        st.PauseTiming();
+        camview::cv_freeall();
+        camview::cv_initsettings();
+        camview::cv_gbreset();
+        camview::alcinigbdatatab();
+        camview::initgbmasktab();
+        st.ResumeTiming();
+        if (camview::readgbset(file.c_str(), 0, 0) != 0) {
+            st.SkipWithError(camview::cv_msg);
+            return;
+        }
+    }
+    struct stat sb;
+    if (stat(file.c_str(), &sb) == 0)
+        st.counters["bytes"] = static_cast<double>(sb.st_size);
+}
+
+void BM_gerbv(benchmark::State &st)
+{
+    if (system("gerbv --version >/dev/null 2>&1") != 0) {
+        st.SkipWithError("gerbv not installed");
+        return;
+    }
+    std::string cmd = "gerbv -x rs274x -o '" + bench_dir() + "/back.gbr' '" + file +
+                      "' >/dev/null 2>&1";
+    for (auto _ : st)
+        if (system(cmd.c_str()) != 0) {
+            st.SkipWithError("gerbv failed");
+            return;
+        }
+}
+
+BENCHMARK(BM_read)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_gerbv)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+class Collect : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+                double us = r.GetAdjustedRealTime();
+                if (r.benchmark_name().rfind("BM_read", 0) == 0)
+                    readus = us;
+                else
+                    gerbvus = us;
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    setup();
+    Collect rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    printf("\nsummary\n");
+    printf("reading a 20 MB Gerber file: %.1f ms   gerbv reading it: %.1f ms   ratio %.3f "
+           "(target at most 0.5)\n",
+           readus, gerbvus, gerbvus > 0 ? readus / gerbvus : -1.0);
+    camview::cv_freeall();
+    benchmark::Shutdown();
+    bench_removedir();
+    return 0;
+}
