@@ -221,42 +221,98 @@ gentry heappop(gentry *h, int *n)
     return top;
 }
 
+// Each group keeps its points in a pairing heap by (partner metric, point
+// index). A stored metric is a lower bound of the point's present one: a
+// point is searched first, and its partner, once in the point's own group,
+// again only when the point comes to the top; the partner can only move
+// further away.
+struct pheap {
+    const double *key;          // per point: the metric of its partner
+    int *child, *sibling;       // per point; -1 none
+    int *pass;                  // scratch of the pairing passes
+};
+
+inline bool pless(const pheap *h, int a, int b)
+{
+    return h->key[a] < h->key[b] || (h->key[a] == h->key[b] && a < b);
+}
+
+int pmeld(pheap *h, int a, int b)
+{
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    if (pless(h, b, a)) {
+        int t = a;
+        a = b;
+        b = t;
+    }
+    h->sibling[b] = h->child[a];
+    h->child[a] = b;
+    return a;
+}
+
+// The heap without its top point (which it leaves detached).
+int ppop(pheap *h, int top)
+{
+    int n = 0;
+    for (int c = h->child[top]; c >= 0;) {
+        int next = h->sibling[c];
+        h->sibling[c] = -1;
+        h->pass[n++] = c;
+        c = next;
+    }
+    h->child[top] = -1;
+    int k = 0;
+    for (int a = 0; a + 1 < n; a += 2)
+        h->pass[k++] = pmeld(h, h->pass[a], h->pass[a + 1]);
+    if (n % 2)
+        h->pass[k++] = h->pass[n - 1];
+    int root = -1;
+    while (k > 0)
+        root = pmeld(h, root, h->pass[--k]);
+    return root;
+}
+
 template <int M>
 int join(mc_upt *u, int n, int ng, const int *glevel, mc_joincb cb, void *ctx)
 {
     int *gcount = static_cast<int *>(m_malloc(sizeof(int) * ng));
-    int *gfirst = static_cast<int *>(m_malloc(sizeof(int) * ng));
-    int *glast = static_cast<int *>(m_malloc(sizeof(int) * ng));
+    int *groot = static_cast<int *>(m_malloc(sizeof(int) * ng));
     gentry *heap = static_cast<gentry *>(m_malloc(sizeof(gentry) * 2 * ng));
-    int *gnext = static_cast<int *>(m_malloc(sizeof(int) * n));
     int *nnj = static_cast<int *>(m_malloc(sizeof(int) * n));
     double *nnd = static_cast<double *>(m_malloc(sizeof(double) * n));
+    pheap ph{nnd, static_cast<int *>(m_malloc(sizeof(int) * n)),
+             static_cast<int *>(m_malloc(sizeof(int) * n)),
+             static_cast<int *>(m_malloc(sizeof(int) * n))};
     kd_tree t{u, static_cast<int *>(m_malloc(sizeof(int) * n)),
               static_cast<int *>(m_malloc(sizeof(int) * n)),
               static_cast<kd_node *>(m_malloc(sizeof(kd_node) * 2 * n)), 0};
+    // Points of a joined group, for the tree's group marks.
+    int *moved = static_cast<int *>(m_malloc(sizeof(int) * n));
     int ret = 0;
-    if (!gcount || !gfirst || !glast || !heap || !gnext || !nnj || !nnd || !t.perm ||
-        !t.leafof || !t.nodes)
+    if (!gcount || !groot || !heap || !nnj || !nnd || !ph.child || !ph.sibling || !ph.pass ||
+        !t.perm || !t.leafof || !t.nodes || !moved)
         ret = -1;
     if (ret == 0) {
-        for (int g = 0; g < ng; g++) {
-            gcount[g] = 0;
-            gfirst[g] = glast[g] = -1;
-        }
-        for (int a = 0; a < n; a++) {
-            int g = u[a].group;
-            gcount[g]++;
-            gnext[a] = -1;
-            if (glast[g] >= 0)
-                gnext[glast[g]] = a;
-            else
-                gfirst[g] = a;
-            glast[g] = a;
-            nnj[a] = -1;
+        for (int a = 0; a < n; a++)
             t.perm[a] = a;
-        }
         build(&t, 0, n, -1);
         setuni(&t, 0);
+        for (int g = 0; g < ng; g++) {
+            gcount[g] = 0;
+            groot[g] = -1;
+        }
+        for (int a = 0; a < n; a++) {
+            // Not searched yet: 0 bounds every metric from below.
+            ph.child[a] = ph.sibling[a] = -1;
+            nnj[a] = -2;
+            nnd[a] = 0;
+            int g = u[a].group;
+            gcount[g]++;
+            groot[g] = pmeld(&ph, groot[g], a);
+        }
         int hn = 0;
         for (int g = 0; g < ng; g++)
             if (gcount[g] > 0)
@@ -266,25 +322,33 @@ int join(mc_upt *u, int n, int ng, const int *glevel, mc_joincb cb, void *ctx)
             int h = e.group;
             if (gcount[h] != e.count)
                 continue;
-            int bi = -1;
-            for (int a = gfirst[h]; a >= 0; a = gnext[a]) {
-                if (nnj[a] < 0 || u[nnj[a]].group == h)
-                    nearest<M>(&t, a, &nnj[a], &nnd[a]);
-                if (nnj[a] < 0)
-                    continue;
-                if (bi < 0 || nnd[a] < nnd[bi] || (nnd[a] == nnd[bi] && a < bi))
-                    bi = a;
+            // The top point with a partner outside the group (-1 when there
+            // is no other group left).
+            int bi;
+            for (;;) {
+                bi = groot[h];
+                if (nnj[bi] == -1 || (nnj[bi] >= 0 && u[nnj[bi]].group != h))
+                    break;
+                groot[h] = ppop(&ph, bi);
+                nearest<M>(&t, bi, &nnj[bi], &nnd[bi]);
+                groot[h] = pmeld(&ph, groot[h], bi);
             }
-            if (bi < 0)
+            if (nnj[bi] < 0)
                 break;
             int gj = u[nnj[bi]].group;
-            for (int a = gfirst[h]; a >= 0; a = gnext[a])
+            // The points of h, found through its heap, join gj.
+            int nm = 0;
+            moved[nm++] = groot[h];
+            for (int k = 0; k < nm; k++) {
+                int a = moved[k];
                 u[a].group = gj;
-            for (int a = gfirst[h]; a >= 0; a = gnext[a])
-                regroup(&t, a);
-            gnext[glast[gj]] = gfirst[h];
-            glast[gj] = glast[h];
-            gfirst[h] = glast[h] = -1;
+                for (int c = ph.child[a]; c >= 0; c = ph.sibling[c])
+                    moved[nm++] = c;
+            }
+            for (int k = 0; k < nm; k++)
+                regroup(&t, moved[k]);
+            groot[gj] = pmeld(&ph, groot[gj], groot[h]);
+            groot[h] = -1;
             gcount[gj] += gcount[h];
             gcount[h] = 0;
             heappush(heap, &hn, gentry{gcount[gj], glevel[gj], gj});
@@ -295,15 +359,17 @@ int join(mc_upt *u, int n, int ng, const int *glevel, mc_joincb cb, void *ctx)
         }
     }
     m_free(gcount);
-    m_free(gfirst);
-    m_free(glast);
+    m_free(groot);
     m_free(heap);
-    m_free(gnext);
     m_free(nnj);
     m_free(nnd);
+    m_free(ph.child);
+    m_free(ph.sibling);
+    m_free(ph.pass);
     m_free(t.perm);
     m_free(t.leafof);
     m_free(t.nodes);
+    m_free(moved);
     return ret;
 }
 
