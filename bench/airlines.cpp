@@ -447,9 +447,9 @@ void BM_airlines_prim(benchmark::State &st)
 }
 
 // The ground net alone, as after an edit that touches it.
-void BM_gnd_ours(benchmark::State &st)
+void gndours(benchmark::State &st, int kind)
 {
-    board(OWN, static_cast<int>(st.range(0)));
+    board(kind, static_cast<int>(st.range(0)));
     mc_initmincon();
     for (auto _ : st) {
         ctreel[0]->aldirty = 1;
@@ -458,32 +458,20 @@ void BM_gnd_ours(benchmark::State &st)
     }
 }
 
-void BM_gnd_prim(benchmark::State &st)
+void gndprim(benchmark::State &st, int kind)
 {
-    const Board &b = data(OWN, static_cast<int>(st.range(0)));
+    const Board &b = data(kind, static_cast<int>(st.range(0)));
     for (auto _ : st)
         benchmark::DoNotOptimize(prim(b.netpts[0]));
 }
+
+void BM_gnd_ours(benchmark::State &st) { gndours(st, OWN); }
+void BM_gnd_prim(benchmark::State &st) { gndprim(st, OWN); }
 
 // A ground net of 2,000, 8,000 and 16,000 pins alone on a board of 20,000
 // nodes.
-void BM_net_ours(benchmark::State &st)
-{
-    board(NET, static_cast<int>(st.range(0)));
-    mc_initmincon();
-    for (auto _ : st) {
-        ctreel[0]->aldirty = 1;
-        if (mc_minallcon(nullptr) != 0)
-            st.SkipWithError("out of memory");
-    }
-}
-
-void BM_net_prim(benchmark::State &st)
-{
-    const Board &b = data(NET, static_cast<int>(st.range(0)));
-    for (auto _ : st)
-        benchmark::DoNotOptimize(prim(b.netpts[0]));
-}
+void BM_net_ours(benchmark::State &st) { gndours(st, NET); }
+void BM_net_prim(benchmark::State &st) { gndprim(st, NET); }
 
 void BM_generated_ours(benchmark::State &st) { allours(st, GEN); }
 void BM_generated_prim(benchmark::State &st)
