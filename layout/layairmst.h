@@ -9,20 +9,25 @@
 //
 // How: every point keeps its nearest partner in another group, which stays
 // right until the partner comes into the point's own group (groups only
-// grow, so the set of partners only shrinks). A stale partner is searched
-// again in a k-d tree over the points whose nodes know their box, the
-// lowest point index below them and the group when all their points share
-// one, so the point's own group is passed over whole. The smallest group
-// comes from a heap. A point is searched only while its group is the
-// smallest, which at least doubles the group, so each point at most
-// log2(n) times.
+// grow, so the set of partners only shrinks and a partner only moves
+// away). Each group keeps its points in a pairing heap by (partner metric,
+// point index); a point is searched, or searched again when its partner
+// went stale, only when it comes to the top of its group's heap, and a join
+// melds the two heaps. The search runs in a k-d tree over the points whose
+// nodes know their box, the lowest point index below them and the group
+// when all their points share one, so the point's own group is passed over
+// whole. The smallest group comes from a heap of the groups by size. A
+// point is searched only while its group is the smallest, once at most,
+// and the join at least doubles the group: each point at most log2(n)
+// times.
 //
 // Invariants (during a join):
 //   1. A tree node's `uni` is the group of all its points, or -1 when they
 //      differ.
 //   2. A point's cached partner, when set, is the shortest pair to a point
 //      of another group as of the last search; it stays the shortest while
-//      that point lies in another group.
+//      that point lies in another group. The metric a point is kept under in
+//      its group's heap never exceeds that of its present partner.
 #ifndef LAYOUT_LAYAIRMST_H
 #define LAYOUT_LAYAIRMST_H
 
