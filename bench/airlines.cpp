@@ -9,8 +9,9 @@
 // The same is timed on the board generator's boards of those sizes with one
 // open connection per 40 nodes, whose levels come from the connectivity
 // update (their power nets are whole through their planes).
-// The ground net is also timed alone, as after an edit that touches it. The
-// summary also checks that both computations weigh the same.
+// The ground net is also timed alone, as after an edit that touches it, and
+// so are ground nets of 2,000, 8,000 and 16,000 pins on boards of 20,000
+// nodes. The summary also checks that both computations weigh the same.
 #include <benchmark/benchmark.h>
 
 #include <math.h>
@@ -38,7 +39,8 @@
 namespace {
 
 const int PINS = 32;            // pins per part, 2 rows of 16
-const int GNDPINS = 2000;
+const int GNDPINS = 2000;       // ground pins of the boards by size
+const int NETNODES = 20000;     // nodes of the boards by ground net size
 
 struct Pt {
     float x, y;
@@ -84,7 +86,7 @@ lay_figure_node *place(lay_figure_node *after, int idx, int nslots, int netnum)
 }
 
 // The board of `nodes` figure nodes as the loaded layout.
-void build(int nodes, Board *b)
+void build(int nodes, Board *b, int gndpins = GNDPINS)
 {
     l_hooks = lay_kern_hooks{};
     l_hooknet();
@@ -94,7 +96,7 @@ void build(int nodes, Board *b)
     std::mt19937 rng(static_cast<unsigned>(nodes));
     int parts = nodes / 8;
     int cols = static_cast<int>(ceil(sqrt(parts)));
-    int gper = (GNDPINS + parts - 1) / parts;
+    int gper = (gndpins + parts - 1) / parts;
 
     // Pins: part p, pin j at the grid position; net of each pin.
     std::vector<Pt> pin(parts * PINS);
@@ -109,7 +111,7 @@ void build(int nodes, Board *b)
     std::vector<std::vector<int>> members(1);
     int gnd = 0;
     for (int p = 0; p < parts; p++)
-        for (int j = 0; j < gper && gnd < GNDPINS; j++, gnd++) {
+        for (int j = 0; j < gper && gnd < gndpins; j++, gnd++) {
             pinnet[p * PINS + j] = 0;
             members[0].push_back(p * PINS + j);
         }
@@ -245,7 +247,8 @@ void build(int nodes, Board *b)
 
 // Generated boards: the board generator's layout after its connectivity
 // update; the points of each net as a walk of every node finds them.
-const int GEN = 1, OWN = 0;
+const int GEN = 1, OWN = 0, NET = 2;   // NET: own board of NETNODES nodes
+                                        // whose ground net has `nodes` pins
 std::vector<std::vector<Pt>> *genpts;
 
 void genpoint(int net, double x, double y, int level, bool pin)
@@ -344,6 +347,8 @@ Board &data(int kind, int nodes)
     Board &b = boards[key];
     if (kind == GEN)
         buildgen(nodes, &b);
+    else if (kind == NET)
+        build(NETNODES, &b, nodes);
     else
         build(nodes, &b);
     inmodel = key;
@@ -442,9 +447,9 @@ void BM_airlines_prim(benchmark::State &st)
 }
 
 // The ground net alone, as after an edit that touches it.
-void BM_gnd_ours(benchmark::State &st)
+void gndours(benchmark::State &st, int kind)
 {
-    board(OWN, static_cast<int>(st.range(0)));
+    board(kind, static_cast<int>(st.range(0)));
     mc_initmincon();
     for (auto _ : st) {
         ctreel[0]->aldirty = 1;
@@ -453,12 +458,20 @@ void BM_gnd_ours(benchmark::State &st)
     }
 }
 
-void BM_gnd_prim(benchmark::State &st)
+void gndprim(benchmark::State &st, int kind)
 {
-    const Board &b = data(OWN, static_cast<int>(st.range(0)));
+    const Board &b = data(kind, static_cast<int>(st.range(0)));
     for (auto _ : st)
         benchmark::DoNotOptimize(prim(b.netpts[0]));
 }
+
+void BM_gnd_ours(benchmark::State &st) { gndours(st, OWN); }
+void BM_gnd_prim(benchmark::State &st) { gndprim(st, OWN); }
+
+// A ground net of 2,000, 8,000 and 16,000 pins alone on a board of 20,000
+// nodes.
+void BM_net_ours(benchmark::State &st) { gndours(st, NET); }
+void BM_net_prim(benchmark::State &st) { gndprim(st, NET); }
 
 void BM_generated_ours(benchmark::State &st) { allours(st, GEN); }
 void BM_generated_prim(benchmark::State &st)
@@ -473,6 +486,9 @@ BENCHMARK(BM_airlines_ours) SIZES;
 BENCHMARK(BM_airlines_prim) SIZES;
 BENCHMARK(BM_gnd_ours) SIZES;
 BENCHMARK(BM_gnd_prim) SIZES;
+#define NETSIZES ->Arg(2000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_net_ours) NETSIZES;
+BENCHMARK(BM_net_prim) NETSIZES;
 BENCHMARK(BM_generated_ours) SIZES;
 BENCHMARK(BM_generated_prim) SIZES;
 
@@ -524,6 +540,25 @@ int main(int argc, char **argv)
                        "%6.2f\n",
                        b.netpts[0].size(), go, gp, go / gp);
         }
+    for (int n : {2000, 8000, 16000}) {
+        double o = ms("BM_net_ours", n), p = ms("BM_net_prim", n);
+        if (o < 0 || p < 0)
+            continue;
+        const Board &b = board(NET, n);
+        mc_initmincon();
+        dirtyall();
+        mc_minallcon(nullptr);
+        double wo = 0;
+        for (int a = ctreel[0]->airline; a >= 0; a = pooll[a]->next) {
+            const lay_path_rec *r = static_cast<lay_path_rec *>(pooll[a]->data);
+            wo += fabs(r->points[0].x - r->points[1].x) + fabs(r->points[0].y - r->points[1].y);
+        }
+        double wp = prim(b.netpts[0]);
+        printf("ground net of %5d pins (%zu points, %d nodes): ours %8.2f ms   prim %9.2f ms   "
+               "ratio %7.4f (1/%.0f)   weights %s\n",
+               n, b.netpts[0].size(), b.nodes, o, p, o / p, p / o,
+               fabs(wo - wp) <= 1e-9 * (1 + wp) ? "equal" : "DIFFER");
+    }
     benchmark::Shutdown();
     return 0;
 }

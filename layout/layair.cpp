@@ -7,7 +7,7 @@
 #include "base/ddbclass.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
-#include "base/qsort.h"
+#include "layout/layairmst.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 #include "layout/layscan.h"
@@ -298,30 +298,6 @@ static int buildindex(void)
 }
 
 // ---------------------------------------------------------------------------
-// Metric and pair comparison
-
-// Metric of the mode (1..4) for coordinate differences ax, ay: exact in
-// doubles, or in integers for the bounds, where a difference below 0 counts
-// as 0.
-template <class T> static T metric(int m, T ax, T ay)
-{
-    if (ax < 0)
-        ax = 0;
-    if (ay < 0)
-        ay = 0;
-    switch (m) {
-    case 1:
-        return 10 * ax + ay;
-    case 2:
-        return ax + 10 * ay;
-    case 3:
-        return ax + ay;
-    default:
-        return ax * ax + ay * ay;
-    }
-}
-
-// ---------------------------------------------------------------------------
 // One net
 
 static void freework(void)
@@ -378,116 +354,25 @@ static int makeairline(int i, int j, int *head)
     return 0;
 }
 
-// A usable point while the groups are joined, kept close together for the
-// pair search.
-struct mc_upt {
-    double x, y;
-    long long ix, iy;
-    int group;
-    int intvalid;
+// The airline of each join, at the head of the chain.
+struct mc_joinctx {
+    const int *pts;             // usable point -> index into mctreepl
+    int *head;
 };
 
-// Nearest partner of usable point i among the usable points of other
-// groups: the shortest pair, the first in list order among equals.
-struct mc_near {
-    int nnj;                    // partner, an index into the usable points;
-                                // -1 none or not searched
-    double nnd;                 // its exact metric
-};
-
-// Lower bound of the metric from |dx| alone.
-template <int M> static double xbound(double ax)
+static int joined(void *ctx, int i, int j)
 {
-    return M == 1 ? 10.0 * ax : M == 4 ? ax * ax : ax;
-}
-
-// The points are visited outwards from i in the order of x (`xorder`,
-// `xrank`), each side until |dx| alone makes the metric longer than the best
-// pair's, so the partner is the shortest pair with the lowest list index
-// among equals, whatever the visiting order. A candidate whose integer
-// bounds lie wholly above the best pair's is passed over without the exact
-// metric, which decides every other case.
-template <int M> static void nearest(const mc_upt *u, const int *xorder, const int *xrank,
-                                     int n, int i, mc_near *nn)
-{
-    const mc_upt *pi = &u[i];
-    int bj = -1, bbounds = 0;
-    long long bhi = 0;
-    double bd = 0;
-    for (int side = 0; side < 2; side++) {
-        int step = side ? 1 : -1;
-        for (int r = xrank[i] + step; r >= 0 && r < n; r += step) {
-            int j = xorder[r];
-            const mc_upt *pj = &u[j];
-            double ax = fabs(pj->x - pi->x);
-            if (bj >= 0 && xbound<M>(ax) > bd)
-                break;
-            if (pj->group == pi->group)
-                continue;
-            int cbounds = pi->intvalid && pj->intvalid;
-            long long clo = 0, chi = 0;
-            if (cbounds) {
-                long long w = llabs(pj->ix - pi->ix), v = llabs(pj->iy - pi->iy);
-                clo = metric<long long>(M, w - 1, v - 1);
-                chi = metric<long long>(M, w + 1, v + 1);
-                if (bj >= 0 && bbounds && clo > bhi)
-                    continue;
-            }
-            double d = metric<double>(M, ax, fabs(pj->y - pi->y));
-            if (bj < 0 || d < bd || (d == bd && j < bj)) {
-                bj = j;
-                bbounds = cbounds;
-                bhi = chi;
-                bd = d;
-            }
-        }
-    }
-    nn->nnj = bj;
-    nn->nnd = bd;
-}
-
-static void nearestm(int m, const mc_upt *u, const int *xorder, const int *xrank, int n, int i,
-                     mc_near *nn)
-{
-    switch (m) {
-    case 1:
-        nearest<1>(u, xorder, xrank, n, i, nn);
-        break;
-    case 2:
-        nearest<2>(u, xorder, xrank, n, i, nn);
-        break;
-    case 3:
-        nearest<3>(u, xorder, xrank, n, i, nn);
-        break;
-    default:
-        nearest<4>(u, xorder, xrank, n, i, nn);
-        break;
-    }
-}
-
-static const mc_upt *sortpts;   // the points that cmpx orders
-
-static int cmpx(const void *a, const void *b)
-{
-    double xa = sortpts[*static_cast<const int *>(a)].x;
-    double xb = sortpts[*static_cast<const int *>(b)].x;
-    return xa < xb ? -1 : xa > xb ? 1 : 0;
+    mc_joinctx *c = static_cast<mc_joinctx *>(ctx);
+    return makeairline(c->pts[i], c->pts[j], c->head);
 }
 
 // Joins the groups of the usable points by the shortest connections, the
-// smallest group first; the airlines go to *head.
-//
-// The pair chosen for group h is the shortest pair (i in h, j elsewhere),
-// the first i in list order among equals and for it the first j. Each point
-// keeps its nearest partner in another group: a join changes the partners
-// of no other point, and those of the joined points only when the partner
-// came into their own group; so only such stale partners are searched again.
+// smallest group first (layairmst.h); the airlines go to *head.
 static int spantree(int m, int *head)
 {
     // Groups: one per level that holds a usable point, numbered in order of
     // first appearance; glevel is the level number that stands for the
-    // group (ties choose the lowest), gcount its usable points, gfirst and
-    // glast its members (linked through gnext in any order).
+    // group (ties choose the lowest).
     int ng = 0;
     for (int k = 0; k < mctreepn; k++) {
         mc_point *p = &mctreepl[k];
@@ -495,100 +380,32 @@ static int spantree(int m, int *head)
             mclevgrp[p->level] = ng++;
     }
     int ret = 0;
-    int *gcount = nullptr, *glevel = nullptr, *gfirst = nullptr, *glast = nullptr;
-    int *pts = nullptr, *gnext = nullptr;
-    mc_near *nn = nullptr;
-    mc_upt *u = nullptr;
-    int *xorder = nullptr, *xrank = nullptr;
     if (ng > 1) {
-        gcount = static_cast<int *>(m_malloc(sizeof(int) * ng));
-        glevel = static_cast<int *>(m_malloc(sizeof(int) * ng));
-        gfirst = static_cast<int *>(m_malloc(sizeof(int) * ng));
-        glast = static_cast<int *>(m_malloc(sizeof(int) * ng));
-        pts = static_cast<int *>(m_malloc(sizeof(int) * mctreepn));
-        gnext = static_cast<int *>(m_malloc(sizeof(int) * mctreepn));
-        nn = static_cast<mc_near *>(m_malloc(sizeof(mc_near) * mctreepn));
-        u = static_cast<mc_upt *>(m_malloc(sizeof(mc_upt) * mctreepn));
-        xorder = static_cast<int *>(m_malloc(sizeof(int) * mctreepn));
-        xrank = static_cast<int *>(m_malloc(sizeof(int) * mctreepn));
-        if (!gcount || !glevel || !gfirst || !glast || !pts || !gnext || !nn || !u || !xorder ||
-            !xrank)
+        int *glevel = static_cast<int *>(m_malloc(sizeof(int) * ng));
+        int *pts = static_cast<int *>(m_malloc(sizeof(int) * mctreepn));
+        mc_upt *u = static_cast<mc_upt *>(m_malloc(sizeof(mc_upt) * mctreepn));
+        if (!glevel || !pts || !u) {
             ret = -1;
-    }
-    if (ret == 0 && ng > 1) {
-        for (int g = 0; g < ng; g++) {
-            gcount[g] = 0;
-            gfirst[g] = glast[g] = -1;
-        }
-        // The usable points in list order; non-usable ones take no part.
-        int n = 0;
-        for (int k = 0; k < mctreepn; k++) {
-            mc_point *p = &mctreepl[k];
-            if (!p->usable)
-                continue;
-            int g = mclevgrp[p->level];
-            u[n] = mc_upt{p->x, p->y, p->ix, p->iy, g, p->intvalid};
-            glevel[g] = p->level;
-            gcount[g]++;
-            gnext[n] = -1;
-            if (glast[g] >= 0)
-                gnext[glast[g]] = n;
-            else
-                gfirst[g] = n;
-            glast[g] = n;
-            nn[n].nnj = -1;
-            xorder[n] = n;
-            pts[n++] = k;
-        }
-        sortpts = u;
-        qs_qsort(xorder, n, sizeof(int), cmpx);
-        for (int r = 0; r < n; r++)
-            xrank[xorder[r]] = r;
-        for (;;) {
-            int h = -1;
-            for (int g = 0; g < ng; g++)
-                if (gcount[g] > 0 &&
-                    (h < 0 || gcount[g] < gcount[h] ||
-                     (gcount[g] == gcount[h] && glevel[g] < glevel[h])))
-                    h = g;
-            if (h < 0)
-                break;
-            int bi = -1;
-            for (int a = gfirst[h]; a >= 0; a = gnext[a]) {
-                if (nn[a].nnj < 0 || u[nn[a].nnj].group == h)
-                    nearestm(m, u, xorder, xrank, n, a, &nn[a]);
-                if (nn[a].nnj < 0)
+        } else {
+            // The usable points in list order; non-usable ones take no part.
+            int n = 0;
+            for (int k = 0; k < mctreepn; k++) {
+                mc_point *p = &mctreepl[k];
+                if (!p->usable)
                     continue;
-                if (bi < 0 || nn[a].nnd < nn[bi].nnd || (nn[a].nnd == nn[bi].nnd && a < bi))
-                    bi = a;
+                int g = mclevgrp[p->level];
+                u[n] = mc_upt{p->x, p->y, p->ix, p->iy, g, p->intvalid};
+                glevel[g] = p->level;
+                pts[n++] = k;
             }
-            if (bi < 0)
-                break;
-            int gj = u[nn[bi].nnj].group;
-            for (int a = gfirst[h]; a >= 0; a = gnext[a])
-                u[a].group = gj;
-            gnext[glast[gj]] = gfirst[h];
-            glast[gj] = glast[h];
-            gfirst[h] = glast[h] = -1;
-            gcount[gj] += gcount[h];
-            gcount[h] = 0;
-            if (makeairline(pts[bi], pts[nn[bi].nnj], head) != 0) {
-                ret = -1;
-                break;
-            }
+            mc_joinctx c{pts, head};
+            ret = mc_spanjoin(m, u, n, ng, glevel, joined, &c);
         }
+        m_free(glevel);
+        m_free(pts);
+        m_free(u);
     }
     clearlevgrp();
-    m_free(gcount);
-    m_free(glevel);
-    m_free(gfirst);
-    m_free(glast);
-    m_free(pts);
-    m_free(gnext);
-    m_free(nn);
-    m_free(u);
-    m_free(xorder);
-    m_free(xrank);
     return ret;
 }
 
