@@ -303,6 +303,7 @@ struct rt_net_class {
 struct rt_connection {
     int key, priority, pin1, pin2, net, next, widthprio;
     uint8_t passmark, bus;
+    uint8_t unrmark;                    // the host shows its unrouted marker
 };
 
 // Display polygon of an area; kinds 0 keep-out, 1 copper, 2 outline, 4 split.
@@ -687,6 +688,24 @@ void rk_markfordel(int path, int mode);
 int ro_stopsavereq(void);
 void ro_ostat(int netorcode, int channelorphase, int vialimit, int riplevel);
 void ro_opath(int path, int mode);
+void ro_oiniscr(void);
+void ro_outlay(void);
+void ro_otreeunr(int net, int always);
+void ro_outallswaps(int permanent);
+void outpinpoly(int pin, int disp);
+
+// Point stream and trace point lists.
+void nextpoint(double x, double y, int kind, int cont, int disp, int layer, double width,
+               int fixed, int net, int id);
+void lastpoint(int disp);
+void ro_resetstream(void);          // drops a pending point and the list under construction
+void ro_creatracepointl(int path, int mode);
+void outtracepointl(int path, int disp);
+void ongriddeedge(rt_path_point *pl, int n, int net);
+void offgriddeedge(rt_path_point *pl, int n, int net);
+void disdeedge(rt_path_point *pl, int n, int net);
+void outcentip(double cx, double cy, double nx, double ny, int side);
+void modpinentry(double *px, double *py, double qx, double qy, double cx, double cy);
 
 } // namespace router
 
