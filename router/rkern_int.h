@@ -684,6 +684,17 @@ void srpvguard(int pin);
 extern int rk_narrowmark;          // narrow paths met while marking get rip-up marks
 void rk_markfordel(int path, int mode);
 
+// Deleting, restoring, commit and rollback.
+int rk_delpath(int path, int costmarks);   // the path's net
+void rk_delcon(int con);
+void restpath(int path);
+void redrawpaths(void);
+void remdeppaths(void);
+void purgepathrefs(void);
+void rk_purgetrees(void);
+void rk_savelay(void);
+void rk_restlay(void);
+
 // Output of single paths and the stop poll.
 int ro_stopsavereq(void);
 void ro_ostat(int netorcode, int channelorphase, int vialimit, int riplevel);
