@@ -172,10 +172,12 @@ TEST_F(OutTest, CutCornerSendsTwoPoints)
     EXPECT_EQ(t[3].flags, 32);
 }
 
+// The entry point between a pin centre and the first grid point of a path,
+// from the side value of the pin's shape dot at that grid point.
 TEST_F(OutTest, PinEntryPoint)
 {
     struct Case {
-        double nx, ny;
+        int nx, ny;
         int side;
         int sent;
         double ex, ey;
@@ -187,22 +189,24 @@ TEST_F(OutTest, PinEntryPoint)
         {3, 1, 2, 1, 3, 0},     // beside a horizontal side
         {-1, 3, 0, 1, 0, 2},
     };
+    rv_mitrmode = 2;
+    int ps = tb_padstack(30, 0, 0);
     for (auto &c : cases) {
         SCOPED_TRACE(c.nx * 10 + c.ny);
+        uint8_t fl = c.side == 0 ? 0 : c.side == 1 ? SD_SIDE : SD_SIDE | SD_HSIDE;
+        int pin = tb_pin(tb_shape(ps, {{0, 0, 0, 0}, {c.nx, c.ny, 0, fl}}), 10, 10, 5);
+        int p = path(5, {{pin, 0, PT_CENTRE}, {10 + c.nx, 10 + c.ny, 0}});
         host.log.clear();
-        ASSERT_EQ(run([&] {
-                      nextpoint(0, 0, 0, 0, 1, 0, 10, 0, 5, -1);
-                      outcentip(0, 0, c.nx * r, c.ny * r, c.side);
-                      lastpoint(1);
-                  }),
-                  0);
+        ASSERT_EQ(run([&] { ro_creatracepointl(p, 1); }), 0) << r_interr;
         auto l = lines({"stnpoint"});
-        ASSERT_EQ(l.size(), (size_t)c.sent) << host.log;
+        ASSERT_EQ(l.size(), (size_t)c.sent + 1) << host.log;
         if (c.sent) {
             char want[80];
-            snprintf(want, sizeof want, "stnpoint %.4f %.4f 0", c.ex * r, c.ey * r);
+            snprintf(want, sizeof want, "stnpoint %.4f %.4f 0", (10 + c.ex) * r,
+                     (10 + c.ey) * r);
             EXPECT_EQ(l[0], want);
         }
+        relpath(p);
     }
 }
 
