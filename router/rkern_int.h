@@ -116,6 +116,7 @@ extern double rv_plxoff, rv_plyoff, rv_viaxoff, rv_viayoff;
 extern double rv_minisdist, rv_stdpwidth, rv_minpindist, rv_mingrdist;
 extern int rv_siglays, rv_playern, rv_playerl[R_MAXPLAYERS], rv_fulldisp;
 extern int rv_scrinit;      // the host display has been built in this run
+extern int rv_rtready;      // routed counts and pin guards are set in this run
 // Board (fixed by r_border).
 extern int rv_xsize, rv_ysize, rv_vgrxoff, rv_vgryoff;
 extern int rv_dotsperblk;      // dots per queue block (ru_alcstmem)
@@ -694,6 +695,15 @@ void purgepathrefs(void);
 void rk_purgetrees(void);
 void rk_savelay(void);
 void rk_restlay(void);
+void rk_inipinguards(void);
+
+// Pass control.
+int templaystore(int value);
+void rc_rtchannel(int n, int w, int v);
+void rc_rtsmdvia(int w);
+void rc_rtinit(int n);
+void rc_optimcon(int n, int v, int type);
+void rc_rtlayout(int n);
 
 // Output of single paths and the stop poll.
 int ro_stopsavereq(void);
