@@ -350,3 +350,42 @@ TEST_F(OutTest, ResultOutputOrder)
 }
 
 } // namespace
+
+namespace {
+
+// Power layer rings: a drilled pin of the layer's net outside every split
+// area is connected (thermal distance), a drilled pin of another net gets
+// the isolation distance, an SMD pin none.
+TEST_F(RouteFixture, PowerLayerRings)
+{
+    const int nets[] = {9};
+    ASSERT_EQ(tb_init(0, 40, 60, 2, 1, nets), 0);
+    ASSERT_EQ(tb_border(0, 0, 20 * 240, 20 * 240), 0);
+    rv_plxoff = rv_plyoff = 0;
+    rv_coouttf = 1;
+    rv_parcorf = 1;
+    rv_dhtrapdist = 100;
+    rv_disoldist = 50;
+    int drilled = tb_shape(tb_padstack(30, 0, 1, 20), {{0, 0, 0, 0}});
+    int smd = tb_shape(tb_padstack(30, 0, 0), {{0, 0, 0, 0}});
+    tb_pin(drilled, 5, 5, 9);
+    tb_pin(drilled, 8, 5, 3);
+    tb_pin(smd, 11, 5, 9);
+    host.log.clear();
+    ASSERT_EQ(rk_frame([] {
+                  ro_outlay();
+                  return 0;
+              }),
+              0)
+        << r_interr;
+    std::istringstream in(host.log);
+    std::vector<std::string> rings;
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("stpower", 0) == 0)
+            rings.push_back(l);
+    ASSERT_EQ(rings.size(), 2u) << host.log;
+    EXPECT_EQ(rings[0], "stpower 9 0 1 120.0000 1200.0000 1200.0000");
+    EXPECT_EQ(rings[1], "stpower -1 0 0 70.0000 1920.0000 1200.0000");
+}
+
+} // namespace
