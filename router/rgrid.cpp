@@ -20,6 +20,7 @@ double rv_plxoff, rv_plyoff, rv_viaxoff, rv_viayoff;
 double rv_minisdist, rv_stdpwidth, rv_minpindist, rv_mingrdist;
 int rv_siglays, rv_playern, rv_playerl[R_MAXPLAYERS], rv_fulldisp;
 int rv_scrinit;
+int rv_rtready;
 int rv_xsize, rv_ysize, rv_vgrxoff, rv_vgryoff;
 int rv_dotsperblk;
 } // namespace router
@@ -77,6 +78,7 @@ static int rg_init(double unit, int resolution, double mindist, double stdwidth,
     checkrange(dispmode, 0, 1);
     rv_fulldisp = dispmode;
     rv_scrinit = 0;
+    rv_rtready = 0;
     rf_tabinit();
 
     rv_subgrid = rv_reqsubgr;

@@ -85,6 +85,12 @@ void setremguard(int net, int mode)
     }
 }
 
+void rk_inipinguards(void)
+{
+    for (int n = 0; n < rv_lec.n; n++)
+        setremguard(n, 1);
+}
+
 // Rip-up marks.
 static void md_seg(int x0, int y0, int x1, int y1, int layer, int, int)
 {

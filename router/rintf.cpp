@@ -454,11 +454,14 @@ static int rk_level(int target, int lowest)
     });
 }
 
+static void rk_rtprepare(void);
+
 // The existing paths and vias are released once they have been evaluated.
 int r_evalpaths(void)
 {
     return rk_frame([] {
         checkseq(8, 1, 4);
+        rk_rtprepare();
         for (int i = 0; i < rv_expath.n; i++)
             ru_mc_relblk(rv_expath[i]->pts);
         ru_mc_relptrl(rv_expath);
@@ -467,34 +470,62 @@ int r_evalpaths(void)
     });
 }
 
+// Sets the routed counts and the pin guards once per kernel run.
+static void rk_rtprepare(void)
+{
+    if (rv_rtready)
+        return;
+    rk_setrtcnt();
+    rk_inipinguards();
+    rv_rtready = 1;
+}
+
+// Routing entry points: clear the host's requests, rebuild its display, run
+// the pass and output the result. The first entry into the routing level
+// sets the routed counts and the pin guards.
+template <class F> static int rk_routerun(F pass)
+{
+    return rk_frame([&] {
+        checkseq(8, 1, 4);
+        rk_rtprepare();
+        rv_stopflag = rv_saveflag = rv_redrawflag = 0;
+        ro_oiniscr();
+        pass();
+        ro_outlay();
+        return 0;
+    });
+}
+
 int r_route(void)
 {
-    return rk_level(8, 4);
+    return rk_routerun([] { rc_rtlayout(-1); });
 }
 
 int r_iroute(int channel, int vialimit)
 {
-    return rk_frame([&] {
-        checkseq(8, 1, 4);
-        if (channel < 0 || vialimit < 0)
+    if (channel < 0 || vialimit < 0)
+        return rk_frame([&]() -> int {
+            checkseq(8, 1, 4);
             ri_fail(RS_RANGE);
-        return 0;
+        });
+    return rk_routerun([&] {
+        rc_rtchannel(-1, channel, vialimit < rv_maxviacnt ? vialimit : rv_maxviacnt);
     });
 }
 
 int r_svroute(int channel)
 {
-    return rk_frame([&] {
-        checkseq(8, 1, 4);
-        if (channel < 0)
+    if (channel < 0)
+        return rk_frame([&]() -> int {
+            checkseq(8, 1, 4);
             ri_fail(RS_RANGE);
-        return 0;
-    });
+        });
+    return rk_routerun([&] { rc_rtsmdvia(channel); });
 }
 
 int r_croute(void)
 {
-    return rk_level(8, 4);
+    return rk_routerun([] { rc_rtinit(-1); });
 }
 
 int r_ruroute(void)
@@ -504,30 +535,41 @@ int r_ruroute(void)
 
 int r_optimize(void)
 {
-    return rk_level(8, 4);
+    return rk_routerun([] { rc_optimcon(-1, rv_maxviacnt, 0); });
 }
 
 int r_netroute(int net)
 {
-    return rk_frame([&] {
-        checkseq(8, 1, 4);
-        for (int i = 0; i < rv_lcon.n; i++) {
-            int nc = rv_lcon[i]->net;
-            if (nc >= 0 && nc < rv_lec.n && rv_lec[nc]->netnum == net)
-                return 0;
-        }
-        ri_fail(RS_NOCON);
-    });
+    int nc = -1;
+    for (int i = 0; i < rv_lcon.n && nc < 0; i++) {
+        int c = rv_lcon[i]->net;
+        if (c >= 0 && c < rv_lec.n && rv_lec[c]->netnum == net)
+            nc = c;
+    }
+    if (nc < 0)
+        return rk_frame([&]() -> int {
+            checkseq(8, 1, 4);
+            ri_fail(RS_NOCON);
+        });
+    return rk_routerun([&] { rc_rtlayout(nc); });
 }
 
 int r_redraw(void)
 {
-    return rk_level(8, 4);
+    return rk_frame([] {
+        checkseq(8, 1, 4);
+        ro_oiniscr();
+        return 0;
+    });
 }
 
 int r_makeswapsperm(void)
 {
-    return rk_level(8, 4);
+    return rk_frame([] {
+        checkseq(8, 1, 4);
+        ro_outallswaps(1);
+        return 0;
+    });
 }
 
 // ---------------------------------------------------------------------------

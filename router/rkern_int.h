@@ -116,6 +116,7 @@ extern double rv_plxoff, rv_plyoff, rv_viaxoff, rv_viayoff;
 extern double rv_minisdist, rv_stdpwidth, rv_minpindist, rv_mingrdist;
 extern int rv_siglays, rv_playern, rv_playerl[R_MAXPLAYERS], rv_fulldisp;
 extern int rv_scrinit;      // the host display has been built in this run
+extern int rv_rtready;      // routed counts and pin guards are set in this run
 // Board (fixed by r_border).
 extern int rv_xsize, rv_ysize, rv_vgrxoff, rv_vgryoff;
 extern int rv_dotsperblk;      // dots per queue block (ru_alcstmem)
@@ -303,6 +304,7 @@ struct rt_net_class {
 struct rt_connection {
     int key, priority, pin1, pin2, net, next, widthprio;
     uint8_t passmark, bus;
+    uint8_t unrmark;                    // the host shows its unrouted marker
 };
 
 // Display polygon of an area; kinds 0 keep-out, 1 copper, 2 outline, 4 split.
@@ -683,10 +685,48 @@ void srpvguard(int pin);
 extern int rk_narrowmark;          // narrow paths met while marking get rip-up marks
 void rk_markfordel(int path, int mode);
 
+// Deleting, restoring, commit and rollback.
+int rk_delpath(int path, int costmarks);   // the path's net
+void rk_delcon(int con);
+void restpath(int path);
+void redrawpaths(void);
+void remdeppaths(void);
+void purgepathrefs(void);
+void rk_purgetrees(void);
+void rk_savelay(void);
+void rk_restlay(void);
+void rk_inipinguards(void);
+
+// Pass control.
+int templaystore(int value);
+void rc_rtchannel(int n, int w, int v);
+void rc_rtsmdvia(int w);
+void rc_rtinit(int n);
+void rc_optimcon(int n, int v, int type);
+void rc_rtlayout(int n);
+
 // Output of single paths and the stop poll.
 int ro_stopsavereq(void);
 void ro_ostat(int netorcode, int channelorphase, int vialimit, int riplevel);
 void ro_opath(int path, int mode);
+void ro_oiniscr(void);
+void ro_outlay(void);
+void ro_otreeunr(int net, int always);
+void ro_outallswaps(int permanent);
+void outpinpoly(int pin, int disp);
+
+// Point stream and trace point lists.
+void nextpoint(double x, double y, int kind, int cont, int disp, int layer, double width,
+               int fixed, int net, int id);
+void lastpoint(int disp);
+void ro_resetstream(void);          // drops a pending point and the list under construction
+void ro_creatracepointl(int path, int mode);
+void outtracepointl(int path, int disp);
+void ongriddeedge(rt_path_point *pl, int n, int net);
+void offgriddeedge(rt_path_point *pl, int n, int net);
+void disdeedge(rt_path_point *pl, int n, int net);
+void outcentip(double cx, double cy, double nx, double ny, int side);
+void modpinentry(double *px, double *py, double qx, double qy, double cx, double cy);
 
 } // namespace router
 

@@ -199,6 +199,10 @@ std::vector<Entry> entries()
 void reach(int level)
 {
     tb_reset();
+    // The routing entry point reports and outputs its result.
+    static r_rechost host;
+    host = r_rechost{};
+    rh_register(&host);
     const std::function<int()> steps[] = {
         [] { return tb_init(0, 40, 60, 3, 1, pownets); },
         [] { return tb_border(0, 0, 2400, 1200); },
