@@ -148,6 +148,17 @@ ddb_handle f_open(const char *path, int mode)
     return h;
 }
 
+ddb_handle f_opensalvage(const char *path)
+{
+    finit();
+    ddb_handle h = d_opensalvage(path);
+    if (h < 0)
+        return -1;
+    fdiscard(finfo[h]);
+    finfo[h].state = F_IDLE;
+    return h;
+}
+
 int f_close(ddb_handle h)
 {
     finit();

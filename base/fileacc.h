@@ -72,6 +72,9 @@ struct ddb_ref_entry {
 // Mode 0 read-only; 1 read/write, creating a missing (or empty) file; 2
 // create or truncate.
 ddb_handle f_open(const char *path, int mode);
+// Read-only open of a file left by an interrupted change (d_opensalvage),
+// for listing it and copying its readable elements out.
+ddb_handle f_opensalvage(const char *path);
 // Discards an element under way (a store's spill file is deleted) and
 // closes the file. Accepted in every state but closed.
 int f_close(ddb_handle h);

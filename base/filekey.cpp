@@ -110,12 +110,13 @@ static int ichkname(const char *name)
     return 0;
 }
 
-// Common start of every key call: an open handle (7) without keyopflag (6).
+// Common start of every key call: an open handle (7) without keyopflag (6),
+// unless it was opened for salvage.
 static int ikeystart(ddb_handle h)
 {
     if (!dcheckhandle(h))
         return -1;
-    if (fa[h].keyopflag)
+    if (fa[h].keyopflag && !fa[h].salvage)
         return D_DAMAGED();
     return 0;
 }

@@ -823,6 +823,7 @@ static void dinitentry(fa_entry &e, const char *path, int fd, int writable, int 
     e.fd = fd;
     e.writable = writable;
     e.lockidx = lockidx;
+    e.salvage = 0;
     e.keyclass = 0;
     e.dbuf[0] = e.dbuf[1] = nullptr;
     e.dcur = 0;
@@ -893,7 +894,21 @@ ddb_handle d_creat(const char *path)
     return h;
 }
 
+// Opens a file; salvage accepts the flags of an interrupted change on a
+// read-only handle (d_opensalvage).
+static ddb_handle dopen(const char *path, int mode, int salvage);
+
 ddb_handle d_open(const char *path, int mode)
+{
+    return dopen(path, mode, 0);
+}
+
+ddb_handle d_opensalvage(const char *path)
+{
+    return dopen(path, 0, 1);
+}
+
+static ddb_handle dopen(const char *path, int mode, int salvage)
 {
     if (!path || (mode != 0 && mode != 1) || strlen(path) > DDB_MAXPATH) {
         d_errstat = DDB_EINVAL;
@@ -929,7 +944,7 @@ ddb_handle d_open(const char *path, int mode)
         status = DDB_EIO;
     else if (r == -2)
         status = DDB_EMAGIC;
-    else if (e.modflag != 0)
+    else if (e.modflag != 0 && !salvage)
         status = DDB_EDAMAGED;
     else if (e.blockcount < 1 || e.blockcount > DDB_MAXBLOCKS)
         status = DDB_EDAMAGED;
@@ -955,8 +970,9 @@ ddb_handle d_open(const char *path, int mode)
         d_errstat = status;
         return -1;
     }
+    e.salvage = salvage;
     if (e.dataopstate != 0)
-        e.dataopstate = -1;
+        e.dataopstate = salvage ? 0 : -1;
     return h;
 }
 

@@ -95,6 +95,11 @@ extern int d_errstat;
 ddb_handle d_creat(const char *path);
 // Opens a file, mode 0 read-only, 1 read/write.
 ddb_handle d_open(const char *path, int mode);
+// Opens read-only a file that an interrupted change left with modflag,
+// keyopflag or dataopstate set, so that what is still readable in it can be
+// listed and copied out: those flags are ignored (key walks may then meet
+// damaged nodes and fail with 6); a handle of this kind never writes.
+ddb_handle d_opensalvage(const char *path);
 // Writes the header (clearing modflag), drops the lock and the handle.
 int d_close(ddb_handle h);
 // Clears modflag and commits the header, keeping the handle open.

@@ -12,6 +12,7 @@ struct fa_entry {
     char path[DDB_MAXPATH + 1];
     int fd;
     int writable;
+    int salvage;                    // read-only, flags of an interrupted change ignored
     int lockidx;                    // entry of the process's lock table (file identity)
     // Working copies of the header fields.
     int32_t blockcount;

@@ -73,8 +73,17 @@ void sortrows(void)
     cf_tab[cf_count].key[0] = '\0';
 }
 
+// Log file that receives a copy of everything printed (null: none).
+FILE *cf_log;
+
 void vprint(const char *fmt, va_list ap)
 {
+    if (cf_log) {
+        va_list cp;
+        va_copy(cp, ap);
+        vfprintf(cf_log, fmt, cp);
+        va_end(cp);
+    }
     vprintf(fmt, ap);
 }
 
@@ -85,6 +94,7 @@ void cf_reset(void)
     cf_prog = nullptr;
     cf_count = 0;
     cf_lineless = 0;
+    cf_log = nullptr;
     cf_tab[0].text = nullptr;
     cf_tab[0].key[0] = '\0';
     errflag = 0;
@@ -122,18 +132,33 @@ int chkenamelen(const char *name, int limit)
     return strlen(name) <= static_cast<size_t>(limit);
 }
 
-int cf_start(const cf_program *prog, int argc, char **argv)
+int cf_load(const cf_program *prog, int argc, char **argv)
 {
     cf_init(prog);
     s_linenumber = 0;
     snprintf(vs_progdir, sizeof vs_progdir, "%s", argc > 0 && argv[0] ? argv[0] : "");
     su_getpathname(vs_progdir);
-    if (la_loadlngtab(prog->msgtable, cf_tab) != 0)
-        return -1;
+    return la_loadlngtab(prog->msgtable, cf_tab) != 0 ? -1 : 0;
+}
+
+void cf_banner(void)
+{
     cf_print("MSGSTART0");
     cf_print("MSGSTART1");
     cf_print("MSGSTART2");
     cf_print("MSGSTART3");
+}
+
+void cf_setlog(FILE *log)
+{
+    cf_log = log;
+}
+
+int cf_start(const cf_program *prog, int argc, char **argv)
+{
+    if (cf_load(prog, argc, argv) != 0)
+        return -1;
+    cf_banner();
     if (argc != prog->nargs) {
         cf_print("MSGBADCALL");
         return -1;

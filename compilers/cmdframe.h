@@ -24,6 +24,7 @@
 #define COMPILERS_CMDFRAME_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 #include "base/langload.h"
 #include "compiler/ulsyntax/ulsyntax.h"
@@ -55,6 +56,14 @@ extern char erritem[CF_MAXITEM + 1];
 
 // Builds the message table of prog with its defaults (no file is read).
 void cf_init(const cf_program *prog);
+
+// The first steps of a run: the program directory from argv[0] and the
+// message table. 0, or -1 when the table failed to load.
+int cf_load(const cf_program *prog, int argc, char **argv);
+// Prints the four banner lines.
+void cf_banner(void);
+// Everything printed from now on is also written to log (null: stop).
+void cf_setlog(FILE *log);
 
 // Start of a run: takes the program directory from argv[0], loads the
 // message table, prints the banner and checks the argument count (printing
