@@ -35,13 +35,7 @@ void checkgone(int r)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int hooked;
-    if (!hooked) {
-        l_hooknet();
-        l_hookscan();
-        l_hookrules();
-        hooked = 1;
-    }
+    fuzzhooklayout();
     FuzzFile f(data, size);
     l_initlay();
     std::vector<std::pair<int, std::string>> elems;

@@ -289,13 +289,7 @@ void step(EditCtx &c, int op, int a, int b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int hooked;
-    if (!hooked) {
-        l_hooknet();
-        l_hookscan();
-        l_hookrules();
-        hooked = 1;
-    }
+    fuzzhooklayout();
     if (size < 1 || size < 1u + data[0])
         return 0;
     Script s{data + 1, data[0], 0};
