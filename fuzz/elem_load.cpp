@@ -1,5 +1,5 @@
 // Any bytes as a design file holding layouts and library elements: the
-// first layouts and parts of the file are loaded whole (netlist, tracks,
+// first layouts, parts, padstacks and pads of the file are loaded whole (netlist, tracks,
 // macros, stored levels), the second one of them merged into the first as a
 // group, the result saved into a new file and loaded from there again.
 // Nothing may crash, leak or hang, and a load that fails leaves no element.
@@ -35,17 +35,11 @@ void checkgone(int r)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int hooked;
-    if (!hooked) {
-        l_hooknet();
-        l_hookscan();
-        l_hookrules();
-        hooked = 1;
-    }
+    fuzzhooklayout();
     FuzzFile f(data, size);
     l_initlay();
     std::vector<std::pair<int, std::string>> elems;
-    for (int cls : {100, 101})
+    for (int cls : {100, 101, 102, 103})
         for (const std::string &n : fuzzkeynames(f.path.c_str(), cls, kMaxNames))
             elems.push_back({cls, n});
     std::string copy = f.path + ".out";

@@ -1,5 +1,6 @@
-// Helper of the fuzz targets of the layout model: the model check after a
-// step; a fault stops the run with its description.
+// Helpers of the fuzz targets of the layout model: the modules hooked into
+// the kernel once per run, and the model check after a step; a fault stops
+// the run with its description.
 #ifndef FUZZ_FUZZMODEL_H
 #define FUZZ_FUZZMODEL_H
 
@@ -7,6 +8,21 @@
 #include <stdlib.h>
 
 #include "layout/laycheck.h"
+#include "layout/laynet.h"
+#include "layout/layrule.h"
+#include "layout/layscan.h"
+
+// Netlist, scan and rule binding hooked in, before the first l_initlay.
+inline void fuzzhooklayout()
+{
+    static int hooked;
+    if (!hooked) {
+        l_hooknet();
+        l_hookscan();
+        l_hookrules();
+        hooked = 1;
+    }
+}
 
 inline void fuzzcheckmodel()
 {

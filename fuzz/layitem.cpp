@@ -108,13 +108,7 @@ void writeelem(int h, int32_t cls)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int hooked;
-    if (!hooked) {
-        l_hooknet();
-        l_hookscan();
-        l_hookrules();
-        hooked = 1;
-    }
+    fuzzhooklayout();
     if (size < 1)
         return 0;
     unsigned sel = data[0];

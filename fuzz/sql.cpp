@@ -1,7 +1,14 @@
 // Any text, cut at NUL bytes into at most eight statements, run one after
 // another on a fresh copy of a small database with three tables: parsed,
 // checked, selected, inserted, deleted, created and dropped as the text
-// says. Nothing may crash, leak or hang.
+// says. An input that starts with byte 1 damages the copy first and runs
+// statements made from its bytes instead:
+//   byte   1
+//   byte   n, the number of changes (at most 32)
+//   n x 3  offset (two bytes, low first, taken modulo the file size) and a
+//          byte xored into the file there: table, index and catalog records
+//   4 each a statement: kind, table, field, value (see genstmt)
+// Nothing may crash, leak or hang.
 #include <stdint.h>
 #include <stdio.h>
 #include <string>
@@ -63,6 +70,66 @@ void makebase()
     fclose(in);
 }
 
+const char *const kTables[] = {"t", "u", "one", "t, u", "t, u, one"};
+const char *const kFields[] = {"i", "f", "s", "d", "b", "k", "w", "z", "t.i", "u.k"};
+const char *const kValues[] = {"1", "7", "-3", "0.5", "'a'", "'k%'", "1/1/1998", "TRUE", "2147483647", ""};
+const char *const kOps[] = {"=", "<>", "<", ">=", "LIKE", "NEXTTO", "PREVTO"};
+
+std::string pick(const char *const *list, size_t n, int v)
+{
+    return list[static_cast<size_t>(v) % n];
+}
+
+#define PICK(list, v) pick(list, sizeof list / sizeof list[0], v)
+
+// A statement from four bytes: mostly well formed, so that a damaged file is
+// read through its indices, searched and written.
+std::string genstmt(int kind, int tab, int fld, int val)
+{
+    std::string t = PICK(kTables, tab), f = PICK(kFields, fld), v = PICK(kValues, val);
+    std::string cond = f + " " + PICK(kOps, val >> 4) + " " + v;
+    switch (kind % 8) {
+    case 0:
+        return "select from " + t + ";";
+    case 1:
+        return "select " + f + " from " + t + " where " + cond + ";";
+    case 2:
+        return "select from " + t + " where " + cond + " OR NOT " + f + " = " + PICK(kValues, tab) + ";";
+    case 3:
+        return "insert into " + PICK(kTables, tab % 3) + " values (" + v + ", " + PICK(kValues, fld) +
+               ", 'x', 2/2/2002, FALSE);";
+    case 4:
+        return "delete from " + PICK(kTables, tab % 3) + " where " + cond + ";";
+    case 5:
+        return "select from t, u where t.i = u.k AND " + cond + ";";
+    case 6:
+        return tab & 1 ? "help " + PICK(kTables, tab % 3) + ";" : "help;";
+    default:
+        return tab & 1 ? "drop table " + PICK(kTables, tab % 3) + ";"
+                       : "create table " + PICK(kTables, tab % 3) + " (a integer, b string);";
+    }
+}
+
+// Binary mode: damages the copy at path, then runs the generated statements.
+void damaged(const std::string &path, const uint8_t *data, size_t size)
+{
+    std::vector<uint8_t> db = base;
+    size_t at = 1;
+    int n = at < size ? data[at++] % 33 : 0;
+    for (int i = 0; i < n && at + 3 <= size; i++, at += 3) {
+        size_t off = (data[at] | data[at + 1] << 8) % db.size();
+        db[off] ^= data[at + 2];
+    }
+    FILE *out = fopen(path.c_str(), "wb");
+    if (!out || fwrite(db.data(), 1, db.size(), out) != db.size() || fclose(out) != 0)
+        abort();
+    for (int k = 0; k < MAXSTATEMENTS && at + 4 <= size; k++, at += 4) {
+        fields = 0;
+        fr_sqlcmd(path.c_str(), genstmt(data[at], data[at + 1], data[at + 2], data[at + 3]).c_str(),
+                  receive);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -70,6 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (base.empty())
         makebase();
     FuzzFile f(base.data(), base.size());
+    if (size > 0 && data[0] == 1) {
+        damaged(f.path, data, size);
+        fr_reset();
+        return 0;
+    }
     std::string text(reinterpret_cast<const char *>(data), size);
     size_t at = 0;
     for (int n = 0; n < MAXSTATEMENTS && at <= text.size(); n++) {

@@ -59,6 +59,33 @@ int main(int argc, char **argv)
         {"nots", nots},
         {"odd_bytes", "select \x01 from t where \x80 = \xff;"s},
     };
+    // Damaged databases (see the target): no change and every statement
+    // kind, then changes spread over the file, each followed by statements
+    // that read, search and write the tables.
+    std::string kinds = "\x01\x00"s;
+    for (int k = 0; k < 8; k++)
+        kinds += std::string{static_cast<char>(k), static_cast<char>(k % 5), static_cast<char>(k),
+                             static_cast<char>(k * 17)};
+    std::vector<std::pair<std::string, std::string>> damaged = {{"damaged_none", kinds}};
+    for (int d = 0; d < 6; d++) {
+        std::string b = "\x01\x08"s;
+        for (int j = 0; j < 8; j++) {
+            unsigned off = (d * 8 + j) * 173u + 11u;
+            b += std::string{static_cast<char>(off & 0xff), static_cast<char>(off >> 8),
+                             static_cast<char>(1 << (j % 8))};
+        }
+        b += kinds.substr(2);
+        damaged.push_back({"damaged_" + std::to_string(d), b});
+    }
+    for (const auto &s : damaged) {
+        std::string path = std::string(argv[1]) + "/" + s.first;
+        FILE *f = fopen(path.c_str(), "wb");
+        if (!f || fwrite(s.second.data(), 1, s.second.size(), f) != s.second.size()) {
+            fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+        fclose(f);
+    }
     for (const auto &s : seeds) {
         std::string path = std::string(argv[1]) + "/" + s.first + ".sql";
         FILE *f = fopen(path.c_str(), "wb");
