@@ -143,7 +143,6 @@ static int intmenumskey(int first, int last, int def, int flags)
             ms_setpos((mareax1 + mareax2) / 2, mareay1 + (mrowrange - row - 1) * cy + cy / 2);
         hg_exteventflag = 0;
         int keyend = 0, esc = 0, buttons = 0, px = 0, py = 0;
-        mkeymouse();
         for (;;) {
             buttons = mkeymouse();
             if (buttons)
@@ -302,6 +301,9 @@ int hg_getmainmenusel(int flags)
     int code;
     if (iactmenumschk(first, last, defrow, flags, 1, main, statl, pd, statl + mainl, &code)) {
         main->defsel = code;
+        // Chosen without button bits: a command the right button repeats.
+        if (code >= 0 && hg_msmenustat == 0)
+            mmlastselcode = code;
         return code;
     }
     if (hg_winmenu) {
