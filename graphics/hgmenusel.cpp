@@ -376,8 +376,17 @@ static int popupchoice(menu_descriptor *m)
         }
         n++;
     }
-    XtVaSetValues(XtParent(pop), XmNx, rx - 10, XmNy, ry - 10, nullptr);
-    XtVaSetValues(pop, XmNx, rx - 10, XmNy, ry - 10, nullptr);
+    // Placed 10 pixels left of and above the pointer, as a press there would.
+    XButtonPressedEvent at = {};
+    at.type = ButtonPress;
+    at.display = gr_dispid;
+    at.window = XtWindow(gr_toplevel);
+    at.root = root;
+    at.x_root = rx - 10;
+    at.y_root = ry - 10;
+    at.button = Button3;
+    at.time = CurrentTime;
+    XmMenuPosition(pop, &at);
     menucodebuf = -1;
     XtManageChild(pop);
     grw_setcursshp(0);
