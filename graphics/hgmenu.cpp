@@ -317,7 +317,7 @@ menu_descriptor *hg_dmenuend()
 
 // ---- Pull-down widgets -----------------------------------------------------------------------
 
-static Widget newbutton(Widget parent, menu_item *it)
+Widget menubutton(Widget parent, menu_item *it)
 {
     char shown[HG_MENUTEXTMAX + 1], mn;
     extractmnemonic(it->text, shown, &mn);
@@ -380,7 +380,7 @@ static void buildpulldown(menu_descriptor *m)
     }
     for (int i = 0; i < m->count; i++) {
         menu_item *it = &m->items[i];
-        it->widget = newbutton(pulldl[m->slot], it);
+        it->widget = menubutton(pulldl[m->slot], it);
         XtSetSensitive(it->widget, (it->classbits & curclassena) != 0);
     }
 }
@@ -925,6 +925,10 @@ void showlastcmd(int waiting)
 
 void initmenu()
 {
+    // Widgets of an earlier window went with it: forget them, do not destroy.
+    for (int i = 0; i < menun; i++)
+        for (int k = 0; k < menul[i]->count; k++)
+            menul[i]->items[k].widget = nullptr;
     freemenus();
     menustatmcode = menumainmcode = menusubmcode = -1;
     menustatlines = menumainlines = menusublines = menumaxsublines = 0;

@@ -117,6 +117,9 @@ void drawmenu(menu_descriptor *m, int explicitly);
 // Pixel row of the bottom of menu row r in the menu viewport.
 int menurowy(int row);
 void mmenumarker(int row, int moving);
+// A managed push button gadget for an item: shown text, mnemonic, its
+// selection code as user data, activation reporting that code.
+Widget menubutton(Widget parent, menu_item *it);
 
 // Menu choice.
 int hg_getmainmenusel(int flags);

@@ -121,6 +121,25 @@ static int toolbarchoice(int x, int y)
     return 1;
 }
 
+// Keys and external events during a menu wait: 1 when they end it. With
+// flags bit 0 a waiting key ends it (left to be read); without, keys are
+// dropped and Escape cancels. With bit 1 an external event ends it.
+static int keysend(int flags, int *keyend, int *esc)
+{
+    if ((flags & 1) && c_kbhit()) {
+        *keyend = 1;
+        return 1;
+    }
+    if ((flags & 2) && hg_exteventflag)
+        return 1;
+    if (!(flags & 1)) {
+        while (c_kbhit())
+            if (c_getch() == 27)
+                *esc = 1;
+    }
+    return *esc;
+}
+
 // Row choice of side-menu mode.
 static int intmenumskey(int first, int last, int def, int flags)
 {
@@ -142,24 +161,14 @@ static int intmenumskey(int first, int last, int def, int flags)
         if (!lastsflag)
             ms_setpos((mareax1 + mareax2) / 2, mareay1 + (mrowrange - row - 1) * cy + cy / 2);
         hg_exteventflag = 0;
+        hg_msmenustat = 0;
         int keyend = 0, esc = 0, buttons = 0, px = 0, py = 0;
         for (;;) {
             buttons = mkeymouse();
             if (buttons)
                 break;
-            if ((flags & 1) && c_kbhit()) {
-                keyend = 1;
+            if (keysend(flags, &keyend, &esc))
                 break;
-            }
-            if ((flags & 2) && hg_exteventflag)
-                break;
-            if (!(flags & 1)) {
-                while (c_kbhit())
-                    if (c_getch() == 27)
-                        esc = 1;
-                if (esc)
-                    break;
-            }
             ms_getpos(&px, &py);
             py = py < 0 ? 0 : (py >= grafyrange ? grafyrange - 1 : py);
             int h = py - mareay1;
@@ -223,19 +232,8 @@ static int intmenupopkey(int flags)
             buttons = b;
             break;
         }
-        if ((flags & 1) && c_kbhit()) {
-            keyend = 1;
+        if (keysend(flags, &keyend, &esc))
             break;
-        }
-        if ((flags & 2) && hg_exteventflag)
-            break;
-        if (!(flags & 1)) {
-            while (c_kbhit())
-                if (c_getch() == 27)
-                    esc = 1;
-            if (esc)
-                break;
-        }
         callidle();
     }
     grw_setcursshp(1);
@@ -356,18 +354,7 @@ static int popupchoice(menu_descriptor *m)
         menu_item *it = &m->items[i];
         if (it->line >= menusublines)
             break;
-        char shown[HG_MENUTEXTMAX + 1], mn;
-        extractmnemonic(it->text, shown, &mn);
-        Widget b = XmCreatePushButtonGadget(pop, shown[0] ? shown : const_cast<char *>(" "),
-                                            nullptr, 0);
-        XmString s = XmStringCreateLocalized(shown);
-        XtVaSetValues(b, XmNlabelString, s, XmNuserData, (XtPointer)(intptr_t)it->selection,
-                      nullptr);
-        XmStringFree(s);
-        if (mn)
-            XtVaSetValues(b, XmNmnemonic, (KeySym)(unsigned char)mn, nullptr);
-        XtAddCallback(b, XmNactivateCallback, activatefunc, nullptr);
-        XtManageChild(b);
+        Widget b = menubutton(pop, it);
         if (it->selection == m->defsel) {
             Pixel shadow = 0;
             XtVaGetValues(pop, XmNbottomShadowColor, &shadow, nullptr);

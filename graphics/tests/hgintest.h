@@ -69,4 +69,34 @@ struct Script {
     }
 };
 
+// Test menus: status 2 lines, main menu 5 lines (code 1), sub menus 10 (3 lines) and
+// 11 (6 lines, changing texts), pull-down 20 of area 103 on slot 2.
+inline void definemenus()
+{
+    ASSERT_EQ(hg_startdef(0), 0);
+    hg_defmenu(0, 0);
+    hg_dmenutext(0, "Status");
+    hg_dmenudyn(1);
+    hg_dmenuend();
+    hg_defmenu(1, 1);
+    const char *mains[] = {"&Datei", "&Bearbeiten", "&Ansicht", "Zoom", "&Ende"};
+    for (int i = 0; i < 5; i++)
+        hg_dmenutext(i, mains[i]);
+    hg_dmenuend();
+    hg_defmenu(10, 2);
+    hg_dmenutext(0, "Ja");
+    hg_dmenutext(1, "Nein");
+    hg_dmenutext(2, "Abbruch");
+    hg_dmenuend();
+    hg_defmenu(11, 3);
+    for (int i = 0; i < 6; i++)
+        hg_dmenudyn(i);
+    hg_dmenuend();
+    hg_defselmenu(20, 103, 2);
+    hg_dmenutext(0, "Fenster");
+    hg_dmenutext(5, "&Alles");
+    hg_dmenuend();
+    ASSERT_EQ(hg_enddef(), 0);
+}
+
 #endif

@@ -2,11 +2,8 @@
 // on a menu row in side-menu mode, the menu bar, the right-button repeat and
 // the popup sub menu of pull-down mode, and the window title the window
 // manager reads.
-#include "graphics/tests/hgtest.h"
+#include "graphics/tests/hgintest.h"
 #include "graphics/xtest/xvfbfix.h"
-
-#include "graphics/hginput.h"
-#include "graphics/hgmenu.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -70,21 +67,7 @@ struct XMenus : ::testing::Test {
         hg_init();
         gr_syncevents();
         hg_deftitle("Layout");
-        ASSERT_EQ(hg_startdef(0), 0);
-        hg_defmenu(1, 1);
-        const char *mains[] = {"&Datei", "&Bearbeiten", "&Ansicht", "Zoom", "&Ende"};
-        for (int i = 0; i < 5; i++)
-            hg_dmenutext(i, mains[i]);
-        hg_dmenuend();
-        hg_defmenu(10, 2);
-        hg_dmenutext(0, "Ja");
-        hg_dmenutext(1, "Nein");
-        hg_dmenuend();
-        hg_defselmenu(20, 103, 2);
-        hg_dmenutext(0, "Fenster");
-        hg_dmenutext(5, "&Alles");
-        hg_dmenuend();
-        ASSERT_EQ(hg_enddef(), 0);
+        definemenus();
         gr_syncevents();
     }
     // Window pixel (y down) of a drawing-area pixel (y up).
@@ -165,17 +148,17 @@ TEST_F(XMenus, SideMenuRowsAreChosenByClicks)
     start(0);
     int cx = (mareax1 + mareax2) / 2, cy = hg_charysize;
     auto rowy = [&](int row) { return wy(mareay1 + (mrowrange - row - 1) * cy + cy / 2); };
-    // Main menu rows start at row 0 (no status menu): row 4 is "Ende".
-    clickat(grs.winid, cx, rowy(4), 1);
+    // Main menu rows follow the two status rows: row 6 is "Ende".
+    clickat(grs.winid, cx, rowy(6), 1);
     EXPECT_EQ(hg_getmainmenusel(0), 4);
     EXPECT_EQ(wmname(), "Layout");
     // The pull-down menu shown in the sub rows: its line 5 is code 405.
     hg_showmenu(20);
-    clickat(grs.winid, cx, rowy(5 + 5), 1);
+    clickat(grs.winid, cx, rowy(7 + 5), 1);
     EXPECT_EQ(hg_getmainmenusel(0), 405);
     x.screenshot(grs.topwinid, "side_menu");
     // The sub menu: a click on its second row.
-    clickat(grs.winid, cx, rowy(5 + 1), 1);
+    clickat(grs.winid, cx, rowy(7 + 1), 1);
     EXPECT_EQ(hg_getsubmenusel(10, 0), 1);
     EXPECT_TRUE(steps.empty());
 }
@@ -243,5 +226,6 @@ TEST_F(XMenus, PullDownMenuBarRepeatAndPopup)
     EXPECT_EQ(hg_getsubmenusel(10, 0), HG_CANCELSEL);
     EXPECT_TRUE(steps.empty());
 }
+
 
 } // namespace
