@@ -32,9 +32,9 @@
 //   3. wxconv = wzoom * wsxdotsfl and wyconv = wzoom * wsydotsfl after every
 //      hg_defzoom, hg_init and hg_resize.
 //
-// The menus (hgmenu) and the input and interaction queue (hginput) are
+// The menus (hgmenu.h) and the input and interaction queue (hginput.h) are
 // reached through the seams of hg_seam, so that each piece can be tested
-// alone; their defaults do nothing.
+// alone; the defaults are those pieces.
 #ifndef GRAPHICS_HGRAFMOT_H
 #define GRAPHICS_HGRAFMOT_H
 

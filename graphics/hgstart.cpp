@@ -2,6 +2,8 @@
 // areas with their text grids and base scale, the area frames, resizing,
 // the scroll bars of pull-down mode and the small event entry points.
 #include "graphics/hgrafmot.h"
+#include "graphics/hginput.h"
+#include "graphics/hgmenu.h"
 #include "graphics/mwingraf_int.h"
 
 #include "base/chainli.h"
@@ -50,12 +52,26 @@ static struct {
 
 // ---- Seams -------------------------------------------------------------------------
 
-static void noop(void *) {}
-static int nokey(void *) { return 0; }
 static void openx(void *) { gr_initgraph(); }
-static void busyx(void *) { grw_setcursshp(0); }
+static void busyx(void *) { grw_setcursshp(1); }
+static void mouseinitx(void *)
+{
+    initmouse();
+    msmarkrow = -1;
+}
+static void menuinitx(void *) { initmenu(); }
+static void mouseresetx(void *)
+{
+    redrawmouse();
+    msmarkrow = -1;
+}
+static void menuredrawx(void *) { restmenu(1); }
+static void queueclearx(void *) { hg_clriactqueue(); }
+static int waitkeyx(void *) { return hg_waitkey(); }
+static void crosserasedx(void *) { mcrosserased(); }
 
-static const hg_seams defseams = {nullptr, openx, noop, noop, noop, noop, noop, nokey, noop, busyx};
+static const hg_seams defseams = {nullptr,     openx,      mouseinitx, menuinitx,    mouseresetx,
+                                  menuredrawx, queueclearx, waitkeyx,  crosserasedx, busyx};
 hg_seams hg_seam = defseams;
 
 void hg_defseams(const hg_seams *s)
