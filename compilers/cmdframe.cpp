@@ -289,4 +289,15 @@ void fwrerr(void)
     prterr(cf_msg("MSGASCWRERR"));
 }
 
+int cf_closewrite(ddb_handle h, int failed)
+{
+    int err = d_errstat;
+    if (f_close(h) != 0 && !failed) {
+        err = d_errstat;
+        failed = 1;
+    }
+    d_errstat = err;
+    return failed ? -1 : 0;
+}
+
 } // namespace compilers

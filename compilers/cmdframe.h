@@ -26,6 +26,7 @@
 #include <stddef.h>
 #include <stdio.h>
 
+#include "base/fileacc.h"
 #include "base/langload.h"
 #include "compiler/ulsyntax/ulsyntax.h"
 
@@ -122,6 +123,35 @@ int cf_dispatch(int (*const (&routines)[N])(T *, int), void *ctx, int action, in
     }
     return routines[action - 1](static_cast<T *>(ctx), param);
 }
+
+// Stores the values of one element through a handle open for writing. The
+// first failure marks the writer and every later store is skipped, so a
+// program checks once, at the end; d_errstat then holds the failure.
+struct cf_writer {
+    ddb_handle h;
+    int failed;
+
+    void put(int v)
+    {
+        if (!failed && f_storeint(h, v) != 0)
+            failed = 1;
+    }
+    void put(double x)
+    {
+        if (!failed && f_storedbl(h, x) != 0)
+            failed = 1;
+    }
+    // A string longer than limit is refused, as the element layer does.
+    void put(const char *s, int limit)
+    {
+        if (!failed && f_storestr(h, s, limit) != 0)
+            failed = 1;
+    }
+};
+
+// Closes the file of a write: 0, or -1 when the write had failed (failed
+// not 0) or the close fails, d_errstat holding the first failure's status.
+int cf_closewrite(ddb_handle h, int failed);
 
 // Back to no program: an empty table, errflag and the error item cleared.
 void cf_reset(void);

@@ -196,13 +196,7 @@ int gm_write(const gm_font *f, const char *path)
     }
     if (!failed)
         failed = f_end(h) != 0;
-    int err = d_errstat;
-    if (f_close(h) != 0 && !failed) {
-        err = d_errstat;
-        failed = 1;
-    }
-    d_errstat = err;
-    return failed ? -1 : 0;
+    return cf_closewrite(h, failed);
 }
 
 int gm_main(int argc, char **argv)

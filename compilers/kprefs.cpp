@@ -398,21 +398,7 @@ int kp_read(kp_setup *st, const char *src, int isfile)
 
 // Stores one element through a handle open on the setup file; a failure
 // marks the writer and skips the rest.
-struct kp_writer {
-    ddb_handle h;
-    int failed;
-
-    void put(int v)
-    {
-        if (!failed && f_storeint(h, v) != 0)
-            failed = 1;
-    }
-    void put(const char *s, int limit)
-    {
-        if (!failed && f_storestr(h, s, limit) != 0)
-            failed = 1;
-    }
-};
+using kp_writer = cf_writer;
 
 void put_xsk(kp_writer &w, const kp_setup *st)
 {
@@ -571,15 +557,8 @@ int kp_write(const kp_setup *st, const char *path)
         e.put(w, st);
         if (!w.failed && f_end(h) != 0)
             w.failed = 1;
-        int err = d_errstat;
-        if (f_close(h) != 0 && !w.failed) {
-            err = d_errstat;
-            w.failed = 1;
-        }
-        if (w.failed) {
-            d_errstat = err;
+        if (cf_closewrite(h, w.failed) != 0)
             return -1;
-        }
     }
     return 0;
 }

@@ -204,26 +204,14 @@ void usedsubjects(const ns_state *st, int rule, char *used)
 
 // Stores one element through a handle open on the rule database; the first
 // failure marks the writer and skips the rest.
-struct ns_writer {
-    ddb_handle h;
-    int failed;
-
-    void put(int v)
-    {
-        if (!failed && f_storeint(h, v) != 0)
-            failed = 1;
-    }
-    void put(double x)
-    {
-        if (!failed && f_storedbl(h, x) != 0)
-            failed = 1;
-    }
+// Rule strings are cut to their limit rather than refused.
+struct ns_writer : cf_writer {
+    using cf_writer::put;
     void put(const char *s, int limit)
     {
         char buf[NS_MAXSTR + 1];
         snprintf(buf, static_cast<size_t>(limit) + 1, "%s", s ? s : "");
-        if (!failed && f_storestr(h, buf, limit) != 0)
-            failed = 1;
+        cf_writer::put(buf, limit);
     }
 };
 
@@ -544,7 +532,7 @@ int ns_writerules(const ns_state *st, const char *path)
         m_free(used);
         return -1;
     }
-    ns_writer w = {h, 0};
+    ns_writer w = {{h, 0}};
     for (int r = 0; r < st->rules.nidx && !w.failed; r++) {
         if (f_storestart(h, NS_RULECLASS, ns_rulebyid(st, r)->name, 1) != 0) {
             w.failed = 1;
@@ -555,16 +543,7 @@ int ns_writerules(const ns_state *st, const char *path)
             w.failed = 1;
     }
     m_free(used);
-    int err = d_errstat;
-    if (f_close(h) != 0 && !w.failed) {
-        err = d_errstat;
-        w.failed = 1;
-    }
-    if (w.failed) {
-        d_errstat = err;
-        return -1;
-    }
-    return 0;
+    return cf_closewrite(h, w.failed);
 }
 
 void formename(char *name)

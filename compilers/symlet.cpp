@@ -308,20 +308,10 @@ int usepin(sy_part *st)
 
 // ---- Writing ------------------------------------------------------------------------
 
-struct sy_writer {
-    ddb_handle h;
-    int failed;
-
-    void put(int v)
-    {
-        if (!failed && f_storeint(h, v) != 0)
-            failed = 1;
-    }
-    void put(const char *s)
-    {
-        if (!failed && f_storestr(h, s, SY_MAXNAME) != 0)
-            failed = 1;
-    }
+// Names are the only strings of a library element.
+struct sy_writer : cf_writer {
+    using cf_writer::put;
+    void put(const char *s) { cf_writer::put(s, SY_MAXNAME); }
 };
 
 int declared(const sy_pin *p)
@@ -498,7 +488,7 @@ int writepart(const sy_part *st)
 {
     if (f_storestart(sy_lib, SY_CLASS, st->name, 1) != 0)
         return -1;
-    sy_writer w = {sy_lib, 0};
+    sy_writer w = {{sy_lib, 0}};
     putheads(w, st);
     putattrs(w, st);
     for (int c = 0; c < st->nxlats; c++)
