@@ -82,8 +82,10 @@ int firstkind(int lo, int hi)
 // The options record, made at the first "-I" or "-D".
 wuc_prog *optsrecord()
 {
-    if (!wuc_optpp)
-        wuc_optpp = progl[addjob(K_OPTS, "")];
+    if (!wuc_optpp) {
+        int i = addjob(K_OPTS, "");
+        wuc_optpp = progl[i];
+    }
     return wuc_optpp;
 }
 
@@ -546,6 +548,10 @@ int wuc_main(int argc, char **argv)
     if (wcmode < 0)
         wcmode = 1;
     includedirs();
+    // Checked before the expansion: a pattern that matches nothing is no
+    // error.
+    if (progn - countkind(K_OPTS) == 0)
+        usage();
 
     for (int i; (i = firstkind(K_SRCSPEC, K_SRCSPEC)) >= 0;) {
         char spec[WUC_MAXARGFNAME + 8];
@@ -564,8 +570,6 @@ int wuc_main(int argc, char **argv)
     if (!run.ullfcount)
         snprintf(run.ullfname, sizeof run.ullfname, "%s", run.ulpfname);
 
-    if (progn - countkind(K_OPTS) == 0)
-        usage();
     if (countkind(K_PRGSRC) + countkind(K_LIBSRC) > 1 && run.cpnames > 0) {
         wuc_prterr(ERRTOOMANYSRC, 0, nullptr);
         wuc_term();
