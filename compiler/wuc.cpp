@@ -198,7 +198,7 @@ void lettergroup(const char *arg)
     }
 }
 
-// A source specification: checked, ".wuc" added to a file part without
+// A source argument: checked, ".wuc" added to a file part without
 // extension, kept as a kind 6 record. A bad name is dropped and ends the
 // run after the options.
 void sourcespec(const char *arg)
@@ -345,7 +345,7 @@ void includedirs()
     run.incdirn = 0;
 }
 
-// Expands one source specification into source records: a file part with
+// Expands one source argument into source records: a file part with
 // '*' or '?' (wildcards on) matches the directory's plain files, case
 // ignored; anything else is taken as it is.
 void srcfilescan(int libmode, const char *spec, int wc)
