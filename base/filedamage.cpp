@@ -8,12 +8,11 @@
 
 const char *d_damwhere = "";
 
-int d_damaged(const char *where)
+void d_damagedat(const char *where)
 {
     d_errstat = DDB_EDAMAGED;
     d_damwhere = where;
     static const int log = getenv("KVB_DAMAGELOG") != nullptr;
     if (log)
         fprintf(stderr, "damaged structure found at %s\n", where);
-    return -1;
 }

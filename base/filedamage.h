@@ -12,8 +12,16 @@
 
 extern const char *d_damwhere;      // place of the last report, "" none
 
-// d_errstat = DDB_EDAMAGED and the place recorded; returns -1.
-int d_damaged(const char *where);
+// d_errstat = DDB_EDAMAGED and the place recorded.
+void d_damagedat(const char *where);
+
+// The same, returning -1 where the caller can see it, so that a reader's
+// failure paths are known to fail.
+inline int d_damaged(const char *where)
+{
+    d_damagedat(where);
+    return -1;
+}
 
 // The report of the line where it stands.
 #define D_DAMAGED() d_damaged(D_WHERE)

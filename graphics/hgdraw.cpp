@@ -315,17 +315,13 @@ int hg_clippoly(const lay_poly_point *p, int n, int open, int side, double b,
         int ins = inside(sx, sy, side, b), ine = inside(ex, ey, side, b);
         if (ci < 0) {
             double ix, iy;
-            if (ins != ine && hcrossl(sx, sy, ex, ey, side, b, &ix, &iy) < 0)
-                ins = ine = 0;
             if (ins && ine) {
                 rc |= store(&l, sx, sy, 0);
                 rc |= store(&l, ex, ey, 0);
-            } else if (ins) {
-                rc |= store(&l, sx, sy, 0);
-                rc |= store(&l, ix, iy, 0);
-            } else if (ine) {
-                rc |= store(&l, ix, iy, 0);
-                rc |= store(&l, ex, ey, 0);
+            } else if (ins != ine && hcrossl(sx, sy, ex, ey, side, b, &ix, &iy) == 0) {
+                // One end inside: the part from it to the crossing stays.
+                rc |= store(&l, ins ? sx : ix, ins ? sy : iy, 0);
+                rc |= store(&l, ins ? ix : ex, ins ? iy : ey, 0);
             }
         } else {
             double cx = p[ci].x, cy = p[ci].y;
