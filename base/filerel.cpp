@@ -1122,25 +1122,43 @@ static void freescan(du_table *t)
     }
 }
 
+// Makes room for need more bytes in the batch's bytes. 0 or -1.
+static int scanroom(du_scan *s, int64_t need)
+{
+    int64_t want = static_cast<int64_t>(s->bn) + need;
+    if (want <= s->bcap)
+        return 0;
+    int64_t cap = static_cast<int64_t>(s->bcap) * 2;
+    if (cap < want)
+        cap = want + 16 * DDB_BLOCKSIZE;
+    if (cap > INT32_MAX)
+        return -1;
+    void *p = m_realloc(s->bytes, static_cast<size_t>(cap));
+    if (!p)
+        return -1;
+    s->bytes = static_cast<unsigned char *>(p);
+    s->bcap = static_cast<int32_t>(cap);
+    return 0;
+}
+
 // Reads the record at addr whole into the batch's bytes; 0, or -1 with the
 // handle's read ended (the row is then read again when it is handed out).
+// Room grows with the bytes that arrive, not with the length that the
+// record claims: a damaged length must not reserve gigabytes for a record
+// whose chain ends after a few pieces.
 static int scanread(ddb_handle h, du_scan *s, int i)
 {
     int32_t len = d_getstart(h, s->addr[i]);
     if (len < 0)
         return -1;
-    if (s->bn + len > s->bcap) {
-        int32_t cap = s->bcap * 2 > s->bn + len ? s->bcap * 2 : s->bn + len + 16 * DDB_BLOCKSIZE;
-        void *p = m_realloc(s->bytes, static_cast<size_t>(cap));
-        if (!p) {
+    const int32_t step = 64 * DDB_BLOCKSIZE;
+    for (int32_t got = 0; got < len;) {
+        int32_t part = len - got < step ? len - got : step;
+        if (scanroom(s, static_cast<int64_t>(got) + part) != 0) {
             d_getend(h);
             return -1;
         }
-        s->bytes = static_cast<unsigned char *>(p);
-        s->bcap = cap;
-    }
-    for (int32_t got = 0; got < len;) {
-        int k = d_getbytes(h, s->bytes + s->bn + got, len - got);
+        int k = d_getbytes(h, s->bytes + s->bn + got, part);
         if (k <= 0) {
             d_getend(h);
             return -1;

@@ -8,18 +8,38 @@
 //   n x 3  offset (two bytes, low first, taken modulo the file size) and a
 //          byte xored into the file there: table, index and catalog records
 //   4 each a statement: kind, table, field, value (see genstmt)
-// Nothing may crash, leak or hang.
+// Nothing may crash, leak or hang, and no single allocation may exceed
+// 64 MB: the database is a few kilobytes, so a larger request believes a
+// damaged length.
 #include <stdint.h>
 #include <stdio.h>
 #include <string>
 #include <vector>
 
 #include "base/filesql.h"
+#include "base/memalloc.h"
 #include "fuzz/fuzzfile.h"
 
 namespace {
 
 const int MAXSTATEMENTS = 8;
+const size_t MAXREQUEST = 64u << 20;
+
+void *boundedmalloc(size_t size)
+{
+    if (size > MAXREQUEST)
+        abort();
+    return m_sysmalloc(size);
+}
+
+void *boundedrealloc(void *p, size_t size)
+{
+    if (size > MAXREQUEST)
+        abort();
+    return m_sysrealloc(p, size);
+}
+
+const m_hooktab bounded = {boundedmalloc, boundedrealloc, m_sysfree};
 const long MAXFIELDS = 5000;   // fields delivered per statement before the callback stops
 
 std::vector<uint8_t> base;     // the database every input starts from
@@ -136,10 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (base.empty())
         makebase();
+    m_sethook(&bounded);
     FuzzFile f(base.data(), base.size());
     if (size > 0 && data[0] == 1) {
         damaged(f.path, data, size);
         fr_reset();
+        m_sethook(nullptr);
         return 0;
     }
     std::string text(reinterpret_cast<const char *>(data), size);
@@ -153,5 +175,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         at = end + 1;
     }
     fr_reset();
+    m_sethook(nullptr);
     return 0;
 }
