@@ -167,6 +167,26 @@ int p_name(ln_model *m, int)
     return 0;
 }
 
+int p_namepiece(ln_model *m, int)
+{
+    copyname(m->piece, s_scanstr);
+    su_lowercase(m->piece);
+    return 0;
+}
+
+int p_namepcfirst(ln_model *m, int)
+{
+    strcpy(m->name, m->piece);
+    return 0;
+}
+
+int p_namepcnext(ln_model *m, int)
+{
+    size_t n = strlen(m->name);
+    snprintf(m->name + n, LN_MAXNAME + 1 - n, "%s", m->piece);
+    return 0;
+}
+
 int p_partname(ln_model *m, int)
 {
     strcpy(m->partname, m->name);
@@ -251,13 +271,16 @@ int p_conpin(ln_model *m, int)
     return 0;
 }
 
-// A second net name in one statement stops the parse.
+// A second net name in one statement stops the parse; an empty name names
+// nothing, so the statement's end makes a net "@n".
 int p_conname(ln_model *m, int)
 {
     if (m->curnet >= 0) {
         s_errstat = 4;
         return -1;
     }
+    if (!m->name[0])
+        return 0;
     int i = getnet(m, m->name);
     if (i < 0)
         return -1;

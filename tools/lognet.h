@@ -69,6 +69,7 @@ struct ln_model {
     char partname[LN_MAXNAME + 1];   // the current part name
     char attrname[LN_MAXNAME + 1];   // the current attribute name
     char conpart[LN_MAXNAME + 1];    // the part of the connection
+    char piece[LN_MAXNAME + 1];      // the last piece of a composite name
 };
 
 // Message rows that both converters add to the frame's.
@@ -96,6 +97,14 @@ int p_conpart(ln_model *m, int);
 int p_conpin(ln_model *m, int);
 int p_conname(ln_model *m, int);
 int p_conend(ln_model *m, int);
+
+// Composite names "piece~piece~...": each piece lower-cased, the pieces
+// joined without the "~", cut at 40 characters. p_namepiece takes the
+// token as a piece, p_namepcfirst starts the current name with it,
+// p_namepcnext appends it.
+int p_namepiece(ln_model *m, int);
+int p_namepcfirst(ln_model *m, int);
+int p_namepcnext(ln_model *m, int);
 
 // The writers: each opens the project read/write, stores, closes; 0, or -1
 // after printing the database error.

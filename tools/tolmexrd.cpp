@@ -9,6 +9,7 @@
 
 #include "base/fileacc.h"
 #include "base/memalloc.h"
+#include "tools/physnet.h"
 
 using namespace compilers;
 
@@ -465,78 +466,37 @@ void addpin(rdstate *s, tm_comp *c, const char *nm, double x, double y)
     throw tm_stop{};
 }
 
-// Skips n reals.
-void skipdbl(ddb_handle h, int n)
-{
-    double d;
-    for (int i = 0; i < n; i++)
-        if (f_loaddbl(h, &d) != 0)
-            dbstop();
-}
+// The pin reader's callback: takes one pin of the component. A memory
+// stop is held until the reader has ended its element.
+struct pinctx {
+    rdstate *s;
+    tm_comp *c;
+    int stopped;
+};
 
-// Takes the pins of the part element that h is loading: the named
-// references before the first record that is no reference, name
-// placement or rule list.
-void elempins(rdstate *s, ddb_handle h, tm_comp *c)
+void takepin(void *ctx, const char *nm, double x, double y)
 {
-    skipdbl(h, 6);
-    for (;;) {
-        int code, v;
-        int32_t cls;
-        char nm[TM_MAXNAME + 1], ref[DDB_MAXNAME + 1];
-        if (f_loadint(h, &code) != 0)
-            dbstop();
-        code &= ~64;
-        if (code == 4) {
-            if (f_loadint(h, &v) != 0 || f_loadref(h, &cls, ref) != 0)
-                dbstop();
-        } else if (code == 7) {
-            if (f_loadint(h, &v) != 0)
-                dbstop();
-            skipdbl(h, 4);
-            if (f_loadint(h, &v) != 0)
-                dbstop();
-        } else if (code == 31) {
-            if (f_loadint(h, &v) != 0)
-                dbstop();
-            for (int i = 0; i < v; i++)
-                if (f_loadstr(h, nm, TM_MAXNAME) != 0)
-                    dbstop();
-        } else if (code == 3 || code == 6) {
-            double x, y;
-            if (f_loadstr(h, nm, TM_MAXNAME) != 0 || f_loaddbl(h, &x) != 0 ||
-                f_loaddbl(h, &y) != 0)
-                dbstop();
-            skipdbl(h, 1);
-            if (code == 6 && (f_loadint(h, &v) != 0 || f_loadint(h, &v) != 0))
-                dbstop();
-            if (f_loadref(h, &cls, ref) != 0)
-                dbstop();
-            addpin(s, c, nm, x, y);
-        } else {
-            break;
-        }
+    pinctx *p = static_cast<pinctx *>(ctx);
+    if (p->stopped)
+        return;
+    try {
+        addpin(p->s, p->c, nm, x, y);
+    } catch (const tm_stop &) {
+        p->stopped = 1;
     }
-    if (f_end(h) != 0)
-        dbstop();
 }
 
-// Looks the package up as a part element in h: 1 found and read, 0 not
-// there.
+// Takes the pins of the part element named by the package from h: 1 found
+// and read, 0 not there.
 int frompart(rdstate *s, ddb_handle h, tm_comp *c)
 {
-    if (h < 0)
-        return 0;
-    if (f_search(h, 101, c->pkg) != 0) {
-        if (d_errstat == DDB_ENOTFOUND)
-            return 0;
-        int err = d_errstat;
-        f_end(h);
-        d_errstat = err;
+    pinctx ctx = {s, c, 0};
+    int r = pn_partpins(h, c->pkg, takepin, &ctx);
+    if (ctx.stopped)
+        throw tm_stop{};
+    if (r < 0)
         dbstop();
-    }
-    elempins(s, h, c);
-    return 1;
+    return r;
 }
 
 void comppins(rdstate *s, tm_comp *c)

@@ -21,6 +21,7 @@
 
 #include "base/fileacc.h"
 #include "base/sysutil.h"
+#include "tools/physnet.h"
 
 using namespace compilers;
 
@@ -166,22 +167,9 @@ int writelayout(ddb_handle h, const char *proj)
     return finish(&e, 1);
 }
 
-// Deletes every class 151 element of h.
-int delconnect(ddb_handle h)
-{
-    char name[DDB_MAXNAME + 1];
-    for (;;) {
-        if (f_first(h, 151) != 0)
-            return d_errstat == DDB_ENOTFOUND ? 0 : -1;
-        snprintf(name, sizeof name, "%s", f_curkey);
-        if (f_end(h) != 0 || f_delete(h, 151, name) != 0)
-            return -1;
-    }
-}
-
 int writenetlist(ddb_handle h, const char *proj)
 {
-    if (delconnect(h) != 0)
+    if (pn_delconnect(h) != 0)
         return -1;
     elemw e;
     if (start(&e, h, 200, proj) != 0)

@@ -279,4 +279,31 @@ TEST(Dirbase, CrashedFileListedReadOnly)
     EXPECT_EQ(d_errstat, DDB_EDAMAGED);
 }
 
+// An element of the old format (no time in its header, untagged values)
+// is listed without a time, with its references.
+TEST(Dirbase, OldFormatElementWithoutTime)
+{
+    ProgDir d(DIRBASE_PROGRAM, "dirbase");
+    withdb(d.file("board.ddb"));
+    ddb_handle h = f_open(d.file("board.ddb").c_str(), 1);
+    ASSERT_GE(h, 0);
+    // Class 102 as a two-byte integer, the name, one reference (class 103,
+    // "p1"), the end -1, then the value 1 and the end of the list.
+    const unsigned char old[] = {0x80, 0x66, 'o', 'l', 'd', 0, 0x80, 0x67, 'p', '1', 0, 0x7F,
+                                 0x01, 0x00};
+    ASSERT_EQ(d_putstart(h), 0);
+    ASSERT_EQ(d_putbytes(h, old, sizeof old), 0);
+    int32_t addr = d_putend(h);
+    ASSERT_GE(addr, 0);
+    ASSERT_EQ(d_setkeyclass(h, 102), 0);
+    ASSERT_EQ(d_inskey(h, "old", addr), 0);
+    ASSERT_EQ(f_close(h), 0);
+    ProgRun r = d.run("board out");
+    EXPECT_EQ(progtail(r.out, banner.size()), "Es wurden keine Fehler festgestellt.\n");
+    const std::string list = slurp(d.file("out"));
+    EXPECT_NE(list.find("> old :\n  -: Layout Pad : p1.\n> s1 (14.11.2023 / 22:13:20) :\n"),
+              std::string::npos)
+        << list;
+}
+
 } // namespace
