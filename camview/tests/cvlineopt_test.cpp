@@ -1,0 +1,330 @@
+// Line optimiser: the strokes of one D-code and data set rebuilt into long
+// strings, arcs and filled polygons, each case checked by its geometry; the
+// copper the strokes cover (buffered by half the aperture with GEOS) stays
+// the same; other sets and D-codes stay untouched; memory exhaustion leaves
+// a consistent model.
+#include <gtest/gtest.h>
+
+#include <geos_c.h>
+#include <math.h>
+
+#include <utility>
+#include <vector>
+
+#include "base/memalloc.h"
+#include "base/memlist.h"
+#include "camview/cvlineopt.h"
+#include "camview/cvmodel.h"
+#include "camview/tests/cvfix.h"
+#include "layout/geometry/polycalc.h"
+#include "placement/tests/cfgeos.h"
+
+using namespace camview;
+
+namespace {
+
+using Pts = std::vector<lay_poly_point>;
+
+const double MM = CV_MM;
+
+lay_poly_point P(double x, double y, int kind = 0)
+{
+    return lay_poly_point{static_cast<float>(x), static_cast<float>(y),
+                          static_cast<unsigned char>(kind)};
+}
+
+struct LineOpt : testing::Test {
+    void SetUp() override
+    {
+        cv_fresh();
+        for (int d : {10, 11}) {
+            aper[d]->shape = CVS_ROUND;
+            aper[d]->sizex = aper[d]->sizey = 0.2 * MM;
+        }
+        ASSERT_EQ(cv_addgbbounds(), 0);     // data set 0
+    }
+    void TearDown() override { cv_freeall(); }
+
+    // Appends a string of D-code d to the last data set.
+    void add(const Pts &p, int d = 10)
+    {
+        dcode_record *r = aper[d];
+        ASSERT_EQ(m_growlist(&r->lines, r->linen, &r->linecap, 10), 0);
+        ASSERT_EQ(m_growlist(&r->pcnt, r->pcntn, &r->pcntcap, 10), 0);
+        lay_poly_point *q = static_cast<lay_poly_point *>(m_malloc(sizeof(lay_poly_point) * p.size()));
+        std::copy(p.begin(), p.end(), q);
+        r->lines[r->linen++] = q;
+        r->pcnt[r->pcntn++] = static_cast<int>(p.size());
+    }
+    void seg(double x1, double y1, double x2, double y2, int d = 10)
+    {
+        add({P(x1, y1), P(x2, y2)}, d);
+    }
+    // The live strings and the polygons (negative count) of D-code d.
+    std::vector<Pts> strings(int d = 10, bool polys = false)
+    {
+        std::vector<Pts> out;
+        dcode_record *r = aper[d];
+        for (int i = 0; i < r->linen; i++) {
+            int n = r->pcnt[i];
+            if (polys ? n < 0 : n >= 2)
+                out.push_back(Pts(r->lines[i], r->lines[i] + (n < 0 ? -n : n)));
+        }
+        return out;
+    }
+    // Copper of D-code d: strokes buffered by half the aperture, polygons
+    // as they are.
+    GEOSGeometry *copper(GEOSContextHandle_t h, int d = 10)
+    {
+        std::vector<GEOSGeometry *> parts;
+        double w = aper[d]->sizex;
+        for (const Pts &s : strings(d)) {
+            GEOSGeometry *l = cg_line(h, s.data(), static_cast<int>(s.size()));
+            parts.push_back(GEOSBuffer_r(h, l, w / 2, 16));
+            GEOSGeom_destroy_r(h, l);
+        }
+        for (const Pts &s : strings(d, true))
+            parts.push_back(cg_poly(h, s.data(), static_cast<int>(s.size())));
+        return cg_union(h, parts);
+    }
+};
+
+bool near(const lay_poly_point &a, double x, double y, double tol = 0.01)
+{
+    return fabs(a.x - x) <= tol && fabs(a.y - y) <= tol;
+}
+
+// Ends of a string, in either order.
+bool runs(const Pts &s, double x1, double y1, double x2, double y2)
+{
+    return (near(s.front(), x1, y1) && near(s.back(), x2, y2)) ||
+           (near(s.front(), x2, y2) && near(s.back(), x1, y1));
+}
+
+TEST_F(LineOpt, DuplicatesGoAndStrokesJoin)
+{
+    // Twice the same way, once each way.
+    seg(0, 0, 100, 0);
+    seg(0, 0, 100, 0);
+    seg(0, 50, 100, 50);
+    seg(100, 50, 0, 50);
+    ASSERT_EQ(optlines(10, 0), 0);
+    std::vector<Pts> s = strings();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].size() + s[1].size(), 4u);
+
+    // a -> b, b -> c, c -> d in every order and direction: one string a .. d.
+    const double a[] = {0, 0}, b[] = {100, 0}, c[] = {100, 100}, d[] = {200, 100};
+    const double *pts[] = {a, b, c, d};
+    int orders[][3] = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {2, 0, 1}};
+    for (auto &o : orders)
+        for (int dir = 0; dir < 8; dir++) {
+            SCOPED_TRACE(testing::Message() << o[0] << o[1] << o[2] << " dir " << dir);
+            cv_fresh();
+            aper[10]->sizex = aper[10]->sizey = 0.2 * MM;
+            ASSERT_EQ(cv_addgbbounds(), 0);
+            for (int k = 0; k < 3; k++) {
+                int i = o[k];
+                const double *p = pts[i], *q = pts[i + 1];
+                if (dir >> k & 1)
+                    std::swap(p, q);
+                seg(p[0], p[1], q[0], q[1]);
+            }
+            ASSERT_EQ(optlines(10, 0), 0);
+            s = strings();
+            ASSERT_EQ(s.size(), 1u);
+            EXPECT_EQ(s[0].size(), 4u);
+            EXPECT_TRUE(runs(s[0], 0, 0, 200, 100));
+        }
+}
+
+TEST_F(LineOpt, CollinearPointsAndChordRunsBecomeSegmentsAndArcs)
+{
+    // Ten collinear segments: one segment.
+    for (int k = 0; k < 10; k++)
+        seg(k * 50, 20, (k + 1) * 50, 20);
+    // A circle of 36 equal chords, radius 2 mm, around (3000, 3000).
+    const double r = 2 * MM, cx = 3000, cy = 3000;
+    Pts circle;
+    for (int k = 0; k <= 36; k++)
+        circle.push_back(P(cx + r * cos(k * M_PI / 18), cy + r * sin(k * M_PI / 18)));
+    add(circle);
+    // Three equal chords with equal turns: one arc; two chords stay.
+    Pts three, two;
+    for (int k = 0; k < 4; k++)
+        three.push_back(P(6000 + r * cos(k * 0.2), 6000 + r * sin(k * 0.2)));
+    for (int k = 0; k < 3; k++)
+        two.push_back(P(9000 + r * cos(k * 0.2), 9000 + r * sin(k * 0.2)));
+    add(three);
+    add(two);
+    ASSERT_EQ(optlines(10, 0), 0);
+    std::vector<Pts> s = strings();
+    ASSERT_EQ(s.size(), 4u);
+    int seen = 0;
+    for (const Pts &p : s) {
+        if (near(p.front(), 0, 20) || near(p.back(), 0, 20)) {
+            EXPECT_EQ(p.size(), 2u);
+            EXPECT_TRUE(runs(p, 0, 20, 500, 20));
+            seen |= 1;
+        } else if (fabs(p.front().x - cx) < 2 * r && fabs(p.front().y - cy) < 2 * r) {
+            // Closed, with arcs, every corner on the circle and every
+            // centre at its middle.
+            EXPECT_LT(p.size(), 10u);
+            EXPECT_TRUE(near(p.front(), p.back().x, p.back().y, 0.02));
+            int arcs = 0;
+            for (const lay_poly_point &q : p) {
+                if (q.kind == 1) {
+                    arcs++;
+                    EXPECT_NEAR(q.x, cx, 0.5);
+                    EXPECT_NEAR(q.y, cy, 0.5);
+                } else {
+                    EXPECT_NEAR(hypot(q.x - cx, q.y - cy), r, 0.5);
+                }
+            }
+            EXPECT_GE(arcs, 1);
+            seen |= 2;
+        } else if (p.front().x > 5000 && p.front().x < 8000) {
+            ASSERT_EQ(p.size(), 3u);
+            EXPECT_EQ(p[1].kind, 1);
+            EXPECT_NEAR(p[1].x, 6000, 0.5);
+            EXPECT_NEAR(p[1].y, 6000, 0.5);
+            seen |= 4;
+        } else {
+            EXPECT_EQ(p.size(), 3u);
+            for (const lay_poly_point &q : p)
+                EXPECT_EQ(q.kind, 0);
+            seen |= 8;
+        }
+    }
+    EXPECT_EQ(seen, 15);
+}
+
+TEST_F(LineOpt, PaintedPadsAndStripeFillsBecomePolygons)
+{
+    const double w = 0.2 * MM;
+    // A square pad painted as three concentric rings, the inner one first.
+    for (double half : {0.1 * MM, 0.25 * MM, 0.4 * MM})
+        add({P(1000 - half, 1000 - half), P(1000 + half, 1000 - half), P(1000 + half, 1000 + half),
+             P(1000 - half, 1000 + half), P(1000 - half, 1000 - half)});
+    // A rectangle of vertical strokes 0.1 mm apart, 2 mm high.
+    for (int k = 0; k <= 20; k++)
+        seg(3000 + k * 0.1 * MM, 3000, 3000 + k * 0.1 * MM, 3000 + 2 * MM);
+    // The same across y, strokes from right to left.
+    for (int k = 0; k <= 20; k++)
+        seg(6000 + 2 * MM, 3000 + k * 0.1 * MM, 6000, 3000 + k * 0.1 * MM);
+    cg_ctx g;
+    GEOSGeometry *before = copper(g.h);
+    ASSERT_EQ(optlines(10, 0), 0);
+    EXPECT_EQ(strings().size(), 0u);
+    std::vector<Pts> polys = strings(10, true);
+    ASSERT_EQ(polys.size(), 3u);
+    struct Want {
+        double lx, ly, ux, uy;
+    } want[] = {
+        {1000 - 0.4 * MM - w / 2, 1000 - 0.4 * MM - w / 2, 1000 + 0.4 * MM + w / 2, 1000 + 0.4 * MM + w / 2},
+        {3000 - w / 2, 3000 - w / 2, 3000 + 2 * MM + w / 2, 3000 + 2 * MM + w / 2},
+        {6000 - w / 2, 3000 - w / 2, 6000 + 2 * MM + w / 2, 3000 + 2 * MM + w / 2},
+    };
+    for (const Want &b : want) {
+        int found = 0;
+        for (const Pts &p : polys) {
+            ASSERT_EQ(p_polyrange(p.data(), static_cast<int>(p.size())), 0);
+            if (fabs(p_polyxmin - b.lx) < 0.5 && fabs(p_polyymin - b.ly) < 0.5 &&
+                fabs(p_polyxmax - b.ux) < 0.5 && fabs(p_polyymax - b.uy) < 0.5)
+                found++;
+        }
+        EXPECT_EQ(found, 1) << b.lx << " " << b.ly;
+    }
+    // The copper stays: the pad's corners round with the aperture, so allow
+    // a percent.
+    GEOSGeometry *after = copper(g.h);
+    GEOSGeometry *diff = GEOSSymDifference_r(g.h, before, after);
+    double ab, ad;
+    GEOSArea_r(g.h, before, &ab);
+    GEOSArea_r(g.h, diff, &ad);
+    EXPECT_LT(ad / ab, 0.01);
+    GEOSGeom_destroy_r(g.h, before);
+    GEOSGeom_destroy_r(g.h, after);
+    GEOSGeom_destroy_r(g.h, diff);
+}
+
+// A hand-drawn layer of overlapping strokes, traces in pieces and painted
+// pads keeps its copper with far fewer strings; D-code 11 and the second
+// data set are untouched.
+TEST_F(LineOpt, CopperStaysWithFewerStrokesAndOthersAreUntouched)
+{
+    for (int t = 0; t < 6; t++) {
+        double y = 500 + t * 300;
+        for (int k = 0; k < 12; k++)            // a trace in twelve pieces, some twice
+            seg(500 + k * 100, y + (k % 3) * 40, 600 + k * 100, y + ((k + 1) % 3) * 40);
+        seg(500, y, 600, y + 40);
+        for (double half : {0.1 * MM, 0.25 * MM})   // a pad at each end
+            for (double x : {400.0, 1800.0})
+                add({P(x - half, y - half), P(x + half, y - half), P(x + half, y + half),
+                     P(x - half, y + half), P(x - half, y - half)});
+    }
+    seg(0, 0, 10, 10, 11);
+    seg(10, 10, 20, 0, 11);
+    ASSERT_EQ(cv_addgbbounds(), 0);         // data set 1
+    seg(0, 0, 10, 10);
+    seg(10, 10, 20, 0);
+    cg_ctx g;
+    GEOSGeometry *before = copper(g.h);
+    size_t strokes = strings().size();
+    ASSERT_EQ(optlines(10, 0), 0);
+    size_t now = strings().size() + strings(10, true).size();
+    EXPECT_LT(now * 4, strokes);
+    GEOSGeometry *after = copper(g.h);
+    GEOSGeometry *diff = GEOSSymDifference_r(g.h, before, after);
+    double ab, ad;
+    GEOSArea_r(g.h, before, &ab);
+    GEOSArea_r(g.h, diff, &ad);
+    EXPECT_LT(ad / ab, 0.01);
+    GEOSGeom_destroy_r(g.h, before);
+    GEOSGeom_destroy_r(g.h, after);
+    GEOSGeom_destroy_r(g.h, diff);
+    EXPECT_EQ(strings(11).size(), 2u);
+    dcode_record *r = aper[10];
+    for (int i = r->lsetb[1]; i < r->linen; i++)
+        EXPECT_EQ(r->pcnt[i], 2);
+}
+
+// Memory running out at any allocation leaves every string whole: a count
+// of points for every held array, no array without a count.
+TEST_F(LineOpt, MemoryExhaustionLeavesAConsistentModel)
+{
+    for (int k = 0; k < 8; k++)
+        seg(k * 50, (k % 2) * 30, (k + 1) * 50, ((k + 1) % 2) * 30);
+    for (double half : {0.3 * MM, 0.5 * MM})
+        add({P(900 - half, 900 - half), P(900 + half, 900 - half), P(900 + half, 900 + half),
+             P(900 - half, 900 + half), P(900 - half, 900 - half)});
+    bool failed = false, done = false;
+    for (long n = 0; n < 200 && !done; n++) {
+        SetUp();
+        for (int k = 0; k < 8; k++)
+            seg(k * 50, (k % 2) * 30, (k + 1) * 50, ((k + 1) % 2) * 30);
+        for (double half : {0.3 * MM, 0.5 * MM})
+            add({P(900 - half, 900 - half), P(900 + half, 900 - half), P(900 + half, 900 + half),
+                 P(900 - half, 900 + half), P(900 - half, 900 - half)});
+        m_setfaillimit(n);
+        int rc = optlines(10, 0);
+        m_setfaillimit(-1);
+        if (rc == 0) {
+            done = true;
+        } else {
+            failed = true;
+            EXPECT_STREQ(cv_msg, "Nicht genug Speicher!");
+        }
+        dcode_record *r = aper[10];
+        for (int i = 0; i < r->linen; i++) {
+            EXPECT_EQ(r->pcnt[i] == 0, r->lines[i] == nullptr) << n << " " << i;
+            if (r->pcnt[i] > 0) {
+                EXPECT_EQ(r->lines[i][0].kind & CV_FILLED, 0);
+            }
+        }
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(done);
+}
+
+} // namespace
