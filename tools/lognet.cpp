@@ -60,7 +60,7 @@ int search(const void *base, int n, size_t stride, size_t offset, const char *na
 
 void copyname(char *dst, const char *src)
 {
-    snprintf(dst, LN_MAXNAME + 1, "%s", src);
+    snprintf(dst, LN_MAXNAME + 1, "%.*s", LN_MAXNAME, src);
 }
 
 void error2(const char *key, const char *item)

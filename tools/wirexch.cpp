@@ -98,7 +98,7 @@ int findpin(const wx_part &p, const char *name)
 
 void copyname(char *dst, const char *src)
 {
-    snprintf(dst, WX_MAXNAME + 1, "%s", src);
+    snprintf(dst, WX_MAXNAME + 1, "%.*s", WX_MAXNAME, src);
 }
 
 void error2(const char *key, const char *item)
