@@ -624,7 +624,8 @@ int vi_askplotfname(char *buf, const char *format)
     char def[VI_MAXNAME + 1];
     snprintf(def, sizeof def, "%s", buf ? buf : "");
     char prompt[VI_MAXPATH + 1];
-    if (format && *format && la_sameformat(format, "%s"))
+    // The caller's format takes the default name or nothing.
+    if (format && *format && (la_sameformat(format, "%s") || la_sameformat(format, "")))
         snprintf(prompt, sizeof prompt, format, def[0] ? def : "-");
     else if (def[0])
         snprintf(prompt, sizeof prompt, vi_msg(VM_ASKPLOTF), def);

@@ -3,6 +3,7 @@
 // with their list popup and paging, and the directory tree chooser.
 #include "graphics/tests/hgintest.h"
 #include "graphics/visifmot.h"
+#include "graphics/xtest/xvfbfix.h"
 
 #include "base/fileacc.h"
 #include "base/filesys.h"
@@ -14,6 +15,19 @@
 #include <vector>
 
 namespace {
+
+// Keeps the memory window as a PNG artefact (24-bit pixels 0xRRGGBB).
+void keepwindow(const char *name)
+{
+    const gr_raster *r = gr_rasterof(gr_devwindow);
+    std::vector<unsigned char> rgb((size_t)r->w * r->h * 3);
+    for (size_t i = 0; i < (size_t)r->w * r->h; i++) {
+        rgb[3 * i] = (unsigned char)(r->pix[i] >> 16);
+        rgb[3 * i + 1] = (unsigned char)(r->pix[i] >> 8);
+        rgb[3 * i + 2] = (unsigned char)r->pix[i];
+    }
+    xt_artefactpng(name, rgb.data(), r->w, r->h);
+}
 
 struct Dialogs : ::testing::Test {
     MemLayer layer;
@@ -359,6 +373,78 @@ TEST_F(Dialogs, PlotFileNames)
     EXPECT_STREQ(buf, "Plot.HPG");
 }
 
+// Elements of a class written into a design file.
+void writeelems(const std::string &file, int eclass, std::initializer_list<const char *> names)
+{
+    ddb_handle h = f_open(file.c_str(), 1);
+    ASSERT_GE(h, 0);
+    for (const char *n : names) {
+        ASSERT_EQ(f_storestart(h, eclass, n, 1), 0);
+        ASSERT_EQ(f_storeint(h, 1), 0);
+        ASSERT_EQ(f_end(h), 0);
+    }
+    ASSERT_EQ(f_close(h), 0);
+}
+
+TEST_F(Dialogs, LibraryPartRequest)
+{
+    writeelems(work.file("lib.ddb"), 801, {"r1", "c2"});
+    writeelems(work.file("Caps.ddb"), 801, {"c9"});
+    std::string dir = work.path + "/";
+    char name[VI_MAXNAME + 1], lib[VI_MAXPATH + 1];
+    Script s;
+    // A typed file/part: the file keeps its case, the part is lower-cased.
+    s.keys("Caps/C9\r");
+    ASSERT_EQ(vi_asksym(name, lib, 801, dir.c_str(), "", "", 0), 0);
+    EXPECT_STREQ(name, "c9");
+    EXPECT_EQ(lib, dir + "Caps.ddb");
+
+    // "?" lists the design files; a file with an empty part lists its
+    // elements; then an empty answer takes the default name.
+    std::vector<std::string> files, elems;
+    printed();
+    s.keys("?\r");
+    s.steps.push_back([&] { files = entries(); });
+    s.keys("lib/\r");
+    s.steps.push_back([&] { elems = entries(); });
+    s.key('\r');
+    ASSERT_EQ(vi_asksym(name, lib, 801, dir.c_str(), "", "R1", 0), 0);
+    EXPECT_STREQ(name, "r1");
+    EXPECT_EQ(lib, dir + "lib.ddb");
+    EXPECT_EQ(files, (std::vector<std::string>{"Caps.ddb", "lib.ddb"}));
+    EXPECT_EQ(elems, (std::vector<std::string>{"c2", "r1"}));
+
+    // "-" and a leading "/" fail; the popup is closed every time.
+    s.keys("-\r");
+    EXPECT_EQ(vi_asksym(name, lib, 801, dir.c_str(), "", "", 0), -1);
+    s.keys("/x\r");
+    EXPECT_EQ(vi_asksym(name, lib, 801, dir.c_str(), "", "", 0), -1);
+    EXPECT_STREQ(dialtext, "Ungueltiger Name!");
+    EXPECT_EQ(wpopdispflag, 0);
+    EXPECT_TRUE(s.steps.empty());
+}
+
+TEST_F(Dialogs, UserLanguageProgramRequest)
+{
+    writeelems(layer.pd.file("kprefs.dat"), 1200, {"drc", "autorun"});
+    std::vector<std::string> shown;
+    Script s;
+    printed();
+    s.keys("?\r");
+    s.steps.push_back([&] { shown = entries(); });
+    s.keys("Drc\r");
+    char buf[VI_MAXNAME + 1];
+    ASSERT_EQ(vi_askulpname(buf), 0);
+    EXPECT_STREQ(buf, "drc");
+    EXPECT_EQ(shown, (std::vector<std::string>{"autorun", "drc"}));
+    // Escape fails without a message.
+    hg_prtdialog("");
+    s.key(27);
+    EXPECT_EQ(vi_askulpname(buf), -1);
+    EXPECT_STREQ(dialtext, "Programmname (<?>:Liste) ? ");
+    EXPECT_EQ(wpopdispflag, 0);
+}
+
 // ---- Directory tree chooser -------------------------------------------------------------
 
 TEST_F(Dialogs, DirectoryChooserAnswers)
@@ -439,6 +525,8 @@ TEST_F(Dialogs, DirectoryChooserPagesThroughAWideTree)
                     p.insert(t);
             }
             pages.push_back(p);
+            if (pages.size() == 1)
+                keepwindow("first_page");
         });
     };
     printed();
@@ -466,6 +554,51 @@ TEST_F(Dialogs, DirectoryChooserPagesThroughAWideTree)
     for (size_t i = 1; i < pages.size(); i++)
         again |= pages[i] == pages[0];
     EXPECT_TRUE(again) << "paging past the last page shows the first";
+}
+
+
+TEST_F(Dialogs, DirectoryChooserCutsATallBoxAndZoomsIntoIt)
+{
+    mkdirs({"big", "small"});
+    for (int i = 0; i < 40; i++)
+        ASSERT_EQ(mkdir(work.file(("big/d" + std::to_string(i)).c_str()).c_str(), 0755), 0);
+    std::string zoom;
+    std::set<std::string> first, zoomed;
+    auto names = [](std::set<std::string> &out) {
+        for (const std::string &l : printed())
+            out.insert(l.substr(l.find(' ', l.find(' ') + 1) + 1));
+    };
+    Script s;
+    printed();
+    s.steps.push_back([&] {
+        names(first);
+        keepwindow("cut");
+        // The cut box's choice: "-" and an index other than the root's.
+        for (int i = 0; i < selitn; i++)
+            if (selitl[i].answer[0] == '-' && strcmp(selitl[i].answer, "-0") != 0)
+                zoom = selitl[i].answer;
+        // Type it next.
+        std::string k = zoom + "\r";
+        for (auto c = k.rbegin(); c != k.rend(); ++c) {
+            char ch = *c;
+            s.steps.push_front([ch] { grs.keybuf = (unsigned char)ch; });
+        }
+    });
+    s.steps.push_back([&] {
+        names(zoomed);
+        keepwindow("zoomed");
+    });
+    s.keys("=\r+0\r");
+    char buf[VI_MAXPATH + 1] = "";
+    ASSERT_EQ(vi_askpathname(buf, work.path.c_str(), nullptr), 0);
+    EXPECT_EQ(buf, work.path + "/");
+    ASSERT_FALSE(zoom.empty()) << "the tall box shows a ZOOM choice";
+    EXPECT_TRUE(first.count("...ZOOM"));
+    EXPECT_TRUE(first.count("small"));
+    EXPECT_FALSE(first.count("d39"));
+    for (int i = 0; i < 40; i++)
+        EXPECT_TRUE(zoomed.count("d" + std::to_string(i))) << i;
+    EXPECT_TRUE(zoomed.count("(Parent)"));
 }
 
 } // namespace
