@@ -670,7 +670,7 @@ int vi_askulpname(char *buf)
         }
         hg_readtext(vi_msg(VM_ULASKPN), ans, VI_MAXNAME);
         first = prev = 0;
-        if (strcmp(ans, "?") == 0 || (!ans[0] && !shown && !hg_mspopinp)) {
+        if (strcmp(ans, "?") == 0 || (!ans[0] && !shown)) {
             if (!built) {
                 if (buildelemlist(setup, 1200) != 0) {
                     hg_restpop();

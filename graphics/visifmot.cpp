@@ -150,9 +150,8 @@ int vi_init(const char *fname, const char *pname)
     return la_loadlngtab("visifmsg", visifmsg) == 0 ? 0 : -1;
 }
 
-// Widgets created on first use (the other pieces keep their own).
+// The confirmation dialog, created on first use.
 static Widget msgwd;
-void vi_forgetnamewidgets();
 
 void vi_reset()
 {

@@ -162,5 +162,7 @@ void vi_unmapcb(Widget w, XtPointer client, XtPointer call);
 void vi_freedirs();
 // Frees the name list of the list popup and forgets its pages.
 void vi_freenames();
+// Forgets the selection boxes and their remembered directory masks.
+void vi_forgetnamewidgets();
 
 #endif

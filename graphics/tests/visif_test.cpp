@@ -430,7 +430,7 @@ TEST_F(Dialogs, UserLanguageProgramRequest)
     std::vector<std::string> shown;
     Script s;
     printed();
-    s.keys("?\r");
+    s.key('\r');                               // an empty answer shows the list
     s.steps.push_back([&] { shown = entries(); });
     s.keys("Drc\r");
     char buf[VI_MAXNAME + 1];
