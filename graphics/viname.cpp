@@ -267,6 +267,32 @@ static void cutcopy(char *dst, const char *src, int max)
 
 static int iscancel(const char *a) { return a[0] == 3 && a[1] == 0; }
 
+// Shows a page of the list popup and reads an answer of at most max
+// characters; "?" and "<" turn the page and read again. 0 with another
+// answer in ans (the popup still open), -1 when the popup failed (closed,
+// the list freed). *first asks for the first page and is cleared.
+static int pagedanswer(const char *where, int eclass, int *first, int proj, const char *prompt,
+                       char *ans, int max)
+{
+    int prev = 0;
+    for (;;) {
+        if (listpopup(where, eclass, *first, prev, proj) != 0) {
+            hg_restpop();
+            vi_freenames();
+            return -1;
+        }
+        hg_readtext(prompt, ans, max);
+        *first = prev = 0;
+        if (strcmp(ans, "?") == 0)
+            continue;
+        if (strcmp(ans, "<") == 0) {
+            prev = 1;
+            continue;
+        }
+        return 0;
+    }
+}
+
 // ---- Selection boxes of pull-down mode ---------------------------------------------------
 
 static Widget filewd, listwd;
@@ -312,9 +338,7 @@ static int filedialog(int kind, const char *ext, const char *text, const char *p
         filewd = XmCreateFileSelectionDialog(gr_toplevel, const_cast<char *>("filedialog"),
                                              nullptr, 0);
         XtUnmanageChild(XmFileSelectionBoxGetChild(filewd, XmDIALOG_HELP_BUTTON));
-        XtAddCallback(filewd, XmNokCallback, vi_acceptcb, nullptr);
-        XtAddCallback(filewd, XmNcancelCallback, vi_cancelcb, nullptr);
-        XtAddCallback(filewd, XmNunmapCallback, vi_unmapcb, nullptr);
+        vi_modalcallbacks(filewd);
     }
     char cwd[VI_MAXPATH + 1];
     if (!getcwd(cwd, sizeof cwd))
@@ -353,9 +377,7 @@ static int listdialog(const char *text, const char *prompt, char *out, int max)
         XmStringFree(t);
         XtUnmanageChild(XmSelectionBoxGetChild(listwd, XmDIALOG_HELP_BUTTON));
         XtUnmanageChild(XmSelectionBoxGetChild(listwd, XmDIALOG_APPLY_BUTTON));
-        XtAddCallback(listwd, XmNokCallback, vi_acceptcb, nullptr);
-        XtAddCallback(listwd, XmNcancelCallback, vi_cancelcb, nullptr);
-        XtAddCallback(listwd, XmNunmapCallback, vi_unmapcb, nullptr);
+        vi_modalcallbacks(listwd);
     }
     XmString *items = nullptr;
     if (namen > 0) {
@@ -406,23 +428,9 @@ int vi_asksppname(char *buf, const char *fname, int eclass, const char *prompt)
             return -1;
         }
     } else {
-        int first = 1, prev = 0;
-        for (;;) {
-            if (listpopup(fname, eclass, first, prev, def != nullptr) != 0) {
-                hg_restpop();
-                vi_freenames();
-                return -1;
-            }
-            hg_readtext(prompt, ans, VI_MAXNAME);
-            first = prev = 0;
-            if (strcmp(ans, "?") == 0)
-                continue;
-            if (strcmp(ans, "<") == 0) {
-                prev = 1;
-                continue;
-            }
-            break;
-        }
+        int first = 1;
+        if (pagedanswer(fname, eclass, &first, def != nullptr, prompt, ans, VI_MAXNAME) != 0)
+            return -1;
         hg_restpop();
     }
     vi_freenames();
@@ -451,21 +459,10 @@ static int filelistloop(const char *prompt, const char *ext, int proj, int max, 
     strcpy(dir, ".");
     if (buildfilelist(dir, ext) != 0)
         return -1;
-    int first = 1, prev = 0;
+    int first = 1;
     for (;;) {
-        if (listpopup(dir, 0, first, prev, proj) != 0) {
-            hg_restpop();
-            vi_freenames();
+        if (pagedanswer(dir, 0, &first, proj, prompt, ans, max) != 0)
             return -1;
-        }
-        hg_readtext(prompt, ans, max);
-        first = prev = 0;
-        if (strcmp(ans, "?") == 0)
-            continue;
-        if (strcmp(ans, "<") == 0) {
-            prev = 1;
-            continue;
-        }
         if (strcmp(ans, "+") == 0) {
             char p[VI_MAXPATH + 1];
             strcpy(p, dir);

@@ -7,6 +7,7 @@
 #include "base/fdirunix.h"
 #include "base/filesys.h"
 #include "base/langload.h"
+#include "base/sysutil.h"
 
 #include <Xm/Xm.h>
 #include <Xm/MessageB.h>
@@ -170,24 +171,10 @@ void vi_normname(char *text, int lower)
 {
     if (!text)
         return;
-    for (const char *p = text; *p; p++) {
-        unsigned char c = (unsigned char)*p;
-        if (c < 32 || c == 127 || c == '?' || c == '*') {
-            text[0] = 0;
-            return;
-        }
-    }
-    const char *s = text;
-    while (*s == ' ')
-        s++;
-    size_t n = 0;
-    while (s[n] && s[n] != ' ')
-        n++;
-    memmove(text, s, n);
-    text[n] = 0;
     if (lower)
-        for (char *p = text; *p; p++)
-            *p = (char)tolower((unsigned char)*p);
+        su_formdname(text);
+    else
+        su_formfname(text);
 }
 
 void vi_formname(char *text) { vi_normname(text, 1); }
@@ -300,6 +287,13 @@ void vi_unmapcb(Widget, XtPointer, XtPointer)
         seldone = 2;
 }
 
+void vi_modalcallbacks(Widget w)
+{
+    XtAddCallback(w, XmNokCallback, vi_acceptcb, nullptr);
+    XtAddCallback(w, XmNcancelCallback, vi_cancelcb, nullptr);
+    XtAddCallback(w, XmNunmapCallback, vi_unmapcb, nullptr);
+}
+
 int vi_modal(Widget w, int buffered)
 {
     if (buffered)
@@ -372,9 +366,7 @@ int vi_confmsg(const char *prompt)
             XmStringFree(t);
             XtUnmanageChild(XmMessageBoxGetChild(msgwd, XmDIALOG_HELP_BUTTON));
             XtUnmanageChild(XmMessageBoxGetChild(msgwd, XmDIALOG_SEPARATOR));
-            XtAddCallback(msgwd, XmNokCallback, vi_acceptcb, nullptr);
-            XtAddCallback(msgwd, XmNcancelCallback, vi_cancelcb, nullptr);
-            XtAddCallback(msgwd, XmNunmapCallback, vi_unmapcb, nullptr);
+            vi_modalcallbacks(msgwd);
         }
         ok = vi_modal(msgwd, 1) == 1;
     } else if (sideconfirm(prompt, &ok) != 0) {

@@ -157,6 +157,8 @@ int vi_modal(Widget w, int buffered);
 void vi_acceptcb(Widget w, XtPointer client, XtPointer call);
 void vi_cancelcb(Widget w, XtPointer client, XtPointer call);
 void vi_unmapcb(Widget w, XtPointer client, XtPointer call);
+// Adds the three to a dialog's ok, cancel and unmap callbacks.
+void vi_modalcallbacks(Widget w);
 
 // Frees the directory list of the chooser.
 void vi_freedirs();
