@@ -267,6 +267,19 @@ static void cutcopy(char *dst, const char *src, int max)
 
 static int iscancel(const char *a) { return a[0] == 3 && a[1] == 0; }
 
+// Normalises an element name answer into buf: 0, or -1 with "Ungueltiger
+// Name!" when nothing is left of it.
+static int givename(char *buf, char *ans)
+{
+    vi_formname(ans);
+    if (!ans[0]) {
+        vi_badname();
+        return -1;
+    }
+    cutcopy(buf, ans, VI_MAXNAME);
+    return 0;
+}
+
 // Shows a page of the list popup and reads an answer of at most max
 // characters; "?" and "<" turn the page and read again. 0 with another
 // answer in ans (the popup still open), -1 when the popup failed (closed,
@@ -438,13 +451,7 @@ int vi_asksppname(char *buf, const char *fname, int eclass, const char *prompt)
         return -1;
     if (!ans[0] && def)
         cutcopy(ans, def, VI_MAXNAME);
-    vi_formname(ans);
-    if (!ans[0]) {
-        vi_badname();
-        return -1;
-    }
-    cutcopy(buf, ans, VI_MAXNAME);
-    return 0;
+    return givename(buf, ans);
 }
 
 // ---- File lists of side-menu mode ----------------------------------------------------------
@@ -643,13 +650,7 @@ int vi_askulpname(char *buf)
 {
     char ans[VI_MAXPATH + 1];
     if (hg_qrytextiact(ans, VI_MAXNAME)) {
-        vi_formname(ans);
-        if (!ans[0]) {
-            vi_badname();
-            return -1;
-        }
-        cutcopy(buf, ans, VI_MAXNAME);
-        return 0;
+        return givename(buf, ans);
     }
     char setup[CH_MAXDIR + 16];
     snprintf(setup, sizeof setup, "%s%s", vs_progdir, HG_SETUPFILE);
@@ -689,13 +690,7 @@ int vi_askulpname(char *buf)
     hg_restpop();
     if (iscancel(ans) || !ans[0])
         return -1;
-    vi_formname(ans);
-    if (!ans[0]) {
-        vi_badname();
-        return -1;
-    }
-    cutcopy(buf, ans, VI_MAXNAME);
-    return 0;
+    return givename(buf, ans);
 }
 
 // ---- Library parts -------------------------------------------------------------------------
