@@ -12,7 +12,9 @@ static int su_isnamesep(char c)
 
 // Keeps the first word in lower case, or empties the name when it holds a
 // character that no element name may hold.
-static void su_firstword(char *name)
+// The first blank-separated word, or empty for a name with a control
+// character, '?' or '*'.
+static void su_keptword(char *name)
 {
     for (const char *p = name; *p; p++) {
         unsigned char c = static_cast<unsigned char>(*p);
@@ -29,6 +31,11 @@ static void su_firstword(char *name)
         n++;
     memmove(name, s, n);
     name[n] = 0;
+}
+
+static void su_firstword(char *name)
+{
+    su_keptword(name);
     su_lowercase(name);
 }
 
@@ -46,6 +53,11 @@ void su_formename(char *name)
 void su_formdname(char *name)
 {
     su_firstword(name);
+}
+
+void su_formfname(char *name)
+{
+    su_keptword(name);
 }
 
 int su_getpathname(char *path)

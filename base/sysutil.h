@@ -12,6 +12,10 @@ void su_formename(char *name);
 // As su_formename, without the rule on '.'.
 void su_formdname(char *name);
 
+// Normalises a typed file or directory name: as su_formdname, but the case
+// is kept.
+void su_formfname(char *name);
+
 // Cuts the path after its last directory separator ('/', ':', '\' or ']'),
 // keeping the separator; 0. Without one the path becomes empty and -1.
 int su_getpathname(char *path);

@@ -138,31 +138,34 @@ TEST(HeapSort, SmallInputs)
     }
 }
 
-TEST(Names, FormEnameAndDname)
+TEST(Names, FormEnameDnameAndFname)
 {
     const struct {
-        const char *in, *ename, *dname;
+        const char *in, *ename, *dname, *fname;
     } cases[] = {
-        {"  MixedCase second", "mixedcase", "mixedcase"},
-        {"board.ddb", "", "board.ddb"},
-        {"lib/dir/Part", "lib/dir/part", "lib/dir/part"},
-        {"dir.x/part", "dir.x/part", "dir.x/part"},
-        {"a?b", "", ""},
-        {"a*", "", ""},
-        {"tab\there", "", ""},
-        {"", "", ""},
-        {"   ", "", ""},
-        {"x]y.z", "", "x]y.z"},
+        {"  MixedCase second", "mixedcase", "mixedcase", "MixedCase"},
+        {"Board.DDB", "", "board.ddb", "Board.DDB"},
+        {"lib/dir/Part", "lib/dir/part", "lib/dir/part", "lib/dir/Part"},
+        {"dir.x/part", "dir.x/part", "dir.x/part", "dir.x/part"},
+        {"a?b", "", "", ""},
+        {"a*", "", "", ""},
+        {"tab\there", "", "", ""},
+        {"", "", "", ""},
+        {"   ", "", "", ""},
+        {"x]y.z", "", "x]y.z", "x]y.z"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.in);
-        char a[64], b[64];
+        char a[64], b[64], f[64];
         strcpy(a, c.in);
         strcpy(b, c.in);
+        strcpy(f, c.in);
         su_formename(a);
         su_formdname(b);
+        su_formfname(f);
         EXPECT_STREQ(a, c.ename);
         EXPECT_STREQ(b, c.dname);
+        EXPECT_STREQ(f, c.fname);
     }
 }
 

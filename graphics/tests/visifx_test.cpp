@@ -1,0 +1,298 @@
+// Dialog module on its own Xvfb with real key and button events: the
+// parameter dialog's live checks and unit input, the confirmation dialog,
+// and the side-menu file request typed on the keyboard. Every wait runs
+// the idle hook below, which gives up (and fails the test) after a fixed
+// number of calls, so a dialog that never ends cannot hang the run.
+#include "graphics/tests/hgintest.h"
+#include "graphics/visifmot.h"
+#include "graphics/xtest/xvfbfix.h"
+
+#include "base/fileacc.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <Xm/TextF.h>
+#include <Xm/Xm.h>
+
+#include <deque>
+#include <functional>
+#include <math.h>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct XDialogs : ::testing::Test {
+    XvfbFixture x{24};
+    ProgDir pd;
+    TestDir work;
+    char oldcwd[512] = "";
+    // Steps run from the idle hook; a step returning false is tried again.
+    std::deque<std::function<bool()>> steps;
+    int idles = 0;
+
+    static void idle(void *ctx)
+    {
+        XDialogs *t = static_cast<XDialogs *>(ctx);
+        if (++t->idles > 4000) {
+            ADD_FAILURE() << "the dialog did not end; steps left " << t->steps.size();
+            t->x.screenshot(DefaultRootWindow(t->x.display()), "failed_wait");
+            t->idles = 0;
+            t->steps.clear();
+            throw std::runtime_error("wait did not end");
+        }
+        if (!t->steps.empty() && t->steps.front()())
+            t->steps.pop_front();
+        gr_syncevents();
+        usleep(2000);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+        ASSERT_NE(getcwd(oldcwd, sizeof oldcwd), nullptr);
+        ASSERT_EQ(chdir(work.path.c_str()), 0);
+        hg_idle = {this, idle};
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(oldcwd), 0);
+        hg_idle = {};
+        hg_clriactqueue();
+        mcancelreqcnt = 0;
+        vi_reset();
+        initmenu();
+        if (gr_dispid)
+            hg_term();
+        hg_defseams(nullptr);
+        hg_winmenu = 0;
+    }
+    void start(int pulldown)
+    {
+        if (pulldown)
+            writeframe(pd, {16, 1, 0});
+        hg_defseams(nullptr);
+        hg_init();
+        vi_reset();
+        gr_syncevents();
+    }
+    // The viewable top-level window titled title (no window manager runs,
+    // so dialog shells are children of the root), or None.
+    Window titled(const char *title)
+    {
+        Display *d = x.display();
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        Window found = None;
+        if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n))
+            return None;
+        for (unsigned i = 0; i < n && !found; i++) {
+            XWindowAttributes a;
+            char *name = nullptr;
+            if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable &&
+                XFetchName(d, kids[i], &name) && name && strcmp(name, title) == 0)
+                found = kids[i];
+            if (name)
+                XFree(name);
+        }
+        if (kids)
+            XFree(kids);
+        return found;
+    }
+    // Presses a key of a keysym, with Shift when the keysym needs it.
+    void press(const char *keysym)
+    {
+        Display *d = x.display();
+        KeySym sym = XStringToKeysym(keysym);
+        KeyCode code = XKeysymToKeycode(d, sym);
+        if (code && XkbKeycodeToKeysym(d, code, 0, 0) != sym &&
+            XkbKeycodeToKeysym(d, code, 0, 1) == sym) {
+            KeyCode sh = XKeysymToKeycode(d, XK_Shift_L);
+            XTestFakeKeyEvent(d, sh, True, CurrentTime);
+            XTestFakeKeyEvent(d, code, True, CurrentTime);
+            XTestFakeKeyEvent(d, code, False, CurrentTime);
+            XTestFakeKeyEvent(d, sh, False, CurrentTime);
+            XSync(d, False);
+            return;
+        }
+        x.key(keysym);
+    }
+    // Steps: one key each, so that each is handled before the next.
+    void keys(std::initializer_list<const char *> ks)
+    {
+        for (const char *k : ks)
+            steps.push_back([this, k] {
+                press(k);
+                return true;
+            });
+    }
+    // A step waiting for the dialog titled title and focusing it.
+    void waitdialog(const char *title, Window *out = nullptr)
+    {
+        steps.push_back([this, title, out] {
+            Window w = titled(title);
+            if (!w)
+                return false;
+            x.focus(w);
+            if (out)
+                *out = w;
+            return true;
+        });
+    }
+};
+
+TEST_F(XDialogs, ParameterDialogConvertsUnitsAndChecksWhileTyping)
+{
+    start(1);
+    ASSERT_EQ(vi_dialsupport(), 1);
+    char text[9] = "alt";
+    vi_paramdesc p[4] = {};
+    p[0].flags = VI_PREAL | VI_PLENGTH;
+    strcpy(p[0].label, "laenge");
+    p[1].flags = VI_PINT | VI_PMINACC;
+    p[1].imin = 5;
+    p[1].ival = 7;
+    strcpy(p[1].label, "anzahl");
+    p[2].flags = VI_PTOGGLE;
+    strcpy(p[2].label, "aktiv");
+    p[3].flags = VI_PTEXT;
+    p[3].text = text;
+    p[3].textlen = 8;
+    strcpy(p[3].label, "name");
+    Window dw = None;
+    Widget len = nullptr, cnt = nullptr;
+    std::string seen[3];
+    waitdialog("Parametereingabe :", &dw);
+    steps.push_back([&] {
+        Widget shell = XtWindowToWidget(gr_dispid, dw);
+        len = shell ? XtNameToWidget(shell, "*laenge") : nullptr;
+        cnt = shell ? XtNameToWidget(shell, "*anzahl") : nullptr;
+        EXPECT_TRUE(len && cnt);
+        if (!len || !cnt)
+            throw std::runtime_error("no fields");
+        x.click(XtWindow(len), 145, 5, 1);
+        return true;
+    });
+    // The field shows 0.000 with the cursor at its end: clear it, then 1".
+    keys({"BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "1"});
+    steps.push_back([&] {
+        char *t = XmTextFieldGetString(len);
+        seen[0] = t;
+        XtFree(t);
+        return true;
+    });
+    keys({"quotedbl"});
+    steps.push_back([&] {
+        char *t = XmTextFieldGetString(len);
+        seen[1] = t;
+        XtFree(t);
+        x.click(XtWindow(cnt), 40, 5, 1);
+        return true;
+    });
+    // A letter is removed at once; 3 is below the minimum on acceptance.
+    keys({"BackSpace", "3", "x"});
+    steps.push_back([&] {
+        char *t = XmTextFieldGetString(cnt);
+        seen[2] = t;
+        XtFree(t);
+        x.screenshot(dw, "params");
+        return true;
+    });
+    keys({"Return"});
+    ASSERT_EQ(vi_dialaskparams(p, 4, nullptr, 0, 0.001), 0);
+    EXPECT_EQ(seen[0], "1");
+    EXPECT_EQ(seen[1], "25.400");
+    EXPECT_EQ(seen[2], "3");
+    EXPECT_NEAR(p[0].dval, 0.0254, 1e-9);
+    EXPECT_EQ(p[1].ival, 7);
+    EXPECT_EQ(p[2].ival, 0);
+    EXPECT_STREQ(text, "alt");
+    EXPECT_TRUE(steps.empty());
+
+    // Inch display: "m" converts from millimetres; Escape cancels.
+    p[0].dval = 0;
+    waitdialog("Masse");
+    steps.push_back([&] {
+        Widget shell = XtWindowToWidget(gr_dispid, titled("Masse"));
+        len = shell ? XtNameToWidget(shell, "*laenge") : nullptr;
+        if (!len)
+            throw std::runtime_error("no field");
+        x.click(XtWindow(len), 145, 5, 1);
+        return true;
+    });
+    keys({"BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "2", "5", "4", "m"});
+    steps.push_back([&] {
+        char *t = XmTextFieldGetString(len);
+        seen[0] = t;
+        XtFree(t);
+        return true;
+    });
+    keys({"Return"});
+    ASSERT_EQ(vi_dialaskparams(p, 1, "Masse", 1, 0.001), 0);
+    EXPECT_EQ(seen[0], "10.000");
+    EXPECT_NEAR(p[0].dval, 0.254, 1e-9);
+    waitdialog("Masse");
+    keys({"Escape"});
+    EXPECT_EQ(vi_dialaskparams(p, 1, "Masse", 1, 0.001), -1);
+    EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(XDialogs, ConfirmationDialogAcceptsAndCancels)
+{
+    start(1);
+    waitdialog("Befehl freigeben ?");
+    keys({"Return"});
+    EXPECT_EQ(vi_confirm(), 1);
+    EXPECT_STREQ(dialtext, "Bestaetigt, wird durchgefuehrt!");
+    waitdialog("Befehl freigeben ?");
+    keys({"Escape"});
+    EXPECT_EQ(vi_confmsg("Wirklich ? "), 0);
+    EXPECT_STREQ(dialtext, "Operation abgebrochen!");
+    EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(XDialogs, SideMenuFileRequestFromTheKeyboard)
+{
+    start(0);
+    ASSERT_EQ(vi_dialsupport(), 0);
+    steps.push_back([&] {
+        x.focus(grs.winid);
+        return true;
+    });
+    keys({"b", "o", "a", "r", "d", "Return"});
+    char buf[VI_MAXPATH + 1] = "";
+    ASSERT_EQ(vi_askpfname(buf, 0), 0);
+    EXPECT_STREQ(buf, "board.ddb");
+    hg_prtdialog("");
+    keys({"x", "Escape"});
+    EXPECT_EQ(vi_askpfname(buf, 0), -1);
+    EXPECT_STREQ(buf, "board.ddb");
+    EXPECT_STREQ(dialtext, "Dateiname ? x");    // no message after Escape
+    EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(XDialogs, FileSelectionBoxTakesTheProjectFileAndKeepsItsCase)
+{
+    start(1);
+    ddb_handle h = f_open(work.file("Board.ddb").c_str(), 1);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(f_close(h), 0);
+    char cwd[512];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string proj = std::string(cwd) + "/Board.ddb";
+    vi_init(proj.c_str(), "");
+    waitdialog("Dateiname ? ");
+    keys({"Return"});
+    char buf[VI_MAXPATH + 1] = "";
+    ASSERT_EQ(vi_askpfname(buf, 1), 0) << dialtext << "|" << buf;
+    EXPECT_EQ(std::string(buf), proj);
+    // Cancel fails with the bad-name message.
+    waitdialog("Dateiname ? ");
+    keys({"Escape"});
+    EXPECT_EQ(vi_askpfname(buf, 1), -1);
+    EXPECT_STREQ(dialtext, "Ungueltiger Name!");
+    EXPECT_TRUE(steps.empty());
+}
+
+} // namespace
