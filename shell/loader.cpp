@@ -179,7 +179,12 @@ int ld_options(int argc, char **argv)
 
 int ld_readargfile()
 {
-    FILE *f = fopen(LD_ARGFILE, "rb");
+    return ld_readargpath(LD_ARGFILE);
+}
+
+int ld_readargpath(const char *path)
+{
+    FILE *f = fopen(path, "rb");
     if (!f)
         return fail("Argumentdatei nicht gefunden");
     char buf[LD_MAXSTR + 1];
@@ -235,7 +240,7 @@ int ld_readargfile()
     }
     if (fclose(f) != 0)
         return fail("Fehler beim Lesen der Argumentdatei");
-    if (unlink(LD_ARGFILE) != 0)
+    if (unlink(path) != 0)
         return fail("Fehler beim Loeschen der Argumentdatei");
     if (!plainname(name))
         return fail("Modul nicht verfuegbar");

@@ -80,6 +80,8 @@ int ld_geometry(const char *s, int *w, int *h, int *x, int *y);
 // Reads and deletes the argument file in the current directory, making
 // what it names the current module. 0, or -1 with ld_error.
 int ld_readargfile();
+// The same for the argument file at path.
+int ld_readargpath(const char *path);
 
 // Starts the current module as a child process and waits for it: its exit
 // status (the signal number for a module ended by a signal), or -1 when no
