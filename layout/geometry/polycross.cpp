@@ -48,6 +48,23 @@ struct cbox {
     double xmin, ymin, xmax, ymax;
 };
 
+// Plain minimum and maximum for finite values (the library's fmin and fmax
+// are calls that handle NaN).
+inline double dmin(double a, double b)
+{
+    return a < b ? a : b;
+}
+
+inline double dmax(double a, double b)
+{
+    return a > b ? a : b;
+}
+
+inline bool finitebox(const cbox *b)
+{
+    return isfinite(b->xmin) && isfinite(b->ymin) && isfinite(b->xmax) && isfinite(b->ymax);
+}
+
 bool boxapart(const cbox *a, const cbox *b)
 {
     return a->xmax < b->xmin || b->xmax < a->xmin || a->ymax < b->ymin || b->ymax < a->ymin;
@@ -106,10 +123,10 @@ int ctalloc(ctree *t, int n)
 
 void boxjoin(cbox *a, const cbox *b)
 {
-    a->xmin = fmin(a->xmin, b->xmin);
-    a->ymin = fmin(a->ymin, b->ymin);
-    a->xmax = fmax(a->xmax, b->xmax);
-    a->ymax = fmax(a->ymax, b->ymax);
+    a->xmin = dmin(a->xmin, b->xmin);
+    a->ymin = dmin(a->ymin, b->ymin);
+    a->xmax = dmax(a->xmax, b->xmax);
+    a->ymax = dmax(a->ymax, b->ymax);
 }
 
 void ctbuild(ctree *t)
@@ -140,15 +157,12 @@ inline int leafhi(const ctree *t, int k)
 }
 
 // Items below node k: [*lo, *hi).
-void noderange(const ctree *t, int k, int *lo, int *hi)
+inline void noderange(const ctree *t, int k, int *lo, int *hi)
 {
-    int span = 1;
-    while (k < t->size) {
-        k *= 2;
-        span *= 2;
-    }
-    *lo = leaflo(t, k);
-    *hi = (k - t->size + span) * CT_LEAF;
+    int level = 31 - __builtin_clz(static_cast<unsigned>(k));
+    int span = t->size >> level;            // leaves below k
+    *lo = (k - (1 << level)) * span * CT_LEAF;
+    *hi = *lo + span * CT_LEAF;
     if (*hi > t->n)
         *hi = t->n;
 }
@@ -161,7 +175,7 @@ inline double roundslack(double scale)
 
 inline double boxscale(const cbox *b)
 {
-    return fmax(fmax(fabs(b->xmin), fabs(b->xmax)), fmax(fabs(b->ymin), fabs(b->ymax)));
+    return dmax(dmax(fabs(b->xmin), fabs(b->xmax)), dmax(fabs(b->ymin), fabs(b->ymax)));
 }
 
 // ---------------------------------------------------------------------------
@@ -243,16 +257,18 @@ int edgetree(const lay_poly_point *pl, int n, const cbox *other, ctree *t, pedge
         return -2;
     }
     double scale = boxscale(other);
+    bool finite = finitebox(other);
     int k = 0;
     for (int i = 0; i < n; i++) {
         if (pl[i].kind != P_CORNER)
             continue;
         polyedge(pl, n, i, &(*edges)[k]);
         edgebox(&(*edges)[k], &t->item[k]);
-        scale = fmax(scale, boxscale(&t->item[k]));
+        finite = finite && finitebox(&t->item[k]);
+        scale = dmax(scale, boxscale(&t->item[k]));
         k++;
     }
-    if (!isfinite(scale)) {
+    if (!finite) {
         ctfree(t);
         m_free(*edges);
         return 1;
@@ -314,6 +330,7 @@ int dtreebuild(dtree *d, const pdist_entry *ent, int n)
     if (ctalloc(&d->t, n) < 0)
         return -2;
     double scale = 0;
+    bool finite = true;
     for (int i = 0; i < n; i++) {
         const pdist_entry &e = ent[i];
         cbox &b = d->t.item[i];
@@ -321,11 +338,12 @@ int dtreebuild(dtree *d, const pdist_entry *ent, int n)
             b = {e.a - e.radius, e.b - e.radius, e.a + e.radius, e.b + e.radius};
         } else {
             double ex = e.vx + e.c * e.a, ey = e.vy + e.c * e.b;
-            b = {fmin(e.vx, ex), fmin(e.vy, ey), fmax(e.vx, ex), fmax(e.vy, ey)};
+            b = {dmin(e.vx, ex), dmin(e.vy, ey), dmax(e.vx, ex), dmax(e.vy, ey)};
         }
-        scale = fmax(scale, boxscale(&b));
+        finite = finite && finitebox(&b);
+        scale = dmax(scale, boxscale(&b));
     }
-    if (!isfinite(scale)) {
+    if (!finite) {
         ctfree(&d->t);
         return 1;
     }
@@ -406,7 +424,9 @@ double winlimit(const pd_best *b)
     }
 }
 
-double treedist(const dtree *d, double x, double y)
+// The query in three passes over the tree: a nearest candidate, the start
+// entry before it, the walk on from there.
+double treedistfull(const dtree *d, double x, double y)
 {
     const pdist_entry *t = d->ent;
     int n = d->n;
@@ -487,6 +507,134 @@ double treedist(const dtree *d, double x, double y)
     return pd_result(&b);
 }
 
+#define CT_NEAR 0.06          // width of the band of near candidates
+#define CT_NEARMAX 256
+
+struct nearcand {
+    int i;
+    int sort;                   // 1 edge, 2 corner
+    double key;
+    pd_edge v;
+};
+
+// The query in one pass: the candidates within CT_NEAR of the nearest one
+// are gathered, and the start entry and the walk on from it are taken from
+// them alone as long as nothing farther could take part; otherwise the
+// three-pass query answers.
+double treedist(const dtree *d, double x, double y)
+{
+    const pdist_entry *t = d->ent;
+    int n = d->n;
+    const ctree *tr = &d->t;
+    nearcand nc[CT_NEARMAX];
+    int m = 0;
+    double best2 = HUGE_VAL;            // nearest key so far
+    double rad = HUGE_VAL;              // gathering radius
+    int stack[CT_STACK];
+    int sp = 0;
+    stack[sp++] = 1;
+    while (sp > 0) {
+        int k = stack[--sp];
+        double lim = rad + d->slack;
+        if (boxdist2(&tr->node[k], x, y) > lim * lim)
+            continue;
+        if (k >= tr->size) {
+            for (int i = leaflo(tr, k), hi = leafhi(tr, k); i < hi; i++) {
+                if (boxdist2(&tr->item[i], x, y) > lim * lim)
+                    continue;
+                nearcand c;
+                c.i = i;
+                c.sort = candof(t, i, x, y, &c.v, &c.key);
+                if (!c.sort || c.key > rad * rad)
+                    continue;
+                if (m == CT_NEARMAX)
+                    return treedistfull(d, x, y);
+                nc[m++] = c;
+                if (c.key < best2) {
+                    best2 = c.key;
+                    rad = sqrt(best2) + CT_NEAR;
+                    lim = rad + d->slack;
+                }
+            }
+            continue;
+        }
+        int a = 2 * k, b = 2 * k + 1;
+        if (boxdist2(&tr->node[b], x, y) < boxdist2(&tr->node[a], x, y)) {
+            a = b;
+            b = 2 * k;
+        }
+        stack[sp++] = b;
+        stack[sp++] = a;
+    }
+    // Every candidate up to rad away is gathered (a pruned entry lies
+    // farther than rad when it was pruned, and rad only shrinks).
+    int w = 0;
+    for (int k = 0; k < m; k++)
+        if (nc[k].key <= rad * rad)
+            nc[w++] = nc[k];
+    m = w;
+    if (m == 0)
+        return treedistfull(d, x, y);
+    for (int k = 1; k < m; k++) {           // table order
+        nearcand c = nc[k];
+        int l = k;
+        for (; l > 0 && nc[l - 1].i > c.i; l--)
+            nc[l] = nc[l - 1];
+        nc[l] = c;
+    }
+    // The start entry, as in the three-pass query.
+    int js = 0;
+    for (int k = 1; k < m; k++)
+        if (nc[k].key < nc[js].key)
+            js = k;
+    for (;;) {
+        const nearcand &c = nc[js];
+        double cut = c.sort == 2 ? nextafter(c.key, HUGE_VAL)
+                                 : (c.v.cand + 1.01 * P_EPS) * (c.v.cand + 1.01 * P_EPS) * (1 + 1e-12);
+        if (c.i == 0)
+            break;
+        if (sqrt(cut) + d->slack > rad)
+            return treedistfull(d, x, y);
+        int e = -1;
+        for (int k = 0; k < js; k++)
+            if (nc[k].key < cut && (e < 0 || nc[k].key < nc[e].key))
+                e = k;
+        if (e < 0)
+            break;
+        js = e;
+    }
+    pd_best b;
+    pd_bestinit(&b);
+    if (nc[js].sort == 1)
+        pd_edgetake(&b, t, n, nc[js].i, nc[js].v);
+    else
+        pd_vertextake(&b, t[nc[js].i], nc[js].i, nc[js].key);
+    for (int k = js + 1; k < m; k++) {
+        if (winlimit(&b) + d->slack > rad)
+            return treedistfull(d, x, y);
+        const nearcand &c = nc[k];
+        if (c.sort == 1) {
+            if (pd_edgewins(&b, t[c.i].edgekind == PD_ARC, c.v.cand, c.i, n))
+                pd_edgetake(&b, t, n, c.i, c.v);
+        } else if (pd_vertexwins(&b, c.key)) {
+            pd_vertextake(&b, t[c.i], c.i, c.key);
+        }
+    }
+    if (winlimit(&b) + d->slack > rad)
+        return treedistfull(d, x, y);
+    return pd_result(&b);
+}
+
+int gcd(int a, int b)
+{
+    while (b != 0) {
+        int c = a % b;
+        a = b;
+        b = c;
+    }
+    return a;
+}
+
 // 1 when a corner of b lies inside or on a, 0 when none does; table errors.
 int cornerinside(const lay_poly_point *a, int na, const lay_poly_point *b, int nb)
 {
@@ -497,7 +645,13 @@ int cornerinside(const lay_poly_point *a, int na, const lay_poly_point *b, int n
     pd_index ix;
     if (nb < 4 || pd_indexinit(&ix, &t) < 0)
         ix = {nullptr, &t};             // the plain walk
-    for (int i = 0; i < nb && r == 0; i++)
+    // Any corner will do, so they are taken spread over the outline (a
+    // stride prime to nb) rather than in order: where the outlines cross,
+    // an inside corner then comes up after a few queries.
+    int step = nb > 2 ? static_cast<int>(nb * 0.618) : 1;
+    while (gcd(step, nb) != 1)
+        step++;
+    for (int k = 0, i = 0; k < nb && r == 0; k++, i = i + step >= nb ? i + step - nb : i + step)
         if (b[i].kind == P_CORNER && pd_indexdist(&ix, b[i].x, b[i].y) <= 0)
             r = 1;
     pd_indexterm(&ix);
