@@ -313,13 +313,15 @@ int treecross(const ctree *t, const pedge *edges, const pedge *e, const cbox *eb
 // Entry boxes: a straight edge's box from V along its direction and length,
 // an arc's whole circle. Each candidate of an entry (its edge's value, its
 // corner's distance) is at least the box distance less cover: a straight
-// edge covers points up to P_EPS beyond its ends, and an axis-parallel one
-// may lean by P_EPS.
+// edge covers points up to P_EPS beyond its ends. (An axis-parallel edge
+// that leans by up to P_EPS measures from V's coordinate, which its box
+// holds.)
 struct dtree {
     ctree t;
     const pdist_entry *ent;
     int n;
     double slack;               // cover and rounding
+    double round;               // rounding alone
 };
 
 // 0; 1 when the plain walk must do; -2 when memory is short.
@@ -347,21 +349,26 @@ int dtreebuild(dtree *d, const pdist_entry *ent, int n)
         ctfree(&d->t);
         return 1;
     }
-    d->slack = 2 * P_EPS + roundslack(scale);
+    d->round = roundslack(scale);
+    d->slack = P_EPS + d->round;
     ctbuild(&d->t);
     return 0;
 }
 
 // The candidate that entry i offers the walk at (x, y): 0 none, 1 its edge
 // (evaluation in *v), 2 its corner; *key is the value squared.
-int candof(const pdist_entry *t, int i, double x, double y, pd_edge *v, double *key)
+int candof(const pdist_entry *t, int i, double x, double y, pd_edge *v, double *key,
+           int prevcov = -1)
 {
     pd_edgeeval(t[i], x, y, v);
     if (v->cov) {
         *key = v->cand * v->cand;
         return 1;
     }
-    if (i > 0) {
+    if (prevcov >= 0) {
+        if (prevcov)
+            return 0;
+    } else if (i > 0) {
         pd_edge pv;
         pd_edgeeval(t[i - 1], x, y, &pv);
         if (pv.cov)
@@ -507,7 +514,7 @@ double treedistfull(const dtree *d, double x, double y)
     return pd_result(&b);
 }
 
-#define CT_NEAR 0.06          // width of the band of near candidates
+#define CT_NEAR 0.035         // width of the band of near candidates
 #define CT_NEARMAX 256
 
 struct nearcand {
@@ -539,12 +546,16 @@ double treedist(const dtree *d, double x, double y)
         if (boxdist2(&tr->node[k], x, y) > lim * lim)
             continue;
         if (k >= tr->size) {
+            int prevcov = -1;           // coverage of the entry before i when known
             for (int i = leaflo(tr, k), hi = leafhi(tr, k); i < hi; i++) {
-                if (boxdist2(&tr->item[i], x, y) > lim * lim)
+                if (boxdist2(&tr->item[i], x, y) > lim * lim) {
+                    prevcov = -1;
                     continue;
+                }
                 nearcand c;
                 c.i = i;
-                c.sort = candof(t, i, x, y, &c.v, &c.key);
+                c.sort = candof(t, i, x, y, &c.v, &c.key, prevcov);
+                prevcov = c.v.cov;
                 if (!c.sort || c.key > rad * rad)
                     continue;
                 if (m == CT_NEARMAX)
@@ -593,7 +604,7 @@ double treedist(const dtree *d, double x, double y)
                                  : (c.v.cand + 1.01 * P_EPS) * (c.v.cand + 1.01 * P_EPS) * (1 + 1e-12);
         if (c.i == 0)
             break;
-        if (sqrt(cut) + d->slack > rad)
+        if (sqrt(cut) + d->round > rad)
             return treedistfull(d, x, y);
         int e = -1;
         for (int k = 0; k < js; k++)
@@ -610,7 +621,7 @@ double treedist(const dtree *d, double x, double y)
     else
         pd_vertextake(&b, t[nc[js].i], nc[js].i, nc[js].key);
     for (int k = js + 1; k < m; k++) {
-        if (winlimit(&b) + d->slack > rad)
+        if (winlimit(&b) + d->round > rad)
             return treedistfull(d, x, y);
         const nearcand &c = nc[k];
         if (c.sort == 1) {
@@ -620,7 +631,7 @@ double treedist(const dtree *d, double x, double y)
             pd_vertextake(&b, t[c.i], c.i, c.key);
         }
     }
-    if (winlimit(&b) + d->slack > rad)
+    if (winlimit(&b) + d->round > rad)
         return treedistfull(d, x, y);
     return pd_result(&b);
 }
