@@ -378,6 +378,30 @@ int candof(const pdist_entry *t, int i, double x, double y, pd_edge *v, double *
     return 2;
 }
 
+// Pushes the children of node k, the one nearer to the point on top, so
+// that a nearest search finds a small bound early.
+void pushchildren(const ctree *t, int k, double x, double y, int *stack, int *sp)
+{
+    int a = 2 * k, b = 2 * k + 1;
+    if (boxdist2(&t->node[b], x, y) < boxdist2(&t->node[a], x, y)) {
+        a = b;
+        b = 2 * k;
+    }
+    stack[(*sp)++] = b;
+    stack[(*sp)++] = a;
+}
+
+// The key below which an earlier candidate may keep a candidate (sort 1 an
+// edge of value cand, 2 a corner of squared distance key) from winning:
+// a corner wins against anything not nearer, an edge against anything a
+// little more than P_EPS farther.
+double startcut(int sort, double key, double cand)
+{
+    if (sort == 2)
+        return nextafter(key, HUGE_VAL);
+    return (cand + 1.01 * P_EPS) * (cand + 1.01 * P_EPS) * (1 + 1e-12);
+}
+
 // The entry in [lo, hi) with the smallest candidate key below cut: its index
 // (key in *key), or -1 when no candidate there comes below cut.
 int rangemin(const dtree *d, int lo, int hi, double x, double y, double cut, double *key)
@@ -408,14 +432,7 @@ int rangemin(const dtree *d, int lo, int hi, double x, double y, double cut, dou
             }
             continue;
         }
-        // The nearer child first, so that the cut drops early.
-        int a = 2 * k, b = 2 * k + 1;
-        if (boxdist2(&t->node[b], x, y) < boxdist2(&t->node[a], x, y)) {
-            a = b;
-            b = 2 * k;
-        }
-        stack[sp++] = b;
-        stack[sp++] = a;
+        pushchildren(t, k, x, y, stack, &sp);
     }
     return found;
 }
@@ -444,11 +461,7 @@ double treedistfull(const dtree *d, double x, double y)
     int sort = 0;
     while (j > 0) {
         sort = candof(t, j, x, y, &v, &key);
-        // Every earlier candidate at least this far off loses to j: a corner
-        // wins against anything not nearer, an edge against anything a
-        // little more than P_EPS farther.
-        double cut = sort == 2 ? nextafter(key, HUGE_VAL)
-                               : (v.cand + 1.01 * P_EPS) * (v.cand + 1.01 * P_EPS) * (1 + 1e-12);
+        double cut = startcut(sort, key, v.cand);
         double k2;
         int e = rangemin(d, 0, j, x, y, cut, &k2);
         if (e < 0)
@@ -569,13 +582,7 @@ double treedist(const dtree *d, double x, double y)
             }
             continue;
         }
-        int a = 2 * k, b = 2 * k + 1;
-        if (boxdist2(&tr->node[b], x, y) < boxdist2(&tr->node[a], x, y)) {
-            a = b;
-            b = 2 * k;
-        }
-        stack[sp++] = b;
-        stack[sp++] = a;
+        pushchildren(tr, k, x, y, stack, &sp);
     }
     // Every candidate up to rad away is gathered (a pruned entry lies
     // farther than rad when it was pruned, and rad only shrinks).
@@ -600,8 +607,7 @@ double treedist(const dtree *d, double x, double y)
             js = k;
     for (;;) {
         const nearcand &c = nc[js];
-        double cut = c.sort == 2 ? nextafter(c.key, HUGE_VAL)
-                                 : (c.v.cand + 1.01 * P_EPS) * (c.v.cand + 1.01 * P_EPS) * (1 + 1e-12);
+        double cut = startcut(c.sort, c.key, c.v.cand);
         if (c.i == 0)
             break;
         if (sqrt(cut) + d->round > rad)
