@@ -134,6 +134,43 @@ struct XMainMenu : ::testing::Test {
             XFree(kids);
         return found;
     }
+    void start(const std::string &dir)
+    {
+        const char *argv[] = {"shell", "*runsh*", dir.c_str(), nullptr};
+        ASSERT_EQ(sh_start(3, const_cast<char **>(argv)), 0);
+        hg_idle = {this, idle};
+    }
+    // Steps that wait a number of idle calls.
+    void pause(int n)
+    {
+        for (int i = 0; i < n; i++)
+            steps.push_back([] { return true; });
+    }
+    // Clicks a main menu row of side-menu mode: the pointer moves first, and
+    // press and release are seen by separate polls, as a hand gives them.
+    void clickrow(int line)
+    {
+        steps.push_back([this, line] {
+            int cy = hg_charysize, row = menustatlines + line;
+            int px = (mareax1 + mareax2) / 2;
+            int py = grafyrange - 1 - (mareay1 + (mrowrange - row - 1) * cy + cy / 2);
+            XWarpPointer(x.display(), None, grs.winid, 0, 0, 0, 0, px, py);
+            x.sync();
+            return true;
+        });
+        pause(1);
+        steps.push_back([this] {
+            XTestFakeButtonEvent(x.display(), 1, True, CurrentTime);
+            x.sync();
+            return true;
+        });
+        pause(1);
+        steps.push_back([this] {
+            XTestFakeButtonEvent(x.display(), 1, False, CurrentTime);
+            x.sync();
+            return true;
+        });
+    }
     // Answers the end confirmation with a key once it is on the screen.
     void confirm(const char *key)
     {
@@ -155,9 +192,7 @@ TEST_F(XMainMenu, MissingModuleAndDeclinedEndKeepItRunning)
 {
     writeframe(pd, {16, 1, 0});
     std::string dir = pd.dir.path + "/";
-    const char *argv[] = {"shell", "*runsh*", dir.c_str(), nullptr};
-    ASSERT_EQ(sh_start(3, const_cast<char **>(argv)), 0);
-    hg_idle = {this, idle};
+    start(dir);
     ASSERT_EQ(hg_winmenu, 1);
 
     // The logo lies in the middle of the work area, away from its corner.
@@ -167,6 +202,11 @@ TEST_F(XMainMenu, MissingModuleAndDeclinedEndKeepItRunning)
         if (!end || !XtIsManaged(end) || !XtWindow(end))
             return false;
         EXPECT_FALSE(after && XtIsManaged(after));
+        // Let the menu bar draw its labels before the screenshot.
+        static int settle;
+        if (++settle < 30)
+            return false;
+        settle = 0;
         x.sync();
         int wx = wareax1 + clxftodot(7), wy = grafyrange - 1 - (wareay1 + clyftodot(1.5));
         int cx = wareax1 + 2, cy = grafyrange - 1 - (wareay2 - 2);
@@ -209,6 +249,41 @@ TEST_F(XMainMenu, MissingModuleAndDeclinedEndKeepItRunning)
     EXPECT_STREQ(a[1], "*runxsk*");
     EXPECT_EQ(std::string(a[2]), dir);
     EXPECT_EQ(a[3], nullptr);
+}
+
+TEST_F(XMainMenu, SideMenusShowTheHeaderAndEndOnTheTypedAnswer)
+{
+    pd.dir.touch("kvbsim");
+    start(pd.dir.path + "/");
+    ASSERT_EQ(hg_winmenu, 0);
+    ASSERT_EQ(modcnt, 6);
+    steps.push_back([this] {
+        x.focus(grs.topwinid);
+        return true;
+    });
+    pause(30);
+    steps.push_back([this] {
+        EXPECT_EQ(menumainmcode, SH_MAINMENU);
+        EXPECT_EQ(menustatmcode, SH_HEADMENU);
+        x.screenshot(grs.topwinid, "side_menu");
+        return true;
+    });
+    // "Programm&ende" follows the six modules; the popup takes "j".
+    clickrow(6);
+    steps.push_back([] { return wpopdispflag != 0; });
+    pause(5);
+    steps.push_back([this] {
+        x.key("j");
+        return true;
+    });
+    pause(2);
+    steps.push_back([this] {
+        x.key("Return");
+        return true;
+    });
+    EXPECT_EQ(runmainmenu(), 0);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_STREQ(hg_getmenutext(SH_MAINMENU, 2), "Si&mulation");
 }
 
 } // namespace
