@@ -251,7 +251,7 @@ TEST_F(XMainMenu, MissingModuleAndDeclinedEndKeepItRunning)
     EXPECT_EQ(a[3], nullptr);
 }
 
-TEST_F(XMainMenu, SideMenusShowTheHeaderAndEndOnTheTypedAnswer)
+TEST_F(XMainMenu, SideMenusShowTheHeaderRedrawTheLogoOnResizeAndEndOnTheTypedAnswer)
 {
     pd.dir.touch("kvbsim");
     start(pd.dir.path + "/");
@@ -266,6 +266,26 @@ TEST_F(XMainMenu, SideMenusShowTheHeaderAndEndOnTheTypedAnswer)
         EXPECT_EQ(menumainmcode, SH_MAINMENU);
         EXPECT_EQ(menustatmcode, SH_HEADMENU);
         x.screenshot(grs.topwinid, "side_menu");
+        return true;
+    });
+    // A resize draws the logo again at 90 % of the new work area's smaller side.
+    int oldw = 0;
+    steps.push_back([&] {
+        oldw = wsxrange;
+        XResizeWindow(x.display(), grs.topwinid, 800, 520);
+        x.sync();
+        return true;
+    });
+    steps.push_back([&] { return wsxrange != oldw; });
+    pause(10);
+    steps.push_back([this] {
+        int side = wsxrange < wsyrange ? wsxrange : wsyrange;
+        EXPECT_NEAR(14 * wxconv, 0.9 * side, 2);
+        x.sync();
+        int wx = wareax1 + clxftodot(7), wy = grafyrange - 1 - (wareay1 + clyftodot(1.5));
+        int cx = wareax1 + 2, cy = grafyrange - 1 - (wareay2 - 2);
+        EXPECT_NE(x.pixel(grs.winid, wx, wy), x.pixel(grs.winid, cx, cy));
+        x.screenshot(grs.topwinid, "resized");
         return true;
     });
     // "Programm&ende" follows the six modules; the popup takes "j".
