@@ -112,28 +112,6 @@ struct XMainMenu : ::testing::Test {
             return true;
         });
     }
-    // The viewable top-level window titled title, or None.
-    Window titled(const char *title)
-    {
-        Display *d = x.display();
-        Window root, parent, *kids = nullptr;
-        unsigned n = 0;
-        Window found = None;
-        if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n))
-            return None;
-        for (unsigned i = 0; i < n && !found; i++) {
-            XWindowAttributes a;
-            char *name = nullptr;
-            if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable &&
-                XFetchName(d, kids[i], &name) && name && strcmp(name, title) == 0)
-                found = kids[i];
-            if (name)
-                XFree(name);
-        }
-        if (kids)
-            XFree(kids);
-        return found;
-    }
     void start(const std::string &dir)
     {
         const char *argv[] = {"shell", "*runsh*", dir.c_str(), nullptr};
@@ -175,7 +153,7 @@ struct XMainMenu : ::testing::Test {
     void confirm(const char *key)
     {
         steps.push_back([this] {
-            Window w = titled("Befehl freigeben ?");
+            Window w = x.titled("Befehl freigeben ?");
             if (!w)
                 return false;
             x.focus(w);
