@@ -59,7 +59,7 @@ void buildmodtab();
 
 // Start-up up to the module table: arguments, message table, dialog layer,
 // graphics, logo, module table. 0, or -1 when the main menu cannot run
-// (the graphics layer is closed again).
+// (before the window opens).
 int sh_start(int argc, char **argv);
 // Draws the logo into the work area, centred at 90 % of its smaller side.
 void showlogo();
