@@ -110,6 +110,27 @@ void XvfbFixture::sync()
     XSync(dpy_, False);
 }
 
+Window XvfbFixture::titled(const char *title)
+{
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    Window found = None;
+    if (!XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &kids, &n))
+        return None;
+    for (unsigned i = 0; i < n && !found; i++) {
+        XWindowAttributes a;
+        char *name = nullptr;
+        if (XGetWindowAttributes(dpy_, kids[i], &a) && a.map_state == IsViewable &&
+            XFetchName(dpy_, kids[i], &name) && name && strcmp(name, title) == 0)
+            found = kids[i];
+        if (name)
+            XFree(name);
+    }
+    if (kids)
+        XFree(kids);
+    return found;
+}
+
 std::vector<uint32_t> XvfbFixture::grab(Drawable d, int x, int y, int w, int h)
 {
     std::vector<uint32_t> px;

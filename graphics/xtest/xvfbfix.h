@@ -60,6 +60,9 @@ public:
     void click(Window w, int x, int y, int button);
     // Waits until the server has handled every request of this client.
     void sync();
+    // The viewable top-level window titled title (without a window manager
+    // dialog shells are children of the root), or None.
+    Window titled(const char *title);
 
 private:
     pid_t pid_ = -1;
