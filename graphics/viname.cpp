@@ -707,9 +707,11 @@ static int libpath(const char *dir, const char *file, char *out)
         out[0] = 0;
         return file[0] ? -1 : 0;
     }
-    if (strlen(dir) + strlen(f) > VI_MAXPATH - 4)
+    size_t dl = strlen(dir), fl = strlen(f);
+    if (dl + fl > VI_MAXPATH - 4)
         return -1;
-    snprintf(out, VI_MAXPATH + 1, "%s%s", dir, f);
+    memcpy(out, dir, dl);
+    memcpy(out + dl, f, fl + 1);
     vi_catext(out, ".ddb");
     return 0;
 }

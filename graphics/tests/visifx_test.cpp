@@ -77,29 +77,7 @@ struct XDialogs : ::testing::Test {
         vi_reset();
         gr_syncevents();
     }
-    // The viewable top-level window titled title (no window manager runs,
-    // so dialog shells are children of the root), or None.
-    Window titled(const char *title)
-    {
-        Display *d = x.display();
-        Window root, parent, *kids = nullptr;
-        unsigned n = 0;
-        Window found = None;
-        if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n))
-            return None;
-        for (unsigned i = 0; i < n && !found; i++) {
-            XWindowAttributes a;
-            char *name = nullptr;
-            if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable &&
-                XFetchName(d, kids[i], &name) && name && strcmp(name, title) == 0)
-                found = kids[i];
-            if (name)
-                XFree(name);
-        }
-        if (kids)
-            XFree(kids);
-        return found;
-    }
+    Window titled(const char *title) { return x.titled(title); }
     // Presses a key of a keysym, with Shift when the keysym needs it.
     void press(const char *keysym)
     {
