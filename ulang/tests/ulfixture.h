@@ -58,6 +58,7 @@ protected:
             return -1000;
         return run("t");
     }
+public:
     // A UL global variable as "i:5", "d:1.5", "c:x", "s:text" or "none".
     static std::string var(const char *name)
     {
