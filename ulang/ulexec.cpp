@@ -72,6 +72,10 @@ int addstr(ul_value *a, const ul_value *b)
         tb = uli_strget(b);
         lb = uli_strlen(b);
     }
+    if (lb > 0x3fffffff - la) {
+        uli_errstat = -1;
+        return -1;
+    }
     if (a->type == UL_TSTR && a->p) {
         ul_strblk *s = static_cast<ul_strblk *>(a->p);
         if (s->refs == 1 && la + lb <= s->cap) {
