@@ -344,25 +344,12 @@ int uli_recastvalue(ul_value *v, int t)
         v->type = UL_TIDX;
         return 0;
     case ULI_TARY:
+        // Every element already agrees with its own type (the set and
+        // conversion functions keep it so): only a value of another type
+        // changes, into an empty array.
         if (v->type != ULI_TARY) {
             uli_release(v);
             *v = ul_value{0.0, nullptr, 0, 0, ULI_TARY};
-            return 0;
-        }
-        if (v->p) {
-            ul_aryblk *a = static_cast<ul_aryblk *>(v->p);
-            bool same = true;
-            for (int k = 0; k < a->n && same; k++)
-                same = a->el[k].type == ULI_TNULL || a->el[k].type == ULI_TARY ||
-                       a->el[k].type == UL_TSTR || a->el[k].type == UL_TVOID;
-            if (same)
-                return 0;
-            a = uli_aryunshare(v);
-            if (!a)
-                return -1;
-            for (int k = 0; k < a->n; k++)
-                if (a->el[k].type != ULI_TNULL && uli_recastvalue(&a->el[k], a->el[k].type) < 0)
-                    return -1;
         }
         return 0;
     default:
