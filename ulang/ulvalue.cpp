@@ -215,14 +215,20 @@ int uli_setstrn(ul_value *v, const char *s, int n)
     const char *z = n ? static_cast<const char *>(memchr(s, 0, static_cast<size_t>(n))) : nullptr;
     if (z)
         n = static_cast<int>(z - s);
-    char *t = uli_strbuf(v, n);
-    if (!t)
-        return -1;
-    if (n) {
-        memcpy(t, s, static_cast<size_t>(n));
-        t[n] = 0;
+    // The new block is filled before the old one goes: s may be v's own
+    // text.
+    ul_strblk *b = nullptr;
+    if (n > 0) {
+        b = uli_newstr(n);
+        if (!b) {
+            uli_setvoid(v);
+            return -1;
+        }
+        memcpy(b->text, s, static_cast<size_t>(n));
+        b->text[n] = 0;
     }
-    uli_strfix(v);
+    uli_release(v);
+    *v = ul_value{0.0, b, 0, 0, UL_TSTR};
     return 0;
 }
 
