@@ -1,0 +1,8 @@
+// The function families that every program offers, entered into the
+// interpreter's function table in one place. Each family adds its call here.
+#include "ulang/ulfct.h"
+
+int uli_regcommon()
+{
+    return 0;
+}
