@@ -259,7 +259,7 @@ int removelvar(int f, int i)
             if (o < 0 || cell(o).kind != UL_OKSTACK || cell(o).value < slot)
                 return;
             if (cell(o).value > slot) {
-                removeref(o);
+                // Its read count moves down with it below.
                 cell(o).value--;
                 return;
             }
