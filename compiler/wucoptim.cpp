@@ -559,47 +559,104 @@ bool wuc_isloadconst(const wuc_prog *pp, int c, int *nonzero)
     return true;
 }
 
+// A constant operand as the machine holds it: a char is its signed value.
+static bool constnum(const wuc_prog *pp, const wuc_cmd &c, double *d)
+{
+    if (c.kind == UL_OKINT)
+        *d = c.value;
+    else if (c.kind == UL_OKCHR)
+        *d = static_cast<signed char>(c.value);
+    else if (c.kind == UL_OKDBL && c.value >= 0 && c.value < pp->cdbln)
+        *d = pp->cdbll[c.value]->value;
+    else
+        return false;
+    return true;
+}
+
+// The text of a string or char constant (buf holds a char's), else null.
+static const char *consttext(const wuc_prog *pp, const wuc_cmd &c, char *buf)
+{
+    if (c.kind == UL_OKSTR && c.value >= 0 && c.value < pp->cstrn)
+        return pp->cstrl[c.value]->text;
+    if (c.kind == UL_OKCHR) {
+        buf[0] = static_cast<char>(c.value);
+        buf[1] = 0;
+        return buf;
+    }
+    return nullptr;
+}
+
 bool wuc_cmprefs(const wuc_prog *pp, int a, int b, int *result)
 {
     const wuc_cmd &x = pp->cmdl[a], &y = pp->cmdl[b];
-    auto num = [&](const wuc_cmd &c, double *d) {
-        if (c.kind == UL_OKINT)
-            *d = c.value;
-        else if (c.kind == UL_OKCHR)
-            *d = static_cast<signed char>(c.value);
-        else if (c.kind == UL_OKDBL && c.value >= 0 && c.value < pp->cdbln)
-            *d = pp->cdbll[c.value]->value;
-        else
-            return false;
-        return true;
-    };
-    auto text = [&](const wuc_cmd &c, char *buf) -> const char * {
-        if (c.kind == UL_OKSTR && c.value >= 0 && c.value < pp->cstrn)
-            return pp->cstrl[c.value]->text;
-        if (c.kind == UL_OKCHR) {
-            buf[0] = static_cast<char>(c.value);
-            buf[1] = 0;
-            return buf;
-        }
-        return nullptr;
-    };
     if (x.kind == UL_OKSTR || y.kind == UL_OKSTR) {
         char b1[2], b2[2];
-        const char *s = text(x, b1), *t = text(y, b2);
+        const char *s = consttext(pp, x, b1), *t = consttext(pp, y, b2);
         if (!s || !t)
             return false;
-        *result = strcmp(s, t);
+        int r = strcmp(s, t);
+        *result = r < 0 ? -1 : r > 0 ? 1 : 0;
         return true;
     }
     double d, e;
-    if (!num(x, &d) || !num(y, &e))
+    if (!constnum(pp, x, &d) || !constnum(pp, y, &e))
         return false;
-    if (d < e)
-        *result = -1;
-    else if (d > e)
-        *result = 1;
-    else
-        *result = 0;
+    *result = d < e ? -1 : d > e ? 1 : 0;
+    return true;
+}
+
+bool wuc_cmpconst(const wuc_prog *pp, int a, int b, int op, int *truth)
+{
+    const wuc_cmd &x = pp->cmdl[a], &y = pp->cmdl[b];
+    // The machine's three primitive tests; the others are their negations.
+    int eq, ge, gt;
+    if (x.kind == UL_OKSTR) {
+        int r;
+        if (y.kind != UL_OKSTR && y.kind != UL_OKCHR)
+            eq = ge = gt = 0;
+        else if (!wuc_cmprefs(pp, a, b, &r))
+            return false;
+        else
+            eq = r == 0, ge = r >= 0, gt = r > 0;
+    } else if (y.kind == UL_OKSTR) {
+        eq = ge = gt = 0;
+    } else {
+        double d, e;
+        if (!constnum(pp, x, &d) || !constnum(pp, y, &e))
+            return false;
+        if (x.kind == UL_OKDBL || y.kind == UL_OKDBL) {
+            // A double on either side: the left value has a tolerance.
+            double t = fabs(d) / 10000000.0;
+            eq = d - t <= e && e <= d + t;
+            ge = d + t >= e;
+            gt = d - t > e;
+        } else {
+            eq = d == e, ge = d >= e, gt = d > e;
+        }
+    }
+    switch (op) {
+    case UL_CMPEQ:
+    case UL_JUMPEQ:
+        *truth = eq;
+        break;
+    case UL_CMPNE:
+        *truth = !eq;
+        break;
+    case UL_CMPGE:
+        *truth = ge;
+        break;
+    case UL_CMPGT:
+        *truth = gt;
+        break;
+    case UL_CMPLE:
+        *truth = !gt;
+        break;
+    case UL_CMPLT:
+        *truth = !ge;
+        break;
+    default:
+        return false;
+    }
     return true;
 }
 

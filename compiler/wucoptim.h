@@ -135,8 +135,16 @@ int wuc_ufctstart(const wuc_prog *pp, int cell);
 // the constant is not 0, 0.0 or the empty string.
 bool wuc_isloadconst(const wuc_prog *pp, int cell, int *nonzero);
 // Compares the constant operand cells a and b (left, right) into *result
-// (sign: below, equal, above); false when they are not comparable.
+// (sign: below, equal, above): numbers by value, texts (a char as its
+// one-character text) byte-wise; false when they are not comparable.
 bool wuc_cmprefs(const wuc_prog *pp, int a, int b, int *result);
+// The truth of comparison op (cmpeq .. cmpne; jumpeq tests equality) of the
+// constant operand cells a and b (left, right) as the machine decides it at
+// run time: a string on the left compares texts with a string or char and
+// is false against anything else, a string on the right only is false, a
+// double on either side gives the left value the tolerance |left| / 10^7,
+// ints and chars compare exactly. False when op is no comparison.
+bool wuc_cmpconst(const wuc_prog *pp, int a, int b, int op, int *truth);
 
 // ---- Passes (each returns its number of changes) ------------------------------
 int unrefbnf();

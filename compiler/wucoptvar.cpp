@@ -232,9 +232,20 @@ int unreffctpars()
     wuc_prog *pp = P();
     if (pp->kind != 2)
         return 0;
+    // A function whose reference is taken is called back with a checked
+    // number of arguments: its parameters stay.
+    unsigned char *called = flags(pp->ufctn);
+    if (!called)
+        return 0;
+    eachinstr(wuc_opt.firstcmd, pp->cmdn - 1, [&](int c) {
+        int o = wuc_operand(c);
+        if (cell(c).value == UL_LOADUREF && o >= 0 && cell(o).value >= 0 &&
+            cell(o).value < pp->ufctn)
+            called[cell(o).value] = 1;
+    });
     for (int f = wuc_opt.firstufct; f < pp->ufctn; f++) {
         wuc_ufct *u = pp->ufctl[f];
-        if (libarea(u->area))
+        if (libarea(u->area) || called[f])
             continue;
         while (u->parn > 0 && wuc_opt.puse[wuc_opt.pbase[f] + u->parn - 1] == 0) {
             wuc_ufct_par *par = u->parl[u->parn - 1];
@@ -243,6 +254,7 @@ int unreffctpars()
             u->parn--;
         }
     }
+    m_free(called);
     initrefs();
     return 0;
 }

@@ -248,15 +248,13 @@ int constprop_jumps()
             int a = b >= 0 ? wuc_previnstr(b) : -1;
             if (a < 0 || !isload(a) || !isload(b) || !plain(b))
                 return false;
-            int r;
-            if (samevar(a, b)) {
-                r = 0;
-            } else if (!wuc_isloadconst(P(), a, nullptr) || !wuc_isloadconst(P(), b, nullptr) ||
-                       !wuc_cmprefs(P(), wuc_operand(a), wuc_operand(b), &r)) {
+            int eq = 1;
+            if (!samevar(a, b) &&
+                (!wuc_isloadconst(P(), a, nullptr) || !wuc_isloadconst(P(), b, nullptr) ||
+                 !wuc_cmpconst(P(), wuc_operand(a), wuc_operand(b), UL_JUMPEQ, &eq)))
                 return false;
-            }
             wuc_removeinstr(b);
-            if (r == 0)
+            if (eq)
                 cell(c).value = UL_JUMP;
             else
                 wuc_removeinstr(c);
@@ -484,33 +482,12 @@ int constprop_cmps()
         int a = b >= 0 ? wuc_previnstr(b) : -1;
         if (a < 0 || !isload(a) || !isload(b) || !plain(b))
             return false;
-        int r;
-        if (samevar(a, b))
-            r = 0;
-        else if (!wuc_isloadconst(P(), a, nullptr) || !wuc_isloadconst(P(), b, nullptr) ||
-                 !wuc_cmprefs(P(), wuc_operand(a), wuc_operand(b), &r))
+        // The same variable on both sides is equal to itself.
+        int v = o == UL_CMPEQ || o == UL_CMPLE || o == UL_CMPGE;
+        if (!samevar(a, b) &&
+            (!wuc_isloadconst(P(), a, nullptr) || !wuc_isloadconst(P(), b, nullptr) ||
+             !wuc_cmpconst(P(), wuc_operand(a), wuc_operand(b), o, &v)))
             return false;
-        int v;
-        switch (o) {
-        case UL_CMPEQ:
-            v = r == 0;
-            break;
-        case UL_CMPNE:
-            v = r != 0;
-            break;
-        case UL_CMPLT:
-            v = r < 0;
-            break;
-        case UL_CMPLE:
-            v = r <= 0;
-            break;
-        case UL_CMPGT:
-            v = r > 0;
-            break;
-        default:
-            v = r >= 0;
-            break;
-        }
         wuc_setinstr(a, UL_LOADINT, UL_OKINT, v);
         wuc_removeinstr(b);
         wuc_removeinstr(x);
