@@ -31,10 +31,8 @@ void wuc_optinit()
 
 namespace {
 
-inline wuc_cmd &cell(int i)
-{
-    return wuc_opt.pp->cmdl[i];
-}
+// Short name of a cell of the job.
+auto &cell = wuc_optcell;
 
 inline bool dead(int i)
 {

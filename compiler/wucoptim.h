@@ -66,6 +66,16 @@ struct wuc_optstate {
 };
 extern wuc_optstate wuc_opt;
 
+// The job being optimised and one of its cells.
+inline wuc_prog *wuc_optjob()
+{
+    return wuc_opt.pp;
+}
+inline wuc_cmd &wuc_optcell(int i)
+{
+    return wuc_opt.pp->cmdl[i];
+}
+
 // Clears the module state (freeing its arrays).
 void wuc_optinit();
 

@@ -17,15 +17,10 @@ namespace compiler {
 
 namespace {
 
-inline wuc_prog *P()
-{
-    return wuc_opt.pp;
-}
+// Short names of the job and its cells.
+auto &cell = wuc_optcell;
+auto &P = wuc_optjob;
 
-inline wuc_cmd &cell(int i)
-{
-    return wuc_opt.pp->cmdl[i];
-}
 
 // An area of a linked library (dynamically or statically linked).
 bool libarea(int area)
@@ -108,6 +103,26 @@ void dropufcts(const unsigned char *gone)
     m_free(map);
 }
 
+// Rewrites an access to a variable that goes away: its store drops the
+// value, its load pushes an empty one, its array store drops index and value,
+// its array load goes (leaving the index). 1 when the instruction was one of
+// the four.
+int dropaccess(int c, int store, int load, int storea, int loada)
+{
+    int op = cell(c).value;
+    if (op == store)
+        wuc_setinstr(c, UL_POPT, 0, 0);
+    else if (op == load)
+        wuc_setinstr(c, UL_PUSH, UL_OKINT, 1);
+    else if (op == storea)
+        wuc_setinstr(c, UL_POP, UL_OKINT, 2);
+    else if (op == loada)
+        wuc_removeinstr(c);
+    else
+        return 0;
+    return 1;
+}
+
 // Removes the globals marked gone: their instructions from the first own cell
 // on are rewritten (a store drops its value, a load pushes an empty one), the
 // records freed and later globals move down. The number of rewrites.
@@ -120,24 +135,7 @@ int dropgvars(const unsigned char *gone)
         if (o < 0 || cell(o).kind != UL_OKGVAR || cell(o).value < 0 ||
             cell(o).value >= pp->gvarn || !gone[cell(o).value])
             return;
-        changes++;
-        switch (cell(c).value) {
-        case UL_STOREV:
-            wuc_setinstr(c, UL_POPT, 0, 0);
-            break;
-        case UL_LOADV:
-            wuc_setinstr(c, UL_PUSH, UL_OKINT, 1);
-            break;
-        case UL_STOREAV:
-            wuc_setinstr(c, UL_POP, UL_OKINT, 2);
-            break;
-        case UL_LOADAV:
-            wuc_removeinstr(c);
-            break;
-        default:
-            changes--;
-            break;
-        }
+        changes += dropaccess(c, UL_STOREV, UL_LOADV, UL_STOREAV, UL_LOADAV);
     });
     int *map = ints(pp->gvarn);
     if (!map)
@@ -275,24 +273,7 @@ int removelvar(int f, int i)
                 cell(o).value--;
                 return;
             }
-            changes++;
-            switch (cell(c).value) {
-            case UL_STORES:
-                wuc_setinstr(c, UL_POPT, 0, 0);
-                break;
-            case UL_LOADS:
-                wuc_setinstr(c, UL_PUSH, UL_OKINT, 1);
-                break;
-            case UL_STOREAS:
-                wuc_setinstr(c, UL_POP, UL_OKINT, 2);
-                break;
-            case UL_LOADAS:
-                wuc_removeinstr(c);
-                break;
-            default:
-                changes--;
-                break;
-            }
+            changes += dropaccess(c, UL_STORES, UL_LOADS, UL_STOREAS, UL_LOADAS);
         });
         int first = wuc_live(u->start);
         if (wuc_isop(first, UL_PUSH)) {
@@ -506,7 +487,8 @@ int unrefdll(wuc_prog **progs, int progn)
                 if (lib->areal[r]->kind != 0)
                     continue;
                 for (int a = 0; a < b; a++)
-                    if (!ref[a] && dllarea(a) && strcmp(pp->areal[a]->name, lib->areal[r]->name) == 0) {
+                    if (!ref[a] && dllarea(a) &&
+                        strcmp(pp->areal[a]->name, lib->areal[r]->name) == 0) {
                         ref[a] = 1;
                         again = true;
                     }
@@ -893,7 +875,8 @@ void wuc_optimize(wuc_prog *pp, wuc_prog **progs, int progn)
     wuc_optstate &o = wuc_opt;
     o.pp = pp;
     auto indll = [&](int area) {
-        return area >= 0 && area < pp->libareabase && area < pp->arean && pp->areal[area]->kind == 0;
+        return area >= 0 && area < pp->libareabase && area < pp->arean &&
+               pp->areal[area]->kind == 0;
     };
     while (o.firstcmd < pp->cmdn && indll(pp->cmdl[o.firstcmd].area))
         o.firstcmd++;

@@ -18,15 +18,10 @@ namespace compiler {
 
 namespace {
 
-inline wuc_prog *P()
-{
-    return wuc_opt.pp;
-}
+// Short names of the job and its cells.
+auto &cell = wuc_optcell;
+auto &P = wuc_optjob;
 
-inline wuc_cmd &cell(int i)
-{
-    return wuc_opt.pp->cmdl[i];
-}
 
 inline int op(int c)
 {
@@ -49,7 +44,8 @@ bool in(int v, std::initializer_list<int> set)
 
 bool isload(int c)
 {
-    return c >= 0 && in(op(c), {UL_LOADINT, UL_LOADCHR, UL_LOADDBL, UL_LOADSTR, UL_LOADV, UL_LOADS});
+    return c >= 0 &&
+           in(op(c), {UL_LOADINT, UL_LOADCHR, UL_LOADDBL, UL_LOADSTR, UL_LOADV, UL_LOADS});
 }
 
 bool isend(int c)
@@ -122,6 +118,17 @@ void redirect(int c, int target)
     removeref(o);
     cell(o).value = target;
     addref(o);
+}
+
+// A conditional jump at c decided by the constant that load loads: the
+// load goes, and the jump stays as an unconditional one when taken.
+void settle(int load, int c, bool taken)
+{
+    wuc_removeinstr(load);
+    if (taken)
+        cell(c).value = UL_JUMP;
+    else
+        wuc_removeinstr(c);
 }
 
 // Where the constant passes start: library code is left alone while every
@@ -220,12 +227,7 @@ int constprop_jumps()
             }
             int nz;
             if (q >= 0 && wuc_isloadconst(P(), q, &nz)) {
-                bool taken = o == UL_JUMPZ ? !nz : nz;
-                wuc_removeinstr(q);
-                if (taken)
-                    cell(c).value = UL_JUMP;
-                else
-                    wuc_removeinstr(c);
+                settle(q, c, o == UL_JUMPZ ? !nz : nz);
                 return true;
             }
             return changed;
@@ -253,11 +255,7 @@ int constprop_jumps()
                 (!wuc_isloadconst(P(), a, nullptr) || !wuc_isloadconst(P(), b, nullptr) ||
                  !wuc_cmpconst(P(), wuc_operand(a), wuc_operand(b), UL_JUMPEQ, &eq)))
                 return false;
-            wuc_removeinstr(b);
-            if (eq)
-                cell(c).value = UL_JUMP;
-            else
-                wuc_removeinstr(c);
+            settle(b, c, eq);
             return true;
         }
         return false;

@@ -64,6 +64,19 @@ protected:
         ASSERT_NE(log, nullptr);
         wuclogfile = log;
     }
+    // A fresh log and a new empty job of that kind, compiled at optimisation
+    // level optim.
+    void startjob(int kind, int optim)
+    {
+        fresh();
+        wuc_parseinit();
+        wuclogfile = log;
+        warnlevel = 4;
+        wuc_deljob(pp);
+        pp = wuc_newprog(kind, "t.ul");
+        ASSERT_NE(pp, nullptr);
+        optimlevel = optim;
+    }
     void compile(const char *text)
     {
         wuc_deljob(pp);
@@ -143,15 +156,10 @@ protected:
     void run(const GoldenCase &c)
     {
         SCOPED_TRACE(c.src);
-        fresh();
-        wuc_parseinit();
-        wuclogfile = log;
-        warnlevel = 4;
         std::string src = c.folded ? std::string("#define N ") + c.src + "\n" : c.src;
-        wuc_deljob(pp);
-        pp = wuc_newprog(2, "t.ul");
-        ASSERT_NE(pp, nullptr);
-        optimlevel = c.optim > 0 ? 1 : 0;
+        startjob(2, c.optim > 0 ? 1 : 0);
+        if (HasFatalFailure())
+            return;
         status = wuc_progtext(pp, src.c_str());
         if (status == 0 && c.optim > 1)
             wuc_optimize(pp, nullptr, 0);

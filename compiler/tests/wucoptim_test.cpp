@@ -127,12 +127,8 @@ protected:
     // named by libs ('d' dynamic, 's' static) before the source's area.
     void job(int kind, const char *libs = "")
     {
-        fresh();
-        wuc_parseinit();
-        wuclogfile = log;
-        warnlevel = 4;
-        wuc_deljob(pp);
-        curpp = pp = wuc_newprog(kind, "t");
+        startjob(kind, 1);
+        curpp = pp;
         passnum = 1;
         for (const char *l = libs; *l; l++) {
             char name[8];
@@ -142,7 +138,6 @@ protected:
         pp->libareabase = pp->arean;
         wuc_newcodearea(pp, "t", kind);
         passnum = 2;
-        optimlevel = 1;
     }
     static int opnum(const std::string &name)
     {
@@ -336,13 +331,7 @@ TEST_F(WucOptim, LibraryKeepsItsExports)
                       "static int s() { return 1; }\n";
     for (int kind : {3, 2}) {
         SCOPED_TRACE(kind);
-        fresh();
-        wuc_parseinit();
-        wuclogfile = log;
-        warnlevel = 4;
-        wuc_deljob(pp);
-        pp = wuc_newprog(kind, "t.ul");
-        optimlevel = 1;
+        startjob(kind, 1);
         ASSERT_EQ(wuc_progtext(pp, src), 0);
         wuc_optimize(pp, nullptr, 0);
         if (kind == 3) {
