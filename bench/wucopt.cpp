@@ -9,8 +9,9 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <time.h>
 
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
@@ -31,10 +32,22 @@ struct figures {
 };
 std::map<std::string, figures> results;
 
+// Processor time of this thread: the machine may be shared, and wall time
+// would count the others' work.
 double now()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Processor time of the finished child processes (luac5.4).
+double childtime()
+{
+    rusage u;
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 int countlines(const std::string &s)
@@ -156,12 +169,12 @@ void BM_compile(benchmark::State &st, const std::string &name, const std::string
     r.optim = optim / n;
     std::string cmd = "luac5.4 -p '" + luafile + "'";
     if (system("luac5.4 -v >/dev/null 2>&1") == 0) {
-        double t0 = now();
+        double t0 = childtime();
         int runs = 3;
         for (int k = 0; k < runs; k++)
             if (system(cmd.c_str()) != 0)
                 st.SkipWithError("luac5.4 failed");
-        r.luac = (now() - t0) / runs;
+        r.luac = (childtime() - t0) / runs;
     }
     st.counters["lines/s"] = r.lines / (r.parse + r.optim);
 }
@@ -191,12 +204,13 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printf("\nsummary (lines/s: whole compile; luac5.4 -p includes starting the process)\n");
+    printf("\nsummary (processor time; lines/s: whole compile; luac5.4 -p includes starting "
+           "the process)\n");
     for (auto &[name, r] : results) {
         double total = r.parse + r.optim;
         printf("%-20s %6.0f lines: %8.2f ms, %9.0f lines/s", name.c_str(), r.lines, total * 1e3,
                r.lines / total);
-        if (r.optim > 0)
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, "-O1") == 0)
             printf(", optimiser %.1f%% (%.2f x parse, target at most 3)", 100 * r.optim / total,
                    r.optim / r.parse);
         if (r.luac > 0)
