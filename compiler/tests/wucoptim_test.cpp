@@ -344,3 +344,18 @@ TEST_F(WucOptim, LibraryKeepsItsExports)
         }
     }
 }
+
+// A global that is only written goes with a warning; its stores drop the
+// value they would have stored.
+TEST_F(WucOptim, WrittenOnlyGlobalGoes)
+{
+    startjob(2, 1);
+    ASSERT_EQ(wuc_progtext(pp, "int y;\nint f() { printf(\"a\"); return 1; }\n"
+                               "void main() { y = f(); }"),
+              0);
+    wuc_optimize(pp, nullptr, 0);
+    EXPECT_EQ(cells(), "jump 15; loadstr \"a\"; calls printf; pop 2; loadint 1; ret; callu f; popt; "
+                       "stop; callu main; popt; hlt");
+    EXPECT_EQ(logged(), "WARNUNG : Globale Variable 'y' ist nicht referenziert!\n");
+    EXPECT_EQ(pp->gvarn, 0);
+}
