@@ -1,4 +1,4 @@
-// The optimiser's driver, reference bookkeeping, cell removal and searches;
+// The optimiser's reference bookkeeping, cell removal and searches;
 // see wucoptim.h.
 #include "compiler/wucoptim.h"
 
