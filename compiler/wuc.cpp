@@ -15,6 +15,7 @@
 #include "compiler/wuccheck.h"
 #include "compiler/wuccode.h"
 #include "compiler/wucmsg.h"
+#include "compiler/wucoptim.h"
 #include "compiler/wucparse.h"
 #include "compiler/wucsym.h"
 #include "compiler/wucwrite.h"
@@ -432,6 +433,11 @@ void compilesource(int pos)
         wuc_delprog(progl, &progn, pos);
         return;
     }
+    if (optimlevel > 0) {
+        wuc_optimize(pp, progl, progn);
+        if (wuc_fatalflag)
+            wuc_term();
+    }
     wuc_proggetcaller(pp);
     if (listmode > 0) {
         // The listing goes next to the source with the extension ".lst"; a
@@ -578,6 +584,7 @@ int wuc_main(int argc, char **argv)
     deletions(K_DELPRG, MSGDELPRG, run.ulpfname, WUC_CLPROG);
     deletions(K_DELLIB, MSGDELLIB, run.ullfname, WUC_CLLIB);
 
+    allslloptim = 1;
     if (run.lnksllcount + run.lnkdllcount > 0) {
         // Linking stored libraries is not available: each named library is
         // reported as missing and the run ends.

@@ -2,6 +2,7 @@
 //
 // Pending: the parser generator is not built yet. Its actions accept the
 // section and do nothing.
+#include "compiler/wucoptim.h"
 #include "compiler/wucparse.h"
 
 namespace compiler {
@@ -28,5 +29,17 @@ WUC_PEND(p_storecomment)
 WUC_PEND(p_comend)
 WUC_PEND(p_dirsym)
 #undef WUC_PEND
+
+} // namespace compiler
+
+namespace compiler {
+
+// No grammar section is kept yet: no source has one.
+int wuc_bnfflag;
+
+int wuc_bnfgetactidx(const char *, int)
+{
+    return -1;
+}
 
 } // namespace compiler

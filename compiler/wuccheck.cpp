@@ -7,6 +7,7 @@
 #include "compiler/wuc_if.h"
 #include "compiler/wuccode.h"
 #include "compiler/wucmsg.h"
+#include "compiler/wucoptim.h"
 #include "compiler/wucsym.h"
 
 namespace compiler {
@@ -87,30 +88,15 @@ bool isexit(const wuc_prog *pp, const wuc_cellmap &m, int i)
     return isop(pp, m, i, UL_RET) || isop(pp, m, i, UL_STOP) || isop(pp, m, i, UL_HLT);
 }
 
-// Marks the referenced functions: those named by a cell outside every
-// function or by a cell of a referenced function, and in a library every
-// function that is not static. Returns an array of flags (m_free), or null.
+// The referenced functions as the optimiser finds them (roots, functions
+// named outside functions or inside referenced ones): an array of flags
+// (m_free), or null.
 unsigned char *ufctrefs(const wuc_prog *pp)
 {
     unsigned char *ref = static_cast<unsigned char *>(wuc_malloc(static_cast<size_t>(pp->ufctn) + 1));
-    if (!ref)
+    if (ref && initufctrefs(pp, ref) < 0) {
+        m_free(ref);
         return nullptr;
-    memset(ref, 0, static_cast<size_t>(pp->ufctn) + 1);
-    if (pp->kind == 3)
-        for (int i = 0; i < pp->ufctn; i++)
-            ref[i] = pp->ufctl[i]->storeclass != 1;
-    for (int changed = 1; changed;) {
-        changed = 0;
-        for (int i = 0; i < pp->cmdn; i++) {
-            const wuc_cmd &c = pp->cmdl[i];
-            if (c.kind != UL_OKUFCT || c.value < 0 || c.value >= pp->ufctn || ref[c.value])
-                continue;
-            int f = pcinufct(pp, i);
-            if (f < 0 || ref[f]) {
-                ref[c.value] = 1;
-                changed = 1;
-            }
-        }
     }
     return ref;
 }

@@ -333,7 +333,7 @@ static void wuc_freelist(T **list, int n)
         m_free(list[i]);
 }
 
-static void wuc_freeufct(wuc_ufct *f)
+void wuc_freeufct(wuc_ufct *f)
 {
     wuc_freelist(f->parl, f->parn);
     for (int i = 0; i < f->varn; i++)

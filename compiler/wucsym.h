@@ -163,6 +163,9 @@ int wuc_gcprog(wuc_prog ***list, int *count, int *capacity, int kind, const char
 // Frees the record at pos with everything it owns and closes the gap.
 void wuc_delprog(wuc_prog **list, int *count, int pos);
 
+// Frees a function record with its parameters, locals and typedefs.
+void wuc_freeufct(wuc_ufct *f);
+
 // Frees every symbol record of the job that belongs to its own code areas
 // (all macros, typedefs and expression-stack operands), emptying the lists.
 void wuc_freesymbols(wuc_prog *pp);

@@ -12,13 +12,7 @@ protected:
     // Compiles, computes the mask and runs the checks; the check's result.
     int check(const char *text, int kind = 2, int optim = 0)
     {
-        fresh();
-        wuc_parseinit();
-        wuclogfile = log;
-        warnlevel = 4;
-        wuc_deljob(pp);
-        pp = wuc_newprog(kind, "t.ul");
-        optimlevel = optim;
+        startjob(kind, optim);
         status = wuc_progtext(pp, text);
         EXPECT_EQ(status, 0) << logged();
         wuc_proggetcaller(pp);

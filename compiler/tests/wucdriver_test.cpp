@@ -214,3 +214,17 @@ TEST_F(WucDriver, LogListingAndProgramDirectory)
 }
 
 } // namespace
+
+// "-O" optimises each source before the checks: a division by a local that
+// only ever holds 0 is seen once the optimiser has propagated it.
+TEST_F(WucDriver, OptimiserRunsBeforeTheChecks)
+{
+    put("d.wuc", "int f() { return 1; }\nmain() { int z; z = 0; printf(\"%d\", 1 / z); }\n");
+    wuc("-ulp t.ddb -w2 d");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_FALSE(has("nicht referenziert")) << out;
+    wuc("-ulp t.ddb -O -w2 d");
+    EXPECT_EQ(status, 255) << out;
+    EXPECT_TRUE(has("(d.wuc/L00001) WARNUNG : Funktion 'f' ist nicht referenziert!")) << out;
+    EXPECT_TRUE(has("(d.wuc/L00002) FEHLER  : Division durch Null!")) << out;
+}

@@ -13,6 +13,7 @@
 #include "compiler/wucmsg.h"
 #include "compiler/wucalu.h"
 #include "compiler/wuccode.h"
+#include "compiler/wucoptim.h"
 #include "compiler/wucparse.h"
 
 using namespace compiler;
@@ -21,7 +22,8 @@ using namespace compiler;
 // or folded (the value of macro N, written t:value with t one of i d c s),
 // or both empty for a source that only reports. msg and line name its first
 // message: an error when the source fails, a warning when it compiles; 0
-// means no message at all. optim compiles with optimisation.
+// means no message at all. optim compiles with optimisation: 1 the code
+// generation of level 1 alone, 2 also the optimiser (all that "-O" does).
 struct GoldenCase {
     const char *src;
     const char *cells;
@@ -61,6 +63,19 @@ protected:
         log = tmpfile();
         ASSERT_NE(log, nullptr);
         wuclogfile = log;
+    }
+    // A fresh log and a new empty job of that kind, compiled at optimisation
+    // level optim.
+    void startjob(int kind, int optim)
+    {
+        fresh();
+        wuc_parseinit();
+        wuclogfile = log;
+        warnlevel = 4;
+        wuc_deljob(pp);
+        pp = wuc_newprog(kind, "t.ul");
+        ASSERT_NE(pp, nullptr);
+        optimlevel = optim;
     }
     void compile(const char *text)
     {
@@ -141,16 +156,13 @@ protected:
     void run(const GoldenCase &c)
     {
         SCOPED_TRACE(c.src);
-        fresh();
-        wuc_parseinit();
-        wuclogfile = log;
-        warnlevel = 4;
         std::string src = c.folded ? std::string("#define N ") + c.src + "\n" : c.src;
-        wuc_deljob(pp);
-        pp = wuc_newprog(2, "t.ul");
-        ASSERT_NE(pp, nullptr);
-        optimlevel = c.optim;
+        startjob(2, c.optim > 0 ? 1 : 0);
+        if (HasFatalFailure())
+            return;
         status = wuc_progtext(pp, src.c_str());
+        if (status == 0 && c.optim > 1)
+            wuc_optimize(pp, nullptr, 0);
         if (c.msg == 0) {
             EXPECT_EQ(status, 0);
             EXPECT_EQ(logged(), "");
