@@ -615,9 +615,12 @@ int pingateswap(log_part *lp, int a, int b)
     const con_pin *pa = &cp->pins[a], *pb = &cp->pins[b];
     if (!hasswap(pa) || !hasswap(pb) || pa->swap[SW_GATEEQ] != pb->swap[SW_GATEEQ])
         return 0;
-    if (pa->swap[SW_GATE] == pb->swap[SW_GATE]) {
+    int samegate = pa->swap[SW_GATE] == pb->swap[SW_GATE];
+    int samegroup = pa->swap[SW_GROUP] == pb->swap[SW_GROUP] ||
+                    (pa->swap[SW_GROUP] < 0 && pb->swap[SW_GROUP] < 0);
+    if (samegate && samegroup) {
         if (pa->swap[SW_PINEQ] < 0 || pa->swap[SW_PINEQ] != pb->swap[SW_PINEQ] ||
-            pa->swap[SW_GROUP] != pb->swap[SW_GROUP] || pa->swap[SW_POS] == pb->swap[SW_POS])
+            pa->swap[SW_POS] == pb->swap[SW_POS])
             return 0;
         int la = -1, lb = -1;
         for (int i = 0; i < lp->npins; i++) {
@@ -632,12 +635,9 @@ int pingateswap(log_part *lp, int a, int b)
         }
         return 0;
     }
-    int bothpeq = pa->swap[SW_PINEQ] >= 0 && pb->swap[SW_PINEQ] >= 0;
-    int groupsok = (pa->swap[SW_GROUP] < 0 && pb->swap[SW_GROUP] < 0) ||
-                   pa->swap[SW_GROUP] == pb->swap[SW_GROUP];
-    if (bothpeq && groupsok)
+    if (!samegate && samegroup && pa->swap[SW_PINEQ] >= 0 && pb->swap[SW_PINEQ] >= 0)
         return swapgroup(lp, pa, pb, 1);
-    if (pa->swap[SW_GROUP] >= 0 && pb->swap[SW_GROUP] >= 0 && pa->swap[SW_GROUP] != pb->swap[SW_GROUP])
+    if (pa->swap[SW_GROUP] >= 0 && pb->swap[SW_GROUP] >= 0 && !samegroup)
         return swapgroup(lp, pa, pb, 0);
     return 0;
 }
