@@ -187,6 +187,7 @@ struct xlt_entry {
 
 struct des_entry {
     int32_t inst;                       // block instance, -1 a plan
+    int32_t parent;                     // entry whose block call made it, -1
     unsigned char toplevel;
     unsigned char blockdef;
     char block[PK_MAXNAME + 1];
@@ -237,6 +238,7 @@ extern char (*aepartl)[PK_MAXNAME + 1];
 extern int aepartn;
 extern des_entry **desel;
 extern int desn;
+extern int curdes;             // entry of desel being packed, -1 none
 extern old_part_ass **oldassl;
 extern int oldassn;
 extern old_package **ophpassl;

@@ -357,6 +357,13 @@ int logblkcall(ddb_handle h, log_part *lp, llib_entry *e)
     int n;
     if (rdstr(h, block) != 0 || rdcount(h, &n) != 0)
         return -1;
+    // A block that calls itself, directly or through other blocks, would
+    // make instances without end.
+    for (int k = curdes; k >= 0 && k < desn; k = desel[k]->parent)
+        if (desel[k]->inst >= 0 && strcmp(desel[k]->block, block) == 0) {
+            prterr("MSGBADLOGNL");
+            return -1;
+        }
     if (nextbinstid == INT32_MAX)
         return nomem();
     int32_t inst = nextbinstid++;

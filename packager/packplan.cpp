@@ -186,6 +186,7 @@ int adddesent(int32_t inst, int toplevel, int blockdef, const char *block, const
     if (!d)
         return nomem();
     d->inst = inst;
+    d->parent = curdes;
     d->toplevel = toplevel != 0;
     d->blockdef = blockdef != 0;
     pk_cpy(d->block, block);
@@ -358,7 +359,10 @@ int packall()
         des_entry d = *desel[i];
         if (d.blockdef)
             continue;
-        if (packdes(d.plan, d.block, d.toplevel, d.inst) != 0)
+        curdes = i;
+        int r = packdes(d.plan, d.block, d.toplevel, d.inst);
+        curdes = -1;
+        if (r != 0)
             return -1;
     }
     if (combbusnets() != 0 || updpincount() != 0)

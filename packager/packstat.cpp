@@ -32,6 +32,7 @@ char (*aepartl)[PK_MAXNAME + 1];
 int aepartn;
 des_entry **desel;
 int desn;
+int curdes = -1;
 old_part_ass **oldassl;
 int oldassn;
 old_package **ophpassl;
@@ -179,6 +180,7 @@ void initliststat()
     nextpartequc = 0;
     nextalcequc = 0;
     errflag = 0;
+    curdes = -1;
 }
 
 void pk_reset()

@@ -62,6 +62,16 @@ TEST_F(Nets, NamesAcrossPlansAndBlockInstances)
     EXPECT_TRUE(said("Aktiver Block/Planname ..: '[2]filt' / 'fdef'.")) << out();
 }
 
+TEST_F(Nets, ABlockThatCallsItselfIsRefused)
+{
+    plan("p1", pnet("x1", 4) + ppart("b1", "blk", {{"in", 4}}));
+    plan("fdef", pnet("?in", 1) + ppart("inner", "blk", {{"in", 1}}), "filt", 0);
+    EXPECT_EQ(pack(), -1);
+    EXPECT_EQ(out(), "Aktiver Planname ........: 'p1'.\n"
+                     "Aktiver Block/Planname ..: '[1]filt' / 'fdef'.\n"
+                     "FEHLER : Ungueltiges logisches Netzlistenformat!\n");
+}
+
 TEST_F(Nets, VirtualPartsJoinAndTheMergeNamesTheNet)
 {
     plan("p", pnet("a", 1) + pnet("b", 2) + pnet("@q", 3) + pnet("b2", 4) + pnet("solo", 5) +
