@@ -3,11 +3,14 @@
 // reports on entries that do not fit.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "packager/tests/packfix.h"
+#include "tools/lognet.h"
 
 namespace {
 
@@ -61,6 +64,47 @@ TEST_F(Lib, EntriesComeFromTheDesignFileOnceCopied)
     EXPECT_EQ(attr(cpart("r1")->attrs, "$llname"), "res");
     EXPECT_EQ(attr(cpart("r1")->attrs, "$kind"), "r");
     EXPECT_EQ(attr(cpart("r1")->pins[1].attrs, "$p"), "x");
+}
+
+// A design as the netlist converters write it: a plan netlist, part name
+// lists with the physical type as requested package, and default library
+// entries whose package "*" every part replaces by its own.
+TEST_F(Lib, ConverterDesignsPack)
+{
+    tools::ln_model m;
+    tools::ln_init(&m);
+    auto name = [&m](const char *s) { snprintf(m.name, sizeof m.name, "%s", s); };
+    for (const char *p : {"r1", "r2"}) {
+        name(p);
+        tools::p_partname(&m, 0);
+        name("res");
+        ASSERT_EQ(tools::p_newpart(&m, 0), 0);
+        strcpy(m.parts[tools::ln_findpart(&m, p)].phys, p[1] == '1' ? "r2" : "r3");
+    }
+    for (const char *net : {"vcc", ""}) {
+        for (const char *p : {"r1", "r2"}) {
+            name(p);
+            tools::p_conpart(&m, 0);
+            name(net[0] ? "1" : "2");
+            tools::p_conpin(&m, 0);
+        }
+        if (net[0]) {
+            name(net);
+            tools::p_conname(&m, 0);
+        }
+        tools::p_conend(&m, 0);
+    }
+    ASSERT_EQ(tools::writecon(&m, des.c_str(), "conv"), 0);
+    ASSERT_EQ(tools::writeattr(&m, des.c_str(), "conv"), 0);
+    ASSERT_EQ(tools::writesymletdef(&m, des.c_str()), 0);
+    tools::ln_free(&m);
+    ASSERT_EQ(pack(), 0) << out();
+    EXPECT_STREQ(cpart("r1")->package, "r2");
+    EXPECT_STREQ(cpart("r2")->package, "r3");
+    EXPECT_EQ(netof("r1", "1"), "vcc");
+    EXPECT_EQ(netof("r2", "1"), "vcc");
+    EXPECT_EQ(netof("r2", "2"), netof("r1", "2"));
+    EXPECT_EQ(net("vcc")->pincount, 2);
 }
 
 TEST_F(Lib, RequestedPackages)
