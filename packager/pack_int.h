@@ -53,6 +53,36 @@ inline void pk_cpy(char *dst, const char *src)
     dst[n] = '\0';
 }
 
+// Values of an element being loaded: 0, or -1 after reporting the
+// database error.
+int pk_rdint(ddb_handle h, int *v);
+int pk_rdstr(ddb_handle h, char *s);
+// Reports a damaged element (status 6); -1.
+int pk_damaged();
+// Records of an element being loaded, each `code`, name and value, until
+// 0; fn(name, value) takes each. Another code is a damaged element.
+template <typename F>
+inline int pk_rdattrs(ddb_handle h, int code, F fn)
+{
+    for (;;) {
+        int c;
+        char name[PK_MAXNAME + 1], value[PK_MAXNAME + 1];
+        if (pk_rdint(h, &c) != 0)
+            return -1;
+        if (c == 0)
+            return 0;
+        if (c != code)
+            return pk_damaged();
+        if (pk_rdstr(h, name) != 0 || pk_rdstr(h, value) != 0 || fn(name, value) != 0)
+            return -1;
+    }
+}
+
+// The value of a request attribute (a package or a physical part) in the
+// current attribute list, blanks removed at both ends and normalised, into
+// out (empty without one); -1 when a value normalises to nothing.
+int pk_reqattr(const char *name, char *out);
+
 // Removes blanks at both ends, in place.
 void pk_trim(char *s);
 

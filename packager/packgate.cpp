@@ -19,7 +19,6 @@
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
-#include "base/sysutil.h"
 #include "packager/pack.h"
 #include "packager/pack_int.h"
 
@@ -406,18 +405,13 @@ int choosecpart(const char *full, llib_entry *e, con_part **cp)
         *cp = creavirtcpart(full, e->purelog);
         return *cp ? 0 : -1;
     }
-    int i = -2, a = findattr(&curattrl, "$rpname");
-    char req[PK_MAXNAME + 1] = "";
-    if (a >= 0) {
-        pk_cpy(req, curattrl.v[a].value);
-        pk_trim(req);
+    int i;
+    char req[PK_MAXNAME + 1];
+    if (pk_reqattr("$rpname", req) != 0) {
+        prtitem("MSGBADPRTASS", full);
+        return -1;
     }
     if (req[0]) {
-        su_formdname(req);
-        if (!req[0]) {
-            prtitem("MSGBADPRTASS", full);
-            return -1;
-        }
         i = findreqgate(req, e->partequ, e->alloc, e->package);
         if (i == -2) {
             char r[PK_MAXITEM + 1], l[PK_MAXITEM + 1];

@@ -44,28 +44,12 @@ int choosecpart(const char *full, llib_entry *e, con_part **cp);
 
 namespace {
 
-int damaged()
-{
-    d_errstat = DDB_EDAMAGED;
-    return dberr();
-}
-
-int rdint(ddb_handle h, int *v)
-{
-    return f_loadint(h, v) == 0 ? 0 : dberr();
-}
-
-int rdstr(ddb_handle h, char *s)
-{
-    return f_loadstr(h, s, PK_MAXNAME) == 0 ? 0 : dberr();
-}
-
 // A count: not negative.
 int rdcount(ddb_handle h, int *n)
 {
-    if (rdint(h, n) != 0)
+    if (pk_rdint(h, n) != 0)
         return -1;
-    return *n < 0 ? damaged() : 0;
+    return *n < 0 ? pk_damaged() : 0;
 }
 
 // The value of a part attribute: the part name list's first, then the
@@ -87,7 +71,7 @@ int readhead(ddb_handle h, int *head, char *str, int *mainflag)
     str[0] = '\0';
     for (;;) {
         int code;
-        if (rdint(h, &code) != 0)
+        if (pk_rdint(h, &code) != 0)
             return -1;
         switch (code) {
         case 15:
@@ -97,13 +81,13 @@ int readhead(ddb_handle h, int *head, char *str, int *mainflag)
         case 7:
         case 16:
             *head = code;
-            return rdstr(h, str);
+            return pk_rdstr(h, str);
         case 9:
         case 20:
             *head = code;
             return 0;
         default:
-            return damaged();
+            return pk_damaged();
         }
     }
 }
@@ -115,35 +99,35 @@ int readlpattr(const char *plain)
     for (;;) {
         int code, kind;
         char a[PK_MAXNAME + 1], b[PK_MAXNAME + 1], c[PK_MAXNAME + 1];
-        if (rdint(workfile, &code) != 0)
+        if (pk_rdint(workfile, &code) != 0)
             return -1;
         switch (code) {
         case 0:
             return f_end(workfile) == 0 ? 0 : dberr();
         case 1:
-            if (rdstr(workfile, a) != 0)
+            if (pk_rdstr(workfile, a) != 0)
                 return -1;
             break;
         case 2:
-            if (rdstr(workfile, a) != 0 || rdstr(workfile, b) != 0)
+            if (pk_rdstr(workfile, a) != 0 || pk_rdstr(workfile, b) != 0)
                 return -1;
             if (strcmp(a, "$") != 0 && strcmp(a, "$llname") != 0 && setattr(&curattrl, a, b) != 0)
                 return -1;
             break;
         case 3:
-            if (rdstr(workfile, a) != 0 || rdstr(workfile, b) != 0 || rdstr(workfile, c) != 0)
+            if (pk_rdstr(workfile, a) != 0 || pk_rdstr(workfile, b) != 0 || pk_rdstr(workfile, c) != 0)
                 return -1;
             break;
         case 4: {
             char v[PK_MAXNAME + 1];
-            if (rdint(workfile, &kind) != 0 || rdstr(workfile, a) != 0 ||
-                rdstr(workfile, b) != 0 || rdstr(workfile, v) != 0 ||
+            if (pk_rdint(workfile, &kind) != 0 || pk_rdstr(workfile, a) != 0 ||
+                pk_rdstr(workfile, b) != 0 || pk_rdstr(workfile, v) != 0 ||
                 addtag(kind, a, b, v, plain) != 0)
                 return -1;
             break;
         }
         default:
-            return damaged();
+            return pk_damaged();
         }
     }
 }
@@ -159,7 +143,7 @@ int rdpinlist(ddb_handle h, log_part *lp, llib_entry *e)
         prtitem("MSGBADLOGPL", lp->name);
     for (int i = 0; i < n; i++) {
         char name[PK_MAXNAME + 1];
-        if (rdstr(h, name) != 0)
+        if (pk_rdstr(h, name) != 0)
             return -1;
         if (had)
             continue;
@@ -232,7 +216,7 @@ int buspins(ddb_handle h, log_part *lp, llib_entry *e)
         return -1;
     for (int i = 0; i < n; i++) {
         char name[PK_MAXNAME + 1];
-        if (rdstr(h, name) != 0)
+        if (pk_rdstr(h, name) != 0)
             return -1;
         int pi = findlogpin(lp, name);
         if (pi < 0 || (!e->virt && lp->pins[pi].phys != -1)) {
@@ -246,13 +230,31 @@ int buspins(ddb_handle h, log_part *lp, llib_entry *e)
     return 0;
 }
 
+// A physical pin that a fixed net or a port claims for the entry: null
+// after the report when it is missing or serves another entry.
+con_pin *claimpin(con_part *cp, llib_entry *e, const char *pin, const char *missingkey)
+{
+    int pi = findconpin(cp, pin);
+    if (pi < 0) {
+        prtpartpin(cp->name, missingkey, pin);
+        return nullptr;
+    }
+    con_pin *p = &cp->pins[pi];
+    if (p->alloc >= 0 && p->alloc != e->alloc) {
+        prtpartpin(cp->name, "MSGDIFALCPIN", pin);
+        return nullptr;
+    }
+    p->alloc = e->alloc;
+    return p;
+}
+
 // Record 3: a fixed net.
 int logpinnet(ddb_handle h, log_part *lp, llib_entry *e)
 {
     con_part *cp = lp->cpart;
     char name[PK_MAXNAME + 1], net[PK_MAXNAME + 1];
     int n, bad = 0;
-    if (rdstr(h, name) != 0 || rdcount(h, &n) != 0)
+    if (pk_rdstr(h, name) != 0 || rdcount(h, &n) != 0)
         return -1;
     pk_cpy(net, name);
     if (name[0] == '$') {
@@ -275,21 +277,11 @@ int logpinnet(ddb_handle h, log_part *lp, llib_entry *e)
         return -1;
     for (int i = 0; i < n; i++) {
         char pin[PK_MAXNAME + 1];
-        if (rdstr(h, pin) != 0)
+        if (pk_rdstr(h, pin) != 0)
             return -1;
-        if (bad)
+        con_pin *p = bad ? nullptr : claimpin(cp, e, pin, "MSGNOPNETPIN");
+        if (!p)
             continue;
-        int pi = findconpin(cp, pin);
-        if (pi < 0) {
-            prtpartpin(cp->name, "MSGNOPNETPIN", pin);
-            continue;
-        }
-        con_pin *p = &cp->pins[pi];
-        if (p->alloc >= 0 && p->alloc != e->alloc) {
-            prtpartpin(cp->name, "MSGDIFALCPIN", pin);
-            continue;
-        }
-        p->alloc = e->alloc;
         p->fixednet = 1;
         if (!net[0])
             p->joinable = 1;
@@ -308,7 +300,7 @@ int logpinnet(ddb_handle h, log_part *lp, llib_entry *e)
 int netvalue(ddb_handle h, log_part *lp, int code)
 {
     char pin[PK_MAXNAME + 1], attr[PK_MAXNAME + 1], netattr[PK_MAXNAME + 1] = "";
-    if (rdstr(h, pin) != 0 || (code == 18 && rdstr(h, netattr) != 0) || rdstr(h, attr) != 0)
+    if (pk_rdstr(h, pin) != 0 || (code == 18 && pk_rdstr(h, netattr) != 0) || pk_rdstr(h, attr) != 0)
         return -1;
     int pi = findlogpin(lp, pin);
     if (pi < 0) {
@@ -355,7 +347,7 @@ int logblkcall(ddb_handle h, log_part *lp, llib_entry *e)
     con_part *cp = lp->cpart;
     char block[PK_MAXNAME + 1];
     int n;
-    if (rdstr(h, block) != 0 || rdcount(h, &n) != 0)
+    if (pk_rdstr(h, block) != 0 || rdcount(h, &n) != 0)
         return -1;
     // A block that calls itself, directly or through other blocks, would
     // make instances without end.
@@ -382,7 +374,7 @@ int logblkcall(ddb_handle h, log_part *lp, llib_entry *e)
     }
     for (int i = 0; i < n; i++) {
         char pin[PK_MAXNAME + 1], port[PK_MAXNAME + 1], net[2 * PK_MAXNAME + 16];
-        if (rdstr(h, pin) != 0 || rdstr(h, port) != 0)
+        if (pk_rdstr(h, pin) != 0 || pk_rdstr(h, port) != 0)
             return -1;
         snprintf(net, sizeof net, "[M%d]%s", inst, port);
         if (strlen(net) > PK_MAXNAME) {
@@ -392,17 +384,9 @@ int logblkcall(ddb_handle h, log_part *lp, llib_entry *e)
         int t = getcon(net, 0);
         if (t < 0)
             return -1;
-        int pi = findconpin(cp, pin);
-        if (pi < 0) {
-            prtpartpin(cp->name, "MSGNOPORTPIN", pin);
+        con_pin *p = claimpin(cp, e, pin, "MSGNOPORTPIN");
+        if (!p)
             continue;
-        }
-        con_pin *p = &cp->pins[pi];
-        if (p->alloc >= 0 && p->alloc != e->alloc) {
-            prtpartpin(cp->name, "MSGDIFALCPIN", pin);
-            continue;
-        }
-        p->alloc = e->alloc;
         p->joinable = 1;
         if (p->treenum < 0)
             p->treenum = ctreel[t]->treenum;
@@ -420,7 +404,7 @@ int altpackages(ddb_handle h, con_part *cp)
         return -1;
     for (int i = 0; i < n; i++) {
         char name[PK_MAXNAME + 1];
-        if (rdstr(h, name) != 0)
+        if (pk_rdstr(h, name) != 0)
             return -1;
         int k = 0;
         while (k < cp->nalts && strcmp(cp->alts[k], name) != 0)
@@ -439,11 +423,11 @@ int pinattr(ddb_handle h, con_part *cp)
 {
     char name[PK_MAXNAME + 1], value[PK_MAXNAME + 1];
     int n;
-    if (rdstr(h, name) != 0 || rdstr(h, value) != 0 || rdcount(h, &n) != 0)
+    if (pk_rdstr(h, name) != 0 || pk_rdstr(h, value) != 0 || rdcount(h, &n) != 0)
         return -1;
     for (int i = 0; i < n; i++) {
         char pin[PK_MAXNAME + 1];
-        if (rdstr(h, pin) != 0)
+        if (pk_rdstr(h, pin) != 0)
             return -1;
         int pi = findconpin(cp, pin);
         if (pi < 0)
@@ -460,7 +444,7 @@ int readbody(ddb_handle h, log_part *lp, llib_entry *e)
     con_part *cp = lp->cpart;
     for (;;) {
         int code;
-        if (rdint(h, &code) != 0)
+        if (pk_rdint(h, &code) != 0)
             return -1;
         int r;
         switch (code) {
@@ -468,24 +452,24 @@ int readbody(ddb_handle h, log_part *lp, llib_entry *e)
             return 0;
         case 2: r = rdpinlist(h, lp, e); break;
         case 3: r = logpinnet(h, lp, e); break;
-        case 4: r = e->virt ? damaged() : logpinswap(lp, e); break;
-        case 5: r = e->virt ? damaged() : logpinxlat(lp, e); break;
+        case 4: r = e->virt ? pk_damaged() : logpinswap(lp, e); break;
+        case 5: r = e->virt ? pk_damaged() : logpinxlat(lp, e); break;
         case 6: r = e->virt ? 0 : allpins(lp); break;
         case 8: r = buspins(h, lp, e); break;
         case 10:
         case 11:
         case 12:
         case 13:
-        case 18: r = e->virt ? netvalue(h, lp, code) : damaged(); break;
+        case 18: r = e->virt ? netvalue(h, lp, code) : pk_damaged(); break;
         case 14: {
             char name[PK_MAXNAME + 1], value[PK_MAXNAME + 1];
-            r = rdstr(h, name) != 0 || rdstr(h, value) != 0 ? -1 : addpartattr(cp, name, value);
+            r = pk_rdstr(h, name) != 0 || pk_rdstr(h, value) != 0 ? -1 : addpartattr(cp, name, value);
             break;
         }
-        case 17: r = e->virt ? logblkcall(h, lp, e) : damaged(); break;
-        case 19: r = e->virt ? damaged() : altpackages(h, cp); break;
+        case 17: r = e->virt ? logblkcall(h, lp, e) : pk_damaged(); break;
+        case 19: r = e->virt ? pk_damaged() : altpackages(h, cp); break;
         case 21: r = pinattr(h, cp); break;
-        default: r = damaged(); break;
+        default: r = pk_damaged(); break;
         }
         if (r != 0)
             return -1;
@@ -645,18 +629,10 @@ int storelogpart(const char *full, const char *plain, const char *libname, const
     }
     if (applyparttags(plain) != 0)
         return -1;
-    char req[PK_MAXNAME + 1] = "";
-    int a = findattr(&curattrl, "$plname");
-    if (a >= 0) {
-        pk_cpy(req, curattrl.v[a].value);
-        pk_trim(req);
-        if (req[0]) {
-            su_formdname(req);
-            if (!req[0]) {
-                prtitem("MSGBADPLBASS", full);
-                return -1;
-            }
-        }
+    char req[PK_MAXNAME + 1];
+    if (pk_reqattr("$plname", req) != 0) {
+        prtitem("MSGBADPLBASS", full);
+        return -1;
     }
     llib_entry *e;
     const char *mainname;

@@ -31,29 +31,13 @@ namespace packager {
 
 namespace {
 
-// A value of the element: an integer or a string; a failure reports the
-// database error.
-int rdint(ddb_handle h, int *v)
-{
-    return f_loadint(h, v) == 0 ? 0 : dberr();
-}
-
-int rdstr(ddb_handle h, char *s)
-{
-    return f_loadstr(h, s, PK_MAXNAME) == 0 ? 0 : dberr();
-}
-
 // The closing 0 of a record; any other value is a damaged element.
 int rdclose(ddb_handle h)
 {
     int v;
-    if (rdint(h, &v) != 0)
+    if (pk_rdint(h, &v) != 0)
         return -1;
-    if (v != 0) {
-        d_errstat = DDB_EDAMAGED;
-        return dberr();
-    }
-    return 0;
+    return v != 0 ? pk_damaged() : 0;
 }
 
 struct prefixes {
@@ -64,7 +48,7 @@ int readnet(ddb_handle h, const prefixes *px)
 {
     char name[PK_MAXNAME + 1], full[2 * PK_MAXNAME + 2];
     int plannum;
-    if (rdstr(h, name) != 0 || rdint(h, &plannum) != 0 || rdclose(h) != 0)
+    if (pk_rdstr(h, name) != 0 || pk_rdint(h, &plannum) != 0 || rdclose(h) != 0)
         return -1;
     if (name[0] == '/' && name[1] == '&') {
         name[0] = '&';
@@ -93,7 +77,7 @@ int readnet(ddb_handle h, const prefixes *px)
 int readpart(ddb_handle h, const prefixes *px, const char *block, int toplevel)
 {
     char name[PK_MAXNAME + 1], lib[PK_MAXNAME + 1], full[2 * PK_MAXNAME + 2];
-    if (rdstr(h, name) != 0 || rdstr(h, lib) != 0)
+    if (pk_rdstr(h, name) != 0 || pk_rdstr(h, lib) != 0)
         return -1;
     snprintf(full, sizeof full, "%s%s", px->part, name);
     if (strlen(full) > PK_MAXNAME) {
@@ -105,53 +89,31 @@ int readpart(ddb_handle h, const prefixes *px, const char *block, int toplevel)
     con_part *cp;
     if (storelogpart(full, name, lib, block, toplevel, &cp) != 0)
         return -1;
-    int npins, code;
-    if (rdint(h, &npins) != 0)
+    int npins;
+    if (pk_rdint(h, &npins) != 0)
         return -1;
-    if (npins < 0) {
-        d_errstat = DDB_EDAMAGED;
-        return dberr();
-    }
-    for (;;) {
-        if (rdint(h, &code) != 0)
-            return -1;
-        if (code == 0)
-            break;
-        char an[PK_MAXNAME + 1], av[PK_MAXNAME + 1];
-        if (code != 3) {
-            d_errstat = DDB_EDAMAGED;
-            return dberr();
-        }
-        if (rdstr(h, an) != 0 || rdstr(h, av) != 0 || addpartattr(cp, an, av) != 0)
-            return -1;
-    }
+    if (npins < 0)
+        return pk_damaged();
+    if (pk_rdattrs(h, 3, [cp](const char *n, const char *v) { return addpartattr(cp, n, v); }) != 0)
+        return -1;
     int l = findlogpart(full);
     log_part *lp = l >= 0 ? lpartl[l] : nullptr;
     for (int i = 0; i < npins; i++) {
         char pin[PK_MAXNAME + 1];
         int plannum;
-        if (rdstr(h, pin) != 0 || rdint(h, &plannum) != 0)
+        if (pk_rdstr(h, pin) != 0 || pk_rdint(h, &plannum) != 0)
             return -1;
-        for (;;) {
-            if (rdint(h, &code) != 0)
-                return -1;
-            if (code == 0)
-                break;
-            char an[PK_MAXNAME + 1], av[PK_MAXNAME + 1];
-            if (code != 4) {
-                d_errstat = DDB_EDAMAGED;
-                return dberr();
-            }
-            if (rdstr(h, an) != 0 || rdstr(h, av) != 0)
-                return -1;
+        // Pin attributes go to the physical pin of the logical pin.
+        auto pinattr = [cp, lp, &pin](const char *n, const char *v) {
             int pi = lp ? findlogpin(lp, pin) : -1;
             if (pi < 0 || lp->pins[pi].phys < 0) {
                 prtpartpin(cp->name, "MSGNOPATRPIN", pin);
-                continue;
+                return 0;
             }
-            if (addpinattr(lp->cpart, lp->pins[pi].phys, an, av) != 0)
-                return -1;
-        }
+            return addpinattr(lp->cpart, lp->pins[pi].phys, n, v);
+        };
+        if (pk_rdattrs(h, 4, pinattr) != 0)
+            return -1;
         if (storepincon(full, pin, plannum) != 0)
             return -1;
     }
@@ -254,32 +216,32 @@ int readlnet(const char *plan, const char *block, int toplevel, int32_t inst)
         return dberr();
     ddb_handle h = netlfile;
     int v, flag = 1;
-    if (rdint(h, &v) != 0)
+    if (pk_rdint(h, &v) != 0)
         return -1;
     if (v != 3)
         return badformat();
-    if (rdint(h, &v) != 0)
+    if (pk_rdint(h, &v) != 0)
         return -1;
     if (v == 4) {
         char bname[PK_MAXNAME + 1];
-        if (rdstr(h, bname) != 0 || rdint(h, &flag) != 0 || rdint(h, &v) != 0)
+        if (pk_rdstr(h, bname) != 0 || pk_rdint(h, &flag) != 0 || pk_rdint(h, &v) != 0)
             return -1;
     }
     if ((flag != 0) != (toplevel != 0))
         return badformat();
     for (; v == 1; ) {
-        if (readnet(h, &px) != 0 || rdint(h, &v) != 0)
+        if (readnet(h, &px) != 0 || pk_rdint(h, &v) != 0)
             return -1;
     }
     for (; v == 2 || v == 5; ) {
         if (v == 5) {
             char name[PK_MAXNAME + 1];
-            if (rdstr(h, name) != 0 || addaepart(name) != 0)
+            if (pk_rdstr(h, name) != 0 || addaepart(name) != 0)
                 return -1;
         } else if (readpart(h, &px, block, toplevel) != 0) {
             return -1;
         }
-        if (rdint(h, &v) != 0)
+        if (pk_rdint(h, &v) != 0)
             return -1;
     }
     if (v != 0)

@@ -11,6 +11,7 @@
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
+#include "base/sysutil.h"
 #include "packager/pack.h"
 #include "packager/pack_int.h"
 
@@ -62,6 +63,36 @@ int pk_insptr(void ***list, int *n, int *cap, int step, int pos, void *p)
     l[pos] = p;
     (*n)++;
     return 0;
+}
+
+int pk_rdint(ddb_handle h, int *v)
+{
+    return f_loadint(h, v) == 0 ? 0 : dberr();
+}
+
+int pk_rdstr(ddb_handle h, char *s)
+{
+    return f_loadstr(h, s, PK_MAXNAME) == 0 ? 0 : dberr();
+}
+
+int pk_damaged()
+{
+    d_errstat = DDB_EDAMAGED;
+    return dberr();
+}
+
+int pk_reqattr(const char *name, char *out)
+{
+    out[0] = '\0';
+    int a = findattr(&curattrl, name);
+    if (a < 0)
+        return 0;
+    pk_cpy(out, curattrl.v[a].value);
+    pk_trim(out);
+    if (!out[0])
+        return 0;
+    su_formdname(out);
+    return out[0] ? 0 : -1;
 }
 
 void pk_trim(char *s)
