@@ -280,13 +280,19 @@ int packdes(const char *plan, const char *block, int toplevel, int32_t inst)
     } else {
         r = readlnet(plan, block, toplevel, inst);
     }
+    int used = netlfile >= 0;
     for (ddb_handle *h : {&workfile, &libfile, &netlfile}) {
         if (*h >= 0)
             f_close(*h);
         *h = -1;
     }
-    if (tname) {
+    // A temporary file that was used is deleted by its name, and only the
+    // name is freed then: once the file is gone another process may take
+    // the same name for an empty file of its own.
+    if (tname && used) {
         f_unlink(tname);
+        m_free(tname);
+    } else if (tname) {
         f_freefname(tname);
     }
     if (applynettags() != 0)

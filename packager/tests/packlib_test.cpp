@@ -181,10 +181,13 @@ TEST_F(Lib, RecordsThatDoNotFit)
          "FEHLER : Pin 'a' Netz-Attribut fehlt!"},
         {"swap data on a missing pin", {1, "r2", 6, 4, 1, "9", 0, 0, 0, -1, 0, 0},
          "FEHLER : Swapdaten-Pin '9' nicht gefunden!"},
+        {"pin list of the package", {1, "badpkg", 6, 0},
+         "FEHLER : Die Datenbankstruktur ist beschaedigt!"},
         {"block of no plan", {20, 2, 1, "in", 17, "nowhere", 1, "in", "in", 0},
          "FEHLER : Block 'nowhere' Netzliste fehlt!"},
     };
     partnames("u1", {2, "$pr", "-1"});
+    store(lib, PK_CLPHYSPINS, "badpkg", {1, "1", 7, 0});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         store(des, PK_CLLOGLIB, "odd", c.entry);

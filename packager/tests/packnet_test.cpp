@@ -15,7 +15,7 @@ const char *const kLib =
     "part link : virtual { pin (a, b); net internal : (a, b); }\n"
     "part term : virtual { pin (a); netattr routwidth \"$rw\" : (a);\n"
     "  netattr powwidth \"$pw\" : (a); }\n"
-    "part drv : conn { bus (d); pin (d, d.0, d.1); }\n"
+    "part drv : conn { bus (d); pin (d, \"d-x\", d.0, d.1); }\n"
     "part drw : conn3 { bus (data); pin (data, data.0, data.1, data.2); }\n"
     "part blk : logical { pin (in); call filt; }\n";
 
@@ -25,7 +25,7 @@ struct Nets : PackFix {
         PackFix::SetUp();
         symlet(kLib);
         package("r2", 2);
-        package("conn", std::vector<std::string>{"d.0", "d.1"});
+        package("conn", std::vector<std::string>{"d-x", "d.0", "d.1"});
         package("conn3", std::vector<std::string>{"data.0", "data.1", "data.2"});
     }
 };
@@ -98,7 +98,10 @@ TEST_F(Nets, BusesJoinTheirMembers)
     plan("p", pnet("d", 1) + pnet("data", 2) + ppart("u1", "drv", {{"d", 1}}) +
                   ppart("u2", "drw", {{"data", 2}}) + ppart("lk", "link", {{"a", 1}, {"b", 2}}));
     ASSERT_EQ(pack(), 0) << out();
+    // A pin sorting between the bus pin and its members ("d-x") hides
+    // none of them.
     EXPECT_EQ(phys("u1", "d"), "-");
+    EXPECT_EQ(netof("u1", "d-x"), "-");
     EXPECT_EQ(netof("u1", "d.0"), "d.0");
     EXPECT_EQ(netof("u2", "data.0"), "d.0");
     EXPECT_EQ(netof("u2", "data.1"), "d.1");
