@@ -6,7 +6,9 @@
 //
 // Function table: UL_FCTMAX entries by function number (the numbers and the
 // parameter rows are the shared tables of compiler/ultabdata.h, ul_sysfct).
-// uli_init makes every entry unavailable (error 10 when called). A family of
+// uli_init makes every entry unavailable (error 10 when called) except the
+// interpreter's own functions of the UL global variables (vardelete 454,
+// varget 455, varset 456), which it enters itself. A family of
 // functions enters itself with uli_regfcts; an entry is taken only when the
 // shared row offers the function to the running program's caller type
 // (ul_sysfct[n].callermask & uli_callertype), so a program never reaches a

@@ -1,0 +1,829 @@
+// The instruction loop of the stack machine.
+//
+// Registers of the loop: pc (the current cell), sp (one past the top value)
+// and bot (the stack's first slot). They are written back to the image
+// before anything outside the loop can look at it (system functions, index
+// functions, errors).
+//
+// Integer arithmetic wraps as 32-bit two's complement (the smallest int
+// divided by -1 stays the smallest int, its remainder is 0); a zero divisor
+// stops the run with error 8.
+#include <string.h>
+
+#include "compiler/ulopcode.h"
+#include "ulang/ulint.h"
+#include "ulang/ulvalint.h"
+
+namespace {
+
+inline int wrapadd(int a, int b)
+{
+    return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+inline int wrapsub(int a, int b)
+{
+    return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
+}
+inline int wrapmul(int a, int b)
+{
+    return static_cast<int>(static_cast<unsigned>(a) * static_cast<unsigned>(b));
+}
+inline int wrapdiv(int a, int b)
+{
+    return b == -1 ? wrapsub(0, a) : a / b;
+}
+inline int wraprem(int a, int b)
+{
+    return b == -1 ? 0 : a % b;
+}
+
+inline void setres(ul_value *v, int x)
+{
+    uli_release(v);
+    uli_putint(v, x);
+}
+
+inline void setresd(ul_value *v, double x)
+{
+    uli_release(v);
+    uli_putdbl(v, x);
+}
+
+// a := text(a) followed by text(b); an int operand counts as the char of
+// its low byte.
+int addstr(ul_value *a, const ul_value *b)
+{
+    char ca[2] = {0, 0}, cb[2] = {0, 0};
+    const char *ta, *tb;
+    int la, lb;
+    if (a->type == UL_TINT || a->type == ULI_TCVT) {
+        ca[0] = static_cast<char>(a->i);
+        ta = ca;
+        la = ca[0] ? 1 : 0;
+    } else {
+        ta = uli_strget(a);
+        la = uli_strlen(a);
+    }
+    if (b->type == UL_TINT || b->type == ULI_TCVT) {
+        cb[0] = static_cast<char>(b->i);
+        tb = cb;
+        lb = cb[0] ? 1 : 0;
+    } else {
+        tb = uli_strget(b);
+        lb = uli_strlen(b);
+    }
+    if (a->type == UL_TSTR && a->p) {
+        ul_strblk *s = static_cast<ul_strblk *>(a->p);
+        if (s->refs == 1 && la + lb <= s->cap) {
+            memcpy(s->text + la, tb, static_cast<size_t>(lb));
+            s->text[la + lb] = 0;
+            s->len = la + lb;
+            return 0;
+        }
+    }
+    int n = la + lb;
+    ul_strblk *s = nullptr;
+    if (n > 0) {
+        // Room for growth, so that a text built by appending to a value
+        // nobody else holds is not copied at every step.
+        int cap = n < 16 ? 16 : n + n / 2;
+        s = static_cast<ul_strblk *>(uli_malloc(sizeof(ul_strblk) + static_cast<size_t>(cap)));
+        if (!s)
+            return -1;
+        s->refs = 1;
+        s->len = n;
+        s->cap = cap;
+        memcpy(s->text, ta, static_cast<size_t>(la));
+        memcpy(s->text + la, tb, static_cast<size_t>(lb));
+        s->text[n] = 0;
+    }
+    uli_release(a);
+    *a = ul_value{0.0, s, 0, 0, UL_TSTR};
+    return 0;
+}
+
+// Writes char x at position k of string (or void) v, padding with blanks.
+int putchar_at(ul_value *v, int k, unsigned char x)
+{
+    int len = uli_strlen(v);
+    int n = k + 1 > len ? k + 1 : len;
+    ul_strblk *s = (v->type == UL_TSTR) ? static_cast<ul_strblk *>(v->p) : nullptr;
+    if (!s || s->refs > 1 || s->cap < n) {
+        ul_strblk *ns = uli_newstr(n);
+        if (!ns)
+            return -1;
+        memcpy(ns->text, uli_strget(v), static_cast<size_t>(len));
+        uli_release(v);
+        *v = ul_value{0.0, ns, 0, 0, UL_TSTR};
+        s = ns;
+    }
+    for (int j = len; j < k; j++)
+        s->text[j] = ' ';
+    s->text[k] = static_cast<char>(x);
+    if (n > len)
+        s->text[n] = 0;
+    s->len = x ? n : k;
+    if (!x && k < len)
+        s->len = k;
+    if (s->len == 0) {
+        uli_release(v);
+        v->p = nullptr;
+    }
+    return 0;
+}
+
+} // namespace
+
+// The element walk of loadas/loadav/storeas/storeav. subs points at the
+// first subscript value, n the count. For a read, *res receives a copy of
+// the element; for a write, x is moved into it (x's slot becomes void).
+// Returns 0 or an error code.
+static int elemwalk(ul_value *v, const ul_value *subs, int n, ul_value *res, ul_value *x)
+{
+    for (int k = 0; k < n; k++) {
+        int s = subs[k].i;
+        if (s < 0 || s > ULI_MAXSUBSCRIPT)
+            return 16;
+        bool last = k == n - 1;
+        if (v->type != ULI_TARY) {
+            if (last && (v->type == UL_TSTR || (x && v->type == UL_TVOID && x->type == UL_TCHR))) {
+                if (!x) {
+                    const char *t = uli_strget(v);
+                    int len = uli_strlen(v);
+                    uli_release(res);
+                    unsigned char ch = s < len ? static_cast<unsigned char>(t[s]) : 0;
+                    int xi = static_cast<signed char>(ch);
+                    *res = ul_value{static_cast<double>(xi), nullptr, xi, ch, UL_TCHR};
+                    return 0;
+                }
+                if (x->type != UL_TCHR)
+                    return 15;
+                if (putchar_at(v, s, x->c) < 0)
+                    return -1;
+                uli_freevalue(x);
+                return 0;
+            }
+            if (v->type != UL_TVOID)
+                return 15;
+            *v = ul_value{0.0, nullptr, 0, 0, ULI_TARY};
+        }
+        ul_aryblk *a = static_cast<ul_aryblk *>(v->p);
+        bool grow = !a || a->n <= s;
+        if (grow || a->refs > 1 || a->el[s].type == ULI_TNULL) {
+            a = uli_arygrow(v, grow ? s + 1 : a->n);
+            if (!a)
+                return -1;
+        }
+        ul_value *e = &a->el[s];
+        if (e->type == ULI_TNULL)
+            *e = ul_value{0.0, nullptr, 0, 0, UL_TVOID};
+        v = e;
+    }
+    if (x) {
+        uli_release(v);
+        *v = *x;
+        *x = ul_value{0.0, nullptr, 0, 0, UL_TVOID};
+    } else {
+        uli_copyvalue(res, v);
+    }
+    return 0;
+}
+
+// A read walk that changes nothing when every element on the way exists:
+// 1 and *res set then, 0 when the walk must create elements.
+static int elemlook(const ul_value *v, const ul_value *subs, int n, ul_value *res)
+{
+    for (int k = 0; k < n; k++) {
+        int s = subs[k].i;
+        if (s < 0 || s > ULI_MAXSUBSCRIPT)
+            return 0;
+        if (v->type != ULI_TARY)
+            return 0;
+        const ul_aryblk *a = static_cast<const ul_aryblk *>(v->p);
+        if (!a || a->n <= s || a->el[s].type == ULI_TNULL)
+            return 0;
+        v = &a->el[s];
+    }
+    uli_copyvalue(res, v);
+    return 1;
+}
+
+int uli_exec(ul_program_image *img, int stoppc)
+{
+    const ul_code_cell *code = img->code;
+    ul_value *bot = img->stack;
+    ul_value *sp = bot + img->stkn;
+    ul_value *const lim = bot + ULI_MAXSTACK + 1;
+    const int coden = img->coden;
+    int pc = img->pc;
+    int err = 0;
+    long budget = uli_budgetleft;
+
+#define SYNC() (img->stkn = static_cast<int>(sp - bot), img->pc = pc)
+#define FAIL(e) do { err = (e); goto fail; } while (0)
+#define NEED(n) do { if (sp - bot < (n)) FAIL(6); } while (0)
+#define ROOM() do { if (sp >= lim) FAIL(7); } while (0)
+#define POP1() do { --sp; uli_release(sp); } while (0)
+#define OPND (code[pc + 1].value)
+#define SPEND() do { if (budget && --budget == 0) FAIL(ULI_ERRBUDGET); } while (0)
+
+    while (pc < coden) {
+        switch (code[pc].value) {
+        case UL_ADD: {
+            NEED(2);
+            ul_value *a = sp - 2, *b = sp - 1;
+            if (a->type == UL_TINT && b->type == UL_TINT) {
+                uli_putint(a, wrapadd(a->i, b->i));
+                --sp;
+            } else {
+                if (a->type == UL_TDBL || b->type == UL_TDBL)
+                    setresd(a, a->d + b->d);
+                else
+                    setres(a, wrapadd(a->i, b->i));
+                POP1();
+            }
+            pc++;
+            break;
+        }
+        case UL_SUB: {
+            NEED(2);
+            ul_value *a = sp - 2, *b = sp - 1;
+            if (a->type == UL_TINT && b->type == UL_TINT) {
+                uli_putint(a, wrapsub(a->i, b->i));
+                --sp;
+            } else {
+                if (a->type == UL_TDBL || b->type == UL_TDBL)
+                    setresd(a, a->d - b->d);
+                else
+                    setres(a, wrapsub(a->i, b->i));
+                POP1();
+            }
+            pc++;
+            break;
+        }
+        case UL_MUL: {
+            NEED(2);
+            ul_value *a = sp - 2, *b = sp - 1;
+            if (a->type == UL_TDBL || b->type == UL_TDBL)
+                setresd(a, a->d * b->d);
+            else
+                setres(a, wrapmul(a->i, b->i));
+            POP1();
+            pc++;
+            break;
+        }
+        case UL_DIV: {
+            NEED(2);
+            ul_value *a = sp - 2, *b = sp - 1;
+            if (a->type == UL_TDBL || b->type == UL_TDBL) {
+                if (b->d == 0.0)
+                    FAIL(8);
+                setresd(a, a->d / b->d);
+            } else {
+                if (b->i == 0)
+                    FAIL(8);
+                setres(a, wrapdiv(a->i, b->i));
+            }
+            POP1();
+            pc++;
+            break;
+        }
+        case UL_DIVR: {
+            NEED(2);
+            ul_value *a = sp - 2, *b = sp - 1;
+            if (b->i == 0)
+                FAIL(8);
+            setres(a, wraprem(a->i, b->i));
+            POP1();
+            pc++;
+            break;
+        }
+        case UL_ADDSTR: {
+            NEED(2);
+            if (addstr(sp - 2, sp - 1) < 0)
+                FAIL(-1);
+            POP1();
+            pc++;
+            break;
+        }
+        case UL_AND:
+        case UL_OR:
+        case UL_XOR: {
+            NEED(2);
+            ul_value *a = sp - 2, *b = sp - 1;
+            int op = code[pc].value;
+            int r = op == UL_AND ? (a->i & b->i) : op == UL_OR ? (a->i | b->i) : (a->i ^ b->i);
+            setres(a, r);
+            POP1();
+            pc++;
+            break;
+        }
+        case UL_SHL:
+        case UL_SHR: {
+            NEED(2);
+            ul_value *a = sp - 2, *b = sp - 1;
+            int n = ul_shiftcount(b->i);
+            bool left = code[pc].value == UL_SHL;
+            if (a->type == UL_TCHR) {
+                int x = static_cast<signed char>(a->c);
+                int r = left ? static_cast<int>(static_cast<unsigned>(x) << n) : x >> n;
+                uli_setchr(a, r & 0xff);
+            } else {
+                int r = left ? static_cast<int>(static_cast<unsigned>(a->i) << n) : a->i >> n;
+                setres(a, r);
+            }
+            POP1();
+            pc++;
+            break;
+        }
+        case UL_BNOT:
+            NEED(1);
+            setres(sp - 1, ~sp[-1].i);
+            pc++;
+            break;
+        case UL_NOT:
+            NEED(1);
+            setres(sp - 1, uli_iszero(sp - 1));
+            pc++;
+            break;
+        case UL_INCR:
+        case UL_DECR:
+        case UL_NEG: {
+            NEED(1);
+            ul_value *a = sp - 1;
+            int op = code[pc].value;
+            if (a->type == UL_TDBL)
+                uli_putdbl(a, op == UL_INCR ? a->d + 1.0 : op == UL_DECR ? a->d - 1.0 : -a->d);
+            else
+                setres(a, op == UL_INCR ? wrapadd(a->i, 1) : op == UL_DECR ? wrapsub(a->i, 1) : wrapsub(0, a->i));
+            pc++;
+            break;
+        }
+        case UL_CMPEQ:
+        case UL_CMPNE:
+        case UL_CMPGE:
+        case UL_CMPGT:
+        case UL_CMPLE:
+        case UL_CMPLT: {
+            NEED(2);
+            ul_value *a = sp - 2, *b = sp - 1;
+            int r;
+            int op = code[pc].value;
+            if (a->type == UL_TINT && b->type == UL_TINT) {
+                switch (op) {
+                case UL_CMPEQ: r = a->i == b->i; break;
+                case UL_CMPNE: r = a->i != b->i; break;
+                case UL_CMPGE: r = a->i >= b->i; break;
+                case UL_CMPGT: r = a->i > b->i; break;
+                case UL_CMPLE: r = a->i <= b->i; break;
+                default: r = a->i < b->i; break;
+                }
+            } else {
+                switch (op) {
+                case UL_CMPEQ: r = uli_cmpeq(a, b); break;
+                case UL_CMPNE: r = !uli_cmpeq(a, b); break;
+                case UL_CMPGE: r = uli_cmpge(a, b); break;
+                case UL_CMPGT: r = uli_cmpgt(a, b); break;
+                case UL_CMPLE: r = !uli_cmpgt(a, b); break;
+                default: r = !uli_cmpge(a, b); break;
+                }
+            }
+            setres(a, r);
+            POP1();
+            pc++;
+            break;
+        }
+        case UL_JUMP:
+            SPEND();
+            pc = OPND;
+            break;
+        case UL_JUMPEQ: {
+            NEED(2);
+            ul_value *a = sp - 2, *b = sp - 1;
+            int eq = (a->type == UL_TINT && b->type == UL_TINT) ? a->i == b->i : uli_cmpeq(a, b);
+            POP1();
+            if (eq) {
+                SPEND();
+                pc = OPND;
+            } else
+                pc += 2;
+            break;
+        }
+        case UL_JUMPZ:
+        case UL_JUMPNZ: {
+            NEED(1);
+            ul_value *a = sp - 1;
+            int z = a->type == UL_TINT ? a->i == 0 : uli_iszero(a);
+            POP1();
+            if (z == (code[pc].value == UL_JUMPZ)) {
+                SPEND();
+                pc = OPND;
+            } else
+                pc += 2;
+            break;
+        }
+        case UL_LOADINT:
+            ROOM();
+            uli_putint(sp++, OPND);
+            pc += 2;
+            break;
+        case UL_LOADCHR: {
+            ROOM();
+            unsigned char ch = static_cast<unsigned char>(OPND);
+            int x = static_cast<signed char>(ch);
+            *sp++ = ul_value{static_cast<double>(x), nullptr, x, ch, UL_TCHR};
+            pc += 2;
+            break;
+        }
+        case UL_LOADDBL:
+            ROOM();
+            uli_putdbl(sp++, img->doubles[OPND]);
+            pc += 2;
+            break;
+        case UL_LOADSTR:
+            ROOM();
+            *sp = img->strings[OPND];
+            if (sp->type == UL_TVOID)
+                *sp = ul_value{0.0, nullptr, 0, 0, UL_TSTR};
+            uli_retain(sp);
+            sp++;
+            pc += 2;
+            break;
+        case UL_LOADUREF:
+            ROOM();
+            uli_putint(sp++, OPND);
+            pc += 2;
+            break;
+        case UL_LOADV: {
+            ROOM();
+            int g = OPND;
+            if (g >= sp - bot)
+                FAIL(7);
+            *sp = bot[g];
+            uli_retain(sp);
+            sp++;
+            pc += 2;
+            break;
+        }
+        case UL_LOADS: {
+            ROOM();
+            if (img->framen == 0)
+                FAIL(6);
+            long slot = static_cast<long>(img->frames[2 * img->framen - 2]) + OPND;
+            if (slot < 0)
+                FAIL(6);
+            if (slot >= sp - bot)
+                FAIL(7);
+            *sp = bot[slot];
+            uli_retain(sp);
+            sp++;
+            pc += 2;
+            break;
+        }
+        case UL_STOREV:
+        case UL_STORES: {
+            NEED(1);
+            long slot;
+            if (code[pc].value == UL_STOREV) {
+                slot = OPND;
+            } else {
+                if (img->framen == 0)
+                    FAIL(6);
+                slot = static_cast<long>(img->frames[2 * img->framen - 2]) + OPND;
+                if (slot < 0)
+                    FAIL(6);
+            }
+            if (slot >= sp - bot)
+                FAIL(7);
+            --sp;
+            if (bot + slot != sp) {
+                uli_release(bot + slot);
+                bot[slot] = *sp;
+            } else {
+                uli_release(sp);
+            }
+            pc += 2;
+            break;
+        }
+        case UL_LOADAV:
+        case UL_LOADAS:
+        case UL_STOREAV:
+        case UL_STOREAS: {
+            int op = code[pc].value;
+            bool store = op == UL_STOREAV || op == UL_STOREAS;
+            NEED(1);
+            int n = sp[-1].i;
+            if (n < 0 || (store && n < 1) || (!store && n == 0))
+                FAIL(-2);
+            NEED(n + 1 + (store ? 1 : 0));
+            long slot;
+            if (op == UL_LOADAV || op == UL_STOREAV) {
+                slot = OPND;
+            } else {
+                if (img->framen == 0)
+                    FAIL(6);
+                slot = static_cast<long>(img->frames[2 * img->framen - 2]) + OPND;
+                if (slot < 0)
+                    FAIL(6);
+            }
+            if (slot >= sp - bot)
+                FAIL(7);
+            ul_value *v = bot + slot;
+            if (!store) {
+                ul_value *subs = sp - 1 - n;
+                ul_value res = {0.0, nullptr, 0, 0, UL_TVOID};
+                if (!elemlook(v, subs, n, &res)) {
+                    int e = elemwalk(v, subs, n, &res, nullptr);
+                    if (e) {
+                        uli_release(&res);
+                        FAIL(e);
+                    }
+                }
+                uli_release(sp - 1);
+                sp[-1] = res;
+            } else {
+                POP1();
+                ul_value *x = sp - 1;
+                ul_value *subs = sp - 1 - n;
+                if (v == x)
+                    FAIL(15);
+                int e = elemwalk(v, subs, n, nullptr, x);
+                if (e)
+                    FAIL(e);
+                POP1();
+            }
+            pc += 2;
+            break;
+        }
+        case UL_GETARY: {
+            NEED(2);
+            ul_value *a = sp - 2, *b = sp - 1;
+            int s = b->i;
+            if (s < 0 || s > ULI_MAXSUBSCRIPT + 1)
+                FAIL(16);
+            ul_value res;
+            if (a->type == ULI_TARY) {
+                const ul_value *e = uli_aryelem(a, s);
+                if (!e)
+                    FAIL(15);
+                res = *e;
+                uli_retain(&res);
+            } else if (a->type == UL_TSTR) {
+                unsigned char ch = s < uli_strlen(a) ? static_cast<unsigned char>(uli_strget(a)[s]) : 0;
+                int x = static_cast<signed char>(ch);
+                res = ul_value{static_cast<double>(x), nullptr, x, ch, UL_TCHR};
+            } else {
+                FAIL(15);
+            }
+            uli_release(a);
+            *a = res;
+            POP1();
+            pc++;
+            break;
+        }
+        case UL_CAST: {
+            NEED(1);
+            int t = OPND;
+            if (t < 0 || t > ULI_TCVT)
+                FAIL(-2);
+            if (sp[-1].type != t && uli_recastvalue(sp - 1, t) < 0)
+                FAIL(uli_errstat ? uli_errstat : -2);
+            pc += 2;
+            break;
+        }
+        case UL_CALLS: {
+            int f = OPND;
+            const ul_fctrow &row = ul_sysfct[f];
+            ROOM();
+            ul_value res = {0.0, nullptr, 0, 0, UL_TINT};
+            pc++;
+            SYNC();
+            uli_errstat = 0;
+            int r = uli_fcttable[f](img, &res);
+            sp = bot + img->stkn;
+            if (r < 0) {
+                uli_release(&res);
+                if (uli_errstat == 0)
+                    uli_errstat = 9;
+                FAIL(uli_errstat);
+            }
+            for (int k = 0; k < row.parcount; k++) {
+                const ul_fctpar &p = row.pars[k];
+                if (p.mode == UL_PASSVAL || p.type == UL_TVOID || sp - bot < k + 1)
+                    continue;
+                if (uli_recastvalue(sp - 1 - k, p.type) < 0) {
+                    uli_release(&res);
+                    FAIL(-1);
+                }
+            }
+            if (sp >= lim) {
+                uli_release(&res);
+                FAIL(7);
+            }
+            *sp = res;
+            if (res.type != row.restype && uli_recastvalue(sp, row.restype) < 0) {
+                uli_release(sp);
+                FAIL(-1);
+            }
+            sp++;
+            pc++;
+            if (img->exitreq) {
+                pc = coden;
+                goto done;
+            }
+            break;
+        }
+        case UL_CALLU: {
+            SPEND();
+            ROOM();
+            const ul_ufct_desc &fd = img->functions[OPND];
+            int base = static_cast<int>(sp - bot);
+            SYNC();
+            if (uli_pushframe(img, base, pc + 2) < 0)
+                FAIL(uli_errstat);
+            uli_putint(sp++, pc + 2);
+            pc = fd.start;
+            break;
+        }
+        case UL_RET:
+        case UL_STOP: {
+            if (img->framen == 0)
+                FAIL(6);
+            int base = img->frames[2 * img->framen - 2];
+            int ret = img->frames[2 * img->framen - 1];
+            bool isret = code[pc].value == UL_RET;
+            if (sp - bot <= base + (isret ? 1 : 0))
+                FAIL(6);
+            ul_value *b = bot + base;
+            if (isret) {
+                --sp;
+                uli_release(b);
+                *b = *sp;
+            }
+            while (sp > b + 1)
+                POP1();
+            img->framen--;
+            pc = ret;
+            if (pc == stoppc)
+                goto done;
+            break;
+        }
+        case UL_HLT:
+            pc = coden;
+            break;
+        case UL_NOP:
+            pc++;
+            break;
+        case UL_POPT:
+            NEED(1);
+            POP1();
+            pc++;
+            break;
+        case UL_POP: {
+            int n = OPND;
+            if (n < 0)
+                FAIL(-2);
+            NEED(n);
+            while (n-- > 0)
+                POP1();
+            pc += 2;
+            break;
+        }
+        case UL_PUSH: {
+            int n = OPND;
+            if (n < 0)
+                FAIL(-2);
+            if (lim - sp < n)
+                FAIL(7);
+            while (n-- > 0)
+                *sp++ = ul_value{0.0, nullptr, 0, 0, UL_TVOID};
+            pc += 2;
+            break;
+        }
+        case UL_SWAP: {
+            int n = OPND;
+            if (n < 0)
+                FAIL(-2);
+            NEED(n);
+            for (ul_value *l = sp - n, *h = sp - 1; l < h; l++, h--) {
+                ul_value t = *l;
+                *l = *h;
+                *h = t;
+            }
+            pc += 2;
+            break;
+        }
+        case UL_XCHG: {
+            int n = OPND;
+            if (n < 0)
+                FAIL(-2);
+            NEED(n);
+            if (n > 1) {
+                ul_value t = sp[-1];
+                memmove(static_cast<void *>(sp - n + 1), sp - n, static_cast<size_t>(n - 1) * sizeof(ul_value));
+                sp[-n] = t;
+            }
+            pc += 2;
+            break;
+        }
+        case UL_XCHGT: {
+            NEED(2);
+            ul_value t = sp[-1];
+            sp[-1] = sp[-2];
+            sp[-2] = t;
+            pc++;
+            break;
+        }
+        case UL_GETIDX:
+        case UL_GETIDXOF: {
+            bool of = code[pc].value == UL_GETIDXOF;
+            NEED(of ? 3 : 1);
+            ROOM();
+            int res = -1;
+            SYNC();
+            uli_errstat = 0;
+            int r;
+            if (of) {
+                ul_value *c = sp - 3, *i = sp - 2, *t = sp - 1;
+                r = uli_idxset.getidxof(uli_idxset.ctx, t->i, i->i, OPND, c->i, &res);
+                POP1();
+                POP1();
+            } else {
+                r = uli_idxset.getidx(uli_idxset.ctx, OPND, sp[-1].i, &res);
+            }
+            if (r < 0)
+                FAIL(uli_errstat ? uli_errstat : 9);
+            uli_release(sp - 1);
+            sp[-1] = ul_value{static_cast<double>(res), nullptr, res, 0, UL_TIDX};
+            uli_putint(sp++, res >= 0);
+            pc += 2;
+            break;
+        }
+        case UL_CASTOIV: {
+            NEED(3);
+            ul_value *v = sp - 3, *i = sp - 2, *t = sp - 1;
+            int res = -1;
+            SYNC();
+            uli_errstat = 0;
+            if (uli_idxset.castoiv(uli_idxset.ctx, t->i, i->i, OPND, v->i, &res) < 0)
+                FAIL(uli_errstat ? uli_errstat : 9);
+            POP1();
+            POP1();
+            v->i = res;
+            v->d = res;
+            pc += 2;
+            break;
+        }
+        case UL_LOADIV:
+        case UL_LOADOIV: {
+            bool o = code[pc].value == UL_LOADOIV;
+            NEED(o ? 4 : 2);
+            int m = OPND;
+            int it = sp[-1].i;
+            if (it < 0 || it >= UL_IDXMAX || m >= ul_sysidx[it].membercount)
+                FAIL(-2);
+            ul_value res = {0.0, nullptr, 0, 0, UL_TVOID};
+            SYNC();
+            uli_errstat = 0;
+            int r;
+            if (o)
+                r = uli_idxset.loadoiv(uli_idxset.ctx, sp[-3].i, sp[-4].i, it, sp[-2].i, m, &res);
+            else
+                r = uli_idxset.loadiv(uli_idxset.ctx, it, sp[-2].i, m, &res);
+            if (r < 0) {
+                uli_release(&res);
+                FAIL(uli_errstat ? uli_errstat : 9);
+            }
+            if (uli_recastvalue(&res, ul_sysidx[it].members[m].type) < 0) {
+                uli_release(&res);
+                FAIL(-1);
+            }
+            int drop = o ? 3 : 1;
+            while (drop-- > 0)
+                POP1();
+            uli_release(sp - 1);
+            sp[-1] = res;
+            pc += 2;
+            break;
+        }
+        default:
+            FAIL(-2);
+        }
+    }
+done:
+    SYNC();
+    uli_budgetleft = budget;
+    return 0;
+fail:
+    SYNC();
+    uli_budgetleft = budget;
+    uli_errstat = err;
+    return -1;
+#undef SYNC
+#undef FAIL
+#undef NEED
+#undef ROOM
+#undef POP1
+#undef OPND
+#undef SPEND
+}

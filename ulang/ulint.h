@@ -1,0 +1,26 @@
+// Interpreter internals shared by the loader, the machine and the calling
+// convention: the system-function table, the index-access set, the
+// termination hooks and the instruction budget.
+#ifndef ULANG_ULINT_H
+#define ULANG_ULINT_H
+
+#include "ulang/ulfct.h"
+
+extern ul_sysfct_fn uli_fcttable[UL_FCTMAX];
+extern ul_idxfcts uli_idxset;
+extern long uli_budget;          // 0: no limit
+extern long uli_budgetleft;      // what the current run has left
+
+// Sets the function table to ul_0 and the index set to the built-in one.
+void uli_fctreset();
+// Frees the UL global variables.
+void uli_varreset();
+// Runs the code of img from img->pc until the program counter reaches the
+// end of code, or, after a return, equals stoppc; 0, or -1 after an error
+// (uli_errstat set, img->pc at the failing instruction).
+int uli_exec(ul_program_image *img, int stoppc);
+// Pushes a frame (value-stack base, return address); -1 with error 7 at
+// the frame limit or -1 out of memory.
+int uli_pushframe(ul_program_image *img, int base, int retpc);
+
+#endif
