@@ -171,8 +171,7 @@ int ul_format(ul_program_image *img, const char *fmt, int first, ul_fmtsink *sin
         bool discard = false;
         switch (ch) {
         case '%': {
-            spec[sn] = 0;
-            int r = putconv(sink, "", '%', 0, nullptr);
+            int r = sinkput(sink, "%", 1);
             if (r < 0)
                 return r;
             state = 0;
