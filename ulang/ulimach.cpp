@@ -143,7 +143,9 @@ int uli_progrunimage(ul_program_image *img)
     for (int k = 0; k < img->gvarn; k++)
         img->stack[k] = ul_value{0.0, nullptr, 0, 0, UL_TVOID};
     img->stkn = img->gvarn;
-    img->pc = 0;
+    // The libraries' code comes first in the image; the program starts at
+    // its own first cell.
+    img->pc = img->libs ? img->libs[img->libn].cbase : 0;
     uli_budgetleft = uli_budget;
     int r = uli_exec(img, -1);
     uli_curpc = img->pc;

@@ -44,8 +44,11 @@ protected:
     // Loads and runs program name: 0, or uli_errstat of the failure.
     int run(const std::string &name)
     {
-        if (uli_progload(db.c_str(), name.c_str()) < 0)
-            return uli_errstat;
+        if (uli_progload(db.c_str(), name.c_str()) < 0) {
+            int e = uli_errstat;
+            uli_progunload(name.c_str());
+            return e;
+        }
         int r = uli_progrun(name.c_str()) < 0 ? uli_errstat : 0;
         uli_progunload(name.c_str());
         return r;
