@@ -49,30 +49,38 @@ static int ul_localtime(ul_program_image *img, ul_value *result)
     return 0;
 }
 
-static int ul_get_date(ul_program_image *img, ul_value *)
+// Sets the first three references to three fields of the current local
+// time, chosen by fn.
+static int nowfields(ul_program_image *img, void (*fn)(const struct tm *, int *))
 {
     time_t t = now();
     struct tm tm;
     if (!localtime_r(&t, &tm))
         return 0;
-    const int f[3] = {tm.tm_mday, tm.tm_mon, tm.tm_year};
+    int f[3];
+    fn(&tm, f);
     for (int k = 0; k < 3; k++)
         if (ul_value *v = ul_refarg(img, k + 1))
             uli_setint(v, f[k]);
     return 0;
 }
 
+static int ul_get_date(ul_program_image *img, ul_value *)
+{
+    return nowfields(img, [](const struct tm *tm, int *f) {
+        f[0] = tm->tm_mday;
+        f[1] = tm->tm_mon;
+        f[2] = tm->tm_year;
+    });
+}
+
 static int ul_get_time(ul_program_image *img, ul_value *)
 {
-    time_t t = now();
-    struct tm tm;
-    if (!localtime_r(&t, &tm))
-        return 0;
-    const int f[3] = {tm.tm_hour, tm.tm_min, tm.tm_sec};
-    for (int k = 0; k < 3; k++)
-        if (ul_value *v = ul_refarg(img, k + 1))
-            uli_setint(v, f[k]);
-    return 0;
+    return nowfields(img, [](const struct tm *tm, int *f) {
+        f[0] = tm->tm_hour;
+        f[1] = tm->tm_min;
+        f[2] = tm->tm_sec;
+    });
 }
 
 static int ul_timeconv(ul_program_image *img, ul_value *result)
