@@ -72,6 +72,10 @@ int addstr(ul_value *a, const ul_value *b)
         tb = uli_strget(b);
         lb = uli_strlen(b);
     }
+    if (lb > 0x3fffffff - la) {
+        uli_errstat = -1;
+        return -1;
+    }
     if (a->type == UL_TSTR && a->p) {
         ul_strblk *s = static_cast<ul_strblk *>(a->p);
         if (s->refs == 1 && la + lb <= s->cap) {
@@ -208,6 +212,38 @@ static int elemlook(const ul_value *v, const ul_value *subs, int n, ul_value *re
     return 1;
 }
 
+// Fused instructions: a decoding of the first cell of a frequent sequence
+// that runs the whole sequence at once when its operands allow, and falls
+// back to the first instruction alone otherwise. A jump into the middle of
+// a sequence finds the ordinary instructions there.
+int uli_fuse(ul_program_image *img)
+{
+    m_free(img->xop);
+    img->xop = static_cast<unsigned char *>(uli_malloc(static_cast<size_t>(img->coden) + 1));
+    if (!img->xop)
+        return -1;
+    const ul_code_cell *c = img->code;
+    int n = img->coden;
+    for (int pc = 0; pc < n; pc++)
+        img->xop[pc] = static_cast<unsigned char>(c[pc].kind == UL_OKNONE ? c[pc].value : 0);
+    auto isop = [&](int pc, int op) { return pc < n && c[pc].kind == UL_OKNONE && c[pc].value == op; };
+    for (int pc = 0; pc < n; pc++) {
+        if (c[pc].kind != UL_OKNONE || !(c[pc].value == UL_LOADS || c[pc].value == UL_LOADV))
+            continue;
+        bool frame = c[pc].value == UL_LOADS;
+        int slot = c[pc + 1].value;
+        if (isop(pc + 2, UL_LOADINT) && pc + 4 < n && c[pc + 4].kind == UL_OKNONE && c[pc + 4].value >= UL_CMPEQ &&
+            c[pc + 4].value <= UL_CMPNE && isop(pc + 5, UL_JUMPZ))
+            img->xop[pc] = ULI_XCMPJ;
+        else if ((isop(pc + 2, UL_INCR) || isop(pc + 2, UL_DECR)) && isop(pc + 3, frame ? UL_STORES : UL_STOREV) &&
+                 c[pc + 4].value == slot)
+            img->xop[pc] = ULI_XINCS;
+        else if ((isop(pc + 2, UL_INCR) || isop(pc + 2, UL_DECR)) && isop(pc + 3, UL_POPT))
+            img->xop[pc] = ULI_XDROP;
+    }
+    return 0;
+}
+
 int uli_exec(ul_program_image *img, int stoppc)
 {
     const ul_code_cell *code = img->code;
@@ -218,6 +254,10 @@ int uli_exec(ul_program_image *img, int stoppc)
     int pc = img->pc;
     int err = 0;
     long budget = uli_budgetleft;
+    const unsigned char *xop = img->xop;
+    // Base of the current frame, -1 without one.
+    long fb = img->framen ? img->frames[2 * img->framen - 2] : -1;
+#define FRAMEBASE() (fb = img->framen ? img->frames[2 * img->framen - 2] : -1)
 
 #define SYNC() (img->stkn = static_cast<int>(sp - bot), img->pc = pc)
 #define FAIL(e) do { err = (e); goto fail; } while (0)
@@ -228,7 +268,57 @@ int uli_exec(ul_program_image *img, int stoppc)
 #define SPEND() do { if (budget && --budget == 0) FAIL(ULI_ERRBUDGET); } while (0)
 
     while (pc < coden) {
-        switch (code[pc].value) {
+        int op = xop[pc];
+    again:
+        switch (op) {
+        case ULI_XCMPJ: {
+            // loads/loadv x; loadint k; cmp..; jumpz L, with an int x
+            long xs = code[pc].value == UL_LOADS ? (fb >= 0 ? fb + OPND : -1) : OPND;
+            const ul_value *x = xs >= 0 && xs < sp - bot ? bot + xs : nullptr;
+            if (!x || lim - sp < 2 || x->type != UL_TINT) {
+                op = code[pc].value;
+                goto again;
+            }
+            int k = code[pc + 3].value, r;
+            switch (code[pc + 4].value) {
+            case UL_CMPEQ: r = x->i == k; break;
+            case UL_CMPNE: r = x->i != k; break;
+            case UL_CMPGE: r = x->i >= k; break;
+            case UL_CMPGT: r = x->i > k; break;
+            case UL_CMPLE: r = x->i <= k; break;
+            default: r = x->i < k; break;
+            }
+            if (r) {
+                pc += 7;
+            } else {
+                SPEND();
+                pc = code[pc + 6].value;
+            }
+            break;
+        }
+        case ULI_XINCS: {
+            // loads/loadv x; incr/decr; stores/storev x, with an int x
+            long xs = code[pc].value == UL_LOADS ? (fb >= 0 ? fb + OPND : -1) : OPND;
+            ul_value *x = xs >= 0 && xs < sp - bot ? bot + xs : nullptr;
+            if (!x || sp >= lim || x->type != UL_TINT) {
+                op = code[pc].value;
+                goto again;
+            }
+            uli_putint(x, code[pc + 2].value == UL_INCR ? wrapadd(x->i, 1) : wrapsub(x->i, 1));
+            pc += 5;
+            break;
+        }
+        case ULI_XDROP: {
+            // loads/loadv x; incr/decr; popt: nothing happens
+            long xs = code[pc].value == UL_LOADS ? (fb >= 0 ? fb + OPND : -1) : OPND;
+            const ul_value *x = xs >= 0 && xs < sp - bot ? bot + xs : nullptr;
+            if (!x || sp >= lim) {
+                op = code[pc].value;
+                goto again;
+            }
+            pc += 4;
+            break;
+        }
         case UL_ADD: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;
@@ -467,9 +557,9 @@ int uli_exec(ul_program_image *img, int stoppc)
         }
         case UL_LOADS: {
             ROOM();
-            if (img->framen == 0)
+            if (fb < 0)
                 FAIL(6);
-            long slot = static_cast<long>(img->frames[2 * img->framen - 2]) + OPND;
+            long slot = fb + OPND;
             if (slot < 0)
                 FAIL(6);
             if (slot >= sp - bot)
@@ -487,9 +577,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             if (code[pc].value == UL_STOREV) {
                 slot = OPND;
             } else {
-                if (img->framen == 0)
+                if (fb < 0)
                     FAIL(6);
-                slot = static_cast<long>(img->frames[2 * img->framen - 2]) + OPND;
+                slot = fb + OPND;
                 if (slot < 0)
                     FAIL(6);
             }
@@ -520,9 +610,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             if (op == UL_LOADAV || op == UL_STOREAV) {
                 slot = OPND;
             } else {
-                if (img->framen == 0)
+                if (fb < 0)
                     FAIL(6);
-                slot = static_cast<long>(img->frames[2 * img->framen - 2]) + OPND;
+                slot = fb + OPND;
                 if (slot < 0)
                     FAIL(6);
             }
@@ -601,6 +691,7 @@ int uli_exec(ul_program_image *img, int stoppc)
             uli_errstat = 0;
             int r = uli_fcttable[f](img, &res);
             sp = bot + img->stkn;
+            FRAMEBASE();
             if (r < 0) {
                 uli_release(&res);
                 if (uli_errstat == 0)
@@ -642,6 +733,7 @@ int uli_exec(ul_program_image *img, int stoppc)
             if (uli_pushframe(img, base, pc + 2) < 0)
                 FAIL(uli_errstat);
             uli_putint(sp++, pc + 2);
+            fb = base;
             pc = fd.start;
             break;
         }
@@ -663,6 +755,7 @@ int uli_exec(ul_program_image *img, int stoppc)
             while (sp > b + 1)
                 POP1();
             img->framen--;
+            FRAMEBASE();
             pc = ret;
             if (pc == stoppc)
                 goto done;
@@ -826,4 +919,5 @@ fail:
 #undef POP1
 #undef OPND
 #undef SPEND
+#undef FRAMEBASE
 }

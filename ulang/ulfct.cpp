@@ -213,9 +213,9 @@ int bi_getidx(void *, int t, int cursor, int *res)
 {
     *res = -1;
     if (t == IDX_GLOBALVAR) {
-        int next = cursor < 0 ? 0 : cursor + 1;
+        long long next = cursor < 0 ? 0 : static_cast<long long>(cursor) + 1;
         if (next < uli_globvarn)
-            *res = next;
+            *res = static_cast<int>(next);
     }
     return 0;
 }

@@ -19,6 +19,12 @@ void uli_varreset();
 // end of code, or, after a return, equals stoppc; 0, or -1 after an error
 // (uli_errstat set, img->pc at the failing instruction).
 int uli_exec(ul_program_image *img, int stoppc);
+// Fused instructions of img->xop (beyond the 58 opcodes).
+#define ULI_XCMPJ 64             // load, loadint, compare, jumpz
+#define ULI_XINCS 65             // load, incr/decr, store into the same slot
+#define ULI_XDROP 66             // load, incr/decr, popt
+// Decodes img's code into img->xop; 0, or -1 when out of memory.
+int uli_fuse(ul_program_image *img);
 // Pushes a frame (value-stack base, return address); -1 with error 7 at
 // the frame limit or -1 out of memory.
 int uli_pushframe(ul_program_image *img, int base, int retpc);

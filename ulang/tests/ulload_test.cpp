@@ -266,12 +266,15 @@ TEST_F(UlLoad, StackMisuseStopsTheRun)
           {UL_GETARY, 0}},
          15},
         {"xchg more than there is", {{UL_XCHG, 0}, {4, UL_OKINT}}, 6},
+        {"push beyond the stack", {{UL_PUSH, 0}, {ULI_MAXSTACK + 1, UL_OKINT}}, 7},
+        {"recursion beyond the stack", {{UL_CALLU, 0}, {0, UL_OKUFCT}}, 7},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         elem p;
         p.gvars = 1;
         p.cells = c.code;
+        p.fcts = {{0, 0, 0, 0, 2}};
         ASSERT_GE(write(db.c_str(), "p", p, false), 0);
         EXPECT_EQ(run("p"), c.want);
     }

@@ -80,6 +80,22 @@ TEST_F(UlMach, DoublesMixAndConvert)
     EXPECTVARS(cases);
 }
 
+// Loop counters of every type and place: the machine's shortcuts for
+// counting loops must agree with the plain instructions.
+TEST_F(UlMach, CountingLoops)
+{
+    ASSERT_EQ(runmain("int g; double gd;",
+                      "double x; int n, m; char c; string s;\n"
+                      "n = 0; for (x = 0.5; x < 3; x++) n++;\n"
+                      "for (g = 10; g > 0; g--) m++;\n"
+                      "for (gd = 0.0; gd <= 2.0; gd++) m = m + 100;\n"
+                      "for (c = 'a'; c < 'e'; c++) s = s + c;\n"
+                      "varset(\"n\", n); varset(\"m\", m); varset(\"g\", g); varset(\"s\", s); varset(\"x\", x);"),
+              0);
+    const VarCase cases[] = {{"n", "i:3"}, {"m", "i:310"}, {"g", "i:0"}, {"s", "s:abcd"}, {"x", "d:3.5"}};
+    EXPECTVARS(cases);
+}
+
 TEST_F(UlMach, ZeroDivisorStopsTheRun)
 {
     const char *bodies[] = {
