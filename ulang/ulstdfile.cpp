@@ -152,18 +152,31 @@ static int ul_fgets(ul_program_image *img, ul_value *result)
     ul_fslot *s = handle(img, 3, false);
     if (!s || n <= 0)
         return fail(result, 17);
-    char *buf = static_cast<char *>(m_malloc(static_cast<size_t>(n)));
-    if (!buf) {
-        uli_errstat = -1;
-        return -1;
+    // The line grows in pieces, so that a large n costs only what is read.
+    ul_fmtsink text = {nullptr, nullptr, 0, 0};
+    char piece[4096];
+    int left = n - 1;
+    bool got = n == 1;          // as the C library: an empty line, read
+    while (left > 0) {
+        int want = left + 1 < static_cast<int>(sizeof piece) ? left + 1 : static_cast<int>(sizeof piece);
+        if (!fgets(piece, want, s->fp))
+            break;
+        got = true;
+        int len = static_cast<int>(strlen(piece));
+        if (ul_fmtput(&text, piece, len) < 0) {
+            ul_fmtfree(&text);
+            return -1;
+        }
+        left -= len;
+        if (len == 0 || piece[len - 1] == '\n')
+            break;
     }
-    char *got = fgets(buf, n, s->fp);
     int r = 0;
     if (!got)
         r = fail(result, 18);
-    else if (line && uli_setstr(line, buf) < 0)
+    else if (line && uli_setstr(line, text.buf ? text.buf : "") < 0)
         r = -1;
-    m_free(buf);
+    ul_fmtfree(&text);
     return r;
 }
 

@@ -41,7 +41,7 @@ void ul_fmtfree(ul_fmtsink *sink)
 }
 
 // Appends n bytes to the sink. 0, -1 out of memory, -3 write failure.
-static int sinkput(ul_fmtsink *sink, const char *s, size_t n)
+int ul_fmtput(ul_fmtsink *sink, const char *s, size_t n)
 {
     if (n == 0)
         return 0;
@@ -119,7 +119,7 @@ static int putconv(ul_fmtsink *sink, const char *spec, char conv, char len, cons
         }
     }
     // A %c of char 0 writes that byte: the length tells, not the terminator.
-    int r = sinkput(sink, out, static_cast<size_t>(need));
+    int r = ul_fmtput(sink, out, static_cast<size_t>(need));
     if (out != small)
         m_free(out);
     return r;
@@ -156,7 +156,7 @@ int ul_format(ul_program_image *img, const char *fmt, int first, ul_fmtsink *sin
         if (state == 0) {
             if (ch != '%')
                 continue;
-            int r = sinkput(sink, fmt + ps, i - ps);
+            int r = ul_fmtput(sink, fmt + ps, i - ps);
             if (r < 0)
                 return r;
             ps = i;
@@ -171,7 +171,7 @@ int ul_format(ul_program_image *img, const char *fmt, int first, ul_fmtsink *sin
         bool discard = false;
         switch (ch) {
         case '%': {
-            int r = sinkput(sink, "%", 1);
+            int r = ul_fmtput(sink, "%", 1);
             if (r < 0)
                 return r;
             state = 0;
@@ -301,7 +301,7 @@ int ul_format(ul_program_image *img, const char *fmt, int first, ul_fmtsink *sin
         }
     }
     // The rest of the text, an unfinished specification included, as it is.
-    return sinkput(sink, fmt + ps, strlen(fmt + ps));
+    return ul_fmtput(sink, fmt + ps, strlen(fmt + ps));
 }
 
 // sprintf (target by reference, format, values): the formatted text's length.
