@@ -258,6 +258,12 @@ int uli_exec(ul_program_image *img, int stoppc)
     // Base of the current frame, -1 without one.
     long fb = img->framen ? img->frames[2 * img->framen - 2] : -1;
 #define FRAMEBASE() (fb = img->framen ? img->frames[2 * img->framen - 2] : -1)
+    // The variable that a fused sequence's first instruction (loads or loadv)
+    // loads, or null when that load would fail.
+    auto fusedslot = [&]() -> ul_value * {
+        long xs = code[pc].value == UL_LOADS ? (fb >= 0 ? fb + code[pc + 1].value : -1) : code[pc + 1].value;
+        return xs >= 0 && xs < sp - bot ? bot + xs : nullptr;
+    };
 
 #define SYNC() (img->stkn = static_cast<int>(sp - bot), img->pc = pc)
 #define FAIL(e) do { err = (e); goto fail; } while (0)
@@ -273,8 +279,7 @@ int uli_exec(ul_program_image *img, int stoppc)
         switch (op) {
         case ULI_XCMPJ: {
             // loads/loadv x; loadint k; cmp..; jumpz L, with an int x
-            long xs = code[pc].value == UL_LOADS ? (fb >= 0 ? fb + OPND : -1) : OPND;
-            const ul_value *x = xs >= 0 && xs < sp - bot ? bot + xs : nullptr;
+            const ul_value *x = fusedslot();
             if (!x || lim - sp < 2 || x->type != UL_TINT) {
                 op = code[pc].value;
                 goto again;
@@ -298,8 +303,7 @@ int uli_exec(ul_program_image *img, int stoppc)
         }
         case ULI_XINCS: {
             // loads/loadv x; incr/decr; stores/storev x, with an int x
-            long xs = code[pc].value == UL_LOADS ? (fb >= 0 ? fb + OPND : -1) : OPND;
-            ul_value *x = xs >= 0 && xs < sp - bot ? bot + xs : nullptr;
+            ul_value *x = fusedslot();
             if (!x || sp >= lim || x->type != UL_TINT) {
                 op = code[pc].value;
                 goto again;
@@ -310,8 +314,7 @@ int uli_exec(ul_program_image *img, int stoppc)
         }
         case ULI_XDROP: {
             // loads/loadv x; incr/decr; popt: nothing happens
-            long xs = code[pc].value == UL_LOADS ? (fb >= 0 ? fb + OPND : -1) : OPND;
-            const ul_value *x = xs >= 0 && xs < sp - bot ? bot + xs : nullptr;
+            const ul_value *x = fusedslot();
             if (!x || sp >= lim) {
                 op = code[pc].value;
                 goto again;
@@ -319,49 +322,28 @@ int uli_exec(ul_program_image *img, int stoppc)
             pc += 4;
             break;
         }
-        case UL_ADD: {
-            NEED(2);
-            ul_value *a = sp - 2, *b = sp - 1;
-            if (a->type == UL_TINT && b->type == UL_TINT) {
-                uli_putint(a, wrapadd(a->i, b->i));
-                --sp;
-            } else {
-                if (a->type == UL_TDBL || b->type == UL_TDBL)
-                    setresd(a, a->d + b->d);
-                else
-                    setres(a, wrapadd(a->i, b->i));
-                POP1();
-            }
-            pc++;
-            break;
-        }
-        case UL_SUB: {
-            NEED(2);
-            ul_value *a = sp - 2, *b = sp - 1;
-            if (a->type == UL_TINT && b->type == UL_TINT) {
-                uli_putint(a, wrapsub(a->i, b->i));
-                --sp;
-            } else {
-                if (a->type == UL_TDBL || b->type == UL_TDBL)
-                    setresd(a, a->d - b->d);
-                else
-                    setres(a, wrapsub(a->i, b->i));
-                POP1();
-            }
-            pc++;
-            break;
-        }
-        case UL_MUL: {
-            NEED(2);
-            ul_value *a = sp - 2, *b = sp - 1;
-            if (a->type == UL_TDBL || b->type == UL_TDBL)
-                setresd(a, a->d * b->d);
-            else
-                setres(a, wrapmul(a->i, b->i));
-            POP1();
-            pc++;
-            break;
-        }
+// a op b: ints wrap, a double on either side gives a double.
+#define ARITH(OPC, WRAP, DOP)                                                                  \
+    case OPC: {                                                                                \
+        NEED(2);                                                                               \
+        ul_value *a = sp - 2, *b = sp - 1;                                                     \
+        if (a->type == UL_TINT && b->type == UL_TINT) {                                        \
+            uli_putint(a, WRAP(a->i, b->i));                                                   \
+            --sp;                                                                              \
+        } else {                                                                               \
+            if (a->type == UL_TDBL || b->type == UL_TDBL)                                      \
+                setresd(a, a->d DOP b->d);                                                     \
+            else                                                                               \
+                setres(a, WRAP(a->i, b->i));                                                   \
+            POP1();                                                                            \
+        }                                                                                      \
+        pc++;                                                                                  \
+        break;                                                                                 \
+    }
+        ARITH(UL_ADD, wrapadd, +)
+        ARITH(UL_SUB, wrapsub, -)
+        ARITH(UL_MUL, wrapmul, *)
+#undef ARITH
         case UL_DIV: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;

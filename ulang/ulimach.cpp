@@ -135,6 +135,11 @@ int uli_progrunimage(ul_program_image *img)
 {
     uli_curpc = 0;
     uli_errstat = 0;
+    if (img->stack) {
+        // Already running (a host starting the program from inside itself).
+        uli_errstat = 2;
+        return -1;
+    }
     uli_progterm(img);
     img->stack = static_cast<ul_value *>(uli_malloc((ULI_MAXSTACK + 2) * sizeof(ul_value)));
     if (!img->stack)

@@ -170,7 +170,7 @@ int uli_alloclistelem(void **list, int *count, int *cap, size_t elsize, int step
 
 // Runs the loaded program of that name from its first cell to the end:
 // 0, or -1 with uli_errstat and uli_curpc (3 when no loaded program has
-// that name).
+// that name, 2 when it is running already).
 int uli_progrun(const char *name);
 int uli_progrunimage(ul_program_image *img);
 // Ends a run: the termination hooks (open files), the value stack and the

@@ -40,9 +40,6 @@ void uli_freeblk(ul_value *v);
 ul_aryblk *uli_aryunshare(ul_value *v);
 // v's array made private and at least n elements long (new ones absent).
 ul_aryblk *uli_arygrow(ul_value *v, int n);
-// Recomputes a string block's length after its text was written; an empty
-// text frees the block.
-void uli_strfix(ul_value *v);
 
 inline bool uli_hasblk(const ul_value *v)
 {

@@ -215,14 +215,20 @@ int uli_setstrn(ul_value *v, const char *s, int n)
     const char *z = n ? static_cast<const char *>(memchr(s, 0, static_cast<size_t>(n))) : nullptr;
     if (z)
         n = static_cast<int>(z - s);
-    char *t = uli_strbuf(v, n);
-    if (!t)
-        return -1;
-    if (n) {
-        memcpy(t, s, static_cast<size_t>(n));
-        t[n] = 0;
+    // The new block is filled before the old one goes: s may be v's own
+    // text.
+    ul_strblk *b = nullptr;
+    if (n > 0) {
+        b = uli_newstr(n);
+        if (!b) {
+            uli_setvoid(v);
+            return -1;
+        }
+        memcpy(b->text, s, static_cast<size_t>(n));
+        b->text[n] = 0;
     }
-    uli_strfix(v);
+    uli_release(v);
+    *v = ul_value{0.0, b, 0, 0, UL_TSTR};
     return 0;
 }
 
@@ -344,25 +350,12 @@ int uli_recastvalue(ul_value *v, int t)
         v->type = UL_TIDX;
         return 0;
     case ULI_TARY:
+        // Every element already agrees with its own type (the set and
+        // conversion functions keep it so): only a value of another type
+        // changes, into an empty array.
         if (v->type != ULI_TARY) {
             uli_release(v);
             *v = ul_value{0.0, nullptr, 0, 0, ULI_TARY};
-            return 0;
-        }
-        if (v->p) {
-            ul_aryblk *a = static_cast<ul_aryblk *>(v->p);
-            bool same = true;
-            for (int k = 0; k < a->n && same; k++)
-                same = a->el[k].type == ULI_TNULL || a->el[k].type == ULI_TARY ||
-                       a->el[k].type == UL_TSTR || a->el[k].type == UL_TVOID;
-            if (same)
-                return 0;
-            a = uli_aryunshare(v);
-            if (!a)
-                return -1;
-            for (int k = 0; k < a->n; k++)
-                if (a->el[k].type != ULI_TNULL && uli_recastvalue(&a->el[k], a->el[k].type) < 0)
-                    return -1;
         }
         return 0;
     default:

@@ -82,10 +82,14 @@ int uli_setstrn(ul_value *v, const char *s, int n);
 // a null or empty s frees it. The type byte stays as it is.
 int uli_copystrp(ul_value *v, const char *s);
 // A writable buffer of n + 1 bytes for v's new text (v becomes a string,
-// its old content is lost): the caller fills it and ends it with 0. Null
-// when out of memory. With n == 0, v becomes the empty string and the
-// returned buffer is a one-byte scratch area.
+// its old content is lost): the caller writes n characters and the final
+// 0; a text that came out shorter is followed by uli_strfix. Null when out
+// of memory. With n == 0, v becomes the empty string and the returned
+// buffer is a one-byte scratch area.
 char *uli_strbuf(ul_value *v, int n);
+// Takes the length of v's text anew after it was written through
+// uli_strbuf (an empty text frees the block).
+void uli_strfix(ul_value *v);
 // Element k of v for writing: v becomes an array when it was void, grows to
 // k + 1 elements when shorter (new ones absent), is unshared; an absent
 // element becomes void. Null with uli_errstat 15 when v is neither void nor

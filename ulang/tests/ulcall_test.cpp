@@ -200,17 +200,20 @@ TEST_F(UlCall, ForallOverGlobalVariables)
 namespace {
 
 // Index functions of a host with three points (index type L_POINT 48):
-// point i has X = 1.5 * i and TYP = i; every other type is empty.
+// point i has X = 1.5 * i and TYP = i; and two lines (L_LINE 45) of two
+// points each, point j of line i with X = 10 * i + j. Every other type is
+// empty.
 int tp_getidx(void *ctx, int t, int cursor, int *res)
 {
     ++*static_cast<int *>(ctx);
     int next = cursor < 0 ? 0 : cursor + 1;
-    *res = t == 48 && next < 3 ? next : -1;
+    *res = (t == 48 && next < 3) || (t == 45 && next < 2) ? next : -1;
     return 0;
 }
-int tp_getidxof(void *, int, int, int, int, int *res)
+int tp_getidxof(void *, int ot, int oi, int it, int cursor, int *res)
 {
-    *res = -1;
+    int next = cursor < 0 ? 0 : cursor + 1;
+    *res = ot == 45 && oi >= 0 && oi < 2 && it == 48 && next < 2 ? next : -1;
     return 0;
 }
 int tp_castoiv(void *, int, int, int, int, int *res)
@@ -231,9 +234,12 @@ int tp_loadiv(void *, int t, int i, int member, ul_value *v)
         uli_setstr(v, "not a number");
     return 0;
 }
-int tp_loadoiv(void *, int, int, int, int, int, ul_value *)
+int tp_loadoiv(void *, int ot, int oi, int it, int ii, int member, ul_value *v)
 {
-    return -1;
+    if (ot != 45 || it != 48 || member != 1)
+        return -1;
+    uli_setdbl(v, 10.0 * oi + ii);
+    return 0;
 }
 
 } // namespace
@@ -253,4 +259,9 @@ TEST_F(UlCall, IndexTypesThroughTheHostFunctions)
     EXPECT_EQ(var("st"), "i:123");
     EXPECT_EQ(var("y"), "d:0");
     EXPECT_EQ(calls, 4);
+
+    ASSERT_EQ(runmain("index L_LINE l; index L_POINT p;",
+                      "double sx; forall (l) forall (p of l) sx = sx + p.X; varset(\"of\", sx);"),
+              0);
+    EXPECT_EQ(var("of"), "d:22");
 }

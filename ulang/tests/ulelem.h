@@ -36,6 +36,11 @@ struct elem {
     std::vector<std::string> strs;
     int gvars = 0;
     std::vector<fct> fcts;
+    // A small grammar: one state with one entry, one production, one action
+    // calling user function gramfct (of library gramlib, -1 the element
+    // itself), keyword "kw", operators "==" and "+-", comments "/*" "*/".
+    bool grammar = false;
+    int gramlib = -1, gramfct = 0;
     // Counts written instead of the real ones unless NOCOUNT (damage).
     static constexpr int NOCOUNT = -0x7fffffff;
     int ncells = NOCOUNT, nfcts = NOCOUNT;
@@ -108,7 +113,20 @@ inline int32_t write(const char *file, const char *name, const elem &e, bool lib
     if (lib) {
         ok = ok && f_storeopsect(h) == 0 && f_storeclsect(h) == 0;
     }
-    wi(0);
+    wi(e.grammar ? 1 : 0);
+    if (e.grammar) {
+        for (int v : {1, 1, 1, 1, 1, 2, 1})
+            wi(v);
+        for (int v : {1, 5, -1, 0})
+            wi(v);
+        wi(2);
+        wi(7);
+        wi(e.gramlib);
+        wi(e.gramfct);
+        wi(3);
+        for (const char *t : {"kw", "==", "+-", "/*x", "*/"})
+            ok = ok && f_storestr(h, t, 1024) == 0;
+    }
     if (lib) {
         wi(0);
         ok = ok && f_storeclsect(h) == 0;

@@ -166,6 +166,36 @@ TEST_F(UlLoad, LoadErrors)
     EXPECT_EQ(uli_errstat, 1);
 }
 
+TEST_F(UlLoad, GrammarTablesAreReadAndRelocated)
+{
+    writeall();
+    elem p = prog(sumA, sumB);
+    p.grammar = true;
+    p.gramlib = 1;
+    write(db.c_str(), "p", p, false);
+    ASSERT_EQ(uli_progload(db.c_str(), "p"), 0);
+    const parser_tables *g = progl[0]->grammar;
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->nstate, 1);
+    EXPECT_EQ(g->statecnt[0], 1);
+    EXPECT_EQ(g->states[0][0].token, 5);
+    EXPECT_EQ(g->states[0][0].next, -1);
+    EXPECT_EQ(g->prodlhs[0], 7);
+    EXPECT_EQ(g->actions[0].fct, 1);
+    EXPECT_EQ(g->actions[0].arg, 3);
+    EXPECT_STREQ(g->keywords[0], "kw");
+    EXPECT_STREQ(g->ops2[0], "==");
+    EXPECT_STREQ(g->ops1, "+-");
+    EXPECT_STREQ(g->comments[0][0], "/*");
+    EXPECT_STREQ(g->comments[0][1], "*/");
+    uli_progunload("p");
+
+    // An action naming a function the library does not have.
+    p.gramfct = 1;
+    write(db.c_str(), "p", p, false);
+    EXPECT_EQ(run("p"), 4);
+}
+
 // Damage that the element layer reads without complaint must still be
 // refused: the machine trusts the code it is given.
 TEST_F(UlLoad, DamagedProgramsAreRefused)
