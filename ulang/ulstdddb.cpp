@@ -14,6 +14,7 @@
 //
 // Ordinary failures give the result -1; a failed close of a database file
 // stops the run with uli_errstat 1, memory exhaustion with -1.
+#include <stdio.h>
 #include <string.h>
 
 #include "base/ddbclass.h"
@@ -78,8 +79,7 @@ static int addname(namelist *l, const char *name)
         l->names = p;
         l->cap = cap;
     }
-    strncpy(l->names[l->n], name, DDB_MAXNAME);
-    l->names[l->n][DDB_MAXNAME] = 0;
+    snprintf(l->names[l->n], DDB_MAXNAME + 1, "%s", name);
     l->n++;
     return 0;
 }
@@ -237,8 +237,7 @@ static int ul_scanddbenames(ul_program_image *img, ul_value *result)
     if (h < 0)
         return 0;
     char cur[DDB_MAXNAME + 1];
-    strncpy(cur, uli_strget(name), DDB_MAXNAME);
-    cur[DDB_MAXNAME] = 0;
+    snprintf(cur, sizeof cur, "%s", uli_strget(name));
     int r;
     if (!*cur) {
         r = f_first(h, c);
