@@ -1,8 +1,9 @@
 // The function families that every program offers, entered into the
 // interpreter's function table in one place. Each family adds its call here.
 #include "ulang/ulfct.h"
+#include "ulang/ulstd.h"
 
 int uli_regcommon()
 {
-    return 0;
+    return ul_regstd();
 }
