@@ -136,14 +136,22 @@ int firstlive(const int *list)
     return lo;
 }
 
-// First position of a live string whose start (end) point is not below
-// (x, y).
-int lowerstart(float x, float y)
+// A string's start point (in the start list's axis order) or end point
+// against (x, y).
+int cmppoint(int i, bool start, float x, float y)
 {
-    int lo = firstlive(st.sl), hi = st.n;
+    return start ? cmpstart(i, x, y) : cmpend(i, x, y);
+}
+
+// First position of a live string whose start (end) point is not below
+// (x, y) in the start (end) list.
+int lowerbound(bool start, float x, float y)
+{
+    const int *list = start ? st.sl : st.el;
+    int lo = firstlive(list), hi = st.n;
     while (lo < hi) {
         int mid = (lo + hi) / 2;
-        if (cmpstart(st.sl[mid], x, y) < 0)
+        if (cmppoint(list[mid], start, x, y) < 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -151,17 +159,14 @@ int lowerstart(float x, float y)
     return lo;
 }
 
+int lowerstart(float x, float y)
+{
+    return lowerbound(true, x, y);
+}
+
 int lowerend(float x, float y)
 {
-    int lo = firstlive(st.el), hi = st.n;
-    while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        if (cmpend(st.el[mid], x, y) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return lowerbound(false, x, y);
 }
 
 // Position of live string i in the start (end) list: a binary search on its
@@ -169,8 +174,8 @@ int lowerend(float x, float y)
 int locate(const int *list, int i, bool start)
 {
     const lay_poly_point &p = start ? startpt(i) : endpt(i);
-    int k = start ? lowerstart(p.x, p.y) : lowerend(p.x, p.y);
-    for (; k < st.n && (start ? cmpstart(list[k], p.x, p.y) : cmpend(list[k], p.x, p.y)) == 0; k++)
+    int k = lowerbound(start, p.x, p.y);
+    for (; k < st.n && cmppoint(list[k], start, p.x, p.y) == 0; k++)
         if (list[k] == i)
             return k;
     for (k = 0; k < st.n; k++)     // not reached while the lists are sorted

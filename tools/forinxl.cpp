@@ -6,6 +6,7 @@
 
 #include "base/fileacc.h"
 #include "base/sysutil.h"
+#include "tools/convmsg.h"
 #include "tools/forinxltab.h"
 
 using namespace compilers;
@@ -20,14 +21,7 @@ const cf_msgdef fx_msgs[] = {
     {"MSGSTART2", "================================\n\n"},
     {"MSGSTART3", "Netzlistenkonverter der Entwurfsumgebung\n\n"},
     {"MSGBADCALL", "Aufruf: FORINXL projectname\n"},
-    {"MSGPERRRW", "Verbindungsliste Dateilesefehler"},
-    {"MSGPERRSTK", "Verbindungsliste Ausdruck zu komplex"},
-    {"MSGPERRNFILE", "Verbindungsliste nicht gefunden"},
-    {"MSGPERRITLEN", "Verbindungsliste Dateielement zu lang"},
-    {"MSGPERRSYNTX", "Syntaxfehler bei '%s' "},
-    {"MSGPERROTHER", "Allgemeiner Verbindungslisten-Analyser-Fehler"},
-    {"MSGREADSTOP", "Abbruch ohne Veraenderung der Projektdatenbank.\n"},
-    {"MSGWRITEFAIL", "Schreibfehler, die Datenbank ist gestoert!\n"},
+    CONV_MSGROWS,
     {"MSGSCANPART", "Die Datei PSTXPRT wird gelesen.\n"},
     {"MSGSCANNET", "Die Datei PSTXNET wird gelesen.\n"},
     LN_MSGROWS,

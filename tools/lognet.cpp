@@ -8,6 +8,7 @@
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "base/sysutil.h"
+#include "tools/namelist.h"
 #include "compilers/cmdframe.h"
 
 using namespace compilers;
@@ -21,42 +22,6 @@ namespace {
 #define LN_PLANCLASS 901
 #define LN_ATTRCLASS 850
 #define LN_LIBCLASS 900
-
-// Makes room for one more element of size sz in *list (count n, capacity
-// *cap, growing by step). 0, or -1 after the memory message.
-int grow(void **list, int n, int *cap, size_t sz, int step)
-{
-    if (n < *cap)
-        return 0;
-    void *p = m_realloc(*list, sz * static_cast<size_t>(*cap + step));
-    if (!p) {
-        sizeerr();
-        s_errstat = CF_REPORTED;
-        return -1;
-    }
-    *list = p;
-    *cap += step;
-    return 0;
-}
-
-// Binary search over names at stride bytes: the index of name, or -(insert
-// position) - 1.
-int search(const void *base, int n, size_t stride, size_t offset, const char *name)
-{
-    int lo = 0, hi = n - 1;
-    const char *b = static_cast<const char *>(base);
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int c = strcmp(b + stride * static_cast<size_t>(mid) + offset, name);
-        if (c == 0)
-            return mid;
-        if (c < 0)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return -lo - 1;
-}
 
 void copyname(char *dst, const char *src)
 {
@@ -78,12 +43,12 @@ int pinnet(const ln_model *m, int i)
 // Finds or creates the net of that name; its index or -1.
 int getnet(ln_model *m, const char *name)
 {
-    int i = search(m->nets, m->nnets, sizeof(ln_net), offsetof(ln_net, name), name);
+    int i = nl_search(m->nets, m->nnets, sizeof(ln_net), offsetof(ln_net, name), name);
     if (i >= 0)
         return i;
     i = -i - 1;
     void *p = m->nets;
-    if (grow(&p, m->nnets, &m->capnets, sizeof(ln_net), LN_STEP) != 0)
+    if (nl_grow(&p, m->nnets, &m->capnets, sizeof(ln_net), LN_STEP) != 0)
         return -1;
     m->nets = static_cast<ln_net *>(p);
     memmove(&m->nets[i + 1], &m->nets[i], sizeof(ln_net) * static_cast<size_t>(m->nnets - i));
@@ -103,7 +68,7 @@ void takenet(ln_model *m, int i)
     int num = pinnet(m, i);
     for (int w = 0; w < m->nwait; w++) {
         ln_part &p = m->parts[m->wait[w].part];
-        int k = search(p.pins, p.npins, sizeof(ln_pin), offsetof(ln_pin, name), m->wait[w].pin);
+        int k = nl_search(p.pins, p.npins, sizeof(ln_pin), offsetof(ln_pin, name), m->wait[w].pin);
         if (k >= 0) {
             p.pins[k].net = num;
             m->nets[i].npins++;
@@ -143,13 +108,13 @@ void ln_free(ln_model *m)
 
 int ln_findpart(const ln_model *m, const char *name)
 {
-    int i = search(m->parts, m->nparts, sizeof(ln_part), offsetof(ln_part, name), name);
+    int i = nl_search(m->parts, m->nparts, sizeof(ln_part), offsetof(ln_part, name), name);
     return i < 0 ? -1 : i;
 }
 
 int ln_findnet(const ln_model *m, const char *name)
 {
-    int i = search(m->nets, m->nnets, sizeof(ln_net), offsetof(ln_net, name), name);
+    int i = nl_search(m->nets, m->nnets, sizeof(ln_net), offsetof(ln_net, name), name);
     return i < 0 ? -1 : i;
 }
 
@@ -195,14 +160,14 @@ int p_partname(ln_model *m, int)
 
 int p_newpart(ln_model *m, int)
 {
-    int i = search(m->parts, m->nparts, sizeof(ln_part), offsetof(ln_part, name), m->partname);
+    int i = nl_search(m->parts, m->nparts, sizeof(ln_part), offsetof(ln_part, name), m->partname);
     if (i >= 0) {
         error2("MSGMULPART", m->partname);
         return 0;
     }
     i = -i - 1;
     void *p = m->parts;
-    if (grow(&p, m->nparts, &m->capparts, sizeof(ln_part), LN_STEP) != 0)
+    if (nl_grow(&p, m->nparts, &m->capparts, sizeof(ln_part), LN_STEP) != 0)
         return -1;
     m->parts = static_cast<ln_part *>(p);
     memmove(&m->parts[i + 1], &m->parts[i], sizeof(ln_part) * static_cast<size_t>(m->nparts - i));
@@ -238,12 +203,12 @@ int p_conpin(ln_model *m, int)
         return 0;
     }
     ln_part &p = m->parts[pi];
-    int k = search(p.pins, p.npins, sizeof(ln_pin), offsetof(ln_pin, name), m->name);
+    int k = nl_search(p.pins, p.npins, sizeof(ln_pin), offsetof(ln_pin, name), m->name);
     if (k < 0) {
         k = -k - 1;
         int cap = p.npins;
         void *v = p.pins;
-        if (grow(&v, p.npins, &cap, sizeof(ln_pin), 1) != 0)
+        if (nl_grow(&v, p.npins, &cap, sizeof(ln_pin), 1) != 0)
             return -1;
         p.pins = static_cast<ln_pin *>(v);
         memmove(&p.pins[k + 1], &p.pins[k], sizeof(ln_pin) * static_cast<size_t>(p.npins - k));
@@ -262,7 +227,7 @@ int p_conpin(ln_model *m, int)
     }
     p.pins[k].net = LN_COLLECTED;
     void *v = m->wait;
-    if (grow(&v, m->nwait, &m->capwait, sizeof(ln_waiting), LN_STEP) != 0)
+    if (nl_grow(&v, m->nwait, &m->capwait, sizeof(ln_waiting), LN_STEP) != 0)
         return -1;
     m->wait = static_cast<ln_waiting *>(v);
     m->wait[m->nwait].part = pi;

@@ -10,6 +10,8 @@
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "base/sysutil.h"
+#include "tools/convmsg.h"
+#include "tools/namelist.h"
 #include "tools/physnet.h"
 #include "tools/wirexchtab.h"
 
@@ -30,14 +32,7 @@ const cf_msgdef wx_msgs[] = {
     {"MSGSTART2", "===========================\n\n"},
     {"MSGSTART3", "Verbindungslistenkonverter der Entwurfsumgebung\n\n"},
     {"MSGBADCALL", "Aufruf: WIREXCH projectname libraryfile\n"},
-    {"MSGPERRRW", "Verbindungsliste Dateilesefehler"},
-    {"MSGPERRSTK", "Verbindungsliste Ausdruck zu komplex"},
-    {"MSGPERRNFILE", "Verbindungsliste nicht gefunden"},
-    {"MSGPERRITLEN", "Verbindungsliste Dateielement zu lang"},
-    {"MSGPERRSYNTX", "Syntaxfehler bei '%s' "},
-    {"MSGPERROTHER", "Allgemeiner Verbindungslisten-Analyser-Fehler"},
-    {"MSGREADSTOP", "Abbruch ohne Veraenderung der Projektdatenbank.\n"},
-    {"MSGWRITEFAIL", "Schreibfehler, die Datenbank ist gestoert!\n"},
+    CONV_MSGROWS,
     {"MSGFLWRFAIL", "Schreibfehler, die Freipindatei ist fehlerhaft!\n"},
     {"MSGMULPART", "Bauteil '%s' mehrfach definiert"},
     {"MSGNOLIBPART", "Bauteil '%s' nicht in Bibliothek"},
@@ -53,46 +48,9 @@ const cf_msgdef wx_msgs[] = {
 
 // ---- Lists -------------------------------------------------------------------
 
-// Makes room for one more element of size sz in *list (count n, capacity
-// *cap). 0, or -1 after the memory message (the parse stops).
-int grow(void **list, int n, int *cap, size_t sz)
-{
-    if (n < *cap)
-        return 0;
-    int ncap = *cap + WX_STEP;
-    void *p = m_realloc(*list, sz * static_cast<size_t>(ncap));
-    if (!p) {
-        sizeerr();
-        s_errstat = CF_REPORTED;
-        return -1;
-    }
-    *list = p;
-    *cap = ncap;
-    return 0;
-}
-
-// Binary search over names at stride bytes: the index of name, or -(insert
-// position) - 1.
-int search(const void *base, int n, size_t stride, size_t offset, const char *name)
-{
-    int lo = 0, hi = n - 1;
-    const char *b = static_cast<const char *>(base);
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int c = strcmp(b + stride * static_cast<size_t>(mid) + offset, name);
-        if (c == 0)
-            return mid;
-        if (c < 0)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return -lo - 1;
-}
-
 int findpin(const wx_part &p, const char *name)
 {
-    int k = search(p.pins, p.npins, sizeof(wx_pin), offsetof(wx_pin, name), name);
+    int k = nl_search(p.pins, p.npins, sizeof(wx_pin), offsetof(wx_pin, name), name);
     return k < 0 ? -1 : k;
 }
 
@@ -182,14 +140,14 @@ int loadpins(wx_model *m, wx_part *p)
 // when the parse must stop.
 int storenewpart(wx_model *m, const char *name)
 {
-    int i = search(m->parts, m->nparts, sizeof(wx_part), offsetof(wx_part, name), name);
+    int i = nl_search(m->parts, m->nparts, sizeof(wx_part), offsetof(wx_part, name), name);
     if (i >= 0) {
         error2("MSGMULPART", name);
         return 0;
     }
     i = -i - 1;
     void *p = m->parts;
-    if (grow(&p, m->nparts, &m->capparts, sizeof(wx_part)) != 0)
+    if (nl_grow(&p, m->nparts, &m->capparts, sizeof(wx_part), WX_STEP) != 0)
         return -1;
     m->parts = static_cast<wx_part *>(p);
     memmove(&m->parts[i + 1], &m->parts[i], sizeof(wx_part) * static_cast<size_t>(m->nparts - i));
@@ -206,12 +164,12 @@ int storenewpart(wx_model *m, const char *name)
 // Finds or creates the net of that name; its index or -1.
 int getnet(wx_model *m, const char *name)
 {
-    int i = search(m->nets, m->nnets, sizeof(wx_net), offsetof(wx_net, name), name);
+    int i = nl_search(m->nets, m->nnets, sizeof(wx_net), offsetof(wx_net, name), name);
     if (i >= 0)
         return i;
     i = -i - 1;
     void *p = m->nets;
-    if (grow(&p, m->nnets, &m->capnets, sizeof(wx_net)) != 0)
+    if (nl_grow(&p, m->nnets, &m->capnets, sizeof(wx_net), WX_STEP) != 0)
         return -1;
     m->nets = static_cast<wx_net *>(p);
     memmove(&m->nets[i + 1], &m->nets[i], sizeof(wx_net) * static_cast<size_t>(m->nnets - i));
@@ -356,7 +314,7 @@ int p_conpin(wx_model *m, int)
         return 0;
     }
     void *v = m->wait;
-    if (grow(&v, m->nwait, &m->capwait, sizeof(wx_pinref)) != 0)
+    if (nl_grow(&v, m->nwait, &m->capwait, sizeof(wx_pinref), WX_STEP) != 0)
         return -1;
     m->wait = static_cast<wx_pinref *>(v);
     m->wait[m->nwait++] = m->curpin;
@@ -503,13 +461,13 @@ void wx_free(wx_model *m)
 
 int wx_findpart(const wx_model *m, const char *name)
 {
-    int i = search(m->parts, m->nparts, sizeof(wx_part), offsetof(wx_part, name), name);
+    int i = nl_search(m->parts, m->nparts, sizeof(wx_part), offsetof(wx_part, name), name);
     return i < 0 ? -1 : i;
 }
 
 int wx_findnet(const wx_model *m, const char *name)
 {
-    int i = search(m->nets, m->nnets, sizeof(wx_net), offsetof(wx_net, name), name);
+    int i = nl_search(m->nets, m->nnets, sizeof(wx_net), offsetof(wx_net, name), name);
     return i < 0 ? -1 : i;
 }
 

@@ -87,6 +87,20 @@ struct LineOpt : testing::Test {
             parts.push_back(cg_poly(h, s.data(), static_cast<int>(s.size())));
         return cg_union(h, parts);
     }
+    // The share of the copper `before` (taken over) that the copper now
+    // differs from it by.
+    double changed(GEOSContextHandle_t h, GEOSGeometry *before, int d = 10)
+    {
+        GEOSGeometry *after = copper(h, d);
+        GEOSGeometry *diff = GEOSSymDifference_r(h, before, after);
+        double ab = 0, ad = 0;
+        GEOSArea_r(h, before, &ab);
+        GEOSArea_r(h, diff, &ad);
+        GEOSGeom_destroy_r(h, before);
+        GEOSGeom_destroy_r(h, after);
+        GEOSGeom_destroy_r(h, diff);
+        return ad / ab;
+    }
 };
 
 bool near(const lay_poly_point &a, double x, double y, double tol = 0.01)
@@ -237,15 +251,7 @@ TEST_F(LineOpt, PaintedPadsAndStripeFillsBecomePolygons)
     }
     // The copper stays: the pad's corners round with the aperture, so allow
     // a percent.
-    GEOSGeometry *after = copper(g.h);
-    GEOSGeometry *diff = GEOSSymDifference_r(g.h, before, after);
-    double ab, ad;
-    GEOSArea_r(g.h, before, &ab);
-    GEOSArea_r(g.h, diff, &ad);
-    EXPECT_LT(ad / ab, 0.01);
-    GEOSGeom_destroy_r(g.h, before);
-    GEOSGeom_destroy_r(g.h, after);
-    GEOSGeom_destroy_r(g.h, diff);
+    EXPECT_LT(changed(g.h, before), 0.01);
 }
 
 // A hand-drawn layer of overlapping strokes, traces in pieces and painted
@@ -274,15 +280,7 @@ TEST_F(LineOpt, CopperStaysWithFewerStrokesAndOthersAreUntouched)
     ASSERT_EQ(optlines(10, 0), 0);
     size_t now = strings().size() + strings(10, true).size();
     EXPECT_LT(now * 4, strokes);
-    GEOSGeometry *after = copper(g.h);
-    GEOSGeometry *diff = GEOSSymDifference_r(g.h, before, after);
-    double ab, ad;
-    GEOSArea_r(g.h, before, &ab);
-    GEOSArea_r(g.h, diff, &ad);
-    EXPECT_LT(ad / ab, 0.01);
-    GEOSGeom_destroy_r(g.h, before);
-    GEOSGeom_destroy_r(g.h, after);
-    GEOSGeom_destroy_r(g.h, diff);
+    EXPECT_LT(changed(g.h, before), 0.01);
     EXPECT_EQ(strings(11).size(), 2u);
     dcode_record *r = aper[10];
     for (int i = r->lsetb[1]; i < r->linen; i++)

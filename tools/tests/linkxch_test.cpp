@@ -15,32 +15,6 @@ using namespace dbfix;
 
 namespace {
 
-// The values of element (cls, name) as text: integers as numbers, strings
-// quoted.
-std::string values(const std::string &path, int32_t cls, const char *name)
-{
-    ddb_handle h = f_open(path.c_str(), 0);
-    if (h < 0)
-        return "<no file>";
-    std::string s;
-    if (f_search(h, cls, name) != 0) {
-        f_close(h);
-        return "<none>";
-    }
-    for (;;) {
-        int t = f_gettype(h), v;
-        char buf[DDB_MAXNAME + 1];
-        if (t == F_TYPEINT && f_loadint(h, &v) == 0)
-            s += std::to_string(v) + " ";
-        else if (t == F_TYPESTR && f_loadstr(h, buf, DDB_MAXNAME) == 0)
-            s += std::string("'") + buf + "' ";
-        else
-            break;
-    }
-    f_end(h);
-    f_close(h);
-    return s;
-}
 
 struct Model {
     ln_model m;
