@@ -71,6 +71,13 @@ std::vector<Cop> parselog(const std::string &log)
     std::string line;
     int net = 0, layer = 0;
     double w = 0, lx = 0, ly = 0;
+    auto keep = [&] {
+        std::vector<Cop> k;
+        for (const Cop &c : out)
+            if (c.layer != -2)
+                k.push_back(c);
+        return k;
+    };
     while (std::getline(in, line)) {
         std::istringstream ls(line);
         std::string k;
@@ -79,6 +86,10 @@ std::vector<Cop> parselog(const std::string &log)
             int id, disp, fixed;
             ls >> net >> id >> disp >> layer >> w >> fixed >> lx >> ly;
             lx += rv_plxoff, ly += rv_plyoff;
+            // Fixed copper is taken from the kernel's own records; the
+            // unrouted markers (layer -1) are no copper.
+            if (fixed || layer < 0)
+                layer = -2;
             out.push_back({net, layer, lx, ly, lx, ly, w});
         } else if (k == "stnpoint") {
             double x, y;
@@ -91,10 +102,12 @@ std::vector<Cop> parselog(const std::string &log)
             double x, y;
             ls >> vnet >> id >> disp >> stack >> fixed >> x >> y;
             x += rv_plxoff, y += rv_plyoff;
+            if (fixed)
+                continue;
             out.push_back({vnet, -1, x, y, x, y, rv_stdpwidth, stack});
         }
     }
-    return out;
+    return keep();
 }
 
 struct RouteRun {
@@ -106,7 +119,6 @@ RouteRun routeall(int mode, int maxvias)
 {
     RouteRun r;
     int rc = rk_frame([&] {
-        rk_setrtcnt();
         for (int i = 0; i < rv_lcon.n; i++) {
             if (ru_conexists(i))
                 continue;

@@ -19,11 +19,12 @@ protected:
         int status;
         ASSERT_EQ(rj_replay(rj_generate((unsigned)seed, 60, 2, nullptr), &status), 0) << status;
     }
-    // The channel and via arguments of the pass reports (-1, w, v, -1).
+    // The channel and via arguments of the pass reports (-1, w, v, -1) of
+    // the last run (after its display rebuild).
     std::vector<std::pair<int, int>> passes()
     {
         std::vector<std::pair<int, int>> out;
-        std::istringstream in(host.log);
+        std::istringstream in(host.log.substr(host.log.rfind("stclear 0")));
         for (std::string l; std::getline(in, l);) {
             int a[11];
             if (sscanf(l.c_str(), "curstat %d %d %d %d %d %d %d %d %d %d %d", &a[0], &a[1],
