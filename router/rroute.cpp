@@ -711,6 +711,15 @@ int runrouter(int con, int channel, int maxvias, int mode, int rolevel, int eval
                                 rv_stepcount + c->key, rolevel);
         setvias(net, st, path);
         ro_opath(path, 1);
+        // A path that the new one ends on may have had a corner cut where
+        // the new end lies; its point list is made again without that cut.
+        for (int e = 0; e < 2; e++) {
+            int kind = e ? dkind : skind, id = e ? did : sid;
+            if (kind != IK_PATH || !rk_pathlive(rv_lpathl[id]) || rv_lpathl[id]->tptn <= 0)
+                continue;
+            ro_opath(id, 0);
+            ro_creatracepointl(id, 3);
+        }
     }
     setremguard(net, 1);
     purgemat();
