@@ -175,4 +175,31 @@ TEST_F(SwapTest, RollbackUndoesSwaps)
     EXPECT_EQ(live, 2);
 }
 
+// Two crossing connections on one layer: b-y is routed, a-x is blocked by
+// it. The swap search finds that swapping a and b clears the way, makes the
+// swap (ripping b-y out), after which both connections route side by side.
+TEST_F(SwapTest, SwapSearchClearsTheWay)
+{
+    rv_layat[1] = 0;
+    int p1 = part(0);
+    // The pins sit on the first and last columns the wave enters, so that a
+    // route from one side to the other cuts the board in two.
+    int a = spin(p1, 2, 10, {1, 1, 1, 0, 0}), b = spin(p1, 2, 20, {1, 1, 1, 0, 1});
+    int x = tb_pin(plc, 37, 20, rv_lec[rv_pin[a]->net]->netnum);
+    int y = tb_pin(plc, 37, 10, rv_lec[rv_pin[b]->net]->netnum);
+    int ax = con(a, x), by = con(b, y);
+    auto route = [&](int k) { return rk_frame([&] { return runrouter(k, 0, 0, 0, -1, -1, 0, 0); }); };
+    ASSERT_EQ(route(by), 1) << r_interr;
+    ASSERT_EQ(route(ax), 0);
+    EXPECT_EQ(rk_frame([&] { return rk_findpgswapcon(ax, 0, 1, 0, 0); }), 1) << r_interr;
+    EXPECT_EQ(rv_lswaps, 1);
+    EXPECT_EQ(rv_lcon[ax]->pin1, b);
+    EXPECT_EQ(rv_lcon[by]->pin1, a);
+    EXPECT_FALSE(ru_conexists(by));
+    EXPECT_EQ(rv_lcon[by]->riplevel, 1);
+    EXPECT_EQ(route(ax), 1) << r_interr;
+    EXPECT_EQ(route(by), 1) << r_interr;
+    rv_layat[1] = 2;
+}
+
 } // namespace
