@@ -41,6 +41,15 @@ static void rc_report(int a, int b, int c, int d)
     ro_ostat(a, b, c, d);
 }
 
+// A routing attempt of the rip-up and clean-up steps: none once a stop is
+// requested.
+static int rc_route(int con, int channel, int maxvias, int mode, int rolevel, int limitwin)
+{
+    if (rv_stopflag)
+        return 0;
+    return rk_routecon(con, channel, maxvias, mode, rolevel, limitwin);
+}
+
 int templaystore(int value)
 {
     if (rv_autosave == 1)
@@ -133,12 +142,12 @@ static int cleancon(int c, int v, int type)
         int found = rk_findbadcon(c, v, narrow);
         for (int k = rv_lec[net]->firstcon; k >= 0; k = rv_lcon[k]->next)
             if (!ru_conexists(k))
-                rk_routecon(k, 0, v, rc_word(k, std, bus) | (found ? 32 : 0), -1, narrow);
+                rc_route(k, 0, v, rc_word(k, std, bus) | (found ? 32 : 0), -1, narrow);
         if (found) {
             rk_purgecost();
             for (int k = 0; k < rv_lcon.n; k++)
                 if (rv_lcon[k]->riplevel == 1 && !ru_conexists(k))
-                    rk_routecon(k, 0, v, rc_word(k, std, bus), -1, narrow);
+                    rc_route(k, 0, v, rc_word(k, std, bus), -1, narrow);
         }
     }
     if (rv_lroutes > routes || (rv_lroutes == routes && rv_lvias < vias))
@@ -324,9 +333,9 @@ static int ripoutcon(int c, int v, int maxrocon, int maxrolevel, int maxroret, i
                     }
                     if (!found)
                         break;
-                    jdone = rk_routecon(j, 0, v, MW_FORCE, L, narrow);
+                    jdone = rc_route(j, 0, v, MW_FORCE, L, narrow);
                     if (!jdone)
-                        jdone = rk_routecon(j, 0, v, 0, L, 0);
+                        jdone = rc_route(j, 0, v, 0, L, 0);
                 }
                 rk_purgetrees();
                 rk_purgecost();
@@ -336,7 +345,7 @@ static int ripoutcon(int c, int v, int maxrocon, int maxrolevel, int maxroret, i
                     if (!ru_conexists(k)) {
                         if (rc_stopped())
                             return 0;
-                        rk_routecon(k, 0, v, rc_word(k, MW_STD, MW_STDBUS), next, 0);
+                        rc_route(k, 0, v, rc_word(k, MW_STD, MW_STDBUS), next, 0);
                     }
                     if (ru_conexists(k))
                         rv_lcon[k]->riplevel = -1;
