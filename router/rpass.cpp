@@ -493,28 +493,31 @@ void rc_evalpaths(int v)
                     return 1;
             return 0;
         };
-        for (int any = 1; any && unrouted();) {
-            any = 0;
+        // Evaluates every unrouted connection of the net at stage s0 and,
+        // where that fails, at stage s1: 1 when any succeeded, -1 on a stop.
+        auto stages = [&](int s0, int s1) {
+            int any = 0;
             for (int k = nc->firstcon; k >= 0; k = rv_lcon[k]->next) {
                 if (ru_conexists(k))
                     continue;
                 if (rv_stopflag)
-                    return;
-                any |= rk_evalcon(k, v, 2052 + rv_lcon[k]->bus, 0);
-            }
-        }
-        for (int any = unrouted(); any;) {
-            any = 0;
-            for (int k = nc->firstcon; k >= 0; k = rv_lcon[k]->next) {
-                if (ru_conexists(k))
-                    continue;
-                if (rv_stopflag)
-                    return;
+                    return -1;
                 int w = 2052 + rv_lcon[k]->bus;
-                if (rk_evalcon(k, v, w, 1) || (!ru_conexists(k) && rk_evalcon(k, v, w, 2)))
+                if (rk_evalcon(k, v, w, s0) ||
+                    (s1 != s0 && !ru_conexists(k) && rk_evalcon(k, v, w, s1)))
                     any = 1;
             }
-        }
+            return any;
+        };
+        int r = 1;
+        while (r > 0 && unrouted())
+            r = stages(0, 0);
+        if (r < 0)
+            return;
+        for (r = unrouted(); r > 0;)
+            r = stages(1, 2);
+        if (r < 0)
+            return;
     }
     for (int i = 0; i < rv_lcon.n; i++) {
         const rt_connection *c = rv_lcon[i];
