@@ -444,15 +444,7 @@ int r_polypoint(double x, double y, int kind)
 }
 
 // ---------------------------------------------------------------------------
-// Entry points whose work joins later: the level check alone.
-
-static int rk_level(int target, int lowest)
-{
-    return rk_frame([&] {
-        checkseq(target, 1, lowest);
-        return 0;
-    });
-}
+// Routing entry points
 
 static void rk_rtprepare(void);
 
@@ -462,6 +454,10 @@ int r_evalpaths(void)
     return rk_frame([] {
         checkseq(8, 1, 4);
         rk_rtprepare();
+        rv_stopflag = rv_saveflag = rv_redrawflag = 0;
+        if (!rv_scrinit)
+            ro_oiniscr();
+        rc_evalpaths(rv_maxviacnt);
         for (int i = 0; i < rv_expath.n; i++)
             ru_mc_relblk(rv_expath[i]->pts);
         ru_mc_relptrl(rv_expath);
@@ -530,7 +526,7 @@ int r_croute(void)
 
 int r_ruroute(void)
 {
-    return rk_level(8, 4);
+    return rk_routerun([] { rc_rtripout(-1); });
 }
 
 int r_optimize(void)

@@ -305,6 +305,7 @@ struct rt_connection {
     int key, priority, pin1, pin2, net, next, widthprio;
     uint8_t passmark, bus;
     uint8_t unrmark;                    // the host shows its unrouted marker
+    int riplevel;                       // rip-up level, -1 not involved
 };
 
 // Display polygon of an area; kinds 0 keep-out, 1 copper, 2 outline, 4 split.
@@ -667,6 +668,14 @@ int rk_guarditem(int x, int y, int layer, int *ox, int *oy);
 void updatetree(int kinda, int ida, int kindb, int idb, int report);
 void recreatrees(void);
 void rk_setrtcnt(void);
+// Calls fn for the realised connections of a tree of the net.
+void callconent(int net, int tree, void (*fn)(int con));
+extern int rk_currolevel;          // rip-up level that setrolevel stores
+void setrolevel(int con);
+// Sources, destinations and guards of a rip-up search wave for a connection
+// (narrow-path rip-up marking on); the destination selector, -2 nothing to
+// route, and the guard size of the wave.
+int rk_prepripwave(int con, int *guard);
 int ru_conexists(int con);
 int ru_smdviaexists(int pin);
 double conpwidth(int con, int type);
@@ -684,6 +693,18 @@ void pathguard(int path, int mode);
 void srpvguard(int pin);
 extern int rk_narrowmark;          // narrow paths met while marking get rip-up marks
 void rk_markfordel(int path, int mode);
+
+// Rip-up searches.
+int rk_findripoutcon(int con, int maxvias, int rolevel, int level, int retries, int limitwin);
+int rk_findbadcon(int con, int maxvias, int limitwin);
+int rk_findpgswapcon(int con, int maxvias, int level, int retries, int limitwin);
+
+// Pin and gate swap.
+int rk_swapgatepin(int a, int b, int doit, int restore);
+void swappins(int a, int b, int restore);
+int swappathpin(int path, int pin1, int pin2);
+int testswappath(int path, int pin1, int pin2);
+void restpinswaps(void);
 
 // Deleting, restoring, commit and rollback.
 int rk_delpath(int path, int costmarks);   // the path's net
@@ -703,6 +724,8 @@ void rc_rtchannel(int n, int w, int v);
 void rc_rtsmdvia(int w);
 void rc_rtinit(int n);
 void rc_optimcon(int n, int v, int type);
+int rc_rtripout(int n);
+void rc_evalpaths(int v);
 void rc_rtlayout(int n);
 
 // Output of single paths and the stop poll.

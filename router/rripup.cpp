@@ -246,6 +246,7 @@ void rk_savelay(void)
 
 void rk_restlay(void)
 {
+    restpinswaps();
     for (int i = 0; i < rv_lpathl.n; i++) {
         const rt_path *p = rv_lpathl[i];
         if (rk_pathlive(p) && (p->state & PS_NEW))

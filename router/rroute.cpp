@@ -303,7 +303,6 @@ static void rk_retree(int net, int from, int to)
 
 void updatetree(int kinda, int ida, int kindb, int idb, int report)
 {
-    (void)report;
     if (kinda == IK_LEVEL)
         ri_interr(1078);
     int na, ta, nb, tb;
@@ -321,6 +320,30 @@ void updatetree(int kinda, int ida, int kindb, int idb, int report)
         rk_retree(na, tb, ta);
     } else {
         rk_retree(na, ta, tb);
+    }
+    if (report)
+        ro_otreeunr(na, 0);
+}
+
+int rk_currolevel;
+
+void setrolevel(int con)
+{
+    rv_lcon[con]->riplevel = rk_currolevel;
+}
+
+void callconent(int net, int tree, void (*fn)(int con))
+{
+    const rt_net_class *nc = rv_lec[net];
+    for (int k = nc->firstcon; k >= 0; k = rv_lcon[k]->next) {
+        if (!ru_conexists(k))
+            continue;
+        if (rv_pin[rv_lcon[k]->pin1]->tree == tree)
+            fn(k);
+        else if (!nc->treeflag)
+            ri_interr(1028);
+        if (!nc->treeflag)
+            return;
     }
 }
 
@@ -585,6 +608,17 @@ static int preptpfill(int con, double width, int type)
     return (type == 1 && c->pin2 < 0) ? ~c->pin2 : -1;
 }
 
+int rk_prepripwave(int con, int *guard)
+{
+    cleartempdim();
+    rk_narrowmark = 1;
+    double width = conpwidth(con, 0);
+    *guard = getguardsize(width, conmindist(con)) + (rv_subgrid > 1 ? 1 : 0);
+    int dest = prepconfill(con, width);
+    setremguard(rv_lcon[con]->net, 0);
+    return dest;
+}
+
 // ---------------------------------------------------------------------------
 // Routing
 
@@ -677,6 +711,15 @@ int runrouter(int con, int channel, int maxvias, int mode, int rolevel, int eval
                                 rv_stepcount + c->key, rolevel);
         setvias(net, st, path);
         ro_opath(path, 1);
+        // A path that the new one ends on may have had a corner cut where
+        // the new end lies; its point list is made again without that cut.
+        for (int e = 0; e < 2; e++) {
+            int kind = e ? dkind : skind, id = e ? did : sid;
+            if (kind != IK_PATH || !rk_pathlive(rv_lpathl[id]) || rv_lpathl[id]->tptn <= 0)
+                continue;
+            ro_opath(id, 0);
+            ro_creatracepointl(id, 3);
+        }
     }
     setremguard(net, 1);
     purgemat();

@@ -337,7 +337,8 @@ static void fw_ripcandidate(int x, int y, int l, unsigned code, const rt_search_
     if ((p->state & PS_DELETED) || p->ripstate > 1)
         ri_interr(1031);
     rk_markfordel(id, 0);
-    if (p->ripstate == 0 && fw_swap1 < 0 && fw_swap2 < 0) {
+    if (p->ripstate == 0 &&
+        ((fw_swap1 < 0 && fw_swap2 < 0) || testswappath(id, fw_swap1, fw_swap2))) {
         p->ripstate = 2;
         p->riplevel = (uint8_t)fw_rolevel;
         p->riplink = d.ropath;

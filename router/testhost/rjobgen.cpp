@@ -49,25 +49,119 @@ struct writer {
 
 } // namespace
 
+namespace {
+
+// Part types: pin offsets from the placement point, footprint, pad stack,
+// ground and supply pin (0 none), and whether the pins carry gate swaps.
+struct ptype {
+    int pins, w, h, stack, gnd, vcc, gates;
+};
+const ptype ptypes[6] = {
+    {14, 1440, 2880, 1, 7, 14, 1},      // DIP14, through-hole
+    {8, 1200, 720, 2, 4, 8, 0},         // SOIC8
+    {16, 1440, 1440, 3, 1, 16, 0},      // 4 x 4 grid array
+    {2, 960, 0, 1, 0, 0, 0},            // two-pin part, through-hole
+    {2, 480, 0, 2, 0, 0, 0},            // two-pin chip
+    {14, 1200, 1440, 2, 7, 14, 1},      // SOIC14
+};
+
+void pinoffset(int type, int p, double *px, double *py)
+{
+    switch (type) {
+    case 0:
+        *px = p <= 7 ? 0 : 1440;
+        *py = p <= 7 ? (7 - p) * 480 : (p - 8) * 480;
+        break;
+    case 1:
+        *px = p <= 4 ? 0 : 1200;
+        *py = p <= 4 ? (4 - p) * 240 : (p - 5) * 240;
+        break;
+    case 2:
+        *px = ((p - 1) % 4) * 480;
+        *py = ((p - 1) / 4) * 480;
+        break;
+    case 3:
+    case 4:
+        *px = (p - 1) * ptypes[type].w;
+        *py = 0;
+        break;
+    default:
+        *px = p <= 7 ? 0 : 1200;
+        *py = p <= 7 ? (7 - p) * 240 : (p - 8) * 240;
+        break;
+    }
+}
+
+} // namespace
+
 std::string rj_generate(unsigned seed, int pins, int layers, rj_stats *stats)
 {
-    std::mt19937 rng(seed);
+    rj_board b{};
+    b.seed = seed;
+    b.pins = pins;
+    b.layers = layers;
+    b.res = 6;
+    return rj_generateboard(b, stats);
+}
+
+std::string rj_generateboard(const rj_board &spec, rj_stats *stats)
+{
+    std::mt19937 rng(spec.seed);
     writer w;
-    int nparts = 0;
-    for (int have = 0; have < pins || nparts < 3; nparts++)
-        have += nparts % 3 == 0 ? 14 : nparts % 3 == 1 ? 8 : 16;
-    int cols = (int)ceil(sqrt((double)nparts * SH / SW));
-    int rows = (nparts + cols - 1) / cols;
-    double bw = cols * SW + 960.0, bh = rows * SH + MARGIN + 960.0;
+    int layers = spec.layers, pins = spec.pins;
+    // Part types: the fixed cycle of three, or the types whose pin counts
+    // best follow the pins still wanted per part still to come.
+    std::vector<int> types;
+    if (spec.parts <= 0) {
+        for (int have = 0, k = 0; have < pins || k < 3; k++) {
+            types.push_back(k % 3);
+            have += ptypes[k % 3].pins;
+        }
+    }
+    int nparts = spec.parts > 0 ? spec.parts : (int)types.size();
+    int margin = spec.width > 0 ? 1920 : MARGIN;
+    double bw, bh, sw = SW, sh = SH;
+    int cols;
+    if (spec.width > 0) {
+        bw = spec.width, bh = spec.height;
+        double uw = bw - 960, uh = bh - margin - 960;
+        cols = std::max(1, (int)lround(sqrt(nparts * uw / uh)));
+        int rows = (nparts + cols - 1) / cols;
+        sw = uw / cols, sh = uh / rows;
+    } else {
+        cols = (int)ceil(sqrt((double)nparts * SH / SW));
+        int rows = (nparts + cols - 1) / cols;
+        bw = cols * SW + 960.0, bh = rows * SH + margin + 960.0;
+    }
+    if (spec.parts > 0) {
+        static const int mixed[] = {0, 5, 1, 2, 3, 4}, smd[] = {5, 1, 2, 4};
+        const int *fam = spec.smd ? smd : mixed;
+        int nfam = spec.smd ? 4 : 6;
+        for (int k = 0, have = 0; k < nparts; k++) {
+            double want = (double)(pins - have) / (nparts - k);
+            int best = -1;
+            for (int i = 0; i < nfam; i++) {
+                int t = fam[(k + i) % nfam];
+                if (ptypes[t].w + 480 > sw || ptypes[t].h + 480 > sh)
+                    continue;
+                if (best < 0 || fabs(ptypes[t].pins - want) < fabs(ptypes[best].pins - want))
+                    best = t;
+            }
+            if (best < 0)
+                best = 4;
+            types.push_back(best);
+            have += ptypes[best].pins;
+        }
+    }
     int bottom = layers - 1;
 
-    w.line("# seed %u, %d pins asked, %d layers", seed, pins, layers);
-    w.line("init 6 40 60 %d 1 9 0", layers);
+    w.line("# seed %u, %d pins asked, %d layers", spec.seed, pins, layers);
+    w.line("init %d 40 60 %d 1 9 0", spec.res, layers);
     w.rect(0, 0, bw, bh);
     w.line("border");
     w.line("padstack 1 0 0 180");             // through-hole pad
     w.line("stdpad 1 -1 2 130");
-    w.line("padstack 2 0 0 0");               // SOIC pad, top layer
+    w.line("padstack 2 0 0 0");               // SMD pad, top layer
     w.rect(-100, -40, 100, 40);
     w.line("paddef 2 0");
     w.line("padstack 3 0 0 0");               // grid array pad
@@ -76,45 +170,44 @@ std::string rj_generate(unsigned seed, int pins, int layers, rj_stats *stats)
     w.line("stdpad 4 -1 2 70");
     w.line("viastack 4");
 
+    // The second split plane (supply net 10) covers the upper right quarter;
+    // supply pins inside it belong to that net.
+    const double sx0 = bw / 2, sy0 = bh / 2, sx1 = bw - 480, sy1 = bh - 480;
     std::vector<gpin> all;
     std::vector<std::vector<int>> partpins(nparts);
-    std::vector<int> gnd, vcc;
+    std::vector<int> gnd, vcc, vcc2;
     int pinid = 1, swaps = 0;
     for (int k = 0; k < nparts; k++) {
-        int c = k % cols, r = k / cols;
-        double ox = 480 + c * SW + 480, oy = MARGIN + 480 + r * SH + 960;
-        int type = k % 3, mirror = type == 1 && (k / 3) % 3 == 2 ? bottom : -1;
+        int c = k % cols, r = k / cols, type = types[(size_t)k];
+        const ptype &pt = ptypes[type];
+        double ox, oy;
+        if (spec.width > 0) {
+            ox = floor((480 + c * sw + (sw - pt.w) / 2) / 120) * 120;
+            oy = floor((margin + 480 + r * sh + (sh - pt.h) / 2) / 120) * 120;
+        } else {
+            ox = 480 + c * SW + 480, oy = margin + 480 + r * SH + 960;
+        }
+        int smdpart = pt.stack != 1;
+        int mirror = smdpart && type != 2 && (k / 3) % 3 == 2 ? bottom : -1;
+        if (mirror >= 0 && spec.width > 0)
+            oy += pt.h;
         w.line("part %d %d %g %g 0 0 0 %d 0 %d", k + 1, type + 1, ox, oy, mirror, k);
-        int n = type == 0 ? 14 : type == 1 ? 8 : 16;
-        for (int p = 1; p <= n; p++) {
+        for (int p = 1; p <= pt.pins; p++) {
             double px, py;
-            int stack;
-            if (type == 0) {
-                px = p <= 7 ? 0 : 1440;
-                py = p <= 7 ? (7 - p) * 480 : (p - 8) * 480;
-                stack = 1;
-            } else if (type == 1) {
-                px = p <= 4 ? 0 : 1200;
-                py = p <= 4 ? (4 - p) * 240 : (p - 5) * 240;
-                stack = 2;
-            } else {
-                px = ((p - 1) % 4) * 480;
-                py = ((p - 1) / 4) * 480;
-                stack = 3;
-            }
-            w.line("pin %d %d %d %g %g 0 0 -1 %d 60 0", pinid, p, k + 1, px, py, stack);
+            pinoffset(type, p, &px, &py);
+            w.line("pin %d %d %d %g %g 0 0 -1 %d 60 0", pinid, p, k + 1, px, py, pt.stack);
             gpin g{pinid, k, p, ox + px, oy + (mirror >= 0 ? -py : py), 0};
-            int gndpin = type == 0 ? 7 : type == 1 ? 4 : 1;
-            if (p == gndpin)
+            int inside2 = g.x > sx0 && g.x < sx1 && g.y > sy0 && g.y < sy1;
+            if (p == pt.gnd)
                 gnd.push_back((int)all.size());
-            else if (p == n)
-                vcc.push_back((int)all.size());
+            else if (p == pt.vcc)
+                (inside2 ? vcc2 : vcc).push_back((int)all.size());
             else
                 partpins[k].push_back((int)all.size());
             all.push_back(g);
             pinid++;
         }
-        if (type == 0) {
+        if (pt.gates) {
             // Four gates: two inputs that swap with each other, one output.
             static const int gates[4][3] = {{1, 2, 3}, {4, 5, 6}, {8, 9, 10}, {11, 12, 13}};
             for (int g = 0; g < 4; g++)
@@ -134,7 +227,7 @@ std::string rj_generate(unsigned seed, int pins, int layers, rj_stats *stats)
     w.line("jctcop 0 1");
     w.rect(240, 240, bw - 240, bh - 240);
     w.line("powarea 0 9");
-    w.rect(bw / 2, bh / 2, bw - 480, bh - 480);
+    w.rect(sx0, sy0, sx1, sy1);
     w.line("powarea 0 10");
 
     // Nets.
@@ -153,6 +246,8 @@ std::string rj_generate(unsigned seed, int pins, int layers, rj_stats *stats)
     };
     con(1, gnd);
     con(9, vcc);
+    if (vcc2.size() >= 2)
+        con(10, vcc2);
     std::vector<std::pair<int, int>> buses;
     for (int k = 0; k + 1 < nparts; k++) {
         if (k % cols == cols - 1 || rng() % 2)

@@ -22,7 +22,10 @@
 //
 // Boards: parts in slots of a grid, cycling through a quad-gate DIP14
 // (through-hole, gates with swap records), an SOIC8 (SMD on the top, every
-// third one mirrored to the bottom) and a 4 x 4 grid array (SMD). Nets: one
+// third one mirrored to the bottom) and a 4 x 4 grid array (SMD); boards of
+// a given part count also take SOIC14 (quad gate), two-pin through-hole
+// parts and two-pin chips. Supply pins inside the second split plane belong
+// to its net. Nets: one
 // ground net over the pin 7 of every DIP and the first pin of the others,
 // the power layer's net over the last pins, buses of 2-pin nets between
 // neighbouring parts, and the remaining pins in small nets by locality.
@@ -41,6 +44,19 @@ struct rj_stats {
 
 // The script of a board of about `pins` pins on `layers` signal layers.
 std::string rj_generate(unsigned seed, int pins, int layers, rj_stats *stats);
+
+// A board of a given part count and size. With parts 0 the types cycle as in
+// rj_generate and the size follows from the slots.
+struct rj_board {
+    unsigned seed;
+    int parts;              // parts wanted; their types follow the pins wanted
+    int pins;               // pins wanted
+    int layers;             // signal layers
+    int res;                // resolution index of the job
+    double width, height;   // board size in 1/4800 inch, 0 from the slots
+    int smd;                // 1: surface-mount parts only
+};
+std::string rj_generateboard(const rj_board &spec, rj_stats *stats);
 
 // Feeds the script: 0, or the number of the first line (from 1) that failed
 // or could not be read; *status receives r_errstat then (-1 for a line that

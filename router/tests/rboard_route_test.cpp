@@ -1,101 +1,18 @@
-// Generated boards routed connection by connection. Every connection the
-// kernel reports routed must be connected by the copper that the host
-// received: a union-find over the routed pieces and vias of the output
-// stream, the fixed copper and the pins joins its two pins. With GEOS, no
-// routed copper may come closer to another net's routed copper than the
-// clearance, routed traces and vias alike.
-#include <math.h>
+// Generated boards routed connection by connection: every connection the
+// kernel reports routed is connected by the copper of the output stream and
+// keeps its clearance (rcopcheck.h).
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <map>
-#include <numeric>
-#include <sstream>
-#include <string>
 #include <vector>
 
-#ifdef KVB_HAVE_GEOS
-#include <geos_c.h>
-#endif
 #include <gtest/gtest.h>
 
 #include "router/testhost/rjobgen.h"
+#include "router/tests/rcopcheck.h"
 #include "router/tests/rroutefix.h"
 
 namespace {
-
-// One piece of copper from the output stream, in internal units.
-struct Cop {
-    int net;            // net number
-    int layer;          // -1 all layers (via)
-    double x0, y0, x1, y1, w;
-    int stack = -1;     // pad stack id of a via
-};
-
-struct Uf {
-    std::vector<int> p;
-    explicit Uf(int n) : p((size_t)n) { std::iota(p.begin(), p.end(), 0); }
-    int f(int a) { return p[(size_t)a] == a ? a : p[(size_t)a] = f(p[(size_t)a]); }
-    void u(int a, int b) { p[(size_t)f(a)] = f(b); }
-};
-
-double segdist(double px, double py, const Cop &s)
-{
-    double dx = s.x1 - s.x0, dy = s.y1 - s.y0, l2 = dx * dx + dy * dy;
-    double t = l2 > 0 ? ((px - s.x0) * dx + (py - s.y0) * dy) / l2 : 0;
-    t = t < 0 ? 0 : t > 1 ? 1 : t;
-    return hypot(px - (s.x0 + t * dx), py - (s.y0 + t * dy));
-}
-
-double segseg(const Cop &a, const Cop &b)
-{
-    double d = std::min(std::min(segdist(a.x0, a.y0, b), segdist(a.x1, a.y1, b)),
-                        std::min(segdist(b.x0, b.y0, a), segdist(b.x1, b.y1, a)));
-    // Proper crossing.
-    auto cr = [](double ax, double ay, double bx, double by, double cx, double cy) {
-        return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
-    };
-    double d1 = cr(a.x0, a.y0, a.x1, a.y1, b.x0, b.y0), d2 = cr(a.x0, a.y0, a.x1, a.y1, b.x1, b.y1);
-    double d3 = cr(b.x0, b.y0, b.x1, b.y1, a.x0, a.y0), d4 = cr(b.x0, b.y0, b.x1, b.y1, a.x1, a.y1);
-    if (((d1 < 0 && d2 > 0) || (d1 > 0 && d2 < 0)) && ((d3 < 0 && d4 > 0) || (d3 > 0 && d4 < 0)))
-        return 0;
-    return d;
-}
-
-// The routed copper of the host's log (caller unit = internal unit here,
-// offsets added back).
-std::vector<Cop> parselog(const std::string &log)
-{
-    std::vector<Cop> out;
-    std::istringstream in(log);
-    std::string line;
-    int net = 0, layer = 0;
-    double w = 0, lx = 0, ly = 0;
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        std::string k;
-        ls >> k;
-        if (k == "stfpoint") {
-            int id, disp, fixed;
-            ls >> net >> id >> disp >> layer >> w >> fixed >> lx >> ly;
-            lx += rv_plxoff, ly += rv_plyoff;
-            out.push_back({net, layer, lx, ly, lx, ly, w});
-        } else if (k == "stnpoint") {
-            double x, y;
-            ls >> x >> y;
-            x += rv_plxoff, y += rv_plyoff;
-            out.push_back({net, layer, lx, ly, x, y, w});
-            lx = x, ly = y;
-        } else if (k == "stvia") {
-            int vnet, id, disp, stack, fixed;
-            double x, y;
-            ls >> vnet >> id >> disp >> stack >> fixed >> x >> y;
-            x += rv_plxoff, y += rv_plyoff;
-            out.push_back({vnet, -1, x, y, x, y, rv_stdpwidth, stack});
-        }
-    }
-    return out;
-}
 
 struct RouteRun {
     int routed = 0, tried = 0;
@@ -106,7 +23,6 @@ RouteRun routeall(int mode, int maxvias)
 {
     RouteRun r;
     int rc = rk_frame([&] {
-        rk_setrtcnt();
         for (int i = 0; i < rv_lcon.n; i++) {
             if (ru_conexists(i))
                 continue;
@@ -136,97 +52,7 @@ TEST_F(BoardRoute, GeneratedBoardsConnectEveryRoutedConnection)
         EXPECT_GT(run.routed, run.tried / 2);
         printf("seed %d: %d of %d routed, %d vias\n", seed, run.routed, run.tried, rv_lvias);
 
-        std::vector<Cop> cop = parselog(host.log);
-        // Elements: pins first, then the copper of the stream, then fixed
-        // path segments.
-        int npin = rv_pin.n;
-        std::vector<Cop> fixed;
-        for (int i = 0; i < rv_lfixp.n; i++) {
-            const rt_fixed_path *f = rv_lfixp[i];
-            for (int k = 0; k + 1 < f->n; k++)
-                fixed.push_back({rv_lec[f->net]->netnum, f->layer, f->pts[k].x, f->pts[k].y,
-                                 f->pts[k + 1].x, f->pts[k + 1].y, f->width});
-        }
-        int n = npin + (int)cop.size() + (int)fixed.size();
-        Uf uf(n);
-        std::vector<Cop> all = cop;
-        all.insert(all.end(), fixed.begin(), fixed.end());
-        for (size_t a = 0; a < all.size(); a++)
-            for (size_t b = a + 1; b < all.size(); b++) {
-                const Cop &p = all[a], &q = all[b];
-                if (p.layer >= 0 && q.layer >= 0 && p.layer != q.layer)
-                    continue;
-                if (segseg(p, q) <= (p.w + q.w) / 2 + 0.01)
-                    uf.u(npin + (int)a, npin + (int)b);
-            }
-        for (int i = 0; i < npin; i++) {
-            if (rv_pin[i]->kind == PK_FREE || rv_pin[i]->kind == PK_RVIA)
-                continue;
-            double px = ru_gfpx(i), py = ru_gfpy(i);
-            for (size_t a = 0; a < all.size(); a++)
-                if (segdist(px, py, all[a]) <= all[a].w / 2 + 0.01)
-                    uf.u(i, npin + (int)a);
-        }
-        for (int c : run.routedcons) {
-            const rt_connection *cn = rv_lcon[c];
-            if (cn->pin2 < 0)
-                continue;
-            EXPECT_EQ(uf.f(cn->pin1), uf.f(cn->pin2))
-                << "connection " << c << " net " << rv_lec[cn->net]->netnum;
-        }
-
-#ifdef KVB_HAVE_GEOS
-        // Clearance between routed copper of different nets.
-        GEOSContextHandle_t h = GEOS_init_r();
-        std::vector<GEOSGeometry *> g;
-        for (const Cop &c : cop) {
-            if (c.layer < 0) {
-                // A via: its pad polygon (the same on every layer) at its
-                // position.
-                const rt_pad_def *pd = nullptr;
-                for (int i = 0; i < rv_pindefn; i++)
-                    if (rv_pindefl[i].id == c.stack)
-                        pd = &rv_pindefl[i];
-                EXPECT_TRUE(pd && pd->padn[0] > 0);
-                int n = pd ? pd->padn[0] : 0;
-                GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, (unsigned)n + 1, 2);
-                for (int i = 0; i <= n; i++)
-                    GEOSCoordSeq_setXY_r(h, s, (unsigned)i, c.x0 + pd->pad[0][i % n].x,
-                                         c.y0 + pd->pad[0][i % n].y);
-                GEOSGeometry *ring = GEOSGeom_createLinearRing_r(h, s);
-                g.push_back(GEOSGeom_createPolygon_r(h, ring, nullptr, 0));
-                continue;
-            }
-            GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, 2, 2);
-            GEOSCoordSeq_setXY_r(h, s, 0, c.x0, c.y0);
-            GEOSCoordSeq_setXY_r(h, s, 1, c.x1, c.y1);
-            GEOSGeometry *line = c.x0 == c.x1 && c.y0 == c.y1
-                                     ? GEOSGeom_createPointFromXY_r(h, c.x0, c.y0)
-                                     : GEOSGeom_createLineString_r(h, s);
-            if (c.x0 == c.x1 && c.y0 == c.y1)
-                GEOSCoordSeq_destroy_r(h, s);
-            g.push_back(GEOSBuffer_r(h, line, c.w / 2, 8));
-            GEOSGeom_destroy_r(h, line);
-        }
-        double clear = rv_minisdist;
-        int bad = 0;
-        for (size_t a = 0; a < cop.size(); a++)
-            for (size_t b = a + 1; b < cop.size(); b++) {
-                if (cop[a].net == cop[b].net)
-                    continue;
-                if (cop[a].layer >= 0 && cop[b].layer >= 0 && cop[a].layer != cop[b].layer)
-                    continue;
-                double d;
-                GEOSDistance_r(h, g[a], g[b], &d);
-                if (d < clear - 1 && bad++ < 5)
-                    ADD_FAILURE() << "nets " << cop[a].net << " and " << cop[b].net
-                                  << " at distance " << d << " on layer " << cop[a].layer
-                                  << " near " << cop[a].x0 << "," << cop[a].y0;
-            }
-        for (GEOSGeometry *x : g)
-            GEOSGeom_destroy_r(h, x);
-        GEOS_finish_r(h);
-#endif
+        rcheck::copcheck(host.log, run.routedcons);
         r_term();
     }
 }

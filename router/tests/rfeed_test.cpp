@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "router/testhost/rechost.h"
 #include "router/tests/rtestboard.h"
 
 namespace {
@@ -17,11 +18,18 @@ const int pownets[] = {9};
 
 class FeedTest : public ::testing::Test {
 protected:
-    void SetUp() override { tb_reset(); }
+    // The evaluation of existing paths reports to a host.
+    r_rechost host;
+    void SetUp() override
+    {
+        tb_reset();
+        rh_register(&host);
+    }
     void TearDown() override
     {
         if (callseq > 0)
             r_term();
+        r_sethost(nullptr);
         tb_reset();
     }
 };

@@ -8,17 +8,25 @@
 
 #include "router/testhost/rdump.h"
 #include "router/testhost/rjobgen.h"
+#include "router/testhost/rechost.h"
 #include "router/tests/rtestboard.h"
 
 namespace {
 
 class GoldenTest : public ::testing::Test {
 protected:
-    void SetUp() override { tb_reset(); }
+    // The evaluation of existing paths reports to a host.
+    r_rechost host;
+    void SetUp() override
+    {
+        tb_reset();
+        rh_register(&host);
+    }
     void TearDown() override
     {
         if (callseq > 0)
             r_term();
+        r_sethost(nullptr);
         tb_reset();
     }
 };

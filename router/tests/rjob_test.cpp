@@ -2,17 +2,25 @@
 #include <gtest/gtest.h>
 
 #include "router/testhost/rjobgen.h"
+#include "router/testhost/rechost.h"
 #include "router/tests/rtestboard.h"
 
 namespace {
 
 class JobTest : public ::testing::Test {
 protected:
-    void SetUp() override { tb_reset(); }
+    // The evaluation of existing paths reports to a host.
+    r_rechost host;
+    void SetUp() override
+    {
+        tb_reset();
+        rh_register(&host);
+    }
     void TearDown() override
     {
         if (callseq > 0)
             r_term();
+        r_sethost(nullptr);
         tb_reset();
     }
 };
@@ -22,6 +30,7 @@ TEST_F(JobTest, GeneratedJobsFeedWithoutError)
     for (int pins : {100, 1000, 5000}) {
         SCOPED_TRACE(pins);
         tb_reset();
+        rh_register(&host);
         rj_stats st;
         std::string job = rj_generate(7, pins, 2, &st);
         EXPECT_GE(st.pins, pins);

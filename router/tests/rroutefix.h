@@ -49,6 +49,9 @@ protected:
         c->pin1 = pin1;
         c->pin2 = pin2;
         c->net = rv_pin[pin1]->net;
+        c->riplevel = -1;
+        c->next = rv_lec[c->net]->firstcon;
+        rv_lec[c->net]->firstcon = rv_lcon.n - 1;
         return rv_lcon.n - 1;
     }
     // A via definition of one cell on both layers.

@@ -4,6 +4,7 @@
 // breadth-first search (vias counted as their cost plus one step).
 #include <stdlib.h>
 
+#include <array>
 #include <deque>
 #include <random>
 #include <vector>
@@ -347,6 +348,84 @@ TEST_F(WaveTest, ModeZeroIsBreadthFirst)
     // The grids exercise both outcomes and paths through vias.
     EXPECT_GT(reached, seeds / 4);
     EXPECT_GT(withvia, seeds / 20);
+}
+
+// Subgrid collision: with a plain trace cell directly left of a start dot,
+// the y moves are refused; unless the dot is a rip-up start dot or the
+// search is the bad-connection search, the x moves too (only a straight
+// continuation would pass, and a start dot has none). Without subgrid all
+// three open neighbours are entered.
+TEST_F(WaveTest, SubgridCollision)
+{
+    struct {
+        int subgrid, ripstart, rolevel;
+        bool x, y;
+    } cases[] = {
+        {1, 0, 0, true, true},
+        {2, 0, 0, false, false},
+        {2, 1, 0, true, false},
+        {2, 0, -1, true, false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.subgrid * 100 + c.ripstart * 10 - c.rolevel);
+        restart();
+        board(20, 20);
+        for (int x = 0; x < 20; x++)
+            for (int y = 0; y < 20; y++) {
+                ru_psetlmat(x, y, 0, RC_BLOCKED);
+                ru_psetlmat(x, y, 1, RC_BLOCKED);
+            }
+        for (auto xy : {std::array<int, 2>{10, 10}, {11, 10}, {10, 11}, {10, 9}})
+            ru_psetlmat(xy[0], xy[1], 0, 0);
+        ru_psetlmat(9, 10, 0, RC_TRACE);
+        rv_subgrid = c.subgrid;
+        ru_clrdotb();
+        rt_search_dot *d = ru_insdotb(0);
+        int32_t ni = d->nextidx, nb = d->nextblk;
+        *d = rt_search_dot{};
+        d->nextidx = ni, d->nextblk = nb;
+        d->x = d->vx = 10, d->y = d->vy = 10;
+        d->dir = 4;
+        d->dflags = (uint8_t)(c.ripstart ? 0x10 : 0);
+        d->ropath = -1, d->viadef = -1;
+        int r = rk_frame([&] {
+            return rf_fillmat(rn_getnetclass(1), -1, 0, 0, c.rolevel, 0, 0, 0, 0, -1, -1) + 2;
+        });
+        rv_subgrid = 1;
+        EXPECT_EQ(r, 1) << r_interr;
+        EXPECT_EQ(ru_getlmat(11, 10, 0) >= RC_WAVE, c.x);
+        EXPECT_EQ(ru_getlmat(10, 11, 0) >= RC_WAVE, c.y);
+        EXPECT_EQ(ru_getlmat(10, 9, 0) >= RC_WAVE, c.y);
+        purgemat();
+    }
+}
+
+// A way that needs two vias: the backtrace accepts it under a via limit of
+// two and stops with an internal error under a limit of one.
+TEST_F(WaveTest, BacktraceViaLimit)
+{
+    for (int limit : {2, 1}) {
+        SCOPED_TRACE(limit);
+        restart();
+        board(20, 20);
+        onecellvia();
+        for (int y = 0; y < 20; y++)
+            ru_psetlmat(10, y, 0, RC_BLOCKED);
+        ru_psetlmat(5, 10, 0, 66);
+        ru_psetlmat(15, 10, 0, 72);
+        ru_clrdotb();
+        addinidot(5, 10, 0, 0, -1);
+        int arr = wave(-1, 0, 2, 0);
+        ASSERT_GE(arr, 0) << r_interr;
+        int xd = rv_xdest, yd = rv_ydest, sd = rv_sdest;
+        int r = rk_frame([&] {
+            backtrace(xd, yd, sd, arr, limit, 0);
+            return 0;
+        });
+        EXPECT_EQ(r, limit == 2 ? 0 : -1);
+        if (limit == 1)
+            EXPECT_EQ(r_interr, 1040);
+    }
 }
 
 } // namespace

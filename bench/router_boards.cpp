@@ -1,0 +1,161 @@
+// Full routing runs of the router kernel on the three generated boards of
+// the routing quality test, with the default parameters: a 2-layer board of
+// 16 parts, a 2-layer Eurocard of 100 parts and a 4-layer board of 180 SMD
+// parts with two split planes. The timed run is the full run; a second run
+// of the same job calls the phases one by one (initial passes, rip-up,
+// optimiser passes, final pass) to time them. The summary prints
+// completion, vias, total trace length, the times and the process's peak
+// memory after each board.
+#include <benchmark/benchmark.h>
+
+#include <math.h>
+#include <stdio.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "router/rkern_int.h"
+#include "router/testhost/rechost.h"
+#include "router/testhost/rjobgen.h"
+
+using namespace router;
+
+namespace {
+
+struct Board {
+    const char *name;
+    rj_board spec;
+};
+const Board boards[] = {
+    {"2 layers, 16 parts", {1, 16, 120, 2, 6, 0, 0, 0}},
+    {"2 layers, Eurocard, 100 parts", {1, 100, 1200, 2, 6, 30236, 18898, 0}},
+    {"4 layers, 180 SMD parts, 2 split planes", {1, 180, 2000, 4, 6, 43200, 33600, 1}},
+};
+const int nboards = 3;
+
+struct Result {
+    int parts = 0, pins = 0, cons = 0, routed = 0, vias = 0;
+    double length = 0;          // inch
+    double total = 0;           // ms of the full run
+    double phase[5] = {};       // initial, rip-up, optimiser, final, ms
+    long peakkb = 0;
+    int done = 0;
+};
+Result results[nboards];
+
+double now()
+{
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Trace length of the last result output of the host's log, in inch.
+double tracelength(const std::string &log)
+{
+    size_t from = log.rfind("stclear 1");
+    std::istringstream in(from == std::string::npos ? log : log.substr(from));
+    std::string line;
+    double len = 0, lx = 0, ly = 0;
+    int fixed = 0, layer = 0;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string k;
+        ls >> k;
+        if (k == "stfpoint") {
+            int net, id, disp;
+            double w;
+            ls >> net >> id >> disp >> layer >> w >> fixed >> lx >> ly;
+        } else if (k == "stnpoint") {
+            double x, y;
+            ls >> x >> y;
+            if (!fixed && layer >= 0)
+                len += hypot(x - lx, y - ly);
+            lx = x, ly = y;
+        }
+    }
+    return len / 4800.0;
+}
+
+r_rechost host;
+
+int load(const Board &b, rj_stats *st)
+{
+    r_resetkernel();
+    host = r_rechost{};
+    rh_register(&host);
+    int status;
+    return rj_replay(rj_generateboard(b.spec, st), &status);
+}
+
+void BM_route(benchmark::State &state)
+{
+    int i = (int)state.range(0);
+    Result &r = results[i];
+    for (auto _ : state) {
+        state.PauseTiming();
+        rj_stats st;
+        if (load(boards[i], &st) != 0) {
+            state.SkipWithError("job not fed");
+            return;
+        }
+        state.ResumeTiming();
+        double t0 = now();
+        int rc = r_route();
+        r.total = now() - t0;
+        state.PauseTiming();
+        if (rc != 0) {
+            state.SkipWithError("routing failed");
+            return;
+        }
+        r.parts = st.parts, r.pins = st.pins;
+        r.cons = rv_lconn, r.routed = rv_lroutes, r.vias = rv_lvias;
+        r.length = tracelength(host.log);
+        r_term();
+        // The phases one by one.
+        load(boards[i], &st);
+        double t = now();
+        r_croute();
+        r.phase[0] = now() - t, t = now();
+        r_ruroute();
+        r.phase[1] = now() - t, t = now();
+        for (int k = 0; k < rv_optcount; k++)
+            r_optimize();
+        r.phase[2] = now() - t, t = now();
+        r_iroute(0, rv_maxviacnt);
+        r.phase[3] = now() - t;
+        r_term();
+        struct rusage u;
+        getrusage(RUSAGE_SELF, &u);
+        r.peakkb = u.ru_maxrss;
+        r.done = 1;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_route)->DenseRange(0, nboards - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    printf("\nRouting runs (default parameters); phases timed in a second run:\n");
+    for (int i = 0; i < nboards; i++) {
+        const Result &r = results[i];
+        if (!r.done)
+            continue;
+        printf("%s: %d parts, %d pins\n", boards[i].name, r.parts, r.pins);
+        printf("  routed %d of %d connections (%.2f %%), %d vias, trace length %.1f inch\n",
+               r.routed, r.cons, 100.0 * r.routed / (r.cons ? r.cons : 1), r.vias, r.length);
+        printf("  full run %.0f ms; initial %.0f ms, rip-up %.0f ms, optimiser %.0f ms, final "
+               "%.0f ms\n",
+               r.total, r.phase[0], r.phase[1], r.phase[2], r.phase[3]);
+        printf("  process peak memory %.1f MB\n", r.peakkb / 1024.0);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
