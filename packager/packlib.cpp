@@ -504,7 +504,7 @@ int getonellibent(const char *part, const char *libname, const char *req, llib_e
             f_search(workfile, PK_CLLOGLIB, libname) != 0)
             return dberr();
     }
-    int head, mainflag;
+    int head = 0, mainflag = 0;
     char str[PK_MAXNAME + 1];
     if (readhead(workfile, &head, str, &mainflag) != 0) {
         f_end(workfile);
@@ -591,7 +591,7 @@ int crealogpart(const char *full, llib_entry *e, con_part *cp, int toplevel,
         m_free(lp);
         return nomem();
     }
-    int head, mainflag;
+    int head = 0, mainflag = 0;
     char str[PK_MAXNAME + 1];
     if (f_search(workfile, PK_CLLOGLIB, e->libname) != 0)
         return dberr();

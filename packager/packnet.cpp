@@ -206,7 +206,9 @@ int getcon(const char *name, int notrans)
             prtitem("MSGNBINAMLEN", name);
             return -1;
         }
-        snprintf(nm, sizeof nm, "%s%s", bus, dot);
+        size_t bn = strlen(bus), dn = strlen(dot);
+        memcpy(nm, bus, bn);
+        memcpy(nm + bn, dot, dn + 1);
         int b = getsimplecon(bus);
         if (b < 0)
             return -1;
