@@ -479,6 +479,14 @@ bool roundish(int shape)
     return shape == CVS_ROUND || shape == CVS_SQUARE;
 }
 
+// Placement mode makes vias of the via D-code's flashes when its shape is
+// round or square.
+bool placementvias(int mode)
+{
+    return mode == CV_PLACEMENT && viadcode >= 10 && viadcode < CV_DCODES &&
+           roundish(aper[viadcode]->shape);
+}
+
 // ---- The two elements ----------------------------------------------------------
 
 int writeitems(const char *layout, int mode)
@@ -499,8 +507,7 @@ int writeitems(const char *layout, int mode)
                 w.pt(r->lines[i][k]);
         }
     }
-    if (mode == CV_PLACEMENT && viadcode >= 10 && viadcode < CV_DCODES &&
-        roundish(aper[viadcode]->shape)) {
+    if (placementvias(mode)) {
         const dcode_record *r = aper[viadcode];
         int end = gbsetn > 1 && r->fsetbn > 1 ? r->fsetb[1] : r->flashn;
         for (int i = 0; i < end; i++) {
@@ -541,9 +548,7 @@ int writelayoutelem(const char *layout, int mode)
         return -1;
     writer w = {0};
     writeheader(&w);
-    bool via = mode == CV_PLACEMENT && viadcode >= 10 && viadcode < CV_DCODES &&
-               roundish(aper[viadcode]->shape);
-    if (via)
+    if (placementvias(mode))
         w.i(LI_CIREF), w.i(0), w.ref(CL_PADSTACK, givenname(CL_PADSTACK, "via"));
     for (int d = 10; d < CV_DCODES && !w.failed; d++) {
         const dcode_record *r = aper[d];
@@ -611,8 +616,7 @@ int run(const char *file, const char *layout, int mode)
     cs.h = f_open(file, 1);
     if (cs.h < 0)
         return -1;
-    if (mode == CV_PLACEMENT && viadcode >= 10 && viadcode < CV_DCODES &&
-        roundish(aper[viadcode]->shape)) {
+    if (placementvias(mode)) {
         const dcode_record *r = aper[viadcode];
         if (storestkname(r->shape, r->sizex, r->sizey, r->sizex * 0.25, -1, "via") != 0)
             return -1;

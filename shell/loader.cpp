@@ -65,22 +65,7 @@ void storegeometry(int w, int h, int x, int y)
         unlink(path);
 }
 
-// A signed decimal number at *s, introduced by "+" or "-".
-bool signednum(const char **s, int *v)
-{
-    char sign = **s;
-    if (sign != '+' && sign != '-')
-        return false;
-    const char *p = ++*s;
-    long n = 0;
-    while (isdigit(static_cast<unsigned char>(**s)) && n < 1000000)
-        n = n * 10 + (*(*s)++ - '0');
-    if (*s == p || isdigit(static_cast<unsigned char>(**s)))
-        return false;
-    *v = static_cast<int>(sign == '-' ? -n : n);
-    return true;
-}
-
+// An unsigned decimal number at *s, ending where the digits end.
 bool unsignednum(const char **s, int *v)
 {
     const char *p = *s;
@@ -90,6 +75,17 @@ bool unsignednum(const char **s, int *v)
     if (*s == p || isdigit(static_cast<unsigned char>(**s)))
         return false;
     *v = static_cast<int>(n);
+    return true;
+}
+
+// A decimal number at *s introduced by "+" or "-", its sign.
+bool signednum(const char **s, int *v)
+{
+    char sign = **s;
+    if ((sign != '+' && sign != '-') || !unsignednum(&++*s, v))
+        return false;
+    if (sign == '-')
+        *v = -*v;
     return true;
 }
 

@@ -24,18 +24,7 @@ const std::string corpusdir = std::string(KVB_TEST_SOURCE_DIR) + "/../../ulang/t
 
 std::vector<std::string> corpusnames()
 {
-    std::vector<std::string> names;
-    DIR *d = opendir(corpusdir.c_str());
-    if (!d)
-        return names;
-    while (dirent *e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n.size() > 3 && n.compare(n.size() - 3, 3, ".ul") == 0)
-            names.push_back(n.substr(0, n.size() - 3));
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
+    return ultest::corpusnames(corpusdir);
 }
 
 // The sources whose compile reported an error, with the first error line:

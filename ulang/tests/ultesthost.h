@@ -7,7 +7,11 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <dirent.h>
+
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace ultest {
@@ -85,6 +89,23 @@ inline int run(const std::string &dir, const std::string &name, std::string *out
 {
     return shell(dir, std::string(KVB_TESTBIN_DIR) + "/ulrun " + opts + " kprefs.dat '" + name + "'",
                  out);
+}
+
+// The names (without ".ul") of the programs in a corpus folder, sorted.
+inline std::vector<std::string> corpusnames(const std::string &corpusdir)
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(corpusdir.c_str());
+    if (!d)
+        return names;
+    while (dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 3 && n.compare(n.size() - 3, 3, ".ul") == 0)
+            names.push_back(n.substr(0, n.size() - 3));
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace ultest
