@@ -423,8 +423,9 @@ TEST_F(WaveTest, BacktraceViaLimit)
             return 0;
         });
         EXPECT_EQ(r, limit == 2 ? 0 : -1);
-        if (limit == 1)
+        if (limit == 1) {
             EXPECT_EQ(r_interr, 1040);
+        }
     }
 }
 
