@@ -18,12 +18,30 @@
 #include <unistd.h>
 
 #include "base/memalloc.h"
+#include "base/memlist.h"
 
 #define FT_MAXPREFIX 180        // longest usable KVBTMP value
 #define FT_TRIES 100            // names tried per directory
 
 static char ftname[200];
 static int ftcounter;           // varies the start number within one second
+
+// The names handed out whose files have not been deleted through f_unlink:
+// only those may take their file along when released, and only while the
+// name still leads to the file made for it (same device and inode). Names
+// are numbered by time and counter, so once a caller has deleted its file
+// another process may take the same name for a file of its own; that one
+// must stay. Entries are found by the name's address; a name freed without
+// f_freefname and without f_unlink leaves its entry until the address
+// comes back from the allocator.
+struct ft_given {
+    const char *name;           // the address handed out; compared, never read
+    char path[200];             // its text, for f_unlink
+    dev_t dev;
+    ino_t ino;
+};
+static ft_given *ftgiven;
+static int ftgivenn, ftgivencap;
 
 // Tries FT_TRIES numbers in one directory: 0 with *fd, -1 when they all
 // exist, -2 when the directory cannot take a file.
@@ -82,6 +100,20 @@ int f_tempfname(char **name)
         return -1;
     }
     strcpy(copy, nm);
+    struct stat st;
+    if (lstat(copy, &st) == 0) {
+        int k = 0;
+        while (k < ftgivenn && ftgiven[k].name != copy)
+            k++;
+        if (k == ftgivenn && m_growlist(&ftgiven, ftgivenn, &ftgivencap, 8) == 0)
+            ftgivenn++;
+        if (k < ftgivenn) {
+            ftgiven[k].name = copy;
+            snprintf(ftgiven[k].path, sizeof ftgiven[k].path, "%s", copy);
+            ftgiven[k].dev = st.st_dev;
+            ftgiven[k].ino = st.st_ino;
+        }
+    }
     *name = copy;
     return 0;
 }
@@ -91,9 +123,16 @@ int f_tempfname(char **name)
 // leaves nothing behind.
 int f_freefname(char *name)
 {
+    int k = 0;
+    while (name && k < ftgivenn && ftgiven[k].name != name)
+        k++;
     struct stat st;
-    if (name && lstat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 && st.st_uid == geteuid())
+    if (name && k < ftgivenn && lstat(name, &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size == 0 && st.st_uid == geteuid() && st.st_dev == ftgiven[k].dev &&
+        st.st_ino == ftgiven[k].ino)
         unlink(name);
+    if (name && k < ftgivenn)
+        ftgiven[k] = ftgiven[--ftgivenn];
     m_free(name);
     return 0;
 }
@@ -102,5 +141,10 @@ int f_unlink(const char *path)
 {
     if (!path || unlink(path) != 0)
         return ferr(DDB_ENOFILE);
+    for (int k = 0; k < ftgivenn;)
+        if (strcmp(ftgiven[k].path, path) == 0)
+            ftgiven[k] = ftgiven[--ftgivenn];
+        else
+            k++;
     return 0;
 }

@@ -1,6 +1,8 @@
 // Temporary file names: where they are made and that each one is a new file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
@@ -161,4 +163,29 @@ TEST(TempFiles, ReleasedNamesLeaveNoFileBehind)
         EXPECT_NE(access(name.c_str(), F_OK), 0);
         EXPECT_EQ(filesin(d.path), 0);
     }
+}
+
+// Names are numbered by time, so once a caller has deleted its file another
+// process may take the same name for an empty file of its own: releasing
+// the first name must leave that file alone.
+TEST(TempFiles, ReleasingANameLeavesAnotherFileOfThatNameAlone)
+{
+    TestDir d;
+    std::string prefix = d.path + "/";
+    TmpEnv env(prefix.c_str());
+    char *a = nullptr;
+    ASSERT_EQ(f_tempfname(&a), 0);
+    std::string name = a;
+    ASSERT_EQ(f_unlink(a), 0);
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);   // the other one's
+    ASSERT_GE(fd, 0);
+    close(fd);
+    f_freefname(a);
+    EXPECT_EQ(access(name.c_str(), F_OK), 0);
+    // Its own empty file still goes.
+    char *b = nullptr;
+    ASSERT_EQ(f_tempfname(&b), 0);
+    std::string bn = b;
+    f_freefname(b);
+    EXPECT_NE(access(bn.c_str(), F_OK), 0);
 }
