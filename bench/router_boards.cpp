@@ -27,7 +27,7 @@ namespace {
 
 struct Board {
     const char *name;
-    rj_board spec;
+    rj_board board;
 };
 const Board boards[] = {
     {"2 layers, 16 parts", {1, 16, 120, 2, 6, 0, 0, 0}},
@@ -88,7 +88,7 @@ int load(const Board &b, rj_stats *st)
     host = r_rechost{};
     rh_register(&host);
     int status;
-    return rj_replay(rj_generateboard(b.spec, st), &status);
+    return rj_replay(rj_generateboard(b.board, st), &status);
 }
 
 void BM_route(benchmark::State &state)

@@ -349,27 +349,27 @@ void includedirs()
 // Expands one source argument into source records: a file part with
 // '*' or '?' (wildcards on) matches the directory's plain files, case
 // ignored; anything else is taken as it is.
-void srcfilescan(int libmode, const char *spec, int wc)
+void srcfilescan(int libmode, const char *pattern, int wc)
 {
     int kind = libmode ? K_LIBSRC : K_PRGSRC;
     char dir[WUC_MAXARGFNAME + 8];
-    snprintf(dir, sizeof dir, "%s", spec);
+    snprintf(dir, sizeof dir, "%s", pattern);
     su_getpathname(dir);
-    const char *file = spec + strlen(dir);
+    const char *file = pattern + strlen(dir);
     if (!wc || !wuc_wctest(file)) {
-        addjob(kind, spec);
+        addjob(kind, pattern);
         return;
     }
     const char *name = nullptr;
     if (fd_dirfirst(dir[0] ? dir : ".", "", &name) < 0) {
-        wuc_prterr(ERRSRCNOTFND, 0, spec);
+        wuc_prterr(ERRSRCNOTFND, 0, pattern);
         wuc_term();
     }
     for (; name; fd_dirnext(&name)) {
         int isdir = 0;
         if (fd_dirinfo(&isdir, nullptr) < 0) {
             fd_dirclose();
-            wuc_prterr(ERRSRCNOTFND, 0, spec);
+            wuc_prterr(ERRSRCNOTFND, 0, pattern);
             wuc_term();
         }
         if (isdir || name[0] == '.' || !wuc_wccomp(name, file, 1))
@@ -560,10 +560,10 @@ int wuc_main(int argc, char **argv)
         usage();
 
     for (int i; (i = firstkind(K_SRCSPEC, K_SRCSPEC)) >= 0;) {
-        char spec[WUC_MAXARGFNAME + 8];
-        snprintf(spec, sizeof spec, "%s", progl[i]->name);
+        char pattern[WUC_MAXARGFNAME + 8];
+        snprintf(pattern, sizeof pattern, "%s", progl[i]->name);
         wuc_delprog(progl, &progn, i);
-        srcfilescan(run.slflag, spec, wcmode);
+        srcfilescan(run.slflag, pattern, wcmode);
     }
 
     if (!run.ulpfcount) {

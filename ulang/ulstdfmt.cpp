@@ -2,7 +2,7 @@
 // sprintf itself.
 //
 // The format is read in six states: 0 text, 1 after '%', 2 flags, 3 width,
-// 4 precision, 5 length letter. Each finished specification goes to the C
+// 4 precision, 5 length letter. Each finished directive goes to the C
 // formatter with its '*' values written into it as digits, so that the C
 // library never reads an argument of its own. Length letters are matched to
 // the real width of the values: a User Language int is 32 bits and a real
@@ -70,12 +70,12 @@ int ul_fmtput(ul_fmtsink *sink, const char *s, size_t n)
     return 0;
 }
 
-// One conversion through the C formatter: spec is "%" with flags, width and
+// One conversion through the C formatter: dir is "%" with flags, width and
 // precision (no length letter, no '*'), conv the conversion letter.
-static int putconv(ul_fmtsink *sink, const char *spec, char conv, char len, const ul_value *v)
+static int putconv(ul_fmtsink *sink, const char *dir, char conv, char len, const ul_value *v)
 {
     char f[96];
-    snprintf(f, sizeof f, "%s%c", spec, conv);
+    snprintf(f, sizeof f, "%s%c", dir, conv);
     int need;
     char small[256];
     char *out = small;
@@ -109,7 +109,7 @@ static int putconv(ul_fmtsink *sink, const char *spec, char conv, char len, cons
             break;
         }
         if (need < 0)
-            return 0;               // the C formatter refused the specification
+            return 0;               // the C formatter refused the directive
         if (static_cast<size_t>(need) < room)
             break;
         out = static_cast<char *>(m_malloc(static_cast<size_t>(need) + 1));
@@ -131,10 +131,10 @@ int ul_format(ul_program_image *img, const char *fmt, int first, ul_fmtsink *sin
     int next = first;           // position of the next value
     int state = 0;
     size_t ps = 0;              // start of the current piece
-    int specarg = first;        // next value when the specification began
-    // The specification being collected, without '%' and '*': flags, width
+    int dirarg = first;        // next value when the directive began
+    // The directive being collected, without '%' and '*': flags, width
     // and precision as text.
-    char spec[64];
+    char dir[64];
     int sn = 0;
     int wstar = 0, pstar = 0, haveprec = 0;
     char lenc = 0;
@@ -146,8 +146,8 @@ int ul_format(ul_program_image *img, const char *fmt, int first, ul_fmtsink *sin
     };
     auto add = [&](const char *s) {
         size_t n = strlen(s);
-        if (sn + n < sizeof spec - 1) {
-            memcpy(spec + sn, s, n);
+        if (sn + n < sizeof dir - 1) {
+            memcpy(dir + sn, s, n);
             sn += static_cast<int>(n);
         }
     };
@@ -162,10 +162,10 @@ int ul_format(ul_program_image *img, const char *fmt, int first, ul_fmtsink *sin
             ps = i;
             state = 1;
             sn = 0;
-            spec[sn++] = '%';
+            dir[sn++] = '%';
             wstar = pstar = haveprec = 0;
             lenc = 0;
-            specarg = next;
+            dirarg = next;
             continue;
         }
         bool discard = false;
@@ -282,8 +282,8 @@ int ul_format(ul_program_image *img, const char *fmt, int first, ul_fmtsink *sin
             const ul_value *v;
             if (take(&v) < 0)
                 return -2;
-            spec[sn] = 0;
-            int r = putconv(sink, spec, ch, lenc, v);
+            dir[sn] = 0;
+            int r = putconv(sink, dir, ch, lenc, v);
             if (r < 0)
                 return r;
             state = 0;
@@ -295,12 +295,12 @@ int ul_format(ul_program_image *img, const char *fmt, int first, ul_fmtsink *sin
             break;
         }
         if (discard) {
-            next = specarg;
+            next = dirarg;
             state = 0;
             ps = i + 1;
         }
     }
-    // The rest of the text, an unfinished specification included, as it is.
+    // The rest of the text, an unfinished directive included, as it is.
     return ul_fmtput(sink, fmt + ps, strlen(fmt + ps));
 }
 

@@ -104,26 +104,26 @@ std::string rj_generate(unsigned seed, int pins, int layers, rj_stats *stats)
     return rj_generateboard(b, stats);
 }
 
-std::string rj_generateboard(const rj_board &spec, rj_stats *stats)
+std::string rj_generateboard(const rj_board &want, rj_stats *stats)
 {
-    std::mt19937 rng(spec.seed);
+    std::mt19937 rng(want.seed);
     writer w;
-    int layers = spec.layers, pins = spec.pins;
+    int layers = want.layers, pins = want.pins;
     // Part types: the fixed cycle of three, or the types whose pin counts
     // best follow the pins still wanted per part still to come.
     std::vector<int> types;
-    if (spec.parts <= 0) {
+    if (want.parts <= 0) {
         for (int have = 0, k = 0; have < pins || k < 3; k++) {
             types.push_back(k % 3);
             have += ptypes[k % 3].pins;
         }
     }
-    int nparts = spec.parts > 0 ? spec.parts : (int)types.size();
-    int margin = spec.width > 0 ? 1920 : MARGIN;
+    int nparts = want.parts > 0 ? want.parts : (int)types.size();
+    int margin = want.width > 0 ? 1920 : MARGIN;
     double bw, bh, sw = SW, sh = SH;
     int cols;
-    if (spec.width > 0) {
-        bw = spec.width, bh = spec.height;
+    if (want.width > 0) {
+        bw = want.width, bh = want.height;
         double uw = bw - 960, uh = bh - margin - 960;
         cols = std::max(1, (int)lround(sqrt(nparts * uw / uh)));
         int rows = (nparts + cols - 1) / cols;
@@ -133,10 +133,10 @@ std::string rj_generateboard(const rj_board &spec, rj_stats *stats)
         int rows = (nparts + cols - 1) / cols;
         bw = cols * SW + 960.0, bh = rows * SH + margin + 960.0;
     }
-    if (spec.parts > 0) {
+    if (want.parts > 0) {
         static const int mixed[] = {0, 5, 1, 2, 3, 4}, smd[] = {5, 1, 2, 4};
-        const int *fam = spec.smd ? smd : mixed;
-        int nfam = spec.smd ? 4 : 6;
+        const int *fam = want.smd ? smd : mixed;
+        int nfam = want.smd ? 4 : 6;
         for (int k = 0, have = 0; k < nparts; k++) {
             double want = (double)(pins - have) / (nparts - k);
             int best = -1;
@@ -155,8 +155,8 @@ std::string rj_generateboard(const rj_board &spec, rj_stats *stats)
     }
     int bottom = layers - 1;
 
-    w.line("# seed %u, %d pins asked, %d layers", spec.seed, pins, layers);
-    w.line("init %d 40 60 %d 1 9 0", spec.res, layers);
+    w.line("# seed %u, %d pins asked, %d layers", want.seed, pins, layers);
+    w.line("init %d 40 60 %d 1 9 0", want.res, layers);
     w.rect(0, 0, bw, bh);
     w.line("border");
     w.line("padstack 1 0 0 180");             // through-hole pad
@@ -181,7 +181,7 @@ std::string rj_generateboard(const rj_board &spec, rj_stats *stats)
         int c = k % cols, r = k / cols, type = types[(size_t)k];
         const ptype &pt = ptypes[type];
         double ox, oy;
-        if (spec.width > 0) {
+        if (want.width > 0) {
             ox = floor((480 + c * sw + (sw - pt.w) / 2) / 120) * 120;
             oy = floor((margin + 480 + r * sh + (sh - pt.h) / 2) / 120) * 120;
         } else {
@@ -189,7 +189,7 @@ std::string rj_generateboard(const rj_board &spec, rj_stats *stats)
         }
         int smdpart = pt.stack != 1;
         int mirror = smdpart && type != 2 && (k / 3) % 3 == 2 ? bottom : -1;
-        if (mirror >= 0 && spec.width > 0)
+        if (mirror >= 0 && want.width > 0)
             oy += pt.h;
         w.line("part %d %d %g %g 0 0 0 %d 0 %d", k + 1, type + 1, ox, oy, mirror, k);
         for (int p = 1; p <= pt.pins; p++) {

@@ -56,7 +56,7 @@ struct rj_board {
     double width, height;   // board size in 1/4800 inch, 0 from the slots
     int smd;                // 1: surface-mount parts only
 };
-std::string rj_generateboard(const rj_board &spec, rj_stats *stats);
+std::string rj_generateboard(const rj_board &want, rj_stats *stats);
 
 // Feeds the script: 0, or the number of the first line (from 1) that failed
 // or could not be read; *status receives r_errstat then (-1 for a line that

@@ -16,7 +16,7 @@ namespace {
 
 struct Board {
     const char *name;
-    rj_board spec;
+    rj_board board;
     double minshare;            // routed connections / all connections
     uint64_t hash;              // of the whole output stream
 };
@@ -36,7 +36,7 @@ TEST_P(Quality, RoutesTheBoard)
     const Board &bd = GetParam();
     rj_stats st;
     int status;
-    ASSERT_EQ(rj_replay(rj_generateboard(bd.spec, &st), &status), 0) << status;
+    ASSERT_EQ(rj_replay(rj_generateboard(bd.board, &st), &status), 0) << status;
     clock_t t0 = clock();
     ASSERT_EQ(r_route(), 0) << r_errstat << " " << r_interr;
     double share = (double)rv_lroutes / rv_lconn;

@@ -158,9 +158,9 @@ TEST_F(UlStd, SprintfAgreesWithTheCLibrary)
 }
 
 // The format rules of the standard functions beyond the C library: '*'
-// values, dropped specifications (which take no value), an unfinished one
+// values, dropped directives (which take no value), an unfinished one
 // at the end, and a char 0.
-TEST_F(UlStd, SprintfSpecificationStates)
+TEST_F(UlStd, SprintfDirectiveStates)
 {
     const struct {
         const char *call;
