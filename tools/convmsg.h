@@ -1,7 +1,10 @@
-// Message rows that the netlist converters (linkxch, forinxl, wirexch)
-// share: the parser's texts for a connection list and the closing texts.
+// What the netlist converters (linkxch, forinxl, wirexch) share: the
+// parser's texts for a connection list, the closing texts, and the opening
+// of the project for the read.
 #ifndef TOOLS_CONVMSG_H
 #define TOOLS_CONVMSG_H
+
+#include "base/filesys.h"
 
 #define CONV_MSGROWS                                                          \
     {"MSGPERRRW", "Verbindungsliste Dateilesefehler"},                        \
@@ -12,5 +15,15 @@
         {"MSGPERROTHER", "Allgemeiner Verbindungslisten-Analyser-Fehler"},    \
         {"MSGREADSTOP", "Abbruch ohne Veraenderung der Projektdatenbank.\n"}, \
         {"MSGWRITEFAIL", "Schreibfehler, die Datenbank ist gestoert!\n"}
+
+namespace tools {
+
+// Opens the project database for a converter's read: it must be a database
+// that can be written (created when missing), and it is read only while
+// the source is parsed. The read-only handle, or -1 after the database
+// error line and "MSGREADSTOP".
+ddb_handle conv_openproject(const char *db);
+
+} // namespace tools
 
 #endif

@@ -80,15 +80,9 @@ int fx_main(int argc, char **argv)
     if (cf_formname(argv[1], su_formename, proj, sizeof proj) != 0)
         return -1;
     snprintf(db, sizeof db, "%s.ddb", proj);
-    // The project must be a database that can be written (it is created
-    // when missing) before anything is read; it is read only while the
-    // lists are parsed.
-    ddb_handle h = f_open(db, 1);
-    if (h < 0 || f_close(h) != 0 || (h = f_open(db, 0)) < 0) {
-        dberr();
-        cf_print("MSGREADSTOP");
+    ddb_handle h = conv_openproject(db);
+    if (h < 0)
         return -1;
-    }
     ln_model m;
     ln_init(&m);
     cf_print("MSGSCANPART");

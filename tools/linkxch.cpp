@@ -55,14 +55,9 @@ int lx_main(int argc, char **argv)
         return -1;
     snprintf(src, sizeof src, "%s.net", proj);
     snprintf(db, sizeof db, "%s.ddb", proj);
-    // The project must be a database that can be written before anything
-    // is read; it is read only while the source is parsed.
-    ddb_handle h = f_open(db, 1);
-    if (h < 0 || f_close(h) != 0 || (h = f_open(db, 0)) < 0) {
-        dberr();
-        cf_print("MSGREADSTOP");
+    ddb_handle h = conv_openproject(db);
+    if (h < 0)
         return -1;
-    }
     ln_model m;
     ln_init(&m);
     int r = lx_read(&m, src, 1);

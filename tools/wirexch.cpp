@@ -571,14 +571,12 @@ int wx_main(int argc, char **argv)
     snprintf(db, sizeof db, "%s.ddb", proj);
     snprintf(fre, sizeof fre, "%s.fre", proj);
     snprintf(libdb, sizeof libdb, "%s.ddb", lib);
-    // The project must be a database that can be written (it is created
-    // when missing) before anything is read; it and the library are read
-    // only while the source is parsed.
-    ddb_handle h = f_open(db, 1), l = -1;
-    if (h < 0 || f_close(h) != 0 || (h = f_open(db, 0)) < 0 || (l = f_open(libdb, 0)) < 0) {
+    ddb_handle h = conv_openproject(db), l = h < 0 ? -1 : f_open(libdb, 0);
+    if (h < 0)
+        return -1;
+    if (l < 0) {
         int err = d_errstat;
-        if (h >= 0)
-            f_close(h);
+        f_close(h);
         d_errstat = err;
         dberr();
         cf_print("MSGREADSTOP");
