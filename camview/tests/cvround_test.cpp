@@ -1,9 +1,13 @@
 // Round trips: the Gerber and drill files that the CAM output writes for a
 // generated board read back into the same flashes, draws, areas and holes,
-// and reading, writing and reading again gives the same model.
+// and reading, writing and reading again gives the same model. A layout
+// converted from that output keeps the board's nets and, plotted again,
+// its copper.
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdio.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -16,10 +20,19 @@
 #include "layout/laykern.h"
 #include "testsupport/boardgen_int.h"
 #include "camview/cvdrill.h"
+#include "base/chainli.h"
+#include "base/tests/testdir.h"
 #include "camview/cvgerber.h"
+#include "camview/cvlayconv.h"
 #include "camview/cvmodel.h"
 #include "camview/cvwrite.h"
+#include "camview/tests/cvcopper.h"
 #include "camview/tests/cvfix.h"
+#include "layout/layelem.h"
+#include "layout/layfont.h"
+#include "layout/laylevel.h"
+#include "layout/layrule.h"
+#include "layout/tests/loglvals.h"
 
 namespace cv = camview;
 
@@ -212,6 +225,163 @@ TEST_F(RoundTrip, DrillDataOfTheCamOutputReadsWritesAndReadsAgain)
     ASSERT_EQ(cv::readdrl(back.c_str(), 0, cv::DRF_EXCELLON), 0) << cv::cv_msg;
     EXPECT_EQ(holes(), first);
     drfreeblocks();
+}
+
+// A drill hole of the loaded layout: plan position, net of the pin or via
+// it belongs to (-1 none) and its connectivity level (-1 no slot).
+struct Hole {
+    double x, y;
+    int net, level;
+};
+
+std::vector<Hole> modelholes()
+{
+    std::vector<Hole> v;
+    lay_scancbs cbs{};
+    cbs.ctx = &v;
+    cbs.drill = [](void *ctx, lay_drill_rec *, double x, double y, int, int net, int *slot) {
+        static_cast<std::vector<Hole> *>(ctx)->push_back(Hole{x, y, net, slot ? *slot : -1});
+        return 0;
+    };
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        if (n->poolidx >= 0) {
+            EXPECT_EQ(li_scanflistc(n, 0, 0, 0, 0, 1, &cbs), 0);
+        }
+    return v;
+}
+
+const char *netname(int treenum)
+{
+    int t = treenum >= 0 ? l_gettreeidx(treenum) : -1;
+    return t >= 0 ? ctreel[t]->name : "";
+}
+
+bool powernet(const char *name)
+{
+    return !strcmp(name, "GND") || !strcmp(name, "VCC") || !strcmp(name, "VCC2");
+}
+
+// The generated board goes out as Gerber (both signal layers) and drill
+// tape, comes back through the CAM view as a layout in connectivity mode,
+// loads with the layout model, and keeps every signal net: the holes of one
+// net share one piece of copper that holds no other hole, holes of
+// different nets never share one. Plotted again, each layer's copper
+// agrees with the first plot's on at least 99 % of the pixels that either
+// covers. (The power planes are not converted, so power pins stay apart.)
+TEST_F(RoundTrip, LayoutConvertedFromTheCamOutputKeepsNetsAndCopper)
+{
+    cam_fixboard(300);
+    double ox = pltxorg, oy = pltyorg;
+    std::vector<Hole> board = modelholes();
+    std::vector<std::string> bnet;
+    for (const Hole &h : board)
+        bnet.push_back(netname(h.net));
+    ASSERT_GT(board.size(), 10u);
+
+    apertures();
+    gbextmode = 1;
+    gbmultifill = 1;
+    // The conversion draws a board outline of its own around the data on
+    // the all-layer outline layer; the comparison takes the copper alone.
+    pltbordermode = 0;
+    std::string plot[2] = {cv_scratch("l0.gbr"), cv_scratch("l1.gbr")};
+    for (int l = 0; l < 2; l++)
+        ASSERT_EQ(cam_plotgerber(plot[l].c_str(), l, -1, 0), 0) << cam_errmsg;
+    std::string tape = cv_scratch("tape.drl"), tools = cv_scratch("tools.txt");
+    drreset();
+    ASSERT_EQ(cam_plotdrill(tape.c_str(), DR_TAPE, 0), 0) << cam_errmsg;
+    ASSERT_EQ(cam_plottools(tools.c_str()), 0) << cam_errmsg;
+    drfreeblocks();
+    cam_fixteardown();
+
+    cg_ctx g;
+    GEOSGeometry *first[2];
+    cv::gboutconv = 1000.0 / 960;
+    for (int l = 0; l < 2; l++) {
+        ASSERT_EQ(cv::readgbset(plot[l].c_str(), l, l), 0) << cv::cv_msg;
+        first[l] = cv_copper(g.h, l);
+    }
+    ASSERT_EQ(cv::readsmtools(tools.c_str()), 0) << cv::cv_msg;
+    ASSERT_EQ(cv::readdrl(tape.c_str(), 0, cv::DRF_SIEBMEIER), 0) << cv::cv_msg;
+    std::string file = cv_scratch("conv.ddb");
+    remove(file.c_str());
+    ASSERT_EQ(cv::writelayout(file.c_str(), "board", CV_CONNECTIVITY), 0) << d_errstat;
+    cv::cv_freeall();
+
+    TestDir dir;
+    snprintf(vs_progdir, sizeof vs_progdir, "%s/", dir.path.c_str());
+    ASSERT_EQ(storefile(dir.file(LAY_FONTFILE), {{LAY_FONTCLASS, "standard", {1, 0}}}), 0);
+    l_hooks = lay_kern_hooks{};
+    l_hooknet();
+    l_hookscan();
+    l_hookrules();
+    l_initlay();
+    li_initfont();
+    ASSERT_EQ(l_loadelem(file.c_str(), 100, "board", nullptr, 0, 0.0, 0.0), 0) << d_errstat;
+    std::vector<Hole> conv = modelholes();
+
+    // Every hole of the board is a hole of the converted layout, moved by
+    // the plot origin; the drill tape keeps 1/100 mm.
+    std::vector<int> at(board.size(), -1);
+    for (size_t i = 0; i < board.size(); i++) {
+        for (size_t k = 0; k < conv.size(); k++)
+            if (fabs(conv[k].x - (board[i].x - ox)) < 0.5 &&
+                fabs(conv[k].y - (board[i].y - oy)) < 0.5)
+                at[i] = static_cast<int>(k);
+        ASSERT_GE(at[i], 0) << "hole at " << board[i].x << ", " << board[i].y;
+        ASSERT_GE(conv[at[i]].level, 0);
+    }
+    EXPECT_EQ(conv.size(), board.size());
+    int signal = 0;
+    for (size_t i = 0; i < board.size(); i++) {
+        if (powernet(bnet[i].c_str()))
+            continue;
+        signal += !bnet[i].empty();
+        for (size_t k = 0; k < board.size(); k++) {
+            if (k == i)
+                continue;
+            bool samenet = !bnet[i].empty() && bnet[i] == bnet[k];
+            EXPECT_EQ(conv[at[i]].level == conv[at[k]].level, samenet)
+                << bnet[i] << " / " << bnet[k] << " at " << board[i].x << ", " << board[i].y;
+        }
+    }
+    EXPECT_GT(signal, 10);
+
+    // The converted layout plotted again in the same frame.
+    cv_fresh();     // shares the aperture table with the CAM output
+    initplotstat();
+    pltmarklay = LS_NOLAYER;
+    initplotlaytab();
+    initgbmasktab();
+    apertures();
+    gbextmode = 1;
+    gbmultifill = 1;
+    pltbordermode = 0;
+    pltxorg = pltyorg = 0;
+    cv::gboutconv = 1000.0 / 960;
+    for (int l = 0; l < 2; l++) {
+        std::string again = cv_scratch("again" + std::to_string(l) + ".gbr");
+        ASSERT_EQ(cam_plotgerber(again.c_str(), l, -1, 0), 0) << cam_errmsg;
+        ASSERT_EQ(cv::readgbset(again.c_str(), l, l), 0) << cv::cv_msg;
+        GEOSGeometry *second = cv_copper(g.h, l);
+        double area = 0;
+        GEOSArea_r(g.h, first[l], &area);
+        EXPECT_GT(area, 0);
+        double agree = cv_pixelagree(g.h, first[l], second, 5);
+        EXPECT_GE(agree, 0.99) << "layer " << l;
+        RecordProperty("agree" + std::to_string(l), std::to_string(agree));
+        GEOSGeom_destroy_r(g.h, second);
+        GEOSGeom_destroy_r(g.h, first[l]);
+    }
+    gbfreeblocks();
+    delcon();
+    delplanbuf();
+    l_initlay();
+    l_hooks = lay_kern_hooks{};
+    li_initfont();
+    f_reset();
+    vs_progdir[0] = '\0';
+    remove(file.c_str());
 }
 
 } // namespace
