@@ -11,6 +11,7 @@
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "layout/loglib/loglutil.h"
+#include "tools/tests/dbfixture.h"
 #include "ulang/tests/ulfixture.h"
 #include "ulang/ulfctcon.h"
 
@@ -49,31 +50,10 @@ protected:
         std::string v = var("r");
         return v.rfind("s:", 0) == 0 ? v.substr(2) : v;
     }
-    // The values of element (cls, name): ints as numbers, strings quoted,
-    // each followed by a blank; "<none>" when the element is missing.
+    // The values of element (cls, name) of the project as text.
     std::string values(int cls, const char *name)
     {
-        ddb_handle h = f_open(proj.c_str(), 0);
-        if (h < 0)
-            return "<no file>";
-        std::string s;
-        if (f_search(h, cls, name) != 0) {
-            f_close(h);
-            return "<none>";
-        }
-        for (;;) {
-            int t = f_gettype(h), v;
-            char buf[DDB_MAXNAME + 1];
-            if (t == F_TYPEINT && f_loadint(h, &v) == 0)
-                s += std::to_string(v) + " ";
-            else if (t == F_TYPESTR && f_loadstr(h, buf, DDB_MAXNAME) == 0)
-                s += std::string("'") + buf + "' ";
-            else
-                break;
-        }
-        f_end(h);
-        f_close(h);
-        return s;
+        return dbfix::values(proj, cls, name);
     }
     // Stores element (cls, name) of ints and strings.
     void store(int cls, const char *name, std::initializer_list<std::string> vals)
