@@ -1,7 +1,8 @@
 // Any bytes, opened as a database file: the part name lists (class 850) and
 // logical library entries (class 900) that its key tree names go through the
 // logical library calls: every entry dumped with a short and a long line
-// limit, attributes read and set, and a new entry written and dumped.
+// limit, attributes read and set, the plan replaced, and a new entry written
+// and dumped.
 // Nothing may crash, leak or hang.
 #include <stdint.h>
 #include <string.h>
@@ -48,6 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ll_setdbppattr(path, n.c_str(), "1", "wert", "4k7");
         ll_setdbppattr(path, n.c_str(), "", "neu", "");
         ll_getdbppattr(path, n.c_str(), "", "neu", value);
+        ddb_handle h = f_open(path, 1);
+        if (h >= 0) {
+            ll_storepartplan(h, n.c_str(), "plan");
+            f_close(h);
+        }
     }
     const char *packages[] = {"dil14", "so14"};
     if (ll_writesymlet(path, "fuzz", "dil14", 1, packages, 2) == 0)

@@ -8,6 +8,7 @@
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "base/sysutil.h"
+#include "layout/loglib/loglutil.h"
 #include "tools/namelist.h"
 #include "compilers/cmdframe.h"
 
@@ -19,7 +20,6 @@ namespace {
 
 #define LN_STEP 20             // growth of the part, net and waiting lists
 
-#define LN_PLANCLASS 901
 #define LN_ATTRCLASS 850
 #define LN_LIBCLASS 900
 
@@ -75,6 +75,29 @@ void takenet(ln_model *m, int i)
         }
     }
     m->nwait = 0;
+}
+
+// The model as the plan netlist writer walks it.
+void plannet(const void *ctx, int i, const char **name, int *number)
+{
+    const ln_net &n = static_cast<const ln_model *>(ctx)->nets[i];
+    *name = n.name;
+    *number = n.number;
+}
+
+void planpart(const void *ctx, int i, const char **name, const char **symbol, int *npins)
+{
+    const ln_part &p = static_cast<const ln_model *>(ctx)->parts[i];
+    *name = p.name;
+    *symbol = p.symbol;
+    *npins = p.npins;
+}
+
+void planpin(const void *ctx, int part, int k, const char **name, int *net)
+{
+    const ln_pin &p = static_cast<const ln_model *>(ctx)->parts[part].pins[k];
+    *name = p.name;
+    *net = p.net;
 }
 
 int fail(ddb_handle h)
@@ -272,24 +295,9 @@ int p_conend(ln_model *m, int)
 
 int writecon(const ln_model *m, const char *project, const char *elname)
 {
+    ll_plannet src = {m->nnets, m->nparts, m, plannet, planpart, planpin};
     ddb_handle h = f_open(project, 1);
-    if (h < 0 || f_storestart(h, LN_PLANCLASS, elname, 1) != 0)
-        return fail(h);
-    int r = f_storeint(h, 3);
-    for (int i = 0; r == 0 && i < m->nnets; i++) {
-        const ln_net &n = m->nets[i];
-        r = f_storeint(h, 1) || f_storestr(h, n.name, LN_MAXNAME) || f_storeint(h, n.number) ||
-            f_storeint(h, 0);
-    }
-    for (int i = 0; r == 0 && i < m->nparts; i++) {
-        const ln_part &p = m->parts[i];
-        r = f_storeint(h, 2) || f_storestr(h, p.name, LN_MAXNAME) ||
-            f_storestr(h, p.symbol, LN_MAXNAME) || f_storeint(h, p.npins) || f_storeint(h, 0);
-        for (int k = 0; r == 0 && k < p.npins; k++)
-            r = f_storestr(h, p.pins[k].name, LN_MAXNAME) ||
-                f_storeint(h, p.pins[k].net < 0 ? -1 : p.pins[k].net) || f_storeint(h, 0);
-    }
-    if (r != 0 || f_storeint(h, 0) != 0 || f_end(h) != 0)
+    if (h < 0 || ll_storeplannet(h, elname, &src) != 0)
         return fail(h);
     return f_close(h) == 0 ? 0 : fail(-1);
 }

@@ -593,6 +593,55 @@ int ll_getdbppattr(const char *file, const char *part, const char *pin, const ch
     return closefile(h, r);
 }
 
+// Reads the records of a part name list found by f_search on h, up to its
+// end mark, and ends the read: every record except the attributes `attr` of
+// `pin` (none skipped with a null `attr`) goes into *recl in element order,
+// and *plan receives the index of the first plan name record (-1 none).
+static int readpnl(ddb_handle h, const char *pin, const char *attr, ll_pnl_rec **recl,
+                   int *cnt, int *cap, int *plan)
+{
+    *plan = -1;
+    for (;;) {
+        int code;
+        ll_pnl_rec rec;
+        if (f_loadint(h, &code) < 0)
+            return -1;
+        if (code == 0)
+            break;
+        if (loadpnlrec(h, code, &rec) < 0)
+            return -1;
+        if (attr && isattr(&rec, pin, attr))
+            continue;
+        int i = m_alloclistelem(recl, cnt, cap, sizeof(ll_pnl_rec), LL_LISTSTEP);
+        if (i < 0) {
+            d_errstat = DDB_ENOMEM;
+            return -1;
+        }
+        (*recl)[i] = rec;
+        if (code == 1 && *plan < 0)
+            *plan = i;
+    }
+    return f_end(h);
+}
+
+// Stores the part name list of `part` (replacing it): the plan name record
+// `plan` first (when there is one), the other records in their order, then
+// `add` (when not null), then the end mark.
+static int writepnl(ddb_handle h, const char *part, const ll_pnl_rec *recl, int cnt, int plan,
+                    const ll_pnl_rec *add)
+{
+    if (f_storestart(h, LL_CLASSPARTNAMES, part, 1) < 0)
+        return -1;
+    if (plan >= 0 && storepnlrec(h, &recl[plan]) < 0)
+        return -1;
+    for (int i = 0; i < cnt; i++)
+        if (i != plan && storepnlrec(h, &recl[i]) < 0)
+            return -1;
+    if (add && storepnlrec(h, add) < 0)
+        return -1;
+    return f_storeint(h, 0) < 0 ? -1 : f_end(h);
+}
+
 int ll_setdbppattr(const char *file, const char *part, const char *pin, const char *attr,
                    const char *value)
 {
@@ -611,51 +660,85 @@ int ll_setdbppattr(const char *file, const char *part, const char *pin, const ch
     ll_pnl_rec *recl = nullptr;     // kept records, in element order
     int reccnt = 0, reccap = 0;
     int plan = -1;                  // index of the plan name record
-    int r = -1;
-    if (f_search(h, LL_CLASSPARTNAMES, part) < 0)
-        goto done;
-    for (;;) {
-        int code;
-        ll_pnl_rec rec;
-        if (f_loadint(h, &code) < 0)
-            goto done;
-        if (code == 0)
-            break;
-        if (loadpnlrec(h, code, &rec) < 0)
-            goto done;
-        if (isattr(&rec, pin, attr))
-            continue;
-        int i = m_alloclistelem(&recl, &reccnt, &reccap, sizeof(ll_pnl_rec), LL_LISTSTEP);
-        if (i < 0) {
-            d_errstat = DDB_ENOMEM;
-            goto done;
-        }
-        recl[i] = rec;
-        if (code == 1 && plan < 0)
-            plan = i;
-    }
-    if (f_end(h) < 0 || f_storestart(h, LL_CLASSPARTNAMES, part, 1) < 0)
-        goto done;
-    // The plan name first, then the others in the order read, then the new
-    // attribute.
-    if (plan >= 0 && storepnlrec(h, &recl[plan]) < 0)
-        goto done;
-    for (int i = 0; i < reccnt; i++)
-        if (i != plan && storepnlrec(h, &recl[i]) < 0)
-            goto done;
-    {
-        ll_pnl_rec add = {};
-        add.code = *pin ? 3 : 2;
-        copyname(add.pin, pin);
-        copyname(add.name, attr);
-        copyname(add.value, value);
-        if (storepnlrec(h, &add) < 0 || f_storeint(h, 0) < 0 || f_end(h) < 0)
-            goto done;
-    }
-    r = 0;
-done:
+    ll_pnl_rec add = {};
+    add.code = *pin ? 3 : 2;
+    copyname(add.pin, pin);
+    copyname(add.name, attr);
+    copyname(add.value, value);
+    int r = f_search(h, LL_CLASSPARTNAMES, part) < 0 ||
+                    readpnl(h, pin, attr, &recl, &reccnt, &reccap, &plan) < 0 ||
+                    writepnl(h, part, recl, reccnt, plan, &add) < 0
+                ? -1
+                : 0;
     m_free(recl);
     return closefile(h, r);
+}
+
+int ll_storepartplan(ddb_handle h, const char *part, const char *plan)
+{
+    if (!plan || strlen(plan) > LL_MAXNAME) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    ll_pnl_rec *recl = nullptr;
+    int reccnt = 0, reccap = 0;
+    int pi = -1;
+    int r = 0;
+    if (f_search(h, LL_CLASSPARTNAMES, part) == 0)
+        r = readpnl(h, "", nullptr, &recl, &reccnt, &reccap, &pi);
+    else if (d_errstat != DDB_ENOTFOUND)
+        r = -1;
+    if (r == 0 && pi < 0) {
+        // No list yet, or one without a plan: the plan record goes first.
+        pi = m_alloclistelem(&recl, &reccnt, &reccap, sizeof(ll_pnl_rec), LL_LISTSTEP);
+        if (pi < 0) {
+            d_errstat = DDB_ENOMEM;
+            r = -1;
+        } else {
+            recl[pi] = {};
+            recl[pi].code = 1;
+        }
+    }
+    if (r == 0) {
+        copyname(recl[pi].name, plan);
+        r = writepnl(h, part, recl, reccnt, pi, nullptr);
+    }
+    m_free(recl);
+    return r;
+}
+
+// ---- Plan netlists ------------------------------------------------------------
+
+int ll_storeplannet(ddb_handle h, const char *plan, const ll_plannet *net)
+{
+    if (f_storestart(h, LL_CLASSPLANNET, plan, 1) < 0 || f_storeint(h, 3) < 0)
+        return -1;
+    for (int i = 0; i < net->nnets; i++) {
+        const char *name;
+        int number;
+        net->net(net->ctx, i, &name, &number);
+        if (f_storeint(h, 1) < 0 || f_storestr(h, name, LL_MAXNAME) < 0 ||
+            f_storeint(h, number) < 0 || f_storeint(h, 0) < 0)
+            return -1;
+    }
+    for (int i = 0; i < net->nparts; i++) {
+        const char *name, *symbol;
+        int npins;
+        net->part(net->ctx, i, &name, &symbol, &npins);
+        if (f_storeint(h, 2) < 0 || f_storestr(h, name, LL_MAXNAME) < 0 ||
+            f_storestr(h, symbol, LL_MAXNAME) < 0 || f_storeint(h, npins) < 0 ||
+            f_storeint(h, 0) < 0)
+            return -1;
+        for (int k = 0; k < npins; k++) {
+            const char *pin;
+            int num;
+            net->pin(net->ctx, i, k, &pin, &num);
+            if (f_storestr(h, pin, LL_MAXNAME) < 0 || f_storeint(h, num < 0 ? -1 : num) < 0 ||
+                f_storeint(h, 0) < 0)
+                return -1;
+        }
+    }
+    return f_storeint(h, 0) < 0 ? -1 : f_end(h);
 }
 
 // ---- Logical library entries --------------------------------------------------

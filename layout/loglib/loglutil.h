@@ -1,7 +1,9 @@
-// Logical library utilities: calls on two kinds of element that belong to
-// the schematic side and the logical library, for the interactive programs
-// and their User Language functions. Every call opens the named database
-// file itself and closes it again on every path.
+// Logical library utilities: calls on the kinds of element that belong to
+// the schematic side and the logical library, for the interactive programs,
+// their User Language functions and the netlist converters. Every call that
+// takes a file name opens the named database file itself and closes it
+// again on every path; the writers that take a handle work on a file the
+// caller keeps open for a run of elements.
 //
 // Part name list (class 850, one element per schematic part, named after the
 // part): records, each an integer code and its fields; strings at most 40
@@ -13,6 +15,15 @@
 //   3     string pin, string name, string value     pin attribute
 //   4     int, string, string name, string value    tag record, kept as is
 // Any other code is a damaged element (status 6).
+//
+// Plan netlist (class 901, named after the plan): records, each an integer
+// code and its fields; strings at most 40 characters.
+//   code  fields                                    meaning
+//   3     -                                         first value
+//   1     string net, int number, int 0             one per net
+//   2     string part, string symbol, int n, int 0, one per part, with its
+//         n x (string pin, int net, int 0)          pins (net -1: none)
+//   0     -                                         end of the element
 //
 // Logical library entry (class 900, named after the logical part): records,
 // each an integer code and its fields (strings at most 40 characters), 0
@@ -43,9 +54,12 @@
 #ifndef LAYOUT_LOGLUTIL_H
 #define LAYOUT_LOGLUTIL_H
 
+#include "base/filesys.h"
+
 #define LL_MAXNAME 40           // every string of both classes
 #define LL_CLASSPARTNAMES 850   // part name lists
 #define LL_CLASSLOGLIB 900      // logical library entries
+#define LL_CLASSPLANNET 901     // plan netlists
 #define LL_MAXTEXT (4 << 20)    // a dump longer than this is a damaged entry
 
 // Every call returns -1 on failure with the reason in d_errstat (filesys.h):
@@ -71,6 +85,29 @@ int ll_getdbppattr(const char *file, const char *part, const char *pin, const ch
 // unchanged then, and on any other failure.
 int ll_setdbppattr(const char *file, const char *part, const char *pin, const char *attr,
                    const char *value);
+
+// Makes `plan` the plan of the part name list of `part` in the open file h:
+// an existing list keeps every other record (attributes and tags) in its
+// order, the plan name record first; a missing list is made with only the
+// plan record. A plan longer than LL_MAXNAME is status 7; a damaged list
+// fails with status 6 and stays as it was.
+int ll_storepartplan(ddb_handle h, const char *part, const char *plan);
+
+// A plan netlist as its writer walks it: net i (0 .. nnets - 1) and part i
+// (0 .. nparts - 1) in the order they are written, and pin k of part i.
+// ctx is passed to every callback.
+struct ll_plannet {
+    int nnets, nparts;
+    const void *ctx;
+    void (*net)(const void *ctx, int i, const char **name, int *number);
+    void (*part)(const void *ctx, int i, const char **name, const char **symbol, int *npins);
+    void (*pin)(const void *ctx, int part, int k, const char **name, int *net);
+};
+
+// Stores the plan netlist `plan` (replacing one of that name) into the open
+// file h; every negative pin net is written as -1. A name longer than
+// LL_MAXNAME is status 7.
+int ll_storeplannet(ddb_handle h, const char *plan, const ll_plannet *net);
 
 // Stores the logical library entry of `part` (replacing one of that name,
 // creating a missing file): with a package (not null or empty) code 7 when

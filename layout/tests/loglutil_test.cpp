@@ -5,6 +5,7 @@
 
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -222,6 +223,40 @@ TEST_F(Logl, SetKeepsPlanRecordsItDoesNotNeed)
     for (const auto &c : cases) {
         store(LL_CLASSPARTNAMES, "ic1", c.before);
         ASSERT_EQ(ll_setdbppattr(db.c_str(), "ic1", nullptr, "a", "v"), 0);
+        EXPECT_EQ(load(LL_CLASSPARTNAMES, "ic1"), c.after);
+    }
+}
+
+// Giving a part list a new plan touches only its first plan record, which
+// moves to the front; a missing list is made; a damaged one stays as it was.
+TEST_F(Logl, PlanOfAPartListIsReplacedAndEverythingElseKept)
+{
+    const struct {
+        Vals before, after;       // before empty: no list
+        int status;               // 0 written, else d_errstat
+    } cases[] = {
+        {{}, {1, "neu", 0}, 0},
+        {{0}, {1, "neu", 0}, 0},
+        {parts, {1, "neu", 4, 7, "t", "tagname", "tagval", 2, "wert", "10k", 3, "3", "value",
+                 "pinval", 2, "dup", "a", 3, "1", "dup", "b", 1, "plan2", 0}, 0},
+        {{2, "b", "1", 1, "p", 1, "q", 0}, {1, "neu", 2, "b", "1", 1, "q", 0}, 0},
+        {{1, "p", 9, 0}, {1, "p", 9, 0}, DDB_EDAMAGED},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.after.size());
+        f_reset();
+        unlink(db.c_str());
+        if (!c.before.empty())
+            store(LL_CLASSPARTNAMES, "ic1", c.before);
+        int h = f_open(db.c_str(), 1);
+        ASSERT_GE(h, 0);
+        int r = ll_storepartplan(h, "ic1", "neu");
+        int st = d_errstat;
+        f_close(h);
+        EXPECT_EQ(r, c.status ? -1 : 0);
+        if (c.status) {
+            EXPECT_EQ(st, c.status);
+        }
         EXPECT_EQ(load(LL_CLASSPARTNAMES, "ic1"), c.after);
     }
 }
