@@ -330,6 +330,87 @@ int loadbnf(ddb_handle h, const char *fname, const char *ename, wuc_prog *)
     return 0;
 }
 
+namespace {
+
+bool inrange(int v, int n)
+{
+    return v >= 0 && v < n;
+}
+
+bool typenumok(int type, int num, const wuc_prog *lp)
+{
+    if (type == WUC_TSTRUCT)
+        return num == -1 || inrange(num, lp->structn);
+    if (type == WUC_TIDX)
+        return num == -1 || inrange(num, UL_IDXMAX);
+    return true;
+}
+
+// The numbers of a library element lie within its own lists (pool numbers
+// within the stored counts ndbl and nstr); a damaged element would
+// otherwise send the linker and the optimiser outside them. Cells with a
+// prefix are checked when the library they name is linked.
+bool consistent(const wuc_prog *lp, int ndbl, int nstr)
+{
+    for (int i = 0; i < lp->cmdn; i++) {
+        const wuc_cmd &c = lp->cmdl[i];
+        int v = c.value0;
+        bool ok = true;
+        switch (c.kind0) {
+        case UL_OKNONE:
+            ok = inrange(v, UL_OPCOUNT);
+            break;
+        case UL_OKDBL:
+            ok = inrange(v, ndbl);
+            break;
+        case UL_OKSTR:
+            ok = inrange(v, nstr);
+            break;
+        case UL_OKGVAR:
+            ok = c.libnum >= 0 || inrange(v, lp->gvarn);
+            break;
+        case UL_OKUFCT:
+            ok = c.libnum >= 0 || inrange(v, lp->ufctn);
+            break;
+        case UL_OKADDR:
+            ok = inrange(v, lp->cmdn);
+            break;
+        default:
+            break;
+        }
+        if (!ok)
+            return false;
+    }
+    for (int i = 0; i < lp->ufctn; i++) {
+        const wuc_ufct *f = lp->ufctl[i];
+        if (!inrange(f->start, lp->cmdn) || !inrange(f->end, lp->cmdn) || f->start > f->end ||
+            !typenumok(f->type, f->idxnum, lp))
+            return false;
+        for (int k = 0; k < f->parn; k++)
+            if (!typenumok(f->parl[k]->type, f->parl[k]->idxnum, lp))
+                return false;
+        for (int k = 0; k < f->varn; k++)
+            if (!typenumok(f->varl[k]->val.type, f->varl[k]->val.ival, lp))
+                return false;
+    }
+    for (int i = 0; i < lp->gvarn; i++) {
+        const wuc_var *v = lp->gvarl[i];
+        if (v->val.number != i || !typenumok(v->val.type, v->val.ival, lp))
+            return false;
+    }
+    for (int i = 0; i < lp->structn; i++) {
+        const wuc_struct *st = lp->structl[i];
+        if (st->number != i)
+            return false;
+        for (int k = 0; k < st->membern; k++)
+            if (!typenumok(st->memberl[k]->type, st->memberl[k]->idxnum, lp))
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int wuc_libload(const char *fname, wuc_prog *lp, wuc_prog ***list, int *count, int *capacity)
 {
     wuc_errflag = 0;
@@ -414,6 +495,10 @@ int wuc_libload(const char *fname, wuc_prog *lp, wuc_prog ***list, int *count, i
                  loadgvarl(h, fname, lp->name, lp) < 0 || loadstructl(h, fname, lp->name, lp) < 0 ||
                  loadbnf(h, fname, lp->name, lp) < 0)
             r.failed = 1;
+    }
+    if (!r.failed && !consistent(lp, n[1], n[2])) {
+        wuc_prterr(ERRLIBINCVER, 0, lp->name);
+        r.failed = 1;
     }
     if (r.failed) {
         f_end(h);
@@ -543,7 +628,7 @@ wuc_ufct *copyufct(const wuc_ufct *from, int area, int c, int s)
 }
 
 // Appends the items of library lib as area a of the source.
-bool mergelib(wuc_prog *pp, const wuc_prog *lib, int a)
+bool mergelib(wuc_prog *pp, const wuc_prog *lib, int a, wuc_prog *const *list, int count)
 {
     wuc_code_area *ar = pp->areal[a];
     int s = pp->structn, d = pp->cdbln, t = pp->cstrn, g = pp->gvarn, f = pp->ufctn, c = pp->cmdn;
@@ -629,6 +714,13 @@ bool mergelib(wuc_prog *pp, const wuc_prog *lib, int a)
                 return false;
             }
             base = pp->areal[ra];
+            // The named library's own count of that kind bounds the value.
+            int pos = wuc_findprog(0, base->name, list, count, nullptr);
+            int n = pos < 0 ? 0 : from.kind0 == UL_OKGVAR ? list[pos]->gvarn : list[pos]->ufctn;
+            if (!inrange(v, n)) {
+                wuc_prterr(ERRLIBINCVER, 0, lib->name);
+                return false;
+            }
         }
         switch (from.kind0) {
         case UL_OKDBL:
@@ -762,7 +854,7 @@ int wuc_liblink(wuc_prog *pp, wuc_prog **list, int count)
         wuc_code_area *ar = pp->areal[a];
         ar->libref = a;
         int pos = wuc_findprog(ar->kind, ar->name, list, count, nullptr);
-        if (!mergelib(pp, list[pos], a))
+        if (!mergelib(pp, list[pos], a, list, count))
             return -1;
         pp->libcmdbase = pp->cmdn;
         pp->libareabase = a + 1;
