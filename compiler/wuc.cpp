@@ -14,6 +14,8 @@
 #include "base/sysutil.h"
 #include "compiler/wuccheck.h"
 #include "compiler/wuccode.h"
+#include "compiler/wuclib.h"
+#include "compiler/wuclist.h"
 #include "compiler/wucmsg.h"
 #include "compiler/wucoptim.h"
 #include "compiler/wucparse.h"
@@ -442,9 +444,12 @@ void compilesource(int pos)
     if (listmode > 0) {
         // The listing goes next to the source with the extension ".lst"; a
         // source of that name would be overwritten by it.
+        char lst[WUC_MAXLSTSRC + 8];
         const char *ext = strrchr(pp->name, '.');
-        if (ext && strcmp(ext, ".lst") == 0) {
-            wuc_fatalerr(ERRLSTWRITE, 0, pp->name);
+        if ((ext && strcmp(ext, ".lst") == 0) ||
+            wuc_proglist(listmode, pp, progl, progn) < 0) {
+            wuc_lstname(lst, sizeof lst, pp->name);
+            wuc_fatalerr(ERRLSTWRITE, 0, lst[0] ? lst : pp->name);
             if (wuclogfile)
                 fclose(wuclogfile);
             wuclogfile = nullptr;
@@ -460,6 +465,51 @@ void compilesource(int pos)
     storejob(pp);
     wuc_prtmsg(wuc_msgtext(MSGSRCDONE), pp->name);
     wuc_delprog(progl, &progn, pos);
+}
+
+// The interpreter looks for a program's dynamically linked libraries in the
+// file the program was loaded from: a library file other than the program
+// file is worth a warning when programs link libraries dynamically.
+void dllfilecheck()
+{
+    if (run.slflag || run.lnkdllcount == 0 || !run.ullfcount)
+        return;
+    struct stat a, b;
+    bool same = stat(run.ulpfname, &a) == 0 && stat(run.ullfname, &b) == 0
+                    ? a.st_dev == b.st_dev && a.st_ino == b.st_ino
+                    : strcmp(run.ulpfname, run.ullfname) == 0;
+    if (same)
+        return;
+    for (int i = 0; i < progn; i++)
+        if (progl[i]->kind == K_DLL)
+            wuc_prtwrn(-1, WRNDLLFILE, 1, 0, progl[i]->name);
+}
+
+// Loads the named libraries and, pass after pass, the libraries they
+// reference. A fatal error ends the run at once, any other after the pass.
+void loadlibraries()
+{
+    int failed = 0;
+    for (bool again = true; again && !failed;) {
+        again = false;
+        for (int i = 0; i < progn; i++) {
+            wuc_prog *lp = progl[i];
+            if ((lp->kind != K_DLL && lp->kind != K_LIB) || lp->loaded)
+                continue;
+            if (wuc_libload(run.ullfname, lp, &progl, &progn, &maxprogn) < 0) {
+                if (wuc_fatalflag)
+                    wuc_term();
+                failed = 1;
+            } else {
+                again = true;
+            }
+            // Records inserted by the load stand before or after this one.
+            while (i < progn && progl[i] != lp)
+                i++;
+        }
+    }
+    if (failed)
+        wuc_term();
 }
 
 // Deletes every record of kind from the file, class eclass.
@@ -586,13 +636,9 @@ int wuc_main(int argc, char **argv)
 
     allslloptim = 1;
     if (run.lnksllcount + run.lnkdllcount > 0) {
-        // Linking stored libraries is not available: each named library is
-        // reported as missing and the run ends.
         wuc_prtmsg(wuc_msgtext(MSGLIBLOAD), nullptr);
-        for (int i = 0; i < progn; i++)
-            if (progl[i]->kind == K_DLL || progl[i]->kind == K_LIB)
-                wuc_prterr(ERRLIBNFOUND, 0, progl[i]->name);
-        wuc_term();
+        dllfilecheck();
+        loadlibraries();
     }
 
     labeln = 0;

@@ -150,6 +150,7 @@
     X(WRNBNFNOPROD, "BNF enthaelt keine gueltigen Produktionen") \
     X(WRNCONSTEXPR, "Konstanter '%s'-Ausdruck") \
     X(WRNDIRNFOUND, "Verzeichnis '%s' nicht gefunden/nicht verfuegbar") \
+    X(WRNDLLFILE, "DLL '%s' wird in der Programmdatei gesucht") \
     X(WRNFCTPARCON, "Funktion '%s' - Parameteraenderung wird ignoriert") \
     X(WRNFCTPAROVF, "Funktion '%s' - zuviele Parameter spezifiziert") \
     X(WRNLIBNFOUND, "Library '%s' nicht gefunden") \

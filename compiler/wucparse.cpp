@@ -6,8 +6,10 @@
 
 #include "base/fdirunix.h"
 #include "base/memalloc.h"
+#include "compiler/wuc.h"
 #include "compiler/wuccode.h"
 #include "compiler/wucexpr.h"
+#include "compiler/wuclib.h"
 #include "compiler/wucmsg.h"
 
 namespace compiler {
@@ -148,6 +150,8 @@ static int wuc_progpasses(wuc_prog *pp, const char *text)
         wuc_prterr(ERRINTERN, 0, "wuc_progread");
         return -1;
     }
+    if (progl && wuc_liblink(pp, progl, progn) < 0)
+        return -1;
     passnum = 1;
     curcaidx = -1;
     int r = wuc_pass(pp, text);

@@ -46,8 +46,13 @@ struct wuc_code_area {
     int cleared;
     int kind;                // 0, 1 library; 2, 3 source; 9 include directory
     int libref;              // library reference number, -1 at creation
-    int libgvarbase;         // global variables that come from libraries
-    int libufctbase;         // user functions that come from libraries
+    // A linked library's area: where its items start in the linking
+    // record's lists; a library reference of a loaded library: the
+    // checksum the reference was stored with.
+    int libgvarbase;
+    int libufctbase;
+    int libstructbase, libcmdbase, libcstrbase, libcdblbase;
+    int chksum;
     char name[1];            // file or directory name (trailing block)
 };
 
@@ -83,6 +88,12 @@ struct wuc_prog {
     int libareabase, libcmdbase, libgvarbase, libufctbase, libstructbase, libcdblbase,
         libcstrbase, libgtypedefbase, libmacrobase;
     unsigned char compiled, byte2;
+    // Loaded libraries (kinds 0 and 1): the stored checksum (the library's
+    // identity in references), the stored optimisation level, and the marks
+    // of the loader and of the linker of the current source.
+    int chksum;
+    int liboptim;
+    unsigned char loaded, linked;
     char name[1];            // trailing block
 };
 

@@ -348,7 +348,6 @@ void wuc_freeufct(wuc_ufct *f)
 
 void wuc_freesymbols(wuc_prog *pp)
 {
-    int own = pp->libareabase;
     wuc_freelist(pp->gtypedefl, pp->gtypedefn);
     pp->gtypedefn = 0;
     for (int i = 0; i < pp->macron; i++)
@@ -362,22 +361,18 @@ void wuc_freesymbols(wuc_prog *pp)
     pp->exprn = 0;
     for (int i = 0; i < pp->structn; i++) {
         wuc_struct *s = pp->structl[i];
-        if (s->area < own)
-            continue;
         wuc_freelist(s->memberl, s->membern);
         m_free(s->memberl);
         m_free(s);
     }
     pp->structn = 0;
-    for (int i = 0; i < pp->gvarn; i++)
-        if (pp->gvarl[i]->area >= own) {
-            wuc_freevalue(&pp->gvarl[i]->val);
-            m_free(pp->gvarl[i]);
-        }
+    for (int i = 0; i < pp->gvarn; i++) {
+        wuc_freevalue(&pp->gvarl[i]->val);
+        m_free(pp->gvarl[i]);
+    }
     pp->gvarn = 0;
     for (int i = 0; i < pp->ufctn; i++)
-        if (pp->ufctl[i]->area >= own)
-            wuc_freeufct(pp->ufctl[i]);
+        wuc_freeufct(pp->ufctl[i]);
     pp->ufctn = 0;
     m_free(pp->gtypedefl);
     m_free(pp->macrol);

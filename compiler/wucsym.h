@@ -166,8 +166,8 @@ void wuc_delprog(wuc_prog **list, int *count, int pos);
 // Frees a function record with its parameters, locals and typedefs.
 void wuc_freeufct(wuc_ufct *f);
 
-// Frees every symbol record of the job that belongs to its own code areas
-// (all macros, typedefs and expression-stack operands), emptying the lists.
+// Frees every symbol record of the job (the linker gives each source its own
+// copies of the library symbols), emptying the lists.
 void wuc_freesymbols(wuc_prog *pp);
 
 } // namespace compiler

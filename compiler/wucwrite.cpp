@@ -8,6 +8,7 @@
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "compiler/wuccode.h"
+#include "compiler/wuclib.h"
 #include "compiler/wucmsg.h"
 #include "compiler/wucparse.h"
 #include "compiler/wucsym.h"
@@ -132,12 +133,7 @@ int interr(wuc_writer *w)
     return -1;
 }
 
-// First own item of each list. Items of dynamically linked libraries would
-// come before these; the job record holds none of them, so every list
-// counts from its start.
-struct wuc_bases {
-    int cmd, gvar, ufct, stru;
-};
+using wuc_bases = wuc_ownbase;
 
 // The type number of a declared type: structure numbers count from the
 // first own structure, index types and "none" (-1) stay as they are.
@@ -148,17 +144,23 @@ int typenum(int type, int idxnum, const wuc_bases &b)
     return idxnum;
 }
 
+// A global or function of a dynamically linked library is written as the
+// prefix pair (reference number, 12) and its number within that library.
 void wcells(wuc_writer *w, const wuc_prog *pp, const wuc_bases &b)
 {
     for (int i = b.cmd; i < pp->cmdn && !w->failed; i++) {
         const wuc_cmd &c = pp->cmdl[i];
-        int v = c.value;
+        int v = c.value, area = -1;
         switch (c.kind) {
         case UL_OKGVAR:
-            v -= b.gvar;
+            if (v >= 0 && v < b.gvar)
+                area = pp->gvarl[v]->area;
+            v -= area >= 0 ? pp->areal[area]->libgvarbase : b.gvar;
             break;
         case UL_OKUFCT:
-            v -= b.ufct;
+            if (v >= 0 && v < b.ufct)
+                area = pp->ufctl[v]->area;
+            v -= area >= 0 ? pp->areal[area]->libufctbase : b.ufct;
             break;
         case UL_OKADDR:
             if (v < b.cmd || v >= pp->cmdn) {
@@ -169,6 +171,14 @@ void wcells(wuc_writer *w, const wuc_prog *pp, const wuc_bases &b)
             break;
         default:
             break;
+        }
+        if (area >= 0) {
+            if (!wuc_isdllarea(pp, area) || pp->areal[area]->libref < 0) {
+                interr(w);
+                return;
+            }
+            wint(w, pp->areal[area]->libref);
+            wint(w, 12);
         }
         wint(w, v);
         wint(w, c.kind);
@@ -270,19 +280,14 @@ int wuc_progstore(const char *fname, const char *ename, wuc_prog *pp)
         wuc_fatalerr(ERRINTERN, 0, "wuc_progstore");
         return -1;
     }
-    for (int i = 0; i < pp->arean; i++)
-        if (pp->areal[i]->kind == 0) {
-            // Cells of dynamically linked libraries cannot be stored yet.
-            wuc_fatalerr(ERRINTERN, 0, "wuc_progstore");
-            return -1;
-        }
     wuc_writer w = {-1, fname, ename, 0};
     w.h = f_open(fname, 1);
     if (w.h < 0) {
         wuc_dberr(fname, ename);
         return -1;
     }
-    const wuc_bases b = {0, 0, 0, 0};
+    wuc_bases b;
+    wuc_ownbases(pp, &b);
     wok(&w, f_storestart(w.h, lib ? WUC_CLLIB : WUC_CLPROG, ename, 1));
     wint(&w, WUC_VERSION);
     wint(&w, pp->cleared1);
@@ -299,7 +304,22 @@ int wuc_progstore(const char *fname, const char *ename, wuc_prog *pp)
         wopen(&w);
         wint(&w, pp->structn - b.stru);
     }
-    wint(&w, 0);   // library references
+    // Library references: the dynamically linked libraries still in use,
+    // in area order.
+    int nref = 0;
+    for (int a = 0; a < pp->arean; a++)
+        nref += wuc_isdllarea(pp, a) && pp->areal[a]->libref >= 0;
+    wint(&w, nref);
+    for (int a = 0; a < pp->arean && !w.failed; a++) {
+        const wuc_code_area *ar = pp->areal[a];
+        if (!wuc_isdllarea(pp, a) || ar->libref < 0)
+            continue;
+        wok(&w, f_storeref(w.h, WUC_CLLIB, ar->name));
+        if (!w.failed)
+            wok(&w, f_storestr(w.h, ar->name, WUC_MAXLIBNAME));
+        if (!w.failed)
+            wok(&w, f_storelong(w.h, ar->chksum));
+    }
     wcells(&w, pp, b);
     for (int i = 0; i < pp->cdbln && !w.failed; i++)
         wok(&w, f_storedbl(w.h, pp->cdbll[i]->value));

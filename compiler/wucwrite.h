@@ -15,7 +15,10 @@
 //   int      library references (each: reference to class 1201, string
 //            name, long checksum)
 //   cells    per own cell: int value, int operand kind (code addresses,
-//            globals and functions count from the first own item)
+//            globals and functions count from the first own item); a
+//            global or function of a dynamically linked library is
+//            preceded by the prefix pair (int reference number, int 12)
+//            and counts from that library's first item
 //   reals    per double constant
 //   open     run-time section: per string constant the text in internal
 //            form (at most 1024 characters); per own function: int return
@@ -46,6 +49,7 @@
 #define WUC_CLPROG 1200          // stored program
 #define WUC_CLLIB 1201           // stored library
 #define WUC_MAXSTRCONST 1024     // characters of a stored string constant
+#define WUC_MAXLIBNAME 40        // characters of a library reference's name
 
 namespace compiler {
 
