@@ -6,6 +6,7 @@
 
 #include "base/fdirunix.h"
 #include "base/memalloc.h"
+#include "compiler/wucbnf.h"
 #include "compiler/wuccode.h"
 #include "compiler/wucexpr.h"
 #include "compiler/wucmsg.h"
@@ -150,6 +151,7 @@ static int wuc_progpasses(wuc_prog *pp, const char *text)
     }
     passnum = 1;
     curcaidx = -1;
+    wuc_bnfinit();
     int r = wuc_pass(pp, text);
     wuc_passend(pp);
     if (r < 0)
