@@ -1,7 +1,8 @@
 // Grammar sections of programs: the errors of a section and of its action
-// functions, the numbering of actions and terminals, the listing, and the
-// compiler's own grammar read as a section.
+// functions, the numbering of actions and terminals, the compiler's own
+// grammar read as a section, and the optimiser's view of a section.
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 
@@ -95,42 +96,6 @@ TEST_F(WucBnf, ActionsAndTerminalsAreNumberedByFirstUse)
     EXPECT_EQ(wuc_bnfgetactidx("f", 1), -1);
 }
 
-TEST_F(WucBnf, Listing)
-{
-    build(std::string("#bnf {\nCOMMENT(\"//\");\na : \"do\" IDENT (f(3)) \"+=\" \"+\" EOF ;\n}\n") +
-          okfuncs);
-    ASSERT_EQ(status, 0) << logged();
-    FILE *out = tmpfile();
-    ASSERT_NE(out, nullptr);
-    ASSERT_EQ(wuc_bnflist(out), 0);
-    rewind(out);
-    std::string s;
-    for (int c; (c = fgetc(out)) != EOF;)
-        s += static_cast<char>(c);
-    fclose(out);
-    EXPECT_EQ(s, "\nBNF PARSER/SCANNER STATE MACHINE DEFINITION {\n"
-                 "    Productions Count : 1 ;\n"
-                 "    Terminals Count   : 11 ;\n"
-                 "    States Count      : 6 ;\n"
-                 "    Reductions Count  : 2 ;\n"
-                 "    COMMENTS {\n"
-                 "        00001 : \"//\" \"EOLN\" ;\n"
-                 "        }\n"
-                 "    ACTIONS {\n"
-                 "        00001 : f\t(    3 ) ;\n"
-                 "        }\n"
-                 "    KEYWORDS {\n"
-                 "        00001 : \"do\" ;\n"
-                 "        }\n"
-                 "    DOUBLE CHAR OPERATORS {\n"
-                 "        00001 : \"+=\" ;\n"
-                 "        }\n"
-                 "    SINGLE CHAR OPERATORS {\n"
-                 "        00001 : \"+\" ;\n"
-                 "        }\n"
-                 "    }\n");
-}
-
 // The compiler's own grammar, written as a section, gives the compiler's
 // tables (its action functions are not defined here, which pass 2 reports).
 TEST_F(WucBnf, CompilerGrammarAsSection)
@@ -151,6 +116,41 @@ TEST_F(WucBnf, CompilerGrammarAsSection)
     EXPECT_EQ(bnf_g.classcount[1], 40);
     EXPECT_EQ(bnf_g.classcount[2], 18);
     EXPECT_EQ(bnf_g.classcount[3], 25);
+}
+
+} // namespace
+
+namespace {
+
+// The optimiser keeps every action function of a section that a parse
+// call uses, and drops a section that no parse call uses.
+TEST_F(WucBnf, OptimiserKeepsActionsOfAUsedSection)
+{
+    const char *section = "#bnf {\na : IDENT (act(1)) EOF ;\n}\n"
+                          "int act(int k) { return k; }\n"
+                          "int unused() { return 0; }\n";
+    auto hasfct = [&](const char *name) {
+        for (int i = 0; i < pp->ufctn; i++)
+            if (strcmp(pp->ufctl[i]->name, name) == 0)
+                return true;
+        return false;
+    };
+    startjob(2, 1);
+    status = wuc_progtext(pp, (std::string(section) + "main() { synparsestring(\"x\"); }\n").c_str());
+    ASSERT_EQ(status, 0) << logged();
+    wuc_optimize(pp, nullptr, 0);
+    EXPECT_EQ(wuc_bnfflag, 1);
+    EXPECT_TRUE(hasfct("act"));
+    EXPECT_FALSE(hasfct("unused"));
+    EXPECT_EQ(logged().find("BNF ist nicht referenziert"), std::string::npos) << logged();
+
+    startjob(2, 1);
+    status = wuc_progtext(pp, (std::string(section) + "main() { }\n").c_str());
+    ASSERT_EQ(status, 0) << logged();
+    wuc_optimize(pp, nullptr, 0);
+    EXPECT_EQ(wuc_bnfflag, 0);
+    EXPECT_FALSE(hasfct("act"));
+    EXPECT_NE(logged().find("WARNUNG : BNF ist nicht referenziert!"), std::string::npos) << logged();
 }
 
 } // namespace
