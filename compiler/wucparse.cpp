@@ -7,6 +7,7 @@
 #include "base/fdirunix.h"
 #include "base/memalloc.h"
 #include "compiler/wuc.h"
+#include "compiler/wucbnf.h"
 #include "compiler/wuccode.h"
 #include "compiler/wucexpr.h"
 #include "compiler/wuclib.h"
@@ -154,6 +155,7 @@ static int wuc_progpasses(wuc_prog *pp, const char *text)
         return -1;
     passnum = 1;
     curcaidx = -1;
+    wuc_bnfinit();
     int r = wuc_pass(pp, text);
     wuc_passend(pp);
     if (r < 0)

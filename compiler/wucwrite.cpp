@@ -7,6 +7,7 @@
 
 #include "base/fileacc.h"
 #include "base/memalloc.h"
+#include "compiler/wucbnf.h"
 #include "compiler/wuccode.h"
 #include "compiler/wuclib.h"
 #include "compiler/wucmsg.h"
@@ -340,7 +341,15 @@ int wuc_progstore(const char *fname, const char *ename, wuc_prog *pp)
             wstructrecord(&w, pp->structl[i], b);
         wclose(&w);
     }
-    wint(&w, 0);   // no grammar tables
+    int grammar = !lib && wuc_bnfflag;
+    wint(&w, grammar);
+    if (grammar && !w.failed) {
+        int r = wuc_bnfstore(w.h, pp);
+        if (r == -1)
+            wok(&w, r);
+        else if (r < 0)
+            w.failed = 1;
+    }
     if (lib) {
         wint(&w, optimlevel > 0 ? 1 : 0);
         wclose(&w);

@@ -2,9 +2,16 @@
 // interpreter's function table in one place. Each family adds its call here.
 #include "ulang/ulfct.h"
 #include "ulang/ulfctcon.h"
+#include "ulang/ulfctdbg.h"
+#include "ulang/ulfctsql.h"
+#include "ulang/ulfctsyn.h"
 #include "ulang/ulstd.h"
 
 int uli_regcommon()
 {
-    return ul_regstd() < 0 || ul_regcon() < 0 ? -1 : 0;
+    int (*const families[])() = {ul_regstd, ul_regcon, ul_regsyn, ul_regsql, ul_regdbg};
+    for (auto reg : families)
+        if (reg() < 0)
+            return -1;
+    return 0;
 }
