@@ -9,6 +9,7 @@
 #include "base/sysutil.h"
 #include "compiler/wuc.h"
 #include "compiler/wuc_if.h"
+#include "compiler/wucbnf.h"
 #include "compiler/wuccheck.h"
 #include "compiler/wuccode.h"
 #include "compiler/wuclib.h"
@@ -376,6 +377,9 @@ int wuc_proglist(int mode, wuc_prog *pp, wuc_prog **list, int count)
             if (mode >= 4)
                 constants(&l);
             commands(&l);
+            // A source with a grammar section lists its parser tables.
+            if (wuc_bnfflag && pp->kind == 2 && wuc_bnflist(f) < 0)
+                l.failed = 1;
         }
     }
     out(&l, "\n/* ZANDROK USER LANGUAGE LISTING FILE END */\n");

@@ -88,6 +88,22 @@ TEST_F(WucDriver, ListingModes)
     l = get("d.lst");
     EXPECT_NE(l.find("    Library Name           : 'd' ;\n    WUC/UL Library Version : 28 ;\n"),
               std::string::npos) << l;
+    // A grammar section's tables follow the code from mode 3 on.
+    put("g.ul", "int n;\nint act() { n++; return 0; }\n#bnf {\na : IDENT (act) EOF ;\n}\n"
+                "void main() { synparsestring(\"x\"); }\n");
+    for (int mode = 2; mode <= 3; mode++) {
+        wuc("g.ul -ulp t.ddb -l" + std::to_string(mode));
+        ASSERT_EQ(status, 0) << out;
+        l = get("g.lst");
+        size_t code = l.find("\nCOMMAND LIST {"), gram = l.find("\nBNF PARSER/SCANNER STATE MACHINE");
+        if (mode == 2) {
+            EXPECT_EQ(gram, std::string::npos) << l;
+        } else {
+            ASSERT_NE(gram, std::string::npos) << l;
+            EXPECT_LT(code, gram);
+            EXPECT_LT(gram, l.find("/* ZANDROK USER LANGUAGE LISTING FILE END */"));
+        }
+    }
 }
 
 TEST_F(WucDriver, LibraryErrors)
