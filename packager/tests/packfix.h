@@ -44,6 +44,45 @@ inline Vals ppart(const char *name, const char *lib, const Pins &pins, const Val
     return v;
 }
 
+// The values of an element as one line: integers as numbers, reals with
+// a point, strings quoted.
+inline std::string loadvals(const std::string &file, int eclass, const char *name)
+{
+    ddb_handle h = f_open(file.c_str(), 0);
+    if (h < 0)
+        return "no file";
+    if (f_search(h, eclass, name) != 0) {
+        f_close(h);
+        return "none";
+    }
+    std::string v;
+    for (;;) {
+        int t = f_gettype(h);
+        if (!v.empty() && (t == F_TYPEINT || t == F_TYPESTR || t == F_TYPEREAL))
+            v += ' ';
+        if (t == F_TYPEINT) {
+            int x;
+            f_loadint(h, &x);
+            v += std::to_string(x);
+        } else if (t == F_TYPEREAL) {
+            double x;
+            f_loaddbl(h, &x);
+            char b[32];
+            snprintf(b, sizeof b, "%.1f", x);
+            v += b;
+        } else if (t == F_TYPESTR) {
+            char s[64];
+            f_loadstr(h, s, 63);
+            v += std::string("\"") + s + "\"";
+        } else {
+            break;
+        }
+    }
+    f_end(h);
+    f_close(h);
+    return v;
+}
+
 struct PackFix : ::testing::Test {
     TestDir dir;
     std::string des = dir.file("des.ddb"), lib = dir.file("lib.ddb");
