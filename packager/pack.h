@@ -278,6 +278,13 @@ void pk_print(const char *line);
 // The message table "nettmsg" with its built-in texts, for loading.
 lang_msg_entry *pk_msgtab();
 const char *pk_msg(const char *key);
+// Reports take their texts from tab (another program's table with the same
+// report keys); null goes back to "nettmsg".
+void pk_usemsgtab(lang_msg_entry *tab);
+// Fills a message table (n rows and the end row) from sorted (key, text)
+// pairs, each text copied into its buffer.
+void pk_buildtab(const char *const (*defs)[2], int n, char (*texts)[LA_MAXTEXT + 1],
+                 lang_msg_entry *tab);
 // Remembers the item of the next report, cut to PK_MAXITEM characters.
 void strerritem(const char *item);
 // Prints the message of key with the item as "FEHLER : %s!"; errflag = 1.
@@ -421,6 +428,8 @@ int deledcon(ddb_handle h);
 typedef int (*pk_listfn)(ddb_handle h, void *ctx);
 int pk_namelist(ddb_handle h, const char *part, const char *skip, int pins, pk_listfn fn,
                 void *ctx);
+// Reads the part name list of part whole, changing nothing; 0 or -1.
+int pk_chknamelist(ddb_handle h, const char *part);
 
 } // namespace packager
 

@@ -276,6 +276,14 @@ int pk_namelist(ddb_handle h, const char *part, const char *skip, int pins, pk_l
     return r;
 }
 
+int pk_chknamelist(ddb_handle h, const char *part)
+{
+    keptrecs k;
+    int r = loadkept(h, part, "", 0, &k);
+    freekept(&k);
+    return r;
+}
+
 int deledcon(ddb_handle h)
 {
     return tools::pn_delconnect(h);
