@@ -60,6 +60,11 @@ namespace retro {
 lang_msg_entry *rf_msgtab();
 // Resets every list of the run.
 void rf_reset();
+// One back-annotation of layout element elem of the design file, the
+// assignment list into listfile; 0 when everything was written. Prints the
+// outcome line.
+int rf_run(const char *design, const char *elem, const char *listfile);
+// The dialogue, then rf_run.
 int runmainmenu(const pk_term *t);
 
 } // namespace retro

@@ -584,6 +584,24 @@ void rf_reset()
     nlparts = caplparts = npparts = cappparts = nnattrs = capnattrs = 0;
 }
 
+int rf_run(const char *design, const char *elem, const char *listfile)
+{
+    rf_reset();
+    int r = -1;
+    if (readcass(design, elem) != 0 || readconl(design, elem) != 0 || chkpartlists(design) != 0)
+        pk_print(pk_msg("MSGREADSTOP"));
+    else if (writecass(design, elem) != 0 || updpartlists(design) != 0)
+        pk_print(pk_msg("MSGWRITEFAIL"));
+    else if (writeasslist(listfile, elem) != 0)
+        pk_print(pk_msg("MSGFLWRFAIL"));
+    else {
+        pk_print(pk_msg("MSGNOERRS"));
+        r = 0;
+    }
+    rf_reset();
+    return r;
+}
+
 int runmainmenu(const pk_term *t)
 {
     pk_banner(t);
@@ -602,21 +620,7 @@ int runmainmenu(const pk_term *t)
     snprintf(assname, sizeof assname, "%s.ass", des);
     snprintf(projfname, sizeof projfname, "%s", desddb);
 
-    rf_reset();
-    int r = -1;
-    if (readcass(desddb, elem) != 0 || readconl(desddb, elem) != 0 ||
-        chkpartlists(desddb) != 0)
-        pk_print(pk_msg("MSGREADSTOP"));
-    else if (writecass(desddb, elem) != 0 || updpartlists(desddb) != 0)
-        pk_print(pk_msg("MSGWRITEFAIL"));
-    else if (writeasslist(assname, elem) != 0)
-        pk_print(pk_msg("MSGFLWRFAIL"));
-    else {
-        pk_print(pk_msg("MSGNOERRS"));
-        r = 0;
-    }
-    rf_reset();
-    return r;
+    return rf_run(desddb, elem, assname);
 }
 
 } // namespace retro
