@@ -47,15 +47,6 @@ namespace packager {
 
 namespace {
 
-// Ends a failed step: the file closed, the database error reported.
-int fail(ddb_handle h)
-{
-    int st = d_errstat;
-    f_close(h);
-    d_errstat = st;
-    return dberr();
-}
-
 int opensect(ddb_handle h, int code)
 {
     return f_storeint(h, code) != 0 || f_storeopsect(h) != 0 ? -1 : 0;
@@ -163,18 +154,18 @@ int writenetl(const char *design, const char *elname, bool logical)
     if (h < 0)
         return dberr();
     if (deledcon(h) != 0 || f_storestart(h, PK_CLNETLIST, elname, 1) != 0 || wrcontree(h) != 0)
-        return fail(h);
+        return pk_fail(h);
     if (logical) {
         for (int i = 0; i < lpartn; i++)
             if (inlogview(lpartl[i]) && storelogpart(h, lpartl[i]) != 0)
-                return fail(h);
+                return pk_fail(h);
     } else {
         for (int i = 0; i < cpartn; i++)
             if (!cpartl[i]->virt && storephyspart(h, cpartl[i], i) != 0)
-                return fail(h);
+                return pk_fail(h);
     }
     if (f_storeint(h, 0) != 0 || f_end(h) != 0)
-        return fail(h);
+        return pk_fail(h);
     return f_close(h) == 0 ? 0 : dberr();
 }
 
@@ -296,45 +287,45 @@ int readcon(const char *design, const char *elname)
         return dberr();
     if (f_search(h, PK_CLNETLIST, elname) != 0) {
         if (d_errstat != DDB_ENOTFOUND)
-            return fail(h);
+            return pk_fail(h);
         f_close(h);
         return 0;
     }
     int code;
     if (f_loadint(h, &code) != 0)
-        return fail(h);
+        return pk_fail(h);
     bool sect = code == 3;
     if (sect && f_loadint(h, &code) != 0)
-        return fail(h);
+        return pk_fail(h);
     while (code == 1) {
         char name[PK_MAXNAME + 1];
         int32_t num;
         if (f_loadstr(h, name, PK_MAXNAME) != 0 || f_loadlong(h, &num) != 0)
-            return fail(h);
+            return pk_fail(h);
         if (sect) {
             for (;;) {
                 int s, x;
                 double d;
                 if (f_loadint(h, &s) != 0)
-                    return fail(h);
+                    return pk_fail(h);
                 if (s == 0)
                     break;
                 int r = s == 1 ? f_loadint(h, &x) : s == 2 ? f_loaddbl(h, &d) : f_loadskipsect(h);
                 if (r != 0)
-                    return fail(h);
+                    return pk_fail(h);
             }
         } else if (num == -2) {
             int x;
             double d;
             if (f_loadlong(h, &num) != 0 || f_loadint(h, &x) != 0 || f_loaddbl(h, &d) != 0)
-                return fail(h);
+                return pk_fail(h);
         }
         if (addoldtree(name, num) != 0) {
             f_close(h);
             return -1;
         }
         if (f_loadint(h, &code) != 0)
-            return fail(h);
+            return pk_fail(h);
     }
     f_close(h);
     return 0;

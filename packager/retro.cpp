@@ -123,14 +123,6 @@ int npparts, cappparts;
 rf_nattr *nattrs;
 int nnattrs, capnattrs;
 
-int fail(ddb_handle h)
-{
-    int st = d_errstat;
-    f_close(h);
-    d_errstat = st;
-    return dberr();
-}
-
 int cmpattr(const rf_nattr *a, const char *net, const char *attr)
 {
     int c = strcmp(a->net, net);
@@ -226,15 +218,15 @@ int readcass(const char *design, const char *elname)
     if (h < 0)
         return dberr();
     if (f_search(h, PK_CLPACKINFO, elname) != 0)
-        return fail(h);
+        return pk_fail(h);
     for (;;) {
         int code, r;
         if (f_loadint(h, &code) != 0)
-            return fail(h);
+            return pk_fail(h);
         switch (code) {
         case 0:
             if (f_end(h) != 0)
-                return fail(h);
+                return pk_fail(h);
             f_close(h);
             return 0;
         case 1: r = readass(h); break;
@@ -246,7 +238,7 @@ int readcass(const char *design, const char *elname)
             break;
         }
         if (r != 0)
-            return fail(h);
+            return pk_fail(h);
     }
 }
 
@@ -371,7 +363,7 @@ int readconl(const char *design, const char *elname)
     if (h < 0)
         return dberr();
     if (f_search(h, PK_CLNETLIST, elname) != 0)
-        return fail(h);
+        return pk_fail(h);
     int code;
     if (f_getformat(h) != 1 || f_loadint(h, &code) != 0 || code != 3) {
         f_close(h);
@@ -381,7 +373,7 @@ int readconl(const char *design, const char *elname)
     int parts = 0;
     for (;;) {
         if (f_loadint(h, &code) != 0)
-            return fail(h);
+            return pk_fail(h);
         if (code == 0) {
             f_end(h);
             f_close(h);
@@ -392,7 +384,7 @@ int readconl(const char *design, const char *elname)
             char net[PK_MAXNAME + 1];
             int num;
             if (f_loadstr(h, net, PK_MAXNAME) != 0 || f_loadint(h, &num) != 0)
-                return fail(h);
+                return pk_fail(h);
             r = readsects(h, [&](int c) {
                 if (c != 4)
                     return 1;
@@ -415,7 +407,7 @@ int readconl(const char *design, const char *elname)
             return -1;
         }
         if (r != 0)
-            return fail(h);
+            return pk_fail(h);
     }
 }
 
@@ -448,7 +440,7 @@ int chkpartlists(const char *design)
             int st = d_errstat;
             prtitem("MSGQUESTPART", part);
             d_errstat = st;
-            return fail(h);
+            return pk_fail(h);
         }
     }
     f_close(h);
@@ -461,25 +453,25 @@ int writecass(const char *design, const char *elname)
     if (h < 0)
         return dberr();
     if (f_storestart(h, PK_CLPACKINFO, elname, 1) != 0)
-        return fail(h);
+        return pk_fail(h);
     for (int i = 0; i < nlparts; i++) {
         const rf_lpart *lp = &lparts[i];
         if (f_storeint(h, 1) != 0 || f_storestr(h, lp->lname, PK_MAXNAME) != 0 ||
             f_storestr(h, lp->pname, PK_MAXNAME) != 0 || f_storeint(h, lp->npairs) != 0)
-            return fail(h);
+            return pk_fail(h);
         for (int k = 0; k < lp->npairs; k++) {
             const rf_pair *pp = &lp->pairs[k];
             if (f_storestr(h, pp->lpin, PK_MAXNAME) != 0 ||
                 f_storestr(h, pp->ppin, PK_MAXNAME) != 0 || f_storelong(h, pp->pidx) != 0 ||
                 f_storelong(h, pp->pinidx) != 0)
-                return fail(h);
+                return pk_fail(h);
         }
     }
     for (int i = 0; i < npparts; i++) {
         const rf_ppart *p = &pparts[i];
         if (f_storeint(h, 2) != 0 || f_storestr(h, p->newname, PK_MAXNAME) != 0 ||
             f_storestr(h, p->package, PK_MAXNAME) != 0 || f_storelong(h, p->idx) != 0)
-            return fail(h);
+            return pk_fail(h);
     }
     for (int i = 0; i < nnattrs; i++) {
         const rf_nattr *a = &nattrs[i];
@@ -487,10 +479,10 @@ int writecass(const char *design, const char *elname)
             f_storestr(h, a->netattr, PK_MAXNAME) != 0 ||
             f_storestr(h, a->lpart, PK_MAXNAME) != 0 ||
             f_storestr(h, a->partattr, PK_MAXNAME) != 0)
-            return fail(h);
+            return pk_fail(h);
     }
     if (f_storeint(h, 0) != 0 || f_end(h) != 0)
-        return fail(h);
+        return pk_fail(h);
     return f_close(h) == 0 ? 0 : dberr();
 }
 
@@ -525,11 +517,11 @@ int updpartlists(const char *design)
     for (int i = 0; i < nlparts; i++)
         if (lparts[i].outside &&
             pk_namelist(h, lparts[i].lname, "$", 1, storenames, &lparts[i]) != 0)
-            return fail(h);
+            return pk_fail(h);
     for (int i = 0; i < nnattrs; i++)
         if (writeback(&nattrs[i]) &&
             pk_namelist(h, nattrs[i].lpart, nattrs[i].partattr, 0, storeattr, &nattrs[i]) != 0)
-            return fail(h);
+            return pk_fail(h);
     return f_close(h) == 0 ? 0 : dberr();
 }
 
