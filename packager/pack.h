@@ -70,6 +70,7 @@ namespace packager {
 #define PK_CLPACKINFO 201      // packager information
 #define PK_CLLAYPART 101       // layout part elements
 #define PK_CLPHYSPINS 902      // physical pin info elements
+#define PK_CLNETLIST 200       // physical netlists and their logical view
 
 #define PK_MMPERUNIT 37.795275590551185   // database units per millimetre
 
@@ -277,6 +278,13 @@ void pk_print(const char *line);
 // The message table "nettmsg" with its built-in texts, for loading.
 lang_msg_entry *pk_msgtab();
 const char *pk_msg(const char *key);
+// Reports take their texts from tab (another program's table with the same
+// report keys); null goes back to "nettmsg".
+void pk_usemsgtab(lang_msg_entry *tab);
+// Fills a message table (n rows and the end row) from sorted (key, text)
+// pairs, each text copied into its buffer.
+void pk_buildtab(const char *const (*defs)[2], int n, char (*texts)[LA_MAXTEXT + 1],
+                 lang_msg_entry *tab);
 // Remembers the item of the next report, cut to PK_MAXITEM characters.
 void strerritem(const char *item);
 // Prints the message of key with the item as "FEHLER : %s!"; errflag = 1.
@@ -392,6 +400,36 @@ int writecass(const char *design, const char *elname);
 old_part_ass *findoldass(const char *lname);
 // The previous package of a physical part, null none.
 const char *findoldpkg(const char *part);
+
+// ---- Outputs (packout.cpp) -------------------------------------------------
+
+// Net names and numbers of the previous physical netlist elname (none is no
+// error) into the previous-run nets.
+int readcon(const char *design, const char *elname);
+// The physical netlist elname and the logical view netlist (named by the
+// caller elname + "_log"); both delete the connectivity elements first.
+int writecon(const char *design, const char *elname);
+int writelogcl(const char *design, const char *elname);
+// Net records of both netlists (from the leading 3).
+int wrcontree(ddb_handle h);
+// Part name lists: lists of parts no plan holds deleted, the "$" records of
+// every packed top-level part rewritten.
+int updpartlists(const char *design);
+int updatepart(int i);
+// The free-pin list text file; reports "ASCII-Datei Schreibfehler".
+int writepflist(const char *fname);
+// Deletes every connectivity element (class 151) of an open file.
+int deledcon(ddb_handle h);
+
+// Rewrites the part name list of part in h: the plan name and every record
+// kept except code 2 (and code 3 when pins is set) records of attribute
+// skip, then what fn(h, ctx) stores, then the end. -1 with d_errstat (a
+// missing element is status 128).
+typedef int (*pk_listfn)(ddb_handle h, void *ctx);
+int pk_namelist(ddb_handle h, const char *part, const char *skip, int pins, pk_listfn fn,
+                void *ctx);
+// Reads the part name list of part whole, changing nothing; 0 or -1.
+int pk_chknamelist(ddb_handle h, const char *part);
 
 } // namespace packager
 

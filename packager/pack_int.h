@@ -57,6 +57,9 @@ inline void pk_cpy(char *dst, const char *src)
 // database error.
 int pk_rdint(ddb_handle h, int *v);
 int pk_rdstr(ddb_handle h, char *s);
+// Ends a failed step on h: the file closed, the database error of the
+// step reported; -1.
+int pk_fail(ddb_handle h);
 // Reports a damaged element (status 6); -1.
 int pk_damaged();
 // Records of an element being loaded, each `code`, name and value, until

@@ -13,15 +13,6 @@ namespace packager {
 
 namespace {
 
-// Ends a failed step: the file closed, the database error reported.
-int fail(ddb_handle h)
-{
-    int st = d_errstat;
-    f_close(h);
-    d_errstat = st;
-    return dberr();
-}
-
 int oldpkg(const char *part, const char *package)
 {
     int i = pk_bsearch(ophpassn, [part](int k) { return strcmp(ophpassl[k]->part, part); });
@@ -151,7 +142,7 @@ int readcass(const char *design, const char *elname)
         return dberr();
     if (f_search(h, PK_CLPACKINFO, elname) != 0) {
         if (d_errstat != DDB_ENOTFOUND)
-            return fail(h);
+            return pk_fail(h);
         f_close(h);
         return 0;
     }
@@ -159,12 +150,12 @@ int readcass(const char *design, const char *elname)
         int code;
         char s[PK_MAXNAME + 1];
         if (f_loadint(h, &code) != 0)
-            return fail(h);
+            return pk_fail(h);
         int r = 0;
         switch (code) {
         case 0:
             if (f_end(h) != 0)
-                return fail(h);
+                return pk_fail(h);
             f_close(h);
             return 0;
         case 1:
@@ -183,7 +174,7 @@ int readcass(const char *design, const char *elname)
             break;
         }
         if (r != 0)
-            return fail(h);
+            return pk_fail(h);
     }
 }
 
@@ -193,11 +184,11 @@ int writecass(const char *design, const char *elname)
     if (h < 0)
         return dberr();
     if (f_storestart(h, PK_CLPACKINFO, elname, 1) != 0)
-        return fail(h);
+        return pk_fail(h);
     for (int i = 0; i < lpartn; i++) {
         const log_part *lp = lpartl[i];
         if (lp->cpart && !lp->cpart->virt && storepart(h, lp) != 0)
-            return fail(h);
+            return pk_fail(h);
     }
     for (int i = 0; i < cpartn; i++) {
         const con_part *cp = cpartl[i];
@@ -205,7 +196,7 @@ int writecass(const char *design, const char *elname)
             continue;
         if (f_storeint(h, 2) != 0 || f_storestr(h, cp->name, PK_MAXNAME) != 0 ||
             f_storestr(h, cp->package, PK_MAXNAME) != 0 || f_storeint(h, i) != 0)
-            return fail(h);
+            return pk_fail(h);
     }
     for (int i = 0; i < ctreen; i++) {
         const con_tree *t = ctreel[i];
@@ -215,11 +206,11 @@ int writecass(const char *design, const char *elname)
                 f_storestr(h, a->netattr, PK_MAXNAME) != 0 ||
                 f_storestr(h, a->origin ? a->origin->name : "", PK_MAXNAME) != 0 ||
                 f_storestr(h, a->partattr, PK_MAXNAME) != 0)
-                return fail(h);
+                return pk_fail(h);
         }
     }
     if (f_storeint(h, 0) != 0 || f_end(h) != 0)
-        return fail(h);
+        return pk_fail(h);
     return f_close(h) == 0 ? 0 : dberr();
 }
 

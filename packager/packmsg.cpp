@@ -103,24 +103,37 @@ char erritem[PK_MAXITEM + 1];
 
 pk_outfn outfn;
 void *outctx;
+lang_msg_entry *usetab;        // table of the reports, null "nettmsg"
 
 void initmsg()
 {
-    for (int i = 0; i < MSGCOUNT; i++) {
-        snprintf(msgtext[i], sizeof msgtext[i], "%s", msgdefault[i][1]);
-        msgtab[i].text = msgtext[i];
-        snprintf(msgtab[i].key, sizeof msgtab[i].key, "%s", msgdefault[i][0]);
-    }
-    msgtab[MSGCOUNT].text = nullptr;
-    msgtab[MSGCOUNT].key[0] = '\0';
+    pk_buildtab(msgdefault, MSGCOUNT, msgtext, msgtab);
     msgready = 1;
 }
 
 } // namespace
 
+void pk_buildtab(const char *const (*defs)[2], int n, char (*texts)[LA_MAXTEXT + 1],
+                 lang_msg_entry *tab)
+{
+    for (int i = 0; i < n; i++) {
+        snprintf(texts[i], LA_MAXTEXT + 1, "%s", defs[i][1]);
+        tab[i].text = texts[i];
+        snprintf(tab[i].key, sizeof tab[i].key, "%s", defs[i][0]);
+    }
+    tab[n].text = nullptr;
+    tab[n].key[0] = '\0';
+}
+
+void pk_usemsgtab(lang_msg_entry *tab)
+{
+    usetab = tab;
+}
+
 void pk_resetmsg()
 {
     initmsg();
+    usetab = nullptr;
     outfn = nullptr;
     outctx = nullptr;
     erritem[0] = '\0';
@@ -135,7 +148,7 @@ lang_msg_entry *pk_msgtab()
 
 const char *pk_msg(const char *key)
 {
-    const char *t = la_findmsg(pk_msgtab(), key);
+    const char *t = la_findmsg(usetab ? usetab : pk_msgtab(), key);
     return t ? t : key;
 }
 

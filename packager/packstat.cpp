@@ -75,6 +75,14 @@ int pk_rdstr(ddb_handle h, char *s)
     return f_loadstr(h, s, PK_MAXNAME) == 0 ? 0 : dberr();
 }
 
+int pk_fail(ddb_handle h)
+{
+    int st = d_errstat;
+    f_close(h);
+    d_errstat = st;
+    return dberr();
+}
+
 int pk_damaged()
 {
     d_errstat = DDB_EDAMAGED;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <set>
 #include <string>
 #include <utility>
@@ -42,6 +44,113 @@ inline Vals ppart(const char *name, const char *lib, const Pins &pins, const Val
     for (const auto &p : pins)
         v = v + Vals{p.first, p.second, 0};
     return v;
+}
+
+// The values of an element as one line: integers as numbers, reals with
+// a point, strings quoted.
+inline std::string loadvals(const std::string &file, int eclass, const char *name)
+{
+    ddb_handle h = f_open(file.c_str(), 0);
+    if (h < 0)
+        return "no file";
+    if (f_search(h, eclass, name) != 0) {
+        f_close(h);
+        return "none";
+    }
+    std::string v;
+    for (;;) {
+        int t = f_gettype(h);
+        if (!v.empty() && (t == F_TYPEINT || t == F_TYPESTR || t == F_TYPEREAL))
+            v += ' ';
+        if (t == F_TYPEINT) {
+            int x;
+            f_loadint(h, &x);
+            v += std::to_string(x);
+        } else if (t == F_TYPEREAL) {
+            double x;
+            f_loaddbl(h, &x);
+            char b[32];
+            snprintf(b, sizeof b, "%.1f", x);
+            v += b;
+        } else if (t == F_TYPESTR) {
+            char s[64];
+            f_loadstr(h, s, 63);
+            v += std::string("\"") + s + "\"";
+        } else {
+            break;
+        }
+    }
+    f_end(h);
+    f_close(h);
+    return v;
+}
+
+inline std::string slurp(const std::string &path)
+{
+    std::string s;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return "no file";
+    char b[4096];
+    size_t n;
+    while ((n = fread(b, 1, sizeof b, f)) > 0)
+        s.append(b, n);
+    fclose(f);
+    return s;
+}
+
+// A layout netlist as the layout editor saves it: nets, then parts with
+// their packager indices (the package: "dil" for part 0, else "r2").
+struct LayPin {
+    const char *name;
+    int net, part, pin;
+};
+inline void laynet(const std::string &file, const char *name,
+            const std::vector<std::pair<std::string, int>> &nets,
+            const std::vector<std::pair<std::pair<std::string, int>, std::vector<LayPin>>> &parts,
+            const char *netattr = nullptr)
+{
+    ddb_handle h = f_open(file.c_str(), 1);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(f_storestart(h, 200, name, 1), 0);
+    f_storeint(h, 3);
+    for (const auto &n : nets) {
+        f_storeint(h, 1);
+        f_storestr(h, n.first.c_str(), 40);
+        f_storeint(h, n.second);
+        if (netattr) {
+            f_storeint(h, 4);
+            f_storeopsect(h);
+            f_storestr(h, "rw", 40);
+            f_storestr(h, netattr, 40);
+            f_storeclsect(h);
+        }
+        f_storeint(h, 0);
+    }
+    for (const auto &p : parts) {
+        f_storeint(h, 2);
+        f_storestr(h, p.first.first.c_str(), 40);
+        f_storestr(h, p.first.second == 0 ? "dil" : "r2", 40);
+        f_storeint(h, static_cast<int>(p.second.size()));
+        f_storeint(h, 2);
+        f_storeopsect(h);
+        f_storeint(h, p.first.second);
+        f_storeclsect(h);
+        f_storeint(h, 0);
+        for (const auto &pin : p.second) {
+            f_storestr(h, pin.name, 40);
+            f_storeint(h, pin.net);
+            f_storeint(h, 3);
+            f_storeopsect(h);
+            f_storeint(h, pin.part);
+            f_storeint(h, pin.pin);
+            f_storeclsect(h);
+            f_storeint(h, 0);
+        }
+    }
+    f_storeint(h, 0);
+    ASSERT_EQ(f_end(h), 0);
+    f_close(h);
 }
 
 struct PackFix : ::testing::Test {

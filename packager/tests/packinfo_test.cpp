@@ -8,39 +8,6 @@
 
 namespace {
 
-// The values of an element as one line: integers as numbers, strings
-// quoted.
-std::string loadvals(const std::string &file, int eclass, const char *name)
-{
-    ddb_handle h = f_open(file.c_str(), 0);
-    if (h < 0)
-        return "no file";
-    if (f_search(h, eclass, name) != 0) {
-        f_close(h);
-        return "none";
-    }
-    std::string v;
-    for (;;) {
-        int t = f_gettype(h);
-        if (!v.empty() && (t == F_TYPEINT || t == F_TYPESTR))
-            v += ' ';
-        if (t == F_TYPEINT) {
-            int x;
-            f_loadint(h, &x);
-            v += std::to_string(x);
-        } else if (t == F_TYPESTR) {
-            char s[64];
-            f_loadstr(h, s, 63);
-            v += std::string("\"") + s + "\"";
-        } else {
-            break;
-        }
-    }
-    f_end(h);
-    f_close(h);
-    return v;
-}
-
 struct Info : PackFix {
     void SetUp() override
     {
