@@ -550,6 +550,61 @@ int d_getend(ddb_handle h)
     return 0;
 }
 
+// ---- Whole records ----------------------------------------------------------
+
+// The block image of the last dgetwhole, for the records after it in the
+// same block: it stands for the cached block as long as the cache took in
+// no block and nothing was written since, and the block is still cached.
+static unsigned char dwholebuf[DDB_BLOCKSIZE];
+static ddb_handle dwholeh = -1;
+static int32_t dwholeblk = -1;
+static long dwholegen = -1, dwholefill = -1;
+
+int32_t dgetwhole(ddb_handle h, int32_t addr, unsigned char *out, int32_t cap)
+{
+    if (!dcheckhandle(h))
+        return -1;
+    if (fa[h].dataopstate != 0 || addr < 0)
+        return -2;
+    int32_t blk = addr >> 5;
+    int s = addr & 31;
+    const unsigned char *b = dwholebuf;
+    if (h == dwholeh && blk == dwholeblk && dwritegen == dwholegen && dcachefills == dwholefill &&
+        dincache(h, blk)) {
+        dtouchcache(h, blk);
+    } else {
+        dwholeh = -1;
+        if (readrec(h, blk, dwholebuf) != 0)
+            return -2;
+        dwholeh = h;
+        dwholeblk = blk;
+        dwholegen = dwritegen;
+        dwholefill = dcachefills;
+    }
+    if (b[DDB_BLOCKSIZE - 1] != DDB_BT_SUBBLOCK || !dchainstart(b, s))
+        return -2;
+    int32_t len = d_get32(b + 16 * s);
+    if (len < 0 || len > cap)
+        return -2;
+    // The content: slot s after the length, then the slots of the chain.
+    int32_t got = 0;
+    int pos = 4;
+    for (;;) {
+        int k = DSLOTDATA - pos;
+        if (k > len - got)
+            k = len - got;
+        memcpy(out + got, b + 16 * s + pos, static_cast<size_t>(k));
+        got += k;
+        if (got == len)
+            return len;
+        int nx = s < 31 ? dslotlink(b, s) : DENDLINK;
+        if (nx <= s || nx > 31 || !dslotinuse(b, nx))
+            return -2;
+        s = nx;
+        pos = 0;
+    }
+}
+
 // ---- Erasing ----------------------------------------------------------------
 
 // Frees the slot tail starting at address a, whose block image is in b: the

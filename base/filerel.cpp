@@ -709,6 +709,8 @@ ddb_handle du_open(const char *path, int mode)
     ddb_handle h = d_open(path, mode);
     if (h < 0)
         seterrstring(path);
+    else
+        dkeepreads(h, 1);
     return h;
 }
 
@@ -716,6 +718,7 @@ int du_close(ddb_handle h)
 {
     du_freetabs();
     du_clearvalue(&curval);
+    dkeepreads(h, 0);
     return d_close(h);
 }
 
@@ -1104,6 +1107,7 @@ struct du_scan {
     int n;                      // rows gathered
     int endstatus;              // status of the step after the last row, 0 when the batch is full
     int pos;                    // row handed out last, a hint
+    int max;                    // rows wanted in this batch
     int32_t num[DU_SCANROWS];   // row numbers, ascending
     int32_t addr[DU_SCANROWS];  // record addresses
     int32_t off[DU_SCANROWS];   // the record's bytes in bytes, -1 when not read
@@ -1148,6 +1152,18 @@ static int scanroom(du_scan *s, int64_t need)
 // whose chain ends after a few pieces.
 static int scanread(ddb_handle h, du_scan *s, int i)
 {
+    // A record in the slots of one block, as most rows are, at once.
+    if (scanroom(s, DDB_BLOCKSIZE) == 0) {
+        int32_t k = dgetwhole(h, s->addr[i], s->bytes + s->bn, DDB_BLOCKSIZE);
+        if (k == -1)
+            return -1;
+        if (k >= 0) {
+            s->off[i] = s->bn;
+            s->len[i] = k;
+            s->bn += k;
+            return 0;
+        }
+    }
     int32_t len = d_getstart(h, s->addr[i]);
     if (len < 0)
         return -1;
@@ -1173,6 +1189,34 @@ static int scanread(ddb_handle h, du_scan *s, int i)
     return 0;
 }
 
+// Takes the row key of one step of the walk along the row keys into the
+// batch: 1 when the batch is full or the key ends it (with its status in
+// endstatus), else 0.
+static int scankey(void *ctx, const char *name, int32_t a)
+{
+    du_scan *s = static_cast<du_scan *>(ctx);
+    int32_t prev = s->n ? s->num[s->n - 1] : s->after;
+    int32_t n;
+    if (a < 0) {
+        s->endstatus = DDB_EDAMAGED;
+        return 1;
+    }
+    if (du_parserowkey(name, &n) != 0) {
+        s->endstatus = d_errstat;
+        return 1;
+    }
+    if (n <= prev) {
+        s->endstatus = DDB_EDAMAGED;    // keys out of order: the tree is damaged
+        return 1;
+    }
+    s->num[s->n] = n;
+    s->addr[s->n] = a;
+    s->off[s->n] = -1;
+    s->order[s->n] = static_cast<int64_t>(a) << 32 | s->n;
+    s->n++;
+    return s->n == s->max;
+}
+
 // Gathers the batch of at most maxrows rows after row number `after`.
 static int gatherscan(ddb_handle h, du_table *d, int32_t after, int maxrows)
 {
@@ -1194,42 +1238,22 @@ static int gatherscan(ddb_handle h, du_table *d, int32_t after, int maxrows)
     s->pos = 0;
     s->bn = 0;
     s->endstatus = 0;
+    s->max = maxrows;
     if (d_setkeyclass(h, d->rowclass) != 0)
         return -1;
     char key[DDB_MAXNAME + 1];
-    int32_t prev = after;
-    while (s->n < maxrows) {
-        d_errstat = 0;
-        int32_t a;
-        if (prev > 0) {
-            du_rowkey(prev, key);
-            a = d_gtkey(h, key);
-        } else {
-            a = d_gtkey(h, nullptr);
-        }
-        if (a < 0) {
-            s->endstatus = d_errstat == 0 ? DDB_EDAMAGED : d_errstat;
-            break;
-        }
-        int32_t n;
-        size_t kl = strnlen(d_lastkey, sizeof key - 1);
-        memcpy(key, d_lastkey, kl);
-        key[kl] = 0;
-        if (du_parserowkey(key, &n) != 0) {
-            s->endstatus = d_errstat;
-            break;
-        }
-        if (n <= prev) {
-            s->endstatus = DDB_EDAMAGED;    // keys out of order: the tree is damaged
-            break;
-        }
-        s->num[s->n] = n;
-        s->addr[s->n] = a;
-        s->off[s->n] = -1;
-        s->order[s->n] = static_cast<int64_t>(a) << 32 | s->n;
-        s->n++;
-        prev = n;
+    d_errstat = 0;
+    int w;
+    if (after > 0) {
+        du_rowkey(after, key);
+        w = dkeywalk(h, key, scankey, s);
+    } else {
+        w = dkeywalk(h, nullptr, scankey, s);
     }
+    if (w == 0)
+        s->endstatus = d_errstat = DDB_ENOTFOUND;
+    else if (w < 0)
+        s->endstatus = d_errstat == 0 ? DDB_EDAMAGED : d_errstat;
     // The records in file order; the first that cannot be read stops the
     // reading, and it and the rows not read yet are read when handed out.
     if (!std::is_sorted(s->order, s->order + s->n))

@@ -43,6 +43,7 @@ static unsigned char recbuf[DDB_BLOCKSIZE];
 static long dwritefail = -1;    // test seam: block writes left before failing
 static long diocalls;           // system calls on database files, for tests
 long dwritegen;
+long dcachefills;
 
 // Counts one system call on a database file.
 #define DIO(call) (diocalls++, (call))
@@ -111,7 +112,10 @@ static void duncachehandle(ddb_handle h)
 // leaves the store when it is handed to the cache, so that a block the
 // cache has dropped is read from the file again, as without the store. A
 // block of the set is served from the set; its copy in the store goes when
-// the set is written. A run after a miss is short; a miss where an earlier
+// the set is written. While a statement asks for it (dkeepreads), blocks
+// handed to the cache stay in the store as well: the statement holds its
+// lock throughout, so no other program changes them, and every block it
+// visits again is read once. A run after a miss is short; a miss where an earlier
 // run ended (one of a few streams read side by side, such as key nodes and
 // the records they name) doubles that stream's run; so does a miss a few
 // blocks beyond, where other blocks lie between a stream's records.
@@ -139,6 +143,7 @@ struct dblkbuf {
     int32_t send[DR_STREAMS];   // block after each stream's last run, -1 none
     int ssize[DR_STREAMS];      // length of that run
     int snext;                  // stream to replace next
+    int keep;                   // blocks handed to the cache stay in the store (dkeepreads)
 };
 
 struct dlock_entry {
@@ -395,14 +400,21 @@ static int dfetch(ddb_handle h, int32_t n, unsigned char *buf)
         }
         if (len > fa[h].blockcount - n)
             len = fa[h].blockcount - n;
-        struct iovec iov[DR_MAX];
+        // The run's slots are consecutive in the store but where it wraps
+        // around: one or two pieces of memory.
+        struct iovec iov[2];
+        int pieces = 0;
         for (int i = 0; i < len; i++) {
             int slot = (n + i) & (DC_BLOCKS - 1);
             b->rtag[slot] = -1;
-            iov[i].iov_base = b->rdata + static_cast<size_t>(slot) * DDB_BLOCKSIZE;
-            iov[i].iov_len = DDB_BLOCKSIZE;
+            if (i == 0 || slot == 0) {
+                iov[pieces].iov_base = b->rdata + static_cast<size_t>(slot) * DDB_BLOCKSIZE;
+                iov[pieces].iov_len = 0;
+                pieces++;
+            }
+            iov[pieces - 1].iov_len += DDB_BLOCKSIZE;
         }
-        ssize_t r = DIO(preadv(fa[h].fd, iov, len, static_cast<off_t>(n) * DDB_BLOCKSIZE));
+        ssize_t r = DIO(preadv(fa[h].fd, iov, pieces, static_cast<off_t>(n) * DDB_BLOCKSIZE));
         if (r < DDB_BLOCKSIZE) {
             d_errstat = DDB_EIO;
             return -1;
@@ -414,8 +426,21 @@ static int dfetch(ddb_handle h, int32_t n, unsigned char *buf)
         b->ssize[st] = len;
     }
     memcpy(buf, b->rdata + static_cast<size_t>(k) * DDB_BLOCKSIZE, DDB_BLOCKSIZE);
-    b->rtag[k] = -1;
+    if (!b->keep)
+        b->rtag[k] = -1;
     return 0;
+}
+
+void dkeepreads(ddb_handle h, int on)
+{
+    if (!dcheckhandle(h))
+        return;
+    dblkbuf *b = dlocks[fa[h].lockidx].buf;
+    if (!b || b->keep == (on != 0))
+        return;
+    b->keep = on != 0;
+    if (!on)
+        drforget(b);
 }
 
 // Takes or converts the lock on bytes 0..511, waiting for other holders and
@@ -524,6 +549,8 @@ static int dlockrelease(ddb_handle h, int idx, int writable)
             r = -1;
         dbufdrop(idx);
         dblkbuf *keep = l.buf;
+        if (keep)
+            keep->keep = 0;
         l = dlockfree;
         l.buf = keep;
     } else if (l.owner == h) {
@@ -777,6 +804,7 @@ int readrec(ddb_handle h, int32_t n, unsigned char *buf)
                 victim = &c;
     }
     if (victim->buf) {
+        dcachefills++;
         memcpy(victim->buf, buf, DDB_BLOCKSIZE);
         victim->block = n;
         victim->handle = h;
@@ -1166,6 +1194,8 @@ void d_dropinherited()
         if (l.refs > 0 && l.owner < 0)
             close(l.fd);
         dblkbuf *keep = l.buf;
+        if (keep)
+            keep->keep = 0;
         l = dlockfree;
         l.buf = keep;
         dbufdrop(static_cast<int>(&l - dlocks));
