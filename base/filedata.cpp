@@ -559,6 +559,7 @@ static unsigned char dwholebuf[DDB_BLOCKSIZE];
 static ddb_handle dwholeh = -1;
 static int32_t dwholeblk = -1;
 static long dwholegen = -1, dwholefill = -1;
+static uint32_t dwholelinked;   // slots of the image that a lower slot links to
 
 int32_t dgetwhole(ddb_handle h, int32_t addr, unsigned char *out, int32_t cap)
 {
@@ -580,8 +581,15 @@ int32_t dgetwhole(ddb_handle h, int32_t addr, unsigned char *out, int32_t cap)
         dwholeblk = blk;
         dwholegen = dwritegen;
         dwholefill = dcachefills;
+        dwholelinked = 0;
+        for (int i = 0; i < 31; i++) {
+            int t = dslotlink(b, i);
+            if (t > i && t < DSLOTS)
+                dwholelinked |= 1u << t;
+        }
     }
-    if (b[DDB_BLOCKSIZE - 1] != DDB_BT_SUBBLOCK || !dchainstart(b, s))
+    // A chain start (dchainstart), with the links looked at once per block.
+    if (b[DDB_BLOCKSIZE - 1] != DDB_BT_SUBBLOCK || !dslotinuse(b, s) || (dwholelinked >> s & 1))
         return -2;
     int32_t len = d_get32(b + 16 * s);
     if (len < 0 || len > cap)

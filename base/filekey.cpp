@@ -660,7 +660,6 @@ int32_t d_gtkey(ddb_handle h, const char *name)
 // damaged: 6), which also ends a walk that a damaged link sends in a
 // circle.
 static unsigned char iwalkbuf[IMAXLEVEL][DDB_BLOCKSIZE];
-static char iwalklast[DDB_MAXNAME + 1];
 
 int dkeywalk(ddb_handle h, const char *after, dkeywalkfn fn, void *ctx)
 {
@@ -695,10 +694,11 @@ int dkeywalk(ddb_handle h, const char *after, dkeywalkfn fn, void *ctx)
         const char *name = reinterpret_cast<const char *>(e + IENTRYHEAD);
         if (prev && strcmp(prev, name) >= 0)
             return D_DAMAGED();
-        memcpy(iwalklast, name, strlen(name) + 1);     // checked: 1..40 characters
-        prev = iwalklast;
-        d_lastkey = iwalklast;
-        if (fn(ctx, iwalklast, d_get32(e + 4)) != 0)
+        // The entry stays in its level's buffer until the walk has passed
+        // its right subtree: the next key is compared with it there.
+        prev = name;
+        d_lastkey = name;
+        if (fn(ctx, name, d_get32(e + 4)) != 0)
             return 1;
         // On to the subtree after the entry, down its leftmost path.
         pos[lv] += esize(e);

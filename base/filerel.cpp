@@ -182,16 +182,37 @@ static int rdint(du_reader *r, int32_t *v)
 }
 
 // The bytes of a string after its lead byte, into buf; more than limit
-// characters give status toolong.
+// characters give status toolong. Returns the string's length, or -1.
 static int rdstrrest(du_reader *r, char *buf, int limit, int toolong)
 {
+    if (r->mem) {
+        // The same outcome from the bytes in memory: the terminator within
+        // the record and the limit, else too long, else the record's end.
+        int32_t m = r->left < limit + 1 ? r->left : limit + 1;
+        const void *z = memchr(r->mem, 0, static_cast<size_t>(m));
+        if (z) {
+            int32_t n = static_cast<int32_t>(static_cast<const unsigned char *>(z) - r->mem);
+            memcpy(buf, r->mem, static_cast<size_t>(n) + 1);
+            r->mem += n + 1;
+            r->left -= n + 1;
+            return n;
+        }
+        if (m == limit + 1) {
+            d_errstat = toolong;
+            return -1;
+        }
+        r->mem += m;
+        r->left -= m;
+        D_DAMAGED();
+        return -1;
+    }
     for (int n = 0;; n++) {
         int c = rdbyte(r);
         if (c < 0)
             return -1;
         if (c == 0) {
             buf[n] = 0;
-            return 0;
+            return n;
         }
         if (n >= limit) {
             d_errstat = toolong;
@@ -202,7 +223,20 @@ static int rdstrrest(du_reader *r, char *buf, int limit, int toolong)
 }
 
 // A field value of the given type into v (emptied first).
+static int rdfieldin(du_reader *r, int type, du_value *v, char **old, size_t oldcap);
+
 static int rdfield(du_reader *r, int type, du_value *v)
+{
+    // The text of the value before is used again for a text that fits it.
+    char *old = v->str;
+    size_t oldcap = old ? strlen(old) + 1 : 0;
+    v->str = nullptr;
+    int rc = rdfieldin(r, type, v, &old, oldcap);
+    m_free(old);
+    return rc;
+}
+
+static int rdfieldin(du_reader *r, int type, du_value *v, char **old, size_t oldcap)
 {
     du_clearvalue(v);
     v->kind = type;
@@ -246,10 +280,16 @@ static int rdfield(du_reader *r, int type, du_value *v)
             return 0;
         if (c == DU_TAG_STRING) {
             char buf[DU_MAXSTR + 1];
-            if (rdstrrest(r, buf, DU_MAXSTR, DU_ELONGSTR) != 0)
+            int len = rdstrrest(r, buf, DU_MAXSTR, DU_ELONGSTR);
+            if (len < 0)
                 return -1;
-            size_t n = strlen(buf) + 1;
-            v->str = static_cast<char *>(m_malloc(n));
+            size_t n = static_cast<size_t>(len) + 1;
+            if (n <= oldcap) {
+                v->str = *old;
+                *old = nullptr;
+            } else {
+                v->str = static_cast<char *>(m_malloc(n));
+            }
             if (!v->str) {
                 d_errstat = DDB_ENOMEM;
                 return -1;
@@ -551,7 +591,7 @@ static int rdcatalog(du_reader *r, du_table *t)
             return 0;
         char name[DDB_MAXNAME + 1];
         if (type < DU_TINT || type > DU_TBOOL || rdint(r, &iclass) != 0 || !validclass(iclass) ||
-            rdbyte(r) != DU_TAG_STRING || rdstrrest(r, name, DDB_MAXNAME, DDB_EDAMAGED) != 0 ||
+            rdbyte(r) != DU_TAG_STRING || rdstrrest(r, name, DDB_MAXNAME, DDB_EDAMAGED) < 0 ||
             !*name) {
             if (d_errstat != DDB_EIO && d_errstat != DDB_ENOMEM)
                 D_DAMAGED();

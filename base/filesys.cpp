@@ -121,12 +121,13 @@ static void duncachehandle(ddb_handle h)
 // blocks beyond, where other blocks lie between a stream's records.
 #define DW_MAX 2048             // blocks of the write-behind set
 #define DW_HASH 4096            // its table: a power of two above DW_MAX
-#define DC_BLOCKS 2048          // blocks of the read store, a power of two
+#define DC_BLOCKS 8192          // blocks of the read store, a power of two
 #define DR_MIN 8                // read-ahead run after a random miss
 #define DR_MAX 256              // longest read-ahead run
 #define DR_STREAMS 4
 #define DR_GAP 64               // blocks a stream may skip and go on
 #define DW_IOV 512              // blocks per vectored write
+#define DR_HELD 4               // blocks held already in a row that end a run before them
 
 struct dw_entry {
     int32_t block;
@@ -139,7 +140,8 @@ struct dblkbuf {
     int32_t *whash;             // DW_HASH entries: slot + 1, 0 empty
     int wn;
     unsigned char *rdata;       // DC_BLOCKS blocks: block n in slot n mod DC_BLOCKS
-    int32_t *rtag;              // block held by each slot, -1 none
+    int64_t *rtag;              // per slot: repoch << 32 | the block it holds; another epoch or -1: none
+    int32_t repoch;             // forgetting the store starts a new epoch
     int32_t send[DR_STREAMS];   // block after each stream's last run, -1 none
     int ssize[DR_STREAMS];      // length of that run
     int snext;                  // stream to replace next
@@ -176,11 +178,23 @@ static int dseam()
     return 0;
 }
 
+// The store's tag of block n in the current epoch; whether slot n holds it.
+static inline int64_t drkey(const dblkbuf *b, int32_t n)
+{
+    return static_cast<int64_t>(b->repoch) << 32 | static_cast<uint32_t>(n);
+}
+static inline int drheld(const dblkbuf *b, int32_t n)
+{
+    return b->rtag[n & (DC_BLOCKS - 1)] == drkey(b, n);
+}
+
 // Empties the read store.
 static void drforget(dblkbuf *b)
 {
-    if (b->rtag)
-        memset(b->rtag, 0xff, DC_BLOCKS * sizeof(int32_t));
+    if (b->rtag && ++b->repoch == INT32_MAX) {
+        memset(b->rtag, 0xff, DC_BLOCKS * sizeof(int64_t));
+        b->repoch = 0;
+    }
     for (int i = 0; i < DR_STREAMS; i++) {
         b->send[i] = -1;
         b->ssize[i] = 0;
@@ -235,7 +249,7 @@ static dblkbuf *dbufget(int idx, int write)
     }
     if (!b->rdata) {
         b->rdata = static_cast<unsigned char *>(m_malloc(static_cast<size_t>(DC_BLOCKS) * DDB_BLOCKSIZE));
-        b->rtag = static_cast<int32_t *>(m_malloc(DC_BLOCKS * sizeof(int32_t)));
+        b->rtag = static_cast<int64_t *>(m_malloc(DC_BLOCKS * sizeof(int64_t)));
         if (!b->rdata || !b->rtag) {
             m_free(b->rdata);
             m_free(b->rtag);
@@ -244,6 +258,8 @@ static dblkbuf *dbufget(int idx, int write)
             d_errstat = DDB_ENOMEM;
             return nullptr;
         }
+        memset(b->rtag, 0xff, DC_BLOCKS * sizeof(int64_t));
+        b->repoch = 0;
         drforget(b);
     }
     return b;
@@ -337,7 +353,7 @@ static int dwflush(int idx)
     // Copies read ahead before the blocks were written are old now.
     for (int i = 0; b->rtag && i < b->wn; i++) {
         int32_t n = b->wlist[i].block;
-        if (b->rtag[n & (DC_BLOCKS - 1)] == n)
+        if (drheld(b, n))
             b->rtag[n & (DC_BLOCKS - 1)] = -1;
     }
     b->wn = 0;
@@ -385,14 +401,15 @@ static int dfetch(ddb_handle h, int32_t n, unsigned char *buf)
     if (!b)
         return -1;
     int k = n & (DC_BLOCKS - 1);
-    if (b->rtag[k] != n) {
+    if (!drheld(b, n)) {
         // A miss at or a little beyond where a stream's last run ended goes
         // on with that stream (records between which others lie).
         int st = 0;
         while (st < DR_STREAMS && !(b->send[st] >= 0 && n >= b->send[st] && n < b->send[st] + DR_GAP))
             st++;
         int len = DR_MIN;
-        if (st < DR_STREAMS) {
+        int cont = st < DR_STREAMS;
+        if (cont) {
             len = b->ssize[st] * 2 > DR_MAX ? DR_MAX : b->ssize[st] * 2;
         } else {
             st = b->snext;
@@ -400,6 +417,20 @@ static int dfetch(ddb_handle h, int32_t n, unsigned char *buf)
         }
         if (len > fa[h].blockcount - n)
             len = fa[h].blockcount - n;
+        // A run ends before blocks that the store holds already (another
+        // stream's run read them), unless only a few lie in its way; the
+        // stream then goes on after the blocks held there.
+        int32_t held = -1;
+        for (int i = 1, k = 0; i < len; i++) {
+            k = drheld(b, n + i) ? k + 1 : 0;
+            if (k == DR_HELD) {
+                len = i + 1 - k;
+                held = n + i + 1;
+                break;
+            }
+        }
+        while (held >= 0 && held < fa[h].blockcount && held - n < 2 * DR_MAX && drheld(b, held))
+            held++;
         // The run's slots are consecutive in the store but where it wraps
         // around: one or two pieces of memory.
         struct iovec iov[2];
@@ -421,9 +452,9 @@ static int dfetch(ddb_handle h, int32_t n, unsigned char *buf)
         }
         int got = static_cast<int>(r / DDB_BLOCKSIZE);
         for (int i = 0; i < got; i++)
-            b->rtag[(n + i) & (DC_BLOCKS - 1)] = n + i;
-        b->send[st] = n + got;
-        b->ssize[st] = len;
+            b->rtag[(n + i) & (DC_BLOCKS - 1)] = drkey(b, n + i);
+        b->send[st] = got == len && held >= 0 ? held : n + got;
+        b->ssize[st] = cont && len < b->ssize[st] ? b->ssize[st] : len;
     }
     memcpy(buf, b->rdata + static_cast<size_t>(k) * DDB_BLOCKSIZE, DDB_BLOCKSIZE);
     if (!b->keep)
