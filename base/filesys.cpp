@@ -123,6 +123,7 @@ static void duncachehandle(ddb_handle h)
 #define DW_HASH 4096            // its table: a power of two above DW_MAX
 #define DC_BLOCKS 8192          // blocks of the read store, a power of two
 #define DR_MIN 8                // read-ahead run after a random miss
+#define DR_BACK 4               // blocks before a random miss read with it
 #define DR_MAX 256              // longest read-ahead run
 #define DR_STREAMS 4
 #define DR_GAP 64               // blocks a stream may skip and go on
@@ -417,26 +418,33 @@ static int dfetch(ddb_handle h, int32_t n, unsigned char *buf)
         }
         if (len > fa[h].blockcount - n)
             len = fa[h].blockcount - n;
+        // A random miss reads a few blocks before it too, those the store
+        // does not hold: nodes and records written together lie on both
+        // sides.
+        int32_t first = n;
+        while (!cont && first > 1 && n - first < DR_BACK && !drheld(b, first - 1))
+            first--;
+        len += n - first;
         // A run ends before blocks that the store holds already (another
         // stream's run read them), unless only a few lie in its way; the
         // stream then goes on after the blocks held there.
         int32_t held = -1;
-        for (int i = 1, k = 0; i < len; i++) {
-            k = drheld(b, n + i) ? k + 1 : 0;
+        for (int i = n - first + 1, k = 0; i < len; i++) {
+            k = drheld(b, first + i) ? k + 1 : 0;
             if (k == DR_HELD) {
                 len = i + 1 - k;
-                held = n + i + 1;
+                held = first + i + 1;
                 break;
             }
         }
-        while (held >= 0 && held < fa[h].blockcount && held - n < 2 * DR_MAX && drheld(b, held))
+        while (held >= 0 && held < fa[h].blockcount && held - first < 2 * DR_MAX && drheld(b, held))
             held++;
         // The run's slots are consecutive in the store but where it wraps
         // around: one or two pieces of memory.
         struct iovec iov[2];
         int pieces = 0;
         for (int i = 0; i < len; i++) {
-            int slot = (n + i) & (DC_BLOCKS - 1);
+            int slot = (first + i) & (DC_BLOCKS - 1);
             b->rtag[slot] = -1;
             if (i == 0 || slot == 0) {
                 iov[pieces].iov_base = b->rdata + static_cast<size_t>(slot) * DDB_BLOCKSIZE;
@@ -445,15 +453,15 @@ static int dfetch(ddb_handle h, int32_t n, unsigned char *buf)
             }
             iov[pieces - 1].iov_len += DDB_BLOCKSIZE;
         }
-        ssize_t r = DIO(preadv(fa[h].fd, iov, pieces, static_cast<off_t>(n) * DDB_BLOCKSIZE));
-        if (r < DDB_BLOCKSIZE) {
+        ssize_t r = DIO(preadv(fa[h].fd, iov, pieces, static_cast<off_t>(first) * DDB_BLOCKSIZE));
+        if (r < static_cast<ssize_t>(n - first + 1) * DDB_BLOCKSIZE) {
             d_errstat = DDB_EIO;
             return -1;
         }
         int got = static_cast<int>(r / DDB_BLOCKSIZE);
         for (int i = 0; i < got; i++)
-            b->rtag[(n + i) & (DC_BLOCKS - 1)] = drkey(b, n + i);
-        b->send[st] = got == len && held >= 0 ? held : n + got;
+            b->rtag[(first + i) & (DC_BLOCKS - 1)] = drkey(b, first + i);
+        b->send[st] = got == len && held >= 0 ? held : first + got;
         b->ssize[st] = cont && len < b->ssize[st] ? b->ssize[st] : len;
     }
     memcpy(buf, b->rdata + static_cast<size_t>(k) * DDB_BLOCKSIZE, DDB_BLOCKSIZE);
