@@ -552,14 +552,14 @@ int d_getend(ddb_handle h)
 
 // ---- Whole records ----------------------------------------------------------
 
-// The block image of the last dgetwhole, for the records after it in the
-// same block: it stands for the cached block as long as the cache took in
-// no block and nothing was written since, and the block is still cached.
-static unsigned char dwholebuf[DDB_BLOCKSIZE];
+// The cached block of the last dgetwhole, for the records after it in the
+// same block: the cache's copy stays as it is while the cache takes in no
+// block and nothing is written.
+static const unsigned char *dwholeblock;
 static ddb_handle dwholeh = -1;
 static int32_t dwholeblk = -1;
 static long dwholegen = -1, dwholefill = -1;
-static uint32_t dwholelinked;   // slots of the image that a lower slot links to
+static uint32_t dwholelinked;   // slots of the block that a lower slot links to
 
 int32_t dgetwhole(ddb_handle h, int32_t addr, unsigned char *out, int32_t cap)
 {
@@ -569,13 +569,13 @@ int32_t dgetwhole(ddb_handle h, int32_t addr, unsigned char *out, int32_t cap)
         return -2;
     int32_t blk = addr >> 5;
     int s = addr & 31;
-    const unsigned char *b = dwholebuf;
     if (h == dwholeh && blk == dwholeblk && dwritegen == dwholegen && dcachefills == dwholefill &&
         dincache(h, blk)) {
         dtouchcache(h, blk);
     } else {
         dwholeh = -1;
-        if (readrec(h, blk, dwholebuf) != 0)
+        dwholeblock = dreadptr(h, blk);
+        if (!dwholeblock)
             return -2;
         dwholeh = h;
         dwholeblk = blk;
@@ -583,11 +583,12 @@ int32_t dgetwhole(ddb_handle h, int32_t addr, unsigned char *out, int32_t cap)
         dwholefill = dcachefills;
         dwholelinked = 0;
         for (int i = 0; i < 31; i++) {
-            int t = dslotlink(b, i);
+            int t = dslotlink(dwholeblock, i);
             if (t > i && t < DSLOTS)
                 dwholelinked |= 1u << t;
         }
     }
+    const unsigned char *b = dwholeblock;
     // A chain start (dchainstart), with the links looked at once per block.
     if (b[DDB_BLOCKSIZE - 1] != DDB_BT_SUBBLOCK || !dslotinuse(b, s) || (dwholelinked >> s & 1))
         return -2;

@@ -676,16 +676,6 @@ static void dreleasehandle(ddb_handle h)
 
 // ---- Raw I/O ----------------------------------------------------------------
 
-static int dpread(int fd, int32_t n, unsigned char *buf)
-{
-    ssize_t r = DIO(pread(fd, buf, DDB_BLOCKSIZE, static_cast<off_t>(n) * DDB_BLOCKSIZE));
-    if (r != DDB_BLOCKSIZE) {
-        d_errstat = DDB_EIO;
-        return -1;
-    }
-    return 0;
-}
-
 static int dpwrite(int fd, int32_t n, const unsigned char *buf)
 {
     ssize_t r = DIO(pwrite(fd, buf, DDB_BLOCKSIZE, static_cast<off_t>(n) * DDB_BLOCKSIZE));
@@ -738,11 +728,23 @@ int dwrheadrec(ddb_handle h)
 static int drdheadrec(ddb_handle h)
 {
     fa_entry &e = fa[h];
-    unsigned char b[DDB_BLOCKSIZE];
-    if (dpread(e.fd, 0, b) != 0)
+    unsigned char b[DR_MIN * DDB_BLOCKSIZE];
+    ssize_t r = DIO(pread(e.fd, b, sizeof b, 0));
+    if (r < DDB_BLOCKSIZE) {
+        d_errstat = DDB_EIO;
         return -1;
+    }
     if (memcmp(b, dmagic, sizeof dmagic) != 0)
         return -2;
+    // The blocks after the header come with it, as a run read ahead: the
+    // key tree's first nodes and records are most often among them.
+    dblkbuf *s = e.lockidx >= 0 ? dlocks[e.lockidx].buf : nullptr;
+    int32_t count = d_get32(b + HDR_BLOCKCOUNT);
+    for (int32_t n = 1; s && s->rdata && n < r / DDB_BLOCKSIZE && n < count; n++) {
+        memcpy(s->rdata + static_cast<size_t>(n & (DC_BLOCKS - 1)) * DDB_BLOCKSIZE, b + n * DDB_BLOCKSIZE,
+               DDB_BLOCKSIZE);
+        s->rtag[n & (DC_BLOCKS - 1)] = drkey(s, n);
+    }
     e.blockcount = d_get32(b + HDR_BLOCKCOUNT);
     e.freeblock = d_get32(b + HDR_FREEBLOCK);
     e.keyroot = d_get32(b + HDR_KEYROOT);
@@ -815,41 +817,59 @@ void dtouchcache(ddb_handle h, int32_t n)
     dcachehit(h, n);
 }
 
-int readrec(ddb_handle h, int32_t n, unsigned char *buf)
+// Block n through the cache: the cache's copy (a miss takes the entry used
+// least lately, or an empty one), or spare when the cache has no buffer;
+// null on failure.
+static const unsigned char *dcacheread(ddb_handle h, int32_t n, unsigned char *spare)
 {
     if (!dcheckhandle(h))
-        return -1;
+        return nullptr;
     if (n < 1 || n >= fa[h].blockcount) {
         D_DAMAGED();
-        return -1;
+        return nullptr;
     }
     dce_entry *c = dcachehit(h, n);
-    if (c) {
-        memcpy(buf, c->buf, DDB_BLOCKSIZE);
-        return 0;
-    }
-    if (dfetch(h, n, buf) != 0)
-        return -1;
+    if (c)
+        return c->buf;
     dce_entry *victim = nullptr;
-    for (auto &c : dce)
-        if (c.block == -1) {
-            victim = &c;
+    for (auto &e : dce)
+        if (e.block == -1) {
+            victim = &e;
             break;
         }
     if (!victim) {
         victim = &dce[0];
-        for (auto &c : dce)
-            if (c.counter < victim->counter)
-                victim = &c;
+        for (auto &e : dce)
+            if (e.counter < victim->counter)
+                victim = &e;
     }
+    // The entry changes only when the block has been read.
+    unsigned char *dst = victim->buf ? victim->buf : spare;
+    if (dfetch(h, n, dst) != 0)
+        return nullptr;
     if (victim->buf) {
         dcachefills++;
-        memcpy(victim->buf, buf, DDB_BLOCKSIZE);
         victim->block = n;
         victim->handle = h;
         victim->counter = DDB_CACHEBLOCKS;
     }
+    return dst;
+}
+
+int readrec(ddb_handle h, int32_t n, unsigned char *buf)
+{
+    const unsigned char *p = dcacheread(h, n, buf);
+    if (!p)
+        return -1;
+    if (p != buf)
+        memcpy(buf, p, DDB_BLOCKSIZE);
     return 0;
+}
+
+const unsigned char *dreadptr(ddb_handle h, int32_t n)
+{
+    static unsigned char spare[DDB_BLOCKSIZE];
+    return dcacheread(h, n, spare);
 }
 
 int dincache(ddb_handle h, int32_t n)

@@ -86,6 +86,10 @@ inline int dchainstart(const unsigned char *b, int s)
 int dcheckhandle(ddb_handle h);
 // Cached read of any block 1..blockcount-1 (a bad number is damage: 6).
 int readrec(ddb_handle h, int32_t n, unsigned char *buf);
+// The same read, without the copy: the cache's own copy of the block,
+// unchanged while no block is taken into the cache (dcachefills) and
+// nothing is written (dwritegen); null on failure.
+const unsigned char *dreadptr(ddb_handle h, int32_t n);
 // 1 when block n of handle h is in the cache (a read of it would cost no
 // file access); looks without touching the counters.
 int dincache(ddb_handle h, int32_t n);
