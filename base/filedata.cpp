@@ -550,6 +550,70 @@ int d_getend(ddb_handle h)
     return 0;
 }
 
+// ---- Whole records ----------------------------------------------------------
+
+// The cached block of the last dgetwhole, for the records after it in the
+// same block: the cache's copy stays as it is while the cache takes in no
+// block and nothing is written.
+static const unsigned char *dwholeblock;
+static ddb_handle dwholeh = -1;
+static int32_t dwholeblk = -1;
+static long dwholegen = -1, dwholefill = -1;
+static uint32_t dwholelinked;   // slots of the block that a lower slot links to
+
+int32_t dgetwhole(ddb_handle h, int32_t addr, unsigned char *out, int32_t cap)
+{
+    if (!dcheckhandle(h))
+        return -1;
+    if (fa[h].dataopstate != 0 || addr < 0)
+        return -2;
+    int32_t blk = addr >> 5;
+    int s = addr & 31;
+    if (h == dwholeh && blk == dwholeblk && dwritegen == dwholegen && dcachefills == dwholefill &&
+        dincache(h, blk)) {
+        dtouchcache(h, blk);
+    } else {
+        dwholeh = -1;
+        dwholeblock = dreadptr(h, blk);
+        if (!dwholeblock)
+            return -2;
+        dwholeh = h;
+        dwholeblk = blk;
+        dwholegen = dwritegen;
+        dwholefill = dcachefills;
+        dwholelinked = 0;
+        for (int i = 0; i < 31; i++) {
+            int t = dslotlink(dwholeblock, i);
+            if (t > i && t < DSLOTS)
+                dwholelinked |= 1u << t;
+        }
+    }
+    const unsigned char *b = dwholeblock;
+    // A chain start (dchainstart), with the links looked at once per block.
+    if (b[DDB_BLOCKSIZE - 1] != DDB_BT_SUBBLOCK || !dslotinuse(b, s) || (dwholelinked >> s & 1))
+        return -2;
+    int32_t len = d_get32(b + 16 * s);
+    if (len < 0 || len > cap)
+        return -2;
+    // The content: slot s after the length, then the slots of the chain.
+    int32_t got = 0;
+    int pos = 4;
+    for (;;) {
+        int k = DSLOTDATA - pos;
+        if (k > len - got)
+            k = len - got;
+        memcpy(out + got, b + 16 * s + pos, static_cast<size_t>(k));
+        got += k;
+        if (got == len)
+            return len;
+        int nx = s < 31 ? dslotlink(b, s) : DENDLINK;
+        if (nx <= s || nx > 31 || !dslotinuse(b, nx))
+            return -2;
+        s = nx;
+        pos = 0;
+    }
+}
+
 // ---- Erasing ----------------------------------------------------------------
 
 // Frees the slot tail starting at address a, whose block image is in b: the

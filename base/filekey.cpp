@@ -653,6 +653,69 @@ int32_t d_gtkey(ddb_handle h, const char *name)
     return ilookup(h, name, 2, 1);
 }
 
+// Walks the keys of the class after `after` in key order, from one search
+// and then along the tree, each node read once: the nodes of the path stay
+// in wbuf, one per level, with the position of the entry whose subtree the
+// walk is in. Every key must sort after the one before it (else the tree is
+// damaged: 6), which also ends a walk that a damaged link sends in a
+// circle.
+static unsigned char iwalkbuf[IMAXLEVEL][DDB_BLOCKSIZE];
+
+int dkeywalk(ddb_handle h, const char *after, dkeywalkfn fn, void *ctx)
+{
+    icurh = -1;
+    if (ikeystart(h) != 0 || (after && ichkname(after) != 0))
+        return -1;
+    int32_t cls = fa[h].keyclass;
+    if (isearchkey(h, 2, cls, after) != 0)
+        return -1;
+    int levels = ilevel;
+    int pos[IMAXLEVEL], used[IMAXLEVEL];
+    for (int lv = 0; lv < levels; lv++) {
+        pos[lv] = ipath[lv].pos;
+        used[lv] = ipath[lv].used;
+        if (lv == levels - 1)
+            memcpy(iwalkbuf[lv], icurbuf, DDB_BLOCKSIZE);
+        else if (irdrec(h, ipath[lv].block, iwalkbuf[lv], 1) != 0)
+            return -1;
+        else if (d_get16(iwalkbuf[lv] + 4) != used[lv])
+            return D_DAMAGED();
+    }
+    const char *prev = after;
+    int lv = levels - 1;
+    while (lv >= 0) {
+        if (pos[lv] >= used[lv]) {
+            lv--;
+            continue;
+        }
+        const unsigned char *e = iwalkbuf[lv] + INODEHEAD + pos[lv];
+        if (d_get32(e + 8) != cls)
+            return 0;
+        const char *name = reinterpret_cast<const char *>(e + IENTRYHEAD);
+        if (prev && strcmp(prev, name) >= 0)
+            return D_DAMAGED();
+        // The entry stays in its level's buffer until the walk has passed
+        // its right subtree: the next key is compared with it there.
+        prev = name;
+        d_lastkey = name;
+        if (fn(ctx, name, d_get32(e + 4)) != 0)
+            return 1;
+        // On to the subtree after the entry, down its leftmost path.
+        pos[lv] += esize(e);
+        int32_t child = pos[lv] < used[lv] ? d_get32(iwalkbuf[lv] + INODEHEAD + pos[lv]) : d_get32(iwalkbuf[lv]);
+        while (child != -1) {
+            if (++lv >= IMAXLEVEL)
+                return ifail(DDB_ENOMEM);
+            if (irdrec(h, child, iwalkbuf[lv], 1) != 0)
+                return -1;
+            pos[lv] = 0;
+            used[lv] = d_get16(iwalkbuf[lv] + 4);
+            child = d_get32(iwalkbuf[lv] + INODEHEAD);
+        }
+    }
+    return 0;
+}
+
 int32_t d_gekey(ddb_handle h, const char *name)
 {
     return ilookup(h, name, 0, 1);

@@ -182,16 +182,37 @@ static int rdint(du_reader *r, int32_t *v)
 }
 
 // The bytes of a string after its lead byte, into buf; more than limit
-// characters give status toolong.
+// characters give status toolong. Returns the string's length, or -1.
 static int rdstrrest(du_reader *r, char *buf, int limit, int toolong)
 {
+    if (r->mem) {
+        // The same outcome from the bytes in memory: the terminator within
+        // the record and the limit, else too long, else the record's end.
+        int32_t m = r->left < limit + 1 ? r->left : limit + 1;
+        const void *z = memchr(r->mem, 0, static_cast<size_t>(m));
+        if (z) {
+            int32_t n = static_cast<int32_t>(static_cast<const unsigned char *>(z) - r->mem);
+            memcpy(buf, r->mem, static_cast<size_t>(n) + 1);
+            r->mem += n + 1;
+            r->left -= n + 1;
+            return n;
+        }
+        if (m == limit + 1) {
+            d_errstat = toolong;
+            return -1;
+        }
+        r->mem += m;
+        r->left -= m;
+        D_DAMAGED();
+        return -1;
+    }
     for (int n = 0;; n++) {
         int c = rdbyte(r);
         if (c < 0)
             return -1;
         if (c == 0) {
             buf[n] = 0;
-            return 0;
+            return n;
         }
         if (n >= limit) {
             d_errstat = toolong;
@@ -202,7 +223,20 @@ static int rdstrrest(du_reader *r, char *buf, int limit, int toolong)
 }
 
 // A field value of the given type into v (emptied first).
+static int rdfieldin(du_reader *r, int type, du_value *v, char **old, size_t oldcap);
+
 static int rdfield(du_reader *r, int type, du_value *v)
+{
+    // The text of the value before is used again for a text that fits it.
+    char *old = v->str;
+    size_t oldcap = old ? strlen(old) + 1 : 0;
+    v->str = nullptr;
+    int rc = rdfieldin(r, type, v, &old, oldcap);
+    m_free(old);
+    return rc;
+}
+
+static int rdfieldin(du_reader *r, int type, du_value *v, char **old, size_t oldcap)
 {
     du_clearvalue(v);
     v->kind = type;
@@ -246,10 +280,16 @@ static int rdfield(du_reader *r, int type, du_value *v)
             return 0;
         if (c == DU_TAG_STRING) {
             char buf[DU_MAXSTR + 1];
-            if (rdstrrest(r, buf, DU_MAXSTR, DU_ELONGSTR) != 0)
+            int len = rdstrrest(r, buf, DU_MAXSTR, DU_ELONGSTR);
+            if (len < 0)
                 return -1;
-            size_t n = strlen(buf) + 1;
-            v->str = static_cast<char *>(m_malloc(n));
+            size_t n = static_cast<size_t>(len) + 1;
+            if (n <= oldcap) {
+                v->str = *old;
+                *old = nullptr;
+            } else {
+                v->str = static_cast<char *>(m_malloc(n));
+            }
             if (!v->str) {
                 d_errstat = DDB_ENOMEM;
                 return -1;
@@ -551,7 +591,7 @@ static int rdcatalog(du_reader *r, du_table *t)
             return 0;
         char name[DDB_MAXNAME + 1];
         if (type < DU_TINT || type > DU_TBOOL || rdint(r, &iclass) != 0 || !validclass(iclass) ||
-            rdbyte(r) != DU_TAG_STRING || rdstrrest(r, name, DDB_MAXNAME, DDB_EDAMAGED) != 0 ||
+            rdbyte(r) != DU_TAG_STRING || rdstrrest(r, name, DDB_MAXNAME, DDB_EDAMAGED) < 0 ||
             !*name) {
             if (d_errstat != DDB_EIO && d_errstat != DDB_ENOMEM)
                 D_DAMAGED();
@@ -709,6 +749,8 @@ ddb_handle du_open(const char *path, int mode)
     ddb_handle h = d_open(path, mode);
     if (h < 0)
         seterrstring(path);
+    else
+        dkeepreads(h, 1);
     return h;
 }
 
@@ -716,6 +758,7 @@ int du_close(ddb_handle h)
 {
     du_freetabs();
     du_clearvalue(&curval);
+    dkeepreads(h, 0);
     return d_close(h);
 }
 
@@ -1104,6 +1147,7 @@ struct du_scan {
     int n;                      // rows gathered
     int endstatus;              // status of the step after the last row, 0 when the batch is full
     int pos;                    // row handed out last, a hint
+    int max;                    // rows wanted in this batch
     int32_t num[DU_SCANROWS];   // row numbers, ascending
     int32_t addr[DU_SCANROWS];  // record addresses
     int32_t off[DU_SCANROWS];   // the record's bytes in bytes, -1 when not read
@@ -1148,6 +1192,18 @@ static int scanroom(du_scan *s, int64_t need)
 // whose chain ends after a few pieces.
 static int scanread(ddb_handle h, du_scan *s, int i)
 {
+    // A record in the slots of one block, as most rows are, at once.
+    if (scanroom(s, DDB_BLOCKSIZE) == 0) {
+        int32_t k = dgetwhole(h, s->addr[i], s->bytes + s->bn, DDB_BLOCKSIZE);
+        if (k == -1)
+            return -1;
+        if (k >= 0) {
+            s->off[i] = s->bn;
+            s->len[i] = k;
+            s->bn += k;
+            return 0;
+        }
+    }
     int32_t len = d_getstart(h, s->addr[i]);
     if (len < 0)
         return -1;
@@ -1173,6 +1229,34 @@ static int scanread(ddb_handle h, du_scan *s, int i)
     return 0;
 }
 
+// Takes the row key of one step of the walk along the row keys into the
+// batch: 1 when the batch is full or the key ends it (with its status in
+// endstatus), else 0.
+static int scankey(void *ctx, const char *name, int32_t a)
+{
+    du_scan *s = static_cast<du_scan *>(ctx);
+    int32_t prev = s->n ? s->num[s->n - 1] : s->after;
+    int32_t n;
+    if (a < 0) {
+        s->endstatus = DDB_EDAMAGED;
+        return 1;
+    }
+    if (du_parserowkey(name, &n) != 0) {
+        s->endstatus = d_errstat;
+        return 1;
+    }
+    if (n <= prev) {
+        s->endstatus = DDB_EDAMAGED;    // keys out of order: the tree is damaged
+        return 1;
+    }
+    s->num[s->n] = n;
+    s->addr[s->n] = a;
+    s->off[s->n] = -1;
+    s->order[s->n] = static_cast<int64_t>(a) << 32 | s->n;
+    s->n++;
+    return s->n == s->max;
+}
+
 // Gathers the batch of at most maxrows rows after row number `after`.
 static int gatherscan(ddb_handle h, du_table *d, int32_t after, int maxrows)
 {
@@ -1194,42 +1278,22 @@ static int gatherscan(ddb_handle h, du_table *d, int32_t after, int maxrows)
     s->pos = 0;
     s->bn = 0;
     s->endstatus = 0;
+    s->max = maxrows;
     if (d_setkeyclass(h, d->rowclass) != 0)
         return -1;
     char key[DDB_MAXNAME + 1];
-    int32_t prev = after;
-    while (s->n < maxrows) {
-        d_errstat = 0;
-        int32_t a;
-        if (prev > 0) {
-            du_rowkey(prev, key);
-            a = d_gtkey(h, key);
-        } else {
-            a = d_gtkey(h, nullptr);
-        }
-        if (a < 0) {
-            s->endstatus = d_errstat == 0 ? DDB_EDAMAGED : d_errstat;
-            break;
-        }
-        int32_t n;
-        size_t kl = strnlen(d_lastkey, sizeof key - 1);
-        memcpy(key, d_lastkey, kl);
-        key[kl] = 0;
-        if (du_parserowkey(key, &n) != 0) {
-            s->endstatus = d_errstat;
-            break;
-        }
-        if (n <= prev) {
-            s->endstatus = DDB_EDAMAGED;    // keys out of order: the tree is damaged
-            break;
-        }
-        s->num[s->n] = n;
-        s->addr[s->n] = a;
-        s->off[s->n] = -1;
-        s->order[s->n] = static_cast<int64_t>(a) << 32 | s->n;
-        s->n++;
-        prev = n;
+    d_errstat = 0;
+    int w;
+    if (after > 0) {
+        du_rowkey(after, key);
+        w = dkeywalk(h, key, scankey, s);
+    } else {
+        w = dkeywalk(h, nullptr, scankey, s);
     }
+    if (w == 0)
+        s->endstatus = d_errstat = DDB_ENOTFOUND;
+    else if (w < 0)
+        s->endstatus = d_errstat == 0 ? DDB_EDAMAGED : d_errstat;
     // The records in file order; the first that cannot be read stops the
     // reading, and it and the rows not read yet are read when handed out.
     if (!std::is_sorted(s->order, s->order + s->n))

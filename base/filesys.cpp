@@ -43,6 +43,7 @@ static unsigned char recbuf[DDB_BLOCKSIZE];
 static long dwritefail = -1;    // test seam: block writes left before failing
 static long diocalls;           // system calls on database files, for tests
 long dwritegen;
+long dcachefills;
 
 // Counts one system call on a database file.
 #define DIO(call) (diocalls++, (call))
@@ -111,18 +112,23 @@ static void duncachehandle(ddb_handle h)
 // leaves the store when it is handed to the cache, so that a block the
 // cache has dropped is read from the file again, as without the store. A
 // block of the set is served from the set; its copy in the store goes when
-// the set is written. A run after a miss is short; a miss where an earlier
+// the set is written. While a statement asks for it (dkeepreads), blocks
+// handed to the cache stay in the store as well: the statement holds its
+// lock throughout, so no other program changes them, and every block it
+// visits again is read once. A run after a miss is short; a miss where an earlier
 // run ended (one of a few streams read side by side, such as key nodes and
 // the records they name) doubles that stream's run; so does a miss a few
 // blocks beyond, where other blocks lie between a stream's records.
 #define DW_MAX 2048             // blocks of the write-behind set
 #define DW_HASH 4096            // its table: a power of two above DW_MAX
-#define DC_BLOCKS 2048          // blocks of the read store, a power of two
+#define DC_BLOCKS 8192          // blocks of the read store, a power of two
 #define DR_MIN 8                // read-ahead run after a random miss
+#define DR_BACK 4               // blocks before a random miss read with it
 #define DR_MAX 256              // longest read-ahead run
 #define DR_STREAMS 4
 #define DR_GAP 64               // blocks a stream may skip and go on
 #define DW_IOV 512              // blocks per vectored write
+#define DR_HELD 4               // blocks held already in a row that end a run before them
 
 struct dw_entry {
     int32_t block;
@@ -135,10 +141,12 @@ struct dblkbuf {
     int32_t *whash;             // DW_HASH entries: slot + 1, 0 empty
     int wn;
     unsigned char *rdata;       // DC_BLOCKS blocks: block n in slot n mod DC_BLOCKS
-    int32_t *rtag;              // block held by each slot, -1 none
+    int64_t *rtag;              // per slot: repoch << 32 | the block it holds; another epoch or -1: none
+    int32_t repoch;             // forgetting the store starts a new epoch
     int32_t send[DR_STREAMS];   // block after each stream's last run, -1 none
     int ssize[DR_STREAMS];      // length of that run
     int snext;                  // stream to replace next
+    int keep;                   // blocks handed to the cache stay in the store (dkeepreads)
 };
 
 struct dlock_entry {
@@ -171,11 +179,23 @@ static int dseam()
     return 0;
 }
 
+// The store's tag of block n in the current epoch; whether slot n holds it.
+static inline int64_t drkey(const dblkbuf *b, int32_t n)
+{
+    return static_cast<int64_t>(b->repoch) << 32 | static_cast<uint32_t>(n);
+}
+static inline int drheld(const dblkbuf *b, int32_t n)
+{
+    return b->rtag[n & (DC_BLOCKS - 1)] == drkey(b, n);
+}
+
 // Empties the read store.
 static void drforget(dblkbuf *b)
 {
-    if (b->rtag)
-        memset(b->rtag, 0xff, DC_BLOCKS * sizeof(int32_t));
+    if (b->rtag && ++b->repoch == INT32_MAX) {
+        memset(b->rtag, 0xff, DC_BLOCKS * sizeof(int64_t));
+        b->repoch = 0;
+    }
     for (int i = 0; i < DR_STREAMS; i++) {
         b->send[i] = -1;
         b->ssize[i] = 0;
@@ -230,7 +250,7 @@ static dblkbuf *dbufget(int idx, int write)
     }
     if (!b->rdata) {
         b->rdata = static_cast<unsigned char *>(m_malloc(static_cast<size_t>(DC_BLOCKS) * DDB_BLOCKSIZE));
-        b->rtag = static_cast<int32_t *>(m_malloc(DC_BLOCKS * sizeof(int32_t)));
+        b->rtag = static_cast<int64_t *>(m_malloc(DC_BLOCKS * sizeof(int64_t)));
         if (!b->rdata || !b->rtag) {
             m_free(b->rdata);
             m_free(b->rtag);
@@ -239,6 +259,8 @@ static dblkbuf *dbufget(int idx, int write)
             d_errstat = DDB_ENOMEM;
             return nullptr;
         }
+        memset(b->rtag, 0xff, DC_BLOCKS * sizeof(int64_t));
+        b->repoch = 0;
         drforget(b);
     }
     return b;
@@ -332,7 +354,7 @@ static int dwflush(int idx)
     // Copies read ahead before the blocks were written are old now.
     for (int i = 0; b->rtag && i < b->wn; i++) {
         int32_t n = b->wlist[i].block;
-        if (b->rtag[n & (DC_BLOCKS - 1)] == n)
+        if (drheld(b, n))
             b->rtag[n & (DC_BLOCKS - 1)] = -1;
     }
     b->wn = 0;
@@ -380,14 +402,15 @@ static int dfetch(ddb_handle h, int32_t n, unsigned char *buf)
     if (!b)
         return -1;
     int k = n & (DC_BLOCKS - 1);
-    if (b->rtag[k] != n) {
+    if (!drheld(b, n)) {
         // A miss at or a little beyond where a stream's last run ended goes
         // on with that stream (records between which others lie).
         int st = 0;
         while (st < DR_STREAMS && !(b->send[st] >= 0 && n >= b->send[st] && n < b->send[st] + DR_GAP))
             st++;
         int len = DR_MIN;
-        if (st < DR_STREAMS) {
+        int cont = st < DR_STREAMS;
+        if (cont) {
             len = b->ssize[st] * 2 > DR_MAX ? DR_MAX : b->ssize[st] * 2;
         } else {
             st = b->snext;
@@ -395,27 +418,68 @@ static int dfetch(ddb_handle h, int32_t n, unsigned char *buf)
         }
         if (len > fa[h].blockcount - n)
             len = fa[h].blockcount - n;
-        struct iovec iov[DR_MAX];
-        for (int i = 0; i < len; i++) {
-            int slot = (n + i) & (DC_BLOCKS - 1);
-            b->rtag[slot] = -1;
-            iov[i].iov_base = b->rdata + static_cast<size_t>(slot) * DDB_BLOCKSIZE;
-            iov[i].iov_len = DDB_BLOCKSIZE;
+        // A random miss reads a few blocks before it too, those the store
+        // does not hold: nodes and records written together lie on both
+        // sides.
+        int32_t first = n;
+        while (!cont && first > 1 && n - first < DR_BACK && !drheld(b, first - 1))
+            first--;
+        len += n - first;
+        // A run ends before blocks that the store holds already (another
+        // stream's run read them), unless only a few lie in its way; the
+        // stream then goes on after the blocks held there.
+        int32_t held = -1;
+        for (int i = n - first + 1, k = 0; i < len; i++) {
+            k = drheld(b, first + i) ? k + 1 : 0;
+            if (k == DR_HELD) {
+                len = i + 1 - k;
+                held = first + i + 1;
+                break;
+            }
         }
-        ssize_t r = DIO(preadv(fa[h].fd, iov, len, static_cast<off_t>(n) * DDB_BLOCKSIZE));
-        if (r < DDB_BLOCKSIZE) {
+        while (held >= 0 && held < fa[h].blockcount && held - first < 2 * DR_MAX && drheld(b, held))
+            held++;
+        // The run's slots are consecutive in the store but where it wraps
+        // around: one or two pieces of memory.
+        struct iovec iov[2];
+        int pieces = 0;
+        for (int i = 0; i < len; i++) {
+            int slot = (first + i) & (DC_BLOCKS - 1);
+            b->rtag[slot] = -1;
+            if (i == 0 || slot == 0) {
+                iov[pieces].iov_base = b->rdata + static_cast<size_t>(slot) * DDB_BLOCKSIZE;
+                iov[pieces].iov_len = 0;
+                pieces++;
+            }
+            iov[pieces - 1].iov_len += DDB_BLOCKSIZE;
+        }
+        ssize_t r = DIO(preadv(fa[h].fd, iov, pieces, static_cast<off_t>(first) * DDB_BLOCKSIZE));
+        if (r < static_cast<ssize_t>(n - first + 1) * DDB_BLOCKSIZE) {
             d_errstat = DDB_EIO;
             return -1;
         }
         int got = static_cast<int>(r / DDB_BLOCKSIZE);
         for (int i = 0; i < got; i++)
-            b->rtag[(n + i) & (DC_BLOCKS - 1)] = n + i;
-        b->send[st] = n + got;
-        b->ssize[st] = len;
+            b->rtag[(first + i) & (DC_BLOCKS - 1)] = drkey(b, first + i);
+        b->send[st] = got == len && held >= 0 ? held : first + got;
+        b->ssize[st] = cont && len < b->ssize[st] ? b->ssize[st] : len;
     }
     memcpy(buf, b->rdata + static_cast<size_t>(k) * DDB_BLOCKSIZE, DDB_BLOCKSIZE);
-    b->rtag[k] = -1;
+    if (!b->keep)
+        b->rtag[k] = -1;
     return 0;
+}
+
+void dkeepreads(ddb_handle h, int on)
+{
+    if (!dcheckhandle(h))
+        return;
+    dblkbuf *b = dlocks[fa[h].lockidx].buf;
+    if (!b || b->keep == (on != 0))
+        return;
+    b->keep = on != 0;
+    if (!on)
+        drforget(b);
 }
 
 // Takes or converts the lock on bytes 0..511, waiting for other holders and
@@ -524,6 +588,8 @@ static int dlockrelease(ddb_handle h, int idx, int writable)
             r = -1;
         dbufdrop(idx);
         dblkbuf *keep = l.buf;
+        if (keep)
+            keep->keep = 0;
         l = dlockfree;
         l.buf = keep;
     } else if (l.owner == h) {
@@ -610,16 +676,6 @@ static void dreleasehandle(ddb_handle h)
 
 // ---- Raw I/O ----------------------------------------------------------------
 
-static int dpread(int fd, int32_t n, unsigned char *buf)
-{
-    ssize_t r = DIO(pread(fd, buf, DDB_BLOCKSIZE, static_cast<off_t>(n) * DDB_BLOCKSIZE));
-    if (r != DDB_BLOCKSIZE) {
-        d_errstat = DDB_EIO;
-        return -1;
-    }
-    return 0;
-}
-
 static int dpwrite(int fd, int32_t n, const unsigned char *buf)
 {
     ssize_t r = DIO(pwrite(fd, buf, DDB_BLOCKSIZE, static_cast<off_t>(n) * DDB_BLOCKSIZE));
@@ -672,11 +728,23 @@ int dwrheadrec(ddb_handle h)
 static int drdheadrec(ddb_handle h)
 {
     fa_entry &e = fa[h];
-    unsigned char b[DDB_BLOCKSIZE];
-    if (dpread(e.fd, 0, b) != 0)
+    unsigned char b[DR_MIN * DDB_BLOCKSIZE];
+    ssize_t r = DIO(pread(e.fd, b, sizeof b, 0));
+    if (r < DDB_BLOCKSIZE) {
+        d_errstat = DDB_EIO;
         return -1;
+    }
     if (memcmp(b, dmagic, sizeof dmagic) != 0)
         return -2;
+    // The blocks after the header come with it, as a run read ahead: the
+    // key tree's first nodes and records are most often among them.
+    dblkbuf *s = e.lockidx >= 0 ? dlocks[e.lockidx].buf : nullptr;
+    int32_t count = d_get32(b + HDR_BLOCKCOUNT);
+    for (int32_t n = 1; s && s->rdata && n < r / DDB_BLOCKSIZE && n < count; n++) {
+        memcpy(s->rdata + static_cast<size_t>(n & (DC_BLOCKS - 1)) * DDB_BLOCKSIZE, b + n * DDB_BLOCKSIZE,
+               DDB_BLOCKSIZE);
+        s->rtag[n & (DC_BLOCKS - 1)] = drkey(s, n);
+    }
     e.blockcount = d_get32(b + HDR_BLOCKCOUNT);
     e.freeblock = d_get32(b + HDR_FREEBLOCK);
     e.keyroot = d_get32(b + HDR_KEYROOT);
@@ -749,40 +817,59 @@ void dtouchcache(ddb_handle h, int32_t n)
     dcachehit(h, n);
 }
 
-int readrec(ddb_handle h, int32_t n, unsigned char *buf)
+// Block n through the cache: the cache's copy (a miss takes the entry used
+// least lately, or an empty one), or spare when the cache has no buffer;
+// null on failure.
+static const unsigned char *dcacheread(ddb_handle h, int32_t n, unsigned char *spare)
 {
     if (!dcheckhandle(h))
-        return -1;
+        return nullptr;
     if (n < 1 || n >= fa[h].blockcount) {
         D_DAMAGED();
-        return -1;
+        return nullptr;
     }
     dce_entry *c = dcachehit(h, n);
-    if (c) {
-        memcpy(buf, c->buf, DDB_BLOCKSIZE);
-        return 0;
-    }
-    if (dfetch(h, n, buf) != 0)
-        return -1;
+    if (c)
+        return c->buf;
     dce_entry *victim = nullptr;
-    for (auto &c : dce)
-        if (c.block == -1) {
-            victim = &c;
+    for (auto &e : dce)
+        if (e.block == -1) {
+            victim = &e;
             break;
         }
     if (!victim) {
         victim = &dce[0];
-        for (auto &c : dce)
-            if (c.counter < victim->counter)
-                victim = &c;
+        for (auto &e : dce)
+            if (e.counter < victim->counter)
+                victim = &e;
     }
+    // The entry changes only when the block has been read.
+    unsigned char *dst = victim->buf ? victim->buf : spare;
+    if (dfetch(h, n, dst) != 0)
+        return nullptr;
     if (victim->buf) {
-        memcpy(victim->buf, buf, DDB_BLOCKSIZE);
+        dcachefills++;
         victim->block = n;
         victim->handle = h;
         victim->counter = DDB_CACHEBLOCKS;
     }
+    return dst;
+}
+
+int readrec(ddb_handle h, int32_t n, unsigned char *buf)
+{
+    const unsigned char *p = dcacheread(h, n, buf);
+    if (!p)
+        return -1;
+    if (p != buf)
+        memcpy(buf, p, DDB_BLOCKSIZE);
     return 0;
+}
+
+const unsigned char *dreadptr(ddb_handle h, int32_t n)
+{
+    static unsigned char spare[DDB_BLOCKSIZE];
+    return dcacheread(h, n, spare);
 }
 
 int dincache(ddb_handle h, int32_t n)
@@ -1166,6 +1253,8 @@ void d_dropinherited()
         if (l.refs > 0 && l.owner < 0)
             close(l.fd);
         dblkbuf *keep = l.buf;
+        if (keep)
+            keep->keep = 0;
         l = dlockfree;
         l.buf = keep;
         dbufdrop(static_cast<int>(&l - dlocks));

@@ -86,6 +86,10 @@ inline int dchainstart(const unsigned char *b, int s)
 int dcheckhandle(ddb_handle h);
 // Cached read of any block 1..blockcount-1 (a bad number is damage: 6).
 int readrec(ddb_handle h, int32_t n, unsigned char *buf);
+// The same read, without the copy: the cache's own copy of the block,
+// unchanged while no block is taken into the cache (dcachefills) and
+// nothing is written (dwritegen); null on failure.
+const unsigned char *dreadptr(ddb_handle h, int32_t n);
 // 1 when block n of handle h is in the cache (a read of it would cost no
 // file access); looks without touching the counters.
 int dincache(ddb_handle h, int32_t n);
@@ -95,6 +99,15 @@ void dtouchcache(ddb_handle h, int32_t n);
 // Counts every block and header write asked for on any file, so that a
 // caller holding copies of what it read can tell the file may have changed.
 extern long dwritegen;
+// Counts the blocks the cache has taken in, so that a copy of a cached
+// block is known to match the cache while it holds the block and the count
+// and dwritegen stay.
+extern long dcachefills;
+// While on, blocks read from the file stay in the block buffer below the
+// cache after the cache takes them, so that what a statement visits again
+// under its lock is read from the file once; off forgets them. The last
+// handle of the file closing turns it off.
+void dkeepreads(ddb_handle h, int on);
 // Write-through of any block (marks the file modified first; 7 read-only).
 int writerec(ddb_handle h, int32_t n, const unsigned char *buf);
 // Sets modflag in the file before its first changed block.
@@ -107,6 +120,21 @@ void dfreebufs(fa_entry *e);
 // of an even size 16..56 that fits, with a zero-terminated name of 1..40
 // characters whose length gives that size. 0, or -1 without status.
 int dkeyentries(const unsigned char *node, int used);
+// Hands the keys of the handle's key class that sort after `after` (null:
+// every key of the class) to fn in key order, as repeated d_gtkey steps
+// would give them, until fn returns nonzero. 1 when fn stopped the walk, 0
+// after the last key of the class, -1 on failure (6 for a damaged tree).
+// The name handed on lives until the next key call; fn must not change
+// the key tree.
+typedef int (*dkeywalkfn)(void *ctx, const char *name, int32_t value);
+int dkeywalk(ddb_handle h, const char *after, dkeywalkfn fn, void *ctx);
+// Reads a whole record that lies in the slots of one sub-block block into
+// out (cap bytes at most) and returns its length, as d_getstart and
+// d_getbytes would give it; -1 for a failure they would report at the
+// start (a bad handle: 7), -2 when the record is to be read the usual way
+// (in data blocks, longer than cap, an unreadable block, a damaged chain,
+// an operation under way), the handle's state untouched.
+int32_t dgetwhole(ddb_handle h, int32_t addr, unsigned char *out, int32_t cap);
 // Forgets the leaf a step on handle h left for the next step (the handle
 // closes); h -1 forgets it for every handle (a file is created or opened).
 void dkeyforget(ddb_handle h);

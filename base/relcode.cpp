@@ -93,16 +93,17 @@ void du_rowkey(int32_t n, char *key)
 
 int du_parserowkey(const char *key, int32_t *n)
 {
+    // Exactly ten digits: a shorter key meets its terminator as a non-digit.
     int64_t v = 0;
-    int i = 0;
-    for (; key[i]; i++) {
-        if (i >= DU_ROWKEYLEN || key[i] < '0' || key[i] > '9') {
+    for (int i = 0; i < DU_ROWKEYLEN; i++) {
+        unsigned d = static_cast<unsigned>(static_cast<unsigned char>(key[i])) - '0';
+        if (d > 9) {
             D_DAMAGED();
             return -1;
         }
-        v = v * 10 + (key[i] - '0');
+        v = v * 10 + d;
     }
-    if (i != DU_ROWKEYLEN || v > INT32_MAX) {
+    if (key[DU_ROWKEYLEN] != 0 || v > INT32_MAX) {
         D_DAMAGED();
         return -1;
     }

@@ -131,6 +131,86 @@ TEST_F(FileIo, AScanOverSeveralBatchesKeepsRowOrder)
     EXPECT_EQ(scanned, want);
 }
 
+static long delivered;
+
+static int countvalues(const char *, int32_t, double, int, int, const char *, const char *, int)
+{
+    delivered++;
+    return 0;
+}
+
+// A join looks each outer row's key up in the inner table's index: the
+// index nodes, row lists and rows visited again and again are read from
+// the file once in the statement, not once per visit.
+TEST_F(FileIo, AJoinReadsEachBlockOnce)
+{
+    ASSERT_EQ(fr_init(path.c_str(), 1), 0);
+    ASSERT_EQ(fr_sqlcmd(path.c_str(), "create table a (k integer, x integer);", nullptr), 0);
+    ASSERT_EQ(fr_sqlcmd(path.c_str(), "create table b (k integer, y integer);", nullptr), 0);
+    const int n = 600;
+    for (const char *t : {"a", "b"})
+        for (int i = 0; i < n; i++) {
+            int k = (i * 257 + (t[0] == 'a' ? 0 : 11)) % n;
+            std::string s = std::string("insert into ") + t + " values (" + std::to_string(k) + ", " +
+                            std::to_string(i) + ");";
+            ASSERT_EQ(fr_sqlcmd(path.c_str(), s.c_str(), nullptr), 0);
+        }
+    delivered = 0;
+    long before = d_iocalls();
+    ASSERT_EQ(fr_sqlcmd(path.c_str(), "select from a, b where a.k = b.k;", countvalues), 0);
+    long calls = d_iocalls() - before;
+    EXPECT_EQ(delivered, 4 * n);
+    EXPECT_LE(calls * 4, blocks()) << calls << " calls for " << blocks() << " blocks";
+}
+
+static std::vector<std::string> texts;
+
+static int keeptext(const char *text, int32_t, double, int, int, const char *, const char *, int)
+{
+    if (text)
+        texts.push_back(text);
+    return 0;
+}
+
+// Nothing read in one statement serves the next, also while another handle
+// keeps the file open: a row that another program changes in the file
+// between two statements is read anew.
+TEST_F(FileIo, TheNextStatementReadsTheFileAgain)
+{
+    ASSERT_EQ(fr_init(path.c_str(), 1), 0);
+    ddb_handle keep = d_open(path.c_str(), 0);
+    ASSERT_GE(keep, 0);
+    ASSERT_EQ(fr_sqlcmd(path.c_str(), "create table t (k integer, v string);", nullptr), 0);
+    for (int k = 0; k < 300; k++) {
+        std::string s = "insert into t values (" + std::to_string(k) + ", 'row" + std::to_string(k) + "');";
+        ASSERT_EQ(fr_sqlcmd(path.c_str(), s.c_str(), nullptr), 0);
+    }
+    texts.clear();
+    ASSERT_EQ(fr_sqlcmd(path.c_str(), "select v from t where k + 0 >= 0;", keeptext), 0);
+    ASSERT_EQ(texts.size(), 300u);
+
+    // The first row string lying whole in one slot, as its record holds it
+    // (string tag, text, terminator), becomes "rox...".
+    std::vector<unsigned char> b = readbytes(path);
+    std::string changed;
+    for (int k = 10; k < 300 && changed.empty(); k++) {
+        std::string text = "row" + std::to_string(k);
+        std::vector<unsigned char> want = {0xe4};
+        want.insert(want.end(), text.begin(), text.end() + 1);
+        auto at = std::search(b.begin(), b.end(), want.begin(), want.end());
+        if (at != b.end()) {
+            at[3] = 'x';
+            changed = "rox" + std::to_string(k);
+        }
+    }
+    ASSERT_FALSE(changed.empty());
+    writebytes(path, b);
+    texts.clear();
+    ASSERT_EQ(fr_sqlcmd(path.c_str(), "select v from t where k + 0 >= 0;", keeptext), 0);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), changed), 1);
+    EXPECT_EQ(d_close(keep), 0);
+}
+
 // Raw blocks written in a scattered order, more of them than the layer
 // holds back at once, are in the file byte for byte after d_flush and
 // after d_close, read outside the layer.
