@@ -1,0 +1,380 @@
+// User Language layout functions and index types, run in-process on a
+// generated board: programs compiled with wuc, run by the interpreter with
+// the layout caller type, the common functions and the layout functions.
+#include <gtest/gtest.h>
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/memalloc.h"
+#include "layout/layelem.h"
+#include "layout/laynet.h"
+#include "layout/layrule.h"
+#include "layout/layscan.h"
+#include "layout/rules/rulesys.h"
+#include "layout/ulfctlay.h"
+#include "testsupport/boardgen.h"
+#include "ulang/tests/ultesthost.h"
+
+namespace {
+
+class UlLay : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override
+    {
+        m_setfaillimit(-1);
+        l_hooks = lay_kern_hooks{};
+        l_hooknet();
+        l_hookscan();
+        l_hookrules();
+        l_initlay();
+        li_initlevupd();
+        bg_params bp;
+        bg_defaults(&bp);
+        bp.nodes = 120;
+        ASSERT_EQ(bg_build(&bp, nullptr), 0);
+        const ::testing::TestInfo *ti = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = ultest::scratchdir(std::string("lay_") + ti->name());
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override
+    {
+        uli_reset(UL_CALLER_VOG);
+        delplanbuf();
+        l_initlay();
+        l_hooks = lay_kern_hooks{};
+    }
+
+    // Compiles src as program `name`, runs it in dir as the layout editor
+    // would and returns what it wrote to "out.txt"; *err
+    // receives the run's uli_errstat (0 after a complete run).
+    std::string run(const std::string &name, std::string src, int *err = nullptr)
+    {
+        ultest::writefile(dir + "/" + name + ".ul", src);
+        std::string msg;
+        EXPECT_EQ(ultest::compile(dir, name + ".ul", &msg), 0) << msg;
+        remove((dir + "/out.txt").c_str());
+        uli_reset(UL_CALLER_VOG);
+        EXPECT_EQ(uli_regcommon(), 0);
+        EXPECT_EQ(lay_ulinit(), 0);
+        int e = 0;
+        char cwd[4096];
+        EXPECT_TRUE(getcwd(cwd, sizeof cwd));
+        EXPECT_EQ(chdir(dir.c_str()), 0);
+        if (uli_progload("kprefs.dat", name.c_str()) < 0)
+            e = 1000 + uli_errstat;
+        else if (uli_progrun(name.c_str()) < 0)
+            e = uli_errstat;
+        EXPECT_EQ(chdir(cwd), 0);
+        uli_reset(UL_CALLER_VOG);
+        if (err)
+            *err = e;
+        else
+            EXPECT_EQ(e, 0);
+        return ultest::readfile(dir + "/out.txt");
+    }
+};
+
+std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
+std::string fmt(const char *f, ...)
+{
+    char buf[512];
+    va_list ap;
+    va_start(ap, f);
+    vsnprintf(buf, sizeof buf, f, ap);
+    va_end(ap);
+    return buf;
+}
+
+// The model's side of the scan: the same lines the program below writes.
+struct collect {
+    std::string out;
+};
+
+int c_mac(void *ctx, lay_macro_header *, int idx, int flag, const char *ref, void *, int *slot)
+{
+    static_cast<collect *>(ctx)->out +=
+        fmt("M %d %d %s %d\n", idx, flag, ref ? ref : "", slot ? *slot : -1);
+    return 2;
+}
+
+int c_poly(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int layer, int flag, int net,
+           int *slot)
+{
+    static_cast<collect *>(ctx)->out +=
+        fmt("P %d %d %d %d %d %d %.9f %.9f\n", l_getscpoolidx(), layer, flag, net,
+            slot ? *slot : -1, rec->npoints, pts[0].x * LAY_UL_DSU2M, pts[0].y * LAY_UL_DSU2M);
+    return 0;
+}
+
+int c_path(void *ctx, lay_path_rec *rec, lay_poly_point *pts, int layer, int flag, int *slot)
+{
+    static_cast<collect *>(ctx)->out +=
+        fmt("L %d %d %d %d %d %.9f %.9f\n", l_getscpoolidx(), layer, flag, slot ? *slot : -1,
+            rec->npoints, pts[rec->npoints - 1].x * LAY_UL_DSU2M,
+            pts[rec->npoints - 1].y * LAY_UL_DSU2M);
+    return 0;
+}
+
+int c_text(void *ctx, lay_text_rec *, double x, double y, double angle, int mirror, int layer,
+           double size, const char *text, int flag)
+{
+    static_cast<collect *>(ctx)->out +=
+        fmt("T %d %.9f %.9f %.6f %d %d %.9f %s %d\n", l_getscpoolidx(), x * LAY_UL_DSU2M,
+            y * LAY_UL_DSU2M, angle, mirror, layer, size * 96 * LAY_UL_DSU2M, text, flag);
+    return 0;
+}
+
+int c_drill(void *ctx, lay_drill_rec *, double x, double y, int flag, int net, int *slot)
+{
+    static_cast<collect *>(ctx)->out += fmt("D %d %.9f %.9f %d %d %d\n", l_getscpoolidx(),
+                                            x * LAY_UL_DSU2M, y * LAY_UL_DSU2M, flag, net,
+                                            slot ? *slot : -1);
+    return 0;
+}
+
+int c_pin(void *ctx, int *slot)
+{
+    static_cast<collect *>(ctx)->out += fmt("V %d\n", slot ? *slot : -1);
+    return 1;
+}
+
+// Callbacks of the program: one line per call, in the model's format; the
+// polygon and path lines read their points through the index types.
+const char *scanprog = R"(
+int fh;
+int mac(int idx, int idx2, int flag, string ref, int lev)
+{
+    fprintf(fh, "M %d %d %s %d\n", idx, flag, ref, lev);
+    return 2;
+}
+int poly(index L_POLY p, int layer, int flag, int net, int lev)
+{
+    index L_POINT pt;
+    double x, y;
+    int n = 0;
+    forall (pt of p) {
+        if (n == 0) {
+            x = pt.X;
+            y = pt.Y;
+        }
+        n++;
+    }
+    fprintf(fh, "P %d %d %d %d %d %d %.9f %.9f\n", p, layer, flag, net, lev, n, x, y);
+    return 0;
+}
+int path(index L_LINE l, int layer, int flag, int lev)
+{
+    index L_POINT pt;
+    double x, y;
+    forall (pt of l) {
+        x = pt.X;
+        y = pt.Y;
+    }
+    fprintf(fh, "L %d %d %d %d %d %.9f %.9f\n", l, layer, flag, lev, l.PN, x, y);
+    return 0;
+}
+int text(int idx, double x, double y, double a, int mirror, int layer, double size, string s,
+         int flag)
+{
+    fprintf(fh, "T %d %.9f %.9f %.6f %d %d %.9f %s %d\n", idx, x, y, a, mirror, layer, size, s,
+            flag);
+    return 0;
+}
+int drill(int idx, double x, double y, int flag, int net, int lev)
+{
+    fprintf(fh, "D %d %.9f %.9f %d %d %d\n", idx, x, y, flag, net, lev);
+    return 0;
+}
+int lay(int layer)
+{
+    return 1;
+}
+int pin(int lev)
+{
+    fprintf(fh, "V %d\n", lev);
+    return 1;
+}
+main()
+{
+    fh = fopen("out.txt", 1);
+    fprintf(fh, "R %d\n", lay_scanall(0.0, 0.0, 0.0, 0, 1, mac, poly, path, text, drill, lay, pin));
+    fclose(fh);
+}
+)";
+
+TEST_F(UlLay, ScanAllReportsEveryItemAsTheModel)
+{
+    collect c;
+    lay_scancbs cbs{&c, c_mac, c_poly, c_path, c_text, c_drill, nullptr, c_pin};
+    int r = 0;
+    for (lay_figure_node *n = figlist; n && r >= 0; n = n->next)
+        r = li_scanflistc(n, 0, 0, 0, 0, 1, &cbs);
+    ASSERT_EQ(r, 0);
+    std::string want = c.out + "R 0\n";
+    EXPECT_NE(want.find("\nP "), std::string::npos);
+    EXPECT_NE(want.find("\nD "), std::string::npos);
+    EXPECT_NE(want.find("\nT "), std::string::npos);
+    EXPECT_EQ(run("scanall", scanprog), want);
+}
+
+TEST_F(UlLay, ScanPositionAndStopping)
+{
+    // A drill hole of a padstack reported relative to the scan position; a
+    // polygon callback answering 1 stops the scan after one polygon.
+    int err = 0;
+    std::string got = run("scanpos", R"(
+int fh, polys;
+int drill(int idx, double x, double y, int flag, int net, int lev)
+{
+    fprintf(fh, "%d %.9f %.9f\n", idx, x, y);
+    return 1;
+}
+int poly(int idx)
+{
+    polys++;
+    return 1;
+}
+int wide(int a, int b, int c, int d, int e, int f) { return 0; }
+main()
+{
+    index L_FIGURE f;
+    fh = fopen("out.txt", 1);
+    forall (f where f.TYP == 3) {
+        fprintf(fh, "%.9f %.9f\n", f.X, f.Y);
+        fprintf(fh, "%d\n", lay_scanfelem(f, 0.001, 0.0, 0.0, 0, 0, -1, -1, -1, -1, drill, -1, -1));
+        break;
+    }
+    fprintf(fh, "%d %d\n", lay_scanall(0.0, 0.0, 0.0, 0, 0, -1, poly, -1, -1, -1, -1, -1), polys);
+    fclose(fh);
+    lay_scanall(0.0, 0.0, 0.0, 0, 0, -1, -1, wide, -1, -1, -1, -1);
+}
+)",
+                          &err);
+    EXPECT_EQ(err, 14);
+    // The first drill hole of the first part, as the model has it.
+    lay_figure_node *part = nullptr;
+    for (lay_figure_node *n = figlist; n && !part; n = n->next)
+        if (pooll[n->poolidx]->type == LAY_PT_NREF)
+            part = n;
+    ASSERT_TRUE(part);
+    struct first {
+        int idx = -1;
+        double x = 0, y = 0;
+    } fd;
+    lay_scancbs cbs{};
+    cbs.ctx = &fd;
+    cbs.drill = [](void *ctx, lay_drill_rec *, double x, double y, int, int, int *) {
+        first *f = static_cast<first *>(ctx);
+        *f = first{l_getscpoolidx(), x, y};
+        return 1;
+    };
+    li_scanflistc(part, 0, 0, 0, 0, 0, &cbs);
+    const lay_named_ref *nr = static_cast<lay_named_ref *>(pooll[part->poolidx]->data);
+    std::string want = fmt("%.9f %.9f\n", nr->x * LAY_UL_DSU2M, nr->y * LAY_UL_DSU2M) +
+                       fmt("%d %.9f %.9f\n", fd.idx, fd.x * LAY_UL_DSU2M - 0.001,
+                           fd.y * LAY_UL_DSU2M) +
+                       "-1\n-1 1\n";
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(UlLay, ForallCountsEveryIndexTypeAsTheModel)
+{
+    int pins = 0, netpins = 0;
+    for (int p = 0; p < cpartn; p++) {
+        pins += cpartl[p]->pinn;
+        for (int q = 0; q < cpartl[p]->pinn; q++)
+            netpins += cpartl[p]->pins[q]->netnum >= 0;
+    }
+    int figs = 0, points = 0;
+    std::map<int, int> bytype, poolbytype;
+    for (lay_figure_node *n = figlist; n; n = n->next) {
+        figs++;
+        int t = pooll[n->poolidx]->type;
+        bytype[t]++;
+        if (t == LAY_PT_POLY)
+            points += static_cast<lay_poly_rec *>(pooll[n->poolidx]->data)->npoints;
+    }
+    for (int k = 0; k < pooln; k++)
+        if (pooll[k]->data)
+            poolbytype[pooll[k]->type]++;
+    std::string expect = fmt("ALTPLNAME %d\nCNET %d\nCONCHANGE %d\nCPART %d\nCPIN %d\n", caltphn,
+                             ctreen, bytype[LAY_PT_CONCHG], cpartn, pins) +
+                         fmt("DRILL %d\nFIGURE %d\nINIREF %d\nLEVEL %d\nLINE %d\n",
+                             bytype[LAY_PT_DRILL], figs, bytype[LAY_PT_INTREF], levin,
+                             bytype[LAY_PT_PATH]) +
+                         fmt("MACRO %d\nNREF %d\nPOLY %d\nPOOL %d\nPOWLAYER 12\n",
+                             poolbytype[LAY_PT_MACRO], bytype[LAY_PT_NREF], bytype[LAY_PT_POLY],
+                             pooln) +
+                         fmt("REFTEXT %d\nTEXT %d\nUREF %d\n", poolbytype[LAY_PT_NAMEPLC],
+                             bytype[LAY_PT_TEXT], bytype[LAY_PT_UNREF]) +
+                         fmt("NETPINS %d %d\nPARTPINS %d 0\nPOINTS %d\nLEVELS 0\n", netpins,
+                             netpins, pins, points);
+    EXPECT_GT(levin, 0);
+    EXPECT_GT(pins, 0);
+    std::string got = run("counts", R"(
+int fh;
+main()
+{
+    index L_ALTPLNAME a; index L_CNET n; index L_CONCHANGE c; index L_CPART p; index L_CPIN q;
+    index L_DRILL d; index L_FIGURE f; index L_INIREF i; index L_LEVEL l; index L_LINE ln;
+    index L_MACRO m; index L_NREF r; index L_POLY y; index L_POOL o; index L_POWLAYER w;
+    index L_REFTEXT rt; index L_TEXT t; index L_UREF u; index L_POINT pt; index L_CPIN q2;
+    int k, k2, bad;
+    fh = fopen("out.txt", 1);
+    k = 0; forall (a) k++; fprintf(fh, "ALTPLNAME %d\n", k);
+    k = 0; forall (n) k++; fprintf(fh, "CNET %d\n", k);
+    k = 0; forall (c) k++; fprintf(fh, "CONCHANGE %d\n", k);
+    k = 0; forall (p) k++; fprintf(fh, "CPART %d\n", k);
+    k = 0; forall (q) k++; fprintf(fh, "CPIN %d\n", k);
+    k = 0; forall (d) k++; fprintf(fh, "DRILL %d\n", k);
+    k = 0; forall (f) k++; fprintf(fh, "FIGURE %d\n", k);
+    k = 0; forall (i) k++; fprintf(fh, "INIREF %d\n", k);
+    k = 0; forall (l) k++; fprintf(fh, "LEVEL %d\n", k);
+    k = 0; forall (ln) k++; fprintf(fh, "LINE %d\n", k);
+    k = 0; forall (m) k++; fprintf(fh, "MACRO %d\n", k);
+    k = 0; forall (r) k++; fprintf(fh, "NREF %d\n", k);
+    k = 0; forall (y) k++; fprintf(fh, "POLY %d\n", k);
+    k = 0; forall (o) k++; fprintf(fh, "POOL %d\n", k);
+    k = 0; forall (w) k++; fprintf(fh, "POWLAYER %d\n", k);
+    k = 0; forall (rt) k++; fprintf(fh, "REFTEXT %d\n", k);
+    k = 0; forall (t) k++; fprintf(fh, "TEXT %d\n", k);
+    k = 0; forall (u) k++; fprintf(fh, "UREF %d\n", k);
+    // Pins through their nets: each reads the record of its plain number.
+    k = 0; k2 = 0; bad = 0;
+    forall (n) {
+        k2 = k2 + n.PINN;
+        forall (q of n) {
+            k++;
+            q2 = q;
+            if (q.TREE != n.NUMBER || q2.TREE != n.NUMBER || q2.NAME != q.NAME)
+                bad++;
+        }
+    }
+    fprintf(fh, "NETPINS %d %d\n", k, k2);
+    k = 0;
+    forall (p)
+        forall (q of p) {
+            k++;
+            q2 = q;
+            if (q2.CPART != p || q2.NAME != q.NAME)
+                bad++;
+        }
+    fprintf(fh, "PARTPINS %d %d\n", k, bad);
+    k = 0; forall (y) forall (pt of y) k++; fprintf(fh, "POINTS %d\n", k);
+    k = 0; forall (l where l.LEVVAL < -2) k++; fprintf(fh, "LEVELS %d\n", k);
+    fclose(fh);
+}
+)");
+    EXPECT_EQ(got, expect);
+}
+
+} // namespace
