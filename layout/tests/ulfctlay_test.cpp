@@ -15,6 +15,7 @@
 #include "base/memalloc.h"
 #include "layout/layelem.h"
 #include "layout/laynet.h"
+#include "layout/layrec.h"
 #include "layout/layrule.h"
 #include "layout/layscan.h"
 #include "layout/rules/rulesys.h"
@@ -27,6 +28,7 @@ namespace {
 class UlLay : public ::testing::Test {
 protected:
     std::string dir;
+    bg_params bp;
 
     void SetUp() override
     {
@@ -37,7 +39,6 @@ protected:
         l_hookrules();
         l_initlay();
         li_initlevupd();
-        bg_params bp;
         bg_defaults(&bp);
         bp.nodes = 120;
         ASSERT_EQ(bg_build(&bp, nullptr), 0);
@@ -375,6 +376,177 @@ main()
 }
 )");
     EXPECT_EQ(got, expect);
+}
+
+// While a scan callback runs, nothing that purges the pool or opens an undo
+// step runs; a program releases only the macro counts it took itself.
+TEST_F(UlLay, ScanCallbacksAndForeignMacrosAreRefused)
+{
+    l_initlay();
+    li_initlevupd();
+    ASSERT_EQ(bg_writelib(&bp, (dir + "/lib.ddb").c_str()), 0);
+    ASSERT_EQ(bg_build(&bp, nullptr), 0);
+    int r2 = getmacidx(101, "BGR2"), q4 = getmacidx(101, "BGQ4");
+    int r2refs = pooll[r2]->refs, q4refs = pooll[q4]->refs;
+    const char *prog = R"(
+int fh, done;
+// A macro's pool index, as lay_macrelease takes it.
+void release(index L_MACRO m)
+{
+    index L_POOL o;
+    forall (o where o.MACRO == m)
+        lay_macrelease(o);
+}
+
+index L_MACRO m;
+int mac(int idx, int idx2, int flag, string ref, int lev)
+{
+    index L_MACRO m2;
+    index L_FIGURE f;
+    int a, b, c, d, e;
+    if (done)
+        return 2;
+    done = 1;
+    forall (f)
+        break;
+    a = lay_macload(m2, "lib.ddb", "BGQ4", 101);
+    b = lay_ruleplanatt("r1");
+    c = lay_ruleplandet();
+    d = lay_rulefigatt(f, "r1");
+    e = lay_rulefigdet(f);
+    fprintf(fh, "in %d %d %d %d %d %d %d %d\n", a, m2, b, c, d, e, lay_getrulecnt(0, 0),
+            lay_getrulecnt(1, f));
+    release(m);
+    return 2;
+}
+main()
+{
+    index L_FIGURE f;
+    fh = fopen("out.txt", 1);
+    done = 0;
+    fprintf(fh, "load %d\n", lay_macload(m, "lib.ddb", "BGR2", 101));
+    fprintf(fh, "scan %d\n", lay_scanall(0.0, 0.0, 0.0, 0, 0, mac, -1, -1, -1, -1, -1, -1));
+    forall (f)
+        break;
+    // Outside a scan the same calls act (the rule itself is not in any
+    // rule database, so the attach registers it and then fails to fetch).
+    fprintf(fh, "out %d %d %d %d\n", lay_rulefigdet(f), lay_ruleplandet(),
+            lay_ruleplanatt("R1"), lay_getrulecnt(0, 0));
+    fclose(fh);
+}
+)";
+    EXPECT_EQ(run("refuse", prog), "load 0\nin -1 -1 -1 -1 -1 -1 0 0\nscan 0\nout 0 -1 -1 1\n");
+    // The count taken stays: the release under the scan was refused.
+    EXPECT_EQ(pooll[r2]->refs, r2refs + 1);
+    EXPECT_EQ(pooll[q4]->refs, q4refs);
+    // Another run cannot give back that count, nor one nobody took.
+    EXPECT_EQ(run("foreign", R"(
+// A macro's pool index, as lay_macrelease takes it.
+void release(index L_MACRO m)
+{
+    index L_POOL o;
+    forall (o where o.MACRO == m)
+        lay_macrelease(o);
+}
+main()
+{
+    index L_MACRO m;
+    forall (m where m.NAME == "BGR2" || m.NAME == "BGQ4")
+        release(m);
+}
+)"),
+              "<none>");
+    EXPECT_EQ(pooll[r2]->refs, r2refs + 1);
+    EXPECT_EQ(pooll[q4]->refs, q4refs);
+    // A program releases what it loaded, once.
+    run("own", R"(
+// A macro's pool index, as lay_macrelease takes it.
+void release(index L_MACRO m)
+{
+    index L_POOL o;
+    forall (o where o.MACRO == m)
+        lay_macrelease(o);
+}
+main()
+{
+    index L_MACRO m;
+    lay_macload(m, "lib.ddb", "BGQ4", 101);
+    release(m);
+    release(m);
+    lay_macload(m, "lib.ddb", "BGQ4", 101);
+}
+)");
+    EXPECT_EQ(pooll[q4]->refs, q4refs + 1);
+    EXPECT_EQ(pooll[r2]->refs, r2refs + 1);
+}
+
+// An index that no longer names a live entry of its type (after an undo
+// step dropped its node and a purge freed or recycled its slot) is refused.
+TEST_F(UlLay, StaleIndexValuesAreRefused)
+{
+    auto member = [](int t, const char *name) {
+        for (int m = 0; m < ul_sysidx[t].membercount; m++)
+            if (strcmp(ul_sysidx[t].members[m].name, name) == 0)
+                return m;
+        return -1;
+    };
+    auto load = [&](int t, int i, const char *name) {
+        ul_value v = nullval;
+        EXPECT_EQ(lay_loadiv(nullptr, t, i, member(t, name), &v), 0);
+        std::string s = v.type == UL_TSTR ? std::string("s:") + uli_strget(&v)
+                                          : fmt("%d:%d", v.type, v.i);
+        uli_freevalue(&v);
+        return s;
+    };
+    lay_figure_node *tn = nullptr;
+    for (lay_figure_node *n = figlist; n && !tn; n = n->next)
+        if (pooll[n->poolidx]->type == LAY_PT_TEXT)
+            tn = n;
+    ASSERT_TRUE(tn);
+    int t = tn->poolidx;
+    std::string str = std::string("s:") + static_cast<lay_text_rec *>(pooll[t]->data)->text;
+    EXPECT_EQ(load(LAY_IX_TEXT, t, "STR"), str);
+    EXPECT_EQ(load(LAY_IX_FIGURE, t, "TYP"), "1:5");
+    EXPECT_EQ(load(LAY_IX_POOL, t, "TEXT"), fmt("5:%d", t));
+    // A polygon's index read as a text, and a pool index beyond the pool.
+    int poly = -1;
+    for (lay_figure_node *n = figlist; n && poly < 0; n = n->next)
+        if (pooll[n->poolidx]->type == LAY_PT_POLY)
+            poly = n->poolidx;
+    EXPECT_EQ(load(LAY_IX_TEXT, poly, "STR"), "s:");
+    EXPECT_EQ(load(LAY_IX_POOL, poly, "TEXT"), "5:-1");
+    EXPECT_EQ(load(LAY_IX_TEXT, pooln + 5, "X"), "2:0");
+    ASSERT_EQ(lay_pooltofig(t), tn);    // now cached
+
+    // Deleted in a new step: the node is gone from the figure list, the
+    // entry lives on for the undo.
+    l_savestate();
+    l_delfiglist(tn);
+    EXPECT_EQ(lay_pooltofig(t), nullptr);
+    EXPECT_EQ(load(LAY_IX_FIGURE, t, "TYP"), "1:0");
+    EXPECT_EQ(load(LAY_IX_FIGURE, t, "POOL"), "5:-1");
+    int next = 0;
+    EXPECT_EQ(lay_getidx(nullptr, LAY_IX_TEXT, t, &next), 0);
+    EXPECT_EQ(next, -1);
+    EXPECT_EQ(load(LAY_IX_TEXT, t, "STR"), str);
+
+    // The step made permanent and the pool purged: the slot is free, then
+    // recycled for a drill hole.
+    li_resetstate();
+    l_purgepool();
+    ASSERT_EQ(pooll[t]->data, nullptr);
+    EXPECT_EQ(load(LAY_IX_TEXT, t, "STR"), "s:");
+    EXPECT_EQ(load(LAY_IX_POOL, t, "TYP"), "1:-1");
+    EXPECT_EQ(load(LAY_IX_POOL, t, "NXT"), "5:-1");
+    int d = li_newdrill(1.0f, 2.0f, 3.0f, 0);
+    ASSERT_EQ(d, t);
+    EXPECT_EQ(load(LAY_IX_TEXT, t, "STR"), "s:");
+    EXPECT_EQ(load(LAY_IX_DRILL, t, "CLASS"), "1:0");
+    EXPECT_EQ(load(LAY_IX_FIGURE, t, "TYP"), "1:0");
+    EXPECT_EQ(lay_getidx(nullptr, LAY_IX_TEXT, t, &next), 0);
+    EXPECT_EQ(next, -1);
+    EXPECT_EQ(lay_getidxof(nullptr, LAY_IX_POLY, t, LAY_IX_POINT, -1, &next), 0);
+    EXPECT_EQ(next, -1);
 }
 
 } // namespace
