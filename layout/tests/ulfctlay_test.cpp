@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/memalloc.h"
+#include "layout/laydrc.h"
 #include "layout/layelem.h"
 #include "layout/laynet.h"
 #include "layout/layrec.h"
@@ -547,6 +548,105 @@ TEST_F(UlLay, StaleIndexValuesAreRefused)
     EXPECT_EQ(next, -1);
     EXPECT_EQ(lay_getidxof(nullptr, LAY_IX_POLY, t, LAY_IX_POINT, -1, &next), 0);
     EXPECT_EQ(next, -1);
+}
+
+// Setup values, lookups and rule queries against the model; the editor's
+// parameter table through KVBPARAM.
+TEST_F(UlLay, ValuesLookupsAndRuleQueries)
+{
+    int ival = 5;
+    double dsize = 2.0, dlen = 3.0;
+    char str[11] = "abc";
+    const ls_param_field tab[] = {{&ival, LS_PTINT, 3000, 0, 0},
+                                  {&dsize, LS_PTREAL, 3012, 0, 1},
+                                  {&dlen, LS_PTREAL, 3013, 0, 1},
+                                  {str, LS_PTSTR, 3014, 10, 0},
+                                  {nullptr, -1, 0, 0, 0}};
+    modparsetfld = tab;
+    chkttdist = chktcdist = chkccdist = 8;
+    int gnd = -1;
+    for (int k = 0; k < ctreen; k++)
+        if (strcmp(ctreel[k]->name, "GND") == 0)
+            gnd = ctreel[k]->treenum;
+    std::string got = run("values", R"(
+int fh;
+main()
+{
+    index L_CNET n, n2; index L_CPART p, p2; index L_FIGURE f, g; index L_LEVEL l;
+    index L_CPIN q; index KVBPARAM kp;
+    double a, b, c;
+    int bad = 0, k = 0, st;
+    string s;
+    fh = fopen("out.txt", 1);
+    fprintf(fh, "top %d\n", lay_plantoplay());
+    fprintf(fh, "chk %d ", lay_setplanchkparam(0.0003, 0.0003, 0.0));
+    lay_getplanchkparam(a, b, c);
+    fprintf(fh, "%.9f %.9f %.9f\n", a, b, c);
+    fprintf(fh, "chk %d ", lay_setplanchkparam(0.0001, 0.0002, 0.0003));
+    lay_getplanchkparam(a, b, c);
+    fprintf(fh, "%.4f %.4f %.4f\n", a, b, c);
+    k = 100;
+    st = -1;
+    fprintf(fh, "doc %d %d %d [%s]\n", lay_doclayside(k), lay_doclaytext(st),
+            lay_menulaylinelay(k), lay_menulaylinename(k));
+    k = 0;
+    forall (n) {
+        if (lay_findcontree(n.NAME, n2) != 0 || n2 != n)
+            bad++;
+        if (lay_gettreeidx(n.NUMBER, n2) != 0 || n2 != n)
+            bad++;
+    }
+    forall (p)
+        if (lay_findconpart(p.NAME, p2) != 0 || p2 != p || p.USED != 1)
+            bad++;
+    p2 = p;
+    fprintf(fh, "miss %d %d %d %d\n", lay_findconpart("", p2), p2 == p,
+            lay_findcontree("nonet", n2), n2);
+    forall (f where f.TYP == 3)
+        if (lay_nrefsearch(f.NAME, g) != 0 || g != f)
+            bad++;
+    forall (f) {
+        if (lay_figboxtest(f, f.RLX, f.RLY, f.RUX, f.RUY) != 1)
+            bad++;
+        if (lay_figboxtest(f, 1.0, 1.0, 1.01, 1.01) != 0)
+            bad++;
+    }
+    forall (l) {
+        if (lay_getlevtreenum(k) != (l.LEVVAL >= 0 ? l.LEVVAL : -1))
+            bad++;
+        k++;
+    }
+    fprintf(fh, "bad %d %d\n", bad, lay_getlevtreenum(k));
+    forall (f where f.TYP == 3)
+        break;
+    fprintf(fh, "gnd %d %d\n", lay_getpowplanetree(f.X, f.Y, 768), lay_getpowplanetree(0.0, 0.0, 100));
+    fprintf(fh, "rules %d %d ", lay_getrulecnt(1, f), lay_ruleplandet());
+    lay_ruleerr(st, s);
+    fprintf(fh, "%d [%s] %d ", st, s, lay_rulequery(1, f, "subj", "pred", "?d ?d", k));
+    lay_ruleerr(st, s);
+    fprintf(fh, "%d %d %d ", st, lay_rulequery(1, f, "subj", "pred", "+?d %s", k, "x"),
+            lay_rulequery(1, f, "subj", "pred", "?d %s", k));
+    lay_ruleerr(st, s);
+    fprintf(fh, "%d %d ", st, lay_ruleplanatt("bad name"));
+    lay_ruleerr(st, s);
+    fprintf(fh, "%d\n", st);
+    forall (kp)
+        fprintf(fh, "%d %d %d %.9f [%s]\n", kp.IDCODE, kp.TYP, kp.VALINT, kp.VALDBL, kp.VALSTR);
+    fclose(fh);
+}
+)");
+    modparsetfld = nullptr;
+    std::string want =
+        "top 1\nchk -1 0.000211667 0.000211667 0.000211667\nchk 0 0.0001 0.0002 0.0003\n"
+        "doc -2 -1 -2 []\nmiss -1 1 -1 -1\n" +
+        fmt("bad 0 -1\ngnd %d -1\n", gnd) +
+        "rules 0 -1 136 [] -1 3 0 -1 3 -1 3\n" +
+        fmt("3000 1 5 0.000000000 []\n3012 2 0 %.9f []\n3013 2 0 %.9f []\n3014 4 0 0.000000000 "
+            "[abc]\n",
+            2.0 * LAY_UL_DSU2M * 96, 3.0 * LAY_UL_DSU2M);
+    EXPECT_EQ(got, want);
+    EXPECT_NEAR(chkttdist, 0.0001 * LAY_UL_M2DSU, 1e-6);
+    EXPECT_EQ(unsavedplan, 1);
 }
 
 } // namespace
