@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/chainli.h"
+#include "base/fileacc.h"
 #include "base/memalloc.h"
+#include "layout/layfont.h"
+#include "layout/tests/loglvals.h"
 #include "layout/laydrc.h"
 #include "layout/layelem.h"
 #include "layout/laynet.h"
@@ -647,6 +651,75 @@ main()
     EXPECT_EQ(got, want);
     EXPECT_NEAR(chkttdist, 0.0001 * LAY_UL_M2DSU, 1e-6);
     EXPECT_EQ(unsavedplan, 1);
+}
+
+std::string vlines;
+
+int vline(double x1, double y1, double x2, double y2)
+{
+    vlines += fmt("%.6f %.6f %.6f %.6f\n", x1 * LAY_UL_DSU2M, y1 * LAY_UL_DSU2M,
+                  x2 * LAY_UL_DSU2M, y2 * LAY_UL_DSU2M);
+    return 0;
+}
+
+// Vector text: the strokes of the loaded font in metres (compared to the
+// micrometre: the program's constants are stored as single-precision
+// reals), a stopping callback, and the arguments that are refused.
+TEST_F(UlLay, VectorTextStrokes)
+{
+    // Font "std": 'A' two strokes, 'B' one.
+    Vals v{67};
+    for (int c = 0; c < 67; c++) {
+        if (c == 'A')
+            v.insert(v.end(), {5, 0, 0, 4, 8, ~8, 0, 2, 4, 6, 4});
+        else if (c == 'B')
+            v.insert(v.end(), {2, 0, 10, 3, 47});
+        else
+            v.push_back(0);
+    }
+    int h = f_open((dir + "/" + LAY_FONTFILE).c_str(), 1);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(storevals(h, LAY_FONTCLASS, "std", v), 0);
+    ASSERT_EQ(f_close(h), 0);
+    snprintf(vs_progdir, sizeof vs_progdir, "%s/", dir.c_str());
+    ASSERT_EQ(l_readfont("std"), 0);
+    vs_progdir[0] = 0;
+    vlines.clear();
+    ASSERT_EQ(l_vecttext(0.01 * LAY_UL_M2DSU, 0.02 * LAY_UL_M2DSU, 0.5, 1,
+                         0.002 * 393.7007874015748, 1, 0, "AB", vline),
+              0);
+    std::string got = run("vtext", R"(
+int fh, n;
+int line(double x1, double y1, double x2, double y2)
+{
+    fprintf(fh, "%.6f %.6f %.6f %.6f\n", x1, y1, x2, y2);
+    n++;
+    return 0;
+}
+int stop(double x1)
+{
+    n++;
+    return 1;
+}
+main()
+{
+    int two = 2, one = 1;
+    double neg = -1.0;
+    fh = fopen("out.txt", 1);
+    fprintf(fh, "%d\n", lay_vecttext(0.01, 0.02, 0.5, 1, 0.002, 1, 0, "AB", line));
+    n = 0;
+    fprintf(fh, "%d %d\n", lay_vecttext(0.0, 0.0, 0.0, 0, 0.002, 1, 0, "AB", stop), n);
+    n = 0;
+    fprintf(fh, "%d %d %d %d %d\n", lay_vecttext(0.0, 0.0, 0.0, two, 0.002, 1, 0, "A", line),
+            lay_vecttext(0.0, 0.0, 0.0, 0, neg, 1, 0, "A", line),
+            lay_vecttext(0.0, 0.0, 0.0, 0, 0.002, 1, 0, "", line),
+            lay_vecttext(0.0, 0.0, 0.0, 0, 0.002, one, two + 1, "A", line), n);
+    fclose(fh);
+}
+)");
+    li_initfont();
+    ASSERT_FALSE(vlines.empty());
+    EXPECT_EQ(got, vlines + "0\n-1 1\n-1 -1 -1 -1 0\n");
 }
 
 } // namespace
