@@ -60,9 +60,9 @@
 #define LAY_IX_TEXT 53
 #define LAY_IX_UREF 54
 
-// The editor's parameter table that index type KVBPARAM reads (set by the
-// program; null: no rows).
-extern const ls_param_field *modparsetfld;
+// The editor's parameter table (the program's modparsetfld) that index type
+// KVBPARAM reads; the program sets it. Null: no rows.
+extern const ls_param_field *lay_ulparfld;
 
 extern lay_poly_rec *scanpolyp;
 extern lay_poly_point *scanpolypl;
@@ -94,7 +94,7 @@ int idxtopooltyp(int t);
 // Part index and pin position of the plain pin number n: 0, or -1 when n
 // is below 0 or beyond the last pin.
 int pinabstorel(int n, int *part, int *pos);
-// Rows of modparsetfld (up to the first with a negative type).
+// Rows of the parameter table (up to the first with a negative type).
 int idx_kvbparamcnt(void);
 
 #endif

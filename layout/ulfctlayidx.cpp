@@ -9,7 +9,7 @@
 #include "layout/laysize.h"
 
 lay_figure_node *cache_felp;
-const ls_param_field *modparsetfld;
+const ls_param_field *lay_ulparfld;
 
 int idxtopooltyp(int t)
 {
@@ -92,8 +92,8 @@ static int pincount()
 int idx_kvbparamcnt(void)
 {
     int n = 0;
-    if (modparsetfld)
-        while (modparsetfld[n].type >= 0)
+    if (lay_ulparfld)
+        while (lay_ulparfld[n].type >= 0)
             n++;
     return n;
 }
@@ -588,7 +588,7 @@ void ld_kvbparam(mload &L, int i)
 {
     if (i < 0 || i >= idx_kvbparamcnt())
         return;
-    const ls_param_field &f = modparsetfld[i];
+    const ls_param_field &f = lay_ulparfld[i];
     if (L.is("IDCODE"))
         L.i(f.id);
     else if (L.is("TYP"))

@@ -566,7 +566,7 @@ TEST_F(UlLay, ValuesLookupsAndRuleQueries)
                                   {&dlen, LS_PTREAL, 3013, 0, 1},
                                   {str, LS_PTSTR, 3014, 10, 0},
                                   {nullptr, -1, 0, 0, 0}};
-    modparsetfld = tab;
+    lay_ulparfld = tab;
     chkttdist = chktcdist = chkccdist = 8;
     int gnd = -1;
     for (int k = 0; k < ctreen; k++)
@@ -639,7 +639,7 @@ main()
     fclose(fh);
 }
 )");
-    modparsetfld = nullptr;
+    lay_ulparfld = nullptr;
     std::string want =
         "top 1\nchk -1 0.000211667 0.000211667 0.000211667\nchk 0 0.0001 0.0002 0.0003\n"
         "doc -2 -1 -2 []\nmiss -1 1 -1 -1\n" +
@@ -720,6 +720,71 @@ main()
     li_initfont();
     ASSERT_FALSE(vlines.empty());
     EXPECT_EQ(got, vlines + "0\n-1 1\n-1 -1 -1 -1 0\n");
+}
+
+// Iterations through owners: a named reference's name-text placements in
+// modifier-chain order, the attribute chains of nets and pins, a part's
+// alternative macros.
+TEST_F(UlLay, OwnerChains)
+{
+    lay_figure_node *part = nullptr;
+    for (lay_figure_node *n = figlist; n && !part; n = n->next)
+        if (pooll[n->poolidx]->type == LAY_PT_NREF)
+            part = n;
+    ASSERT_TRUE(part);
+    int r = part->poolidx;
+    int p1 = li_newnplc(1000, 2000, 0.5f, 1.0f, 0, 0), p2 = li_newnplc(3000, 4000, 0, 2.0f, 1, 0);
+    ASSERT_GE(p1, 0);
+    ASSERT_GE(p2, 0);
+    pooll[p2]->next = pooll[r]->sub;
+    pooll[p1]->next = p2;
+    pooll[r]->sub = p1;
+    ASSERT_EQ(li_addtreeattr(ctreel[1], "a", "1"), 0);
+    ASSERT_EQ(li_addtreeattr(ctreel[1], "b", "2"), 0);
+    ASSERT_EQ(li_addpinattr(cpartl[2]->pins[0], "c", "3"), 0);
+    int k1 = addaltphname("ALT1"), k2 = addaltphname("ALT2");
+    cpartl[2]->alts = static_cast<int *>(m_malloc(2 * sizeof(int)));
+    ASSERT_TRUE(cpartl[2]->alts);
+    cpartl[2]->alts[0] = k2;
+    cpartl[2]->alts[1] = k1;
+    cpartl[2]->altn = 2;
+    std::string got = run("owners", R"(
+int fh;
+main()
+{
+    index L_NREF r; index L_REFTEXT t; index L_CNET n; index L_ATTRIBUTE a; index L_CPART p;
+    index L_CPIN q; index L_ALTPLNAME al;
+    int k = 0;
+    fh = fopen("out.txt", 1);
+    forall (r)
+        forall (t of r)
+            fprintf(fh, "%s %.6f %.6f %.6f %d\n", r.NAME, t.X, t.Y, t.SIZE, t.MIRROR);
+    forall (t)
+        k++;
+    fprintf(fh, "%d\n", k);
+    forall (n)
+        forall (a of n)
+            fprintf(fh, "%s %s=%s\n", n.NAME, a.NAME, a.VALUE);
+    forall (p) {
+        forall (al of p)
+            fprintf(fh, "%s %s\n", p.NAME, al.PLNAME);
+        forall (q of p)
+            forall (a of q)
+                fprintf(fh, "%s.%s %s=%s\n", p.NAME, q.NAME, a.NAME, a.VALUE);
+    }
+    fclose(fh);
+}
+)");
+    const char *rn = static_cast<lay_named_ref *>(pooll[r]->data)->name;
+    std::string want =
+        fmt("%s %.6f %.6f %.6f 0\n", rn, 1000 * LAY_UL_DSU2M, 2000 * LAY_UL_DSU2M,
+            96 * LAY_UL_DSU2M) +
+        fmt("%s %.6f %.6f %.6f 1\n2\n", rn, 3000 * LAY_UL_DSU2M, 4000 * LAY_UL_DSU2M,
+            192 * LAY_UL_DSU2M) +
+        fmt("%s b=2\n%s a=1\n", ctreel[1]->name, ctreel[1]->name) +
+        fmt("%s ALT2\n%s ALT1\n", cpartl[2]->name, cpartl[2]->name) +
+        fmt("%s.%s c=3\n", cpartl[2]->name, cpartl[2]->pins[0]->name);
+    EXPECT_EQ(got, want);
 }
 
 } // namespace
