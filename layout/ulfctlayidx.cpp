@@ -350,6 +350,23 @@ template <class T> T *rec(int idx)
     return static_cast<T *>(pooll[idx]->data);
 }
 
+// The placement members shared by references and texts: ANGLE, MIRROR, X,
+// Y. True when the member was one of them.
+bool ld_place(mload &L, double x, double y, double angle, int mirror)
+{
+    if (L.is("ANGLE"))
+        L.d(angle);
+    else if (L.is("MIRROR"))
+        L.i(mirror);
+    else if (L.is("X"))
+        L.m(x);
+    else if (L.is("Y"))
+        L.m(y);
+    else
+        return false;
+    return true;
+}
+
 void ld_cnet(mload &L, int i)
 {
     if (i < 0 || i >= ctreen)
@@ -750,20 +767,14 @@ void ld_plain(mload &L, int t, int i)
     }
     case LAY_IX_NREF: {
         const lay_named_ref *r = static_cast<const lay_named_ref *>(d);
-        if (L.is("ANGLE"))
-            L.d(r->angle);
-        else if (L.is("LAYOFF"))
+        if (ld_place(L, r->x, r->y, r->angle, r->mirror))
+            return;
+        if (L.is("LAYOFF"))
             L.i(r->layer);
         else if (L.is("MACRO"))
             L.x(refmac(i));
-        else if (L.is("MIRROR"))
-            L.i(r->mirror);
         else if (L.is("NAME"))
             L.s(r->name);
-        else if (L.is("X"))
-            L.m(r->x);
-        else if (L.is("Y"))
-            L.m(r->y);
         return;
     }
     case LAY_IX_POLY: {
@@ -782,56 +793,38 @@ void ld_plain(mload &L, int t, int i)
     }
     case LAY_IX_REFTEXT: {
         const lay_name_place *r = static_cast<const lay_name_place *>(d);
-        if (L.is("ANGLE"))
-            L.d(r->angle);
-        else if (L.is("MIRROR"))
-            L.i(r->mirror);
-        else if (L.is("MODE"))
+        if (ld_place(L, r->x, r->y, r->angle, r->mirror))
+            return;
+        if (L.is("MODE"))
             L.i(r->reserved);
         else if (L.is("SIZE"))
             L.d(r->size * TEXTM);
-        else if (L.is("X"))
-            L.m(r->x);
-        else if (L.is("Y"))
-            L.m(r->y);
         return;
     }
     case LAY_IX_TEXT: {
         const lay_text_rec *r = static_cast<const lay_text_rec *>(d);
-        if (L.is("ANGLE"))
-            L.d(r->angle);
-        else if (L.is("LAYER"))
+        if (ld_place(L, r->x, r->y, r->angle, r->mirror))
+            return;
+        if (L.is("LAYER"))
             L.i(r->layer);
-        else if (L.is("MIRROR"))
-            L.i(r->mirror);
         else if (L.is("MODE"))
             L.i(r->mode);
         else if (L.is("SIZE"))
             L.d(r->size * TEXTM);
         else if (L.is("STR"))
             L.s(r->text);
-        else if (L.is("X"))
-            L.m(r->x);
-        else if (L.is("Y"))
-            L.m(r->y);
         return;
     }
     case LAY_IX_UREF: {
         const lay_unnamed_ref *r = static_cast<const lay_unnamed_ref *>(d);
-        if (L.is("ANGLE"))
-            L.d(r->angle);
-        else if (L.is("LAYOFF"))
+        if (ld_place(L, r->x, r->y, r->angle, r->mirror))
+            return;
+        if (L.is("LAYOFF"))
             L.i(r->layer);
         else if (L.is("MACRO"))
             L.x(refmac(i));
-        else if (L.is("MIRROR"))
-            L.i(r->mirror);
         else if (L.is("TREE"))
             L.i(r->net);
-        else if (L.is("X"))
-            L.m(r->x);
-        else if (L.is("Y"))
-            L.m(r->y);
         return;
     }
     default:

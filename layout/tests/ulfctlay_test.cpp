@@ -383,6 +383,16 @@ main()
     EXPECT_EQ(got, expect);
 }
 
+// A macro's pool index, as lay_macrelease takes it.
+const char *releasefn = R"(
+void release(index L_MACRO m)
+{
+    index L_POOL o;
+    forall (o where o.MACRO == m)
+        lay_macrelease(o);
+}
+)";
+
 // While a scan callback runs, nothing that purges the pool or opens an undo
 // step runs; a program releases only the macro counts it took itself.
 TEST_F(UlLay, ScanCallbacksAndForeignMacrosAreRefused)
@@ -393,15 +403,8 @@ TEST_F(UlLay, ScanCallbacksAndForeignMacrosAreRefused)
     ASSERT_EQ(bg_build(&bp, nullptr), 0);
     int r2 = getmacidx(101, "BGR2"), q4 = getmacidx(101, "BGQ4");
     int r2refs = pooll[r2]->refs, q4refs = pooll[q4]->refs;
-    const char *prog = R"(
+    std::string prog = std::string(releasefn) + R"(
 int fh, done;
-// A macro's pool index, as lay_macrelease takes it.
-void release(index L_MACRO m)
-{
-    index L_POOL o;
-    forall (o where o.MACRO == m)
-        lay_macrelease(o);
-}
 
 index L_MACRO m;
 int mac(int idx, int idx2, int flag, string ref, int lev)
@@ -446,13 +449,7 @@ main()
     EXPECT_EQ(pooll[q4]->refs, q4refs);
     // Another run cannot give back that count, nor one nobody took.
     EXPECT_EQ(run("foreign", R"(
-// A macro's pool index, as lay_macrelease takes it.
-void release(index L_MACRO m)
-{
-    index L_POOL o;
-    forall (o where o.MACRO == m)
-        lay_macrelease(o);
-}
+)" + std::string(releasefn) + R"(
 main()
 {
     index L_MACRO m;
@@ -465,13 +462,7 @@ main()
     EXPECT_EQ(pooll[q4]->refs, q4refs);
     // A program releases what it loaded, once.
     run("own", R"(
-// A macro's pool index, as lay_macrelease takes it.
-void release(index L_MACRO m)
-{
-    index L_POOL o;
-    forall (o where o.MACRO == m)
-        lay_macrelease(o);
-}
+)" + std::string(releasefn) + R"(
 main()
 {
     index L_MACRO m;
