@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/fileacc.h"
+#include "graphics/hgmenu.h"
 #include "ulang/testhost/ulkvbhost.h"
 #include "ulang/tests/ultesthost.h"
 #include "ulang/ulfctkvb.h"
@@ -137,4 +138,41 @@ TEST(UlKvbTable, ProgramNamesOfKeysEventsAndMenuCodes)
     for (char k : {'+', ' ', '\r'})
         EXPECT_FALSE(usp_isulkey(k)) << k;
     usp_reset();
+}
+
+// Menu programs get the codes from 10000 up, one above the largest in use,
+// and the menu item carries its code.
+TEST(UlKvbTable, MenuProgramsNumberedFrom10000)
+{
+    std::string dir = ultest::scratchdir("kvbcodes");
+    ASSERT_FALSE(dir.empty());
+    ultest::writefile(dir + "/codes.ul",
+                      "main()\n{\n"
+                      "    kvb_defmenuprog(50, 0, \"A\", \"pa\", 0);\n"
+                      "    kvb_defmenuprog(50, 1, \"B\", \"pb\", 0);\n"
+                      "    kvb_defmenuprog(50, 2, \"C\", \"pc\", 0);\n"
+                      "    kvb_defmenuprog(50, 1, \"\", \"\", 0);\n"
+                      "    kvb_defmenuprog(50, 1, \"D\", \"pd\", 0);\n"
+                      "}\n");
+    std::string out;
+    ASSERT_EQ(ultest::compile(dir, "codes.ul", &out), 0) << out;
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_EQ(ulkvb_start(), 0);
+    EXPECT_EQ(ulkvb_run("kprefs.dat", "codes", nullptr, nullptr), 0);
+    int want[] = {10000, 10003, 10002};
+    for (int line = 0; line < 3; line++) {
+        SCOPED_TRACE(line);
+        menu_item *it = finditem(findmenu(50), line);
+        ASSERT_NE(it, nullptr);
+        EXPECT_EQ(it->selection, want[line]);
+        EXPECT_TRUE(usp_isulselcode(want[line]));
+    }
+    EXPECT_FALSE(usp_isulselcode(10001));
+    char name[UL_MAXPRGNAME + 1];
+    EXPECT_EQ(usp_getprgname(10003, -1, 0, "vog", name), 0);
+    EXPECT_STREQ(name, "pd");
+    ulkvb_stop();
+    ASSERT_EQ(chdir(here), 0);
 }
