@@ -6,6 +6,7 @@
 
 #include "base/memalloc.h"
 #include "base/memlist.h"
+#include "compiler/wucsearch.h"
 #include "graphics/hgmenu.h"
 #include "graphics/hgrafmot.h"
 #include "ulang/ulfctkvb.h"
@@ -26,25 +27,15 @@ void usp_reset()
 
 int usp_find(int sel, int key, int *pos)
 {
-    int lo = 0, hi = ulmprgn - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        const ul_mprgentry &e = ulmprgl[mid];
-        int c = sel != e.selcode ? (sel < e.selcode ? -1 : 1)
-                                 : (key != e.keycode ? (key < e.keycode ? -1 : 1) : 0);
-        if (c == 0) {
-            if (pos)
-                *pos = mid;
-            return mid;
-        }
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    if (pos)
-        *pos = lo;
-    return -1;
+    return compiler::wuc_bsearch(
+        0, ulmprgn - 1,
+        [sel, key](int k) {
+            const ul_mprgentry &e = ulmprgl[k];
+            if (sel != e.selcode)
+                return sel < e.selcode ? -1 : 1;
+            return key != e.keycode ? (key < e.keycode ? -1 : 1) : 0;
+        },
+        pos);
 }
 
 static char *copyname(const char *s)

@@ -1,6 +1,7 @@
 // Test host of the kvb_ and console functions: memory raster, menus and
 // stub hooks.
 #include "ulang/testhost/ulkvbhost.h"
+#include "ulang/testhost/ulrun.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -36,17 +37,7 @@ void openraster(void *)
 
 void definemenus(void *)
 {
-    hg_startdef(0);
-    hg_defmenu(50, 1);
-    const char *mains[] = {"&Datei", "&Ansicht", "&Ende"};
-    for (int i = 0; i < 3; i++)
-        hg_dmenutext(i, mains[i]);
-    hg_dmenuend();
-    hg_defmenu(52, 3);
-    for (int i = 0; i < 15; i++)
-        hg_dmenudyn(i);
-    hg_dmenuend();
-    hg_enddef();
+    ulkvb_definemenus();
 }
 
 int runmenu(void *, int, int code, int)
@@ -160,6 +151,21 @@ void cancelwait(void *)
 
 } // namespace
 
+void ulkvb_definemenus()
+{
+    hg_startdef(0);
+    hg_defmenu(50, 1);
+    const char *mains[] = {"&Datei", "&Ansicht", "&Ende", "", "", ""};
+    for (int i = 0; i < 6; i++)
+        hg_dmenutext(i, mains[i]);
+    hg_dmenuend();
+    hg_defmenu(52, 3);
+    for (int i = 0; i < 15; i++)
+        hg_dmenudyn(i);
+    hg_dmenuend();
+    hg_enddef();
+}
+
 int ulkvb_start()
 {
     hg_seams s = {};
@@ -222,20 +228,5 @@ void ulkvb_stop()
 
 int ulkvb_run(const char *file, const char *name, int *errstat, int *pc)
 {
-    uli_reset(ULKVB_CALLER);
-    uli_regcommon();
-    int r = 0, stop = -1;
-    if (uli_progload(file, name) < 0) {
-        r = -1;
-    } else if (uli_progrun(name) < 0) {
-        r = -2;
-        stop = uli_curpc;
-    }
-    int e = r ? uli_errstat : 0;
-    uli_reset(ULKVB_CALLER);
-    if (errstat)
-        *errstat = e;
-    if (pc)
-        *pc = stop;
-    return r;
+    return ulrun_prog(file, name, ULKVB_CALLER, errstat, pc);
 }

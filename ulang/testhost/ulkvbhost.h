@@ -1,6 +1,7 @@
 // Test host of the kvb_ and console functions: the graphics layer started on
 // a memory raster (no window system), the menus of a small program (main
-// menu 50, the dynamic choice menu 52 with 15 lines), and stub host hooks
+// menu 50 with three free lines 3 to 5, the dynamic choice menu 52 with 15
+// lines), and stub host hooks
 // whose state a program can read back through the functions it calls.
 //
 // Stub hooks:
@@ -29,6 +30,8 @@
 
 // Starts the layer and installs the hooks (vs_progdir as it is): 0 or -1.
 int ulkvb_start();
+// Defines the menus (a block of its own).
+void ulkvb_definemenus();
 // Ends everything ulkvb_start began and empties the program table.
 void ulkvb_stop();
 // Loads and runs program name of file with the host's caller type: 0; -1

@@ -20,19 +20,7 @@ int depth;          // menu functions running
 
 void definemenus(void *)
 {
-    hg_startdef(0);
-    hg_defmenu(50, 1);
-    const char *mains[] = {"&Datei", "&Ansicht", "&Ende"};
-    for (int i = 0; i < 3; i++)
-        hg_dmenutext(i, mains[i]);
-    for (int i = 3; i < 6; i++)
-        hg_dmenutext(i, "");
-    hg_dmenuend();
-    hg_defmenu(52, 3);
-    for (int i = 0; i < 15; i++)
-        hg_dmenudyn(i);
-    hg_dmenuend();
-    hg_enddef();
+    ulkvb_definemenus();
     hg_showmenu(50);
 }
 

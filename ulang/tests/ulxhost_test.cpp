@@ -118,6 +118,7 @@ TEST_F(XHost, StartupKeyAndMenuProgramsRunOnRealEvents)
                      "text [hallo]\n"
                      "askint 31 0\n"
                      "confirm 0 1\n"
+                     "nested -1\n"
                      "mone done\n"
                      "key ran\n");
     // The menu items carry the codes of their programs.
