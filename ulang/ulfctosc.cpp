@@ -10,12 +10,20 @@
 #include <string.h>
 
 #include "base/memalloc.h"
+#include "graphics/grdevice.h"
 #include "graphics/hginput.h"
 #include "graphics/hgrafmot.h"
 #include "graphics/mwingraf.h"
 #include "ulang/ulfctkvb.h"
 #include "ulang/ulhooks.h"
 #include "ulang/ulstd.h"
+
+// Without a screen (a host that never opened the graphics layer) every wait
+// is answered as cancelled and nothing is shown.
+static bool screen()
+{
+    return gr_dev != nullptr;
+}
 
 static int ul_kbhit(ul_program_image *, ul_value *result)
 {
@@ -25,7 +33,7 @@ static int ul_kbhit(ul_program_image *, ul_value *result)
 
 static int ul_getchr(ul_program_image *, ul_value *result)
 {
-    uli_setchr(result, hg_waitkey() & 0xff);
+    uli_setchr(result, screen() ? hg_waitkey() & 0xff : 0);
     return 0;
 }
 
@@ -39,7 +47,12 @@ static char *ask(const char *prompt, int n)
         return nullptr;
     }
     buf[0] = 0;
-    hg_readtext(prompt, buf, n);
+    if (screen()) {
+        hg_readtext(prompt, buf, n);
+    } else if (n > 0) {
+        buf[0] = 3;                 // the answer of a cancelled request
+        buf[1] = 0;
+    }
     return buf;
 }
 
@@ -66,7 +79,7 @@ static int ul_getstr(ul_program_image *img, ul_value *result)
 static int ul_perror(ul_program_image *img, ul_value *)
 {
     const ul_value *v = ul_arg(img, 1);
-    if (v && uli_strlen(v) > 0)
+    if (v && uli_strlen(v) > 0 && screen())
         hg_prtdialog(uli_strget(v));
     return 0;
 }
