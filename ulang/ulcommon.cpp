@@ -5,11 +5,13 @@
 #include "ulang/ulfctdbg.h"
 #include "ulang/ulfctsql.h"
 #include "ulang/ulfctsyn.h"
+#include "ulang/ulhooks.h"
 #include "ulang/ulstd.h"
 
 int uli_regcommon()
 {
-    int (*const families[])() = {ul_regstd, ul_regcon, ul_regsyn, ul_regsql, ul_regdbg};
+    int (*const families[])() = {ul_regstd, ul_regcon, ul_regsyn, ul_regsql, ul_regdbg,
+                                 ul_reghost};
     for (auto reg : families)
         if (reg() < 0)
             return -1;

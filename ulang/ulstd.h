@@ -105,6 +105,11 @@ struct ul_fmtsink {
 // conversion found no argument (more conversions than arguments); -3 a
 // write to the stream failed.
 int ul_format(ul_program_image *img, const char *fmt, int first, ul_fmtsink *sink);
+// The same with the call's argument count given (argc, -1 unknown); with
+// lenient set a conversion without an argument takes 0 or the empty text
+// instead of failing.
+int ul_formatn(ul_program_image *img, const char *fmt, int first, int argc, int lenient,
+               ul_fmtsink *sink);
 // Appends n bytes to the sink: 0; -1 out of memory (uli_errstat -1); -3 a
 // write to the stream failed.
 int ul_fmtput(ul_fmtsink *sink, const char *s, size_t n);

@@ -127,7 +127,12 @@ static int putconv(ul_fmtsink *sink, const char *dir, char conv, char len, const
 
 int ul_format(ul_program_image *img, const char *fmt, int first, ul_fmtsink *sink)
 {
-    int argc = ul_callargc(img);
+    return ul_formatn(img, fmt, first, ul_callargc(img), 0, sink);
+}
+
+int ul_formatn(ul_program_image *img, const char *fmt, int first, int argc, int lenient,
+               ul_fmtsink *sink)
+{
     int next = first;           // position of the next value
     int state = 0;
     size_t ps = 0;              // start of the current piece
@@ -139,8 +144,13 @@ int ul_format(ul_program_image *img, const char *fmt, int first, ul_fmtsink *sin
     int wstar = 0, pstar = 0, haveprec = 0;
     char lenc = 0;
     auto take = [&](const ul_value **v) {
-        if (argc >= 0 && next > argc)
-            return -2;
+        if (argc >= 0 && next > argc) {
+            if (!lenient)
+                return -2;
+            *v = nullptr;           // counts as 0, or as the empty text
+            next++;
+            return 0;
+        }
         *v = ul_arg(img, next++);
         return 0;
     };

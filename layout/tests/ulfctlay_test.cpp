@@ -24,7 +24,7 @@
 #include "layout/layrule.h"
 #include "layout/layscan.h"
 #include "layout/rules/rulesys.h"
-#include "layout/ulfctlay.h"
+#include "layout/ulfct/ulfctlay.h"
 #include "testsupport/boardgen.h"
 #include "ulang/tests/ultesthost.h"
 

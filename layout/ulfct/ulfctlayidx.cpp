@@ -1,7 +1,7 @@
 // Layout index types of the User Language: iteration steps, owner steps,
 // conversions and member loads over the pool, the figure list, the netlist
 // and the level table. Every index is checked before it is followed.
-#include "layout/ulfctlay.h"
+#include "layout/ulfct/ulfctlay.h"
 
 #include <string.h>
 

@@ -1,7 +1,7 @@
 // User Language layout functions lay_*: setup values, lookups, the scans
 // with User Language callbacks, macro loading, vector text and the rules of
 // the element and its figure elements.
-#include "layout/ulfctlay.h"
+#include "layout/ulfct/ulfctlay.h"
 
 #include <ctype.h>
 #include <stdio.h>

@@ -26,8 +26,8 @@
 //   3. An index value is followed only when it names a live pool entry of
 //      its type (and, for figure nodes, a node of the current figure list);
 //      any other leaves the member unfilled.
-#ifndef LAYOUT_ULFCTLAY_H
-#define LAYOUT_ULFCTLAY_H
+#ifndef LAYOUT_ULFCT_ULFCTLAY_H
+#define LAYOUT_ULFCT_ULFCTLAY_H
 
 #include "layout/laykern.h"
 #include "layout/laysetup.h"
