@@ -36,7 +36,8 @@ static void ra_disppoly(lay_poly_point *poly, int n, int cop, int layer, int kin
 {
     rt_area_poly *a = ru_mc_alcptrlelem(rv_areap, 20);
     *a = {poly, n, cop, layer, kind, (uint8_t)shared};
-    rs_regobj(GO_AREA, rv_areap.n - 1, -1);
+    if (kind == 0 || kind == 1)         // signal-layer copper and keep-outs
+        rs_regobj(GO_AREA, rv_areap.n - 1, -1);
 }
 
 // Centre cell of a copper area: the mean of its corner points.

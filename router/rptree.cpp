@@ -258,7 +258,9 @@ static void getarearng(int area, rs_boxes &bx)
         ri_interr(1197);
     const rt_area_poly *a = rv_areap[area];
     bx.net = a->cop >= 0 ? rv_cop[a->cop]->net : -1;
-    if (a->kind == 2 || a->n <= 0)
+    // Outlines and split areas (polygons of power layers) lie on no signal
+    // layer.
+    if (a->kind == 2 || a->kind == 4 || a->n <= 0)
         return;
     if (a->layer < -1 || a->layer >= rv_siglays)
         ri_interr(1197);
@@ -584,18 +586,20 @@ static int delptelem(rt_range_node *&t, float lo, float hi, const rt_ptobj &o)
 static rt_ptobj *qryl;
 static int qryn, qrycap;
 
-static void qryptrange(const rt_range_node *t, double qlo, double qhi)
+// Collects the objects of the tree whose interval meets [qlo, qhi]; with
+// skipnet >= -1 only those of another net than skipnet (or of none).
+static void qryptrange(const rt_range_node *t, double qlo, double qhi, int skipnet = -2)
 {
     if (!t || qhi < t->lo)
         return;
     if (qlo <= t->hi) {
-        *ru_mc_alclistelem(qryl, qryn, qrycap, 100) = t->obj;
-        for (const rt_range_node *c = t->chain; c; c = c->chain)
-            *ru_mc_alclistelem(qryl, qryn, qrycap, 100) = c->obj;
+        for (const rt_range_node *c = t; c; c = c == t ? t->chain : c->chain)
+            if (skipnet < -1 || c->obj.net != skipnet || c->obj.net < 0)
+                *ru_mc_alclistelem(qryl, qryn, qrycap, 100) = c->obj;
     }
     if (t->left && qlo <= t->lmax)
-        qryptrange(t->left, qlo, qhi);
-    qryptrange(t->right, qlo, qhi);
+        qryptrange(t->left, qlo, qhi, skipnet);
+    qryptrange(t->right, qlo, qhi, skipnet);
 }
 
 static inline int rs_less(const rt_ptobj &a, const rt_ptobj &b)
@@ -639,7 +643,6 @@ void rs_freeptqrylist(void)
 {
     for (int l = 0; l < R_MAXLAYERS; l++)
         ru_mc_rellist(rv_gselroot[l], rv_gseln[l], gselcap[l]);
-    ru_mc_rellist(qryl, qryn, qrycap);
 }
 
 void rs_qryptglobj(int kind, int index, int row, double dist, double dx, double dy)
@@ -662,17 +665,45 @@ void rs_qryptglobj(int kind, int index, int row, double dist, double dx, double 
         rs_sortqry();
         mergecursellist(l);
     }
-    ru_mc_rellist(qryl, qryn, qrycap);
+    qryn = 0;
 }
+
+// Objects of the x query kept while the y query runs.
+static rt_ptobj *crxl;
+static int crxn, crxcap;
 
 int rs_globjcrchk(int kind, int index, int row, double dist, double dx, double dy, int net)
 {
-    rs_qryptglobj(kind, index, row, dist, dx, dy);
-    int hit = 0;
-    for (int l = 0; l < rv_siglays && !hit; l++)
-        for (int i = 0; i < rv_gseln[l] && !hit; i++)
-            hit = rv_gselroot[l][i].net != net || rv_gselroot[l][i].net < 0;
+    // The same query as rs_qryptglobj, but only objects of other nets are
+    // collected, and the first one in both results ends it.
     rs_freeptqrylist();
+    rs_boxes bx;
+    getglobjrng(kind, index, row, bx);
+    int hit = 0;
+    for (int l = 0; l < rv_siglays && !hit; l++) {
+        if (!rs_hasbox(bx, l))
+            continue;
+        qryn = 0;
+        qryptrange(rv_ptroot[2 * l], bx.b[l][0] - dist + dx, bx.b[l][2] + dist + dx, net);
+        if (qryn == 0)
+            continue;
+        rs_sortqry();
+        crxn = 0;
+        for (int i = 0; i < qryn; i++)
+            *ru_mc_alclistelem(crxl, crxn, crxcap, 100) = qryl[i];
+        qryn = 0;
+        qryptrange(rv_ptroot[2 * l + 1], bx.b[l][1] - dist + dy, bx.b[l][3] + dist + dy, net);
+        rs_sortqry();
+        for (int i = 0, j = 0; i < crxn && j < qryn && !hit;) {
+            if (rs_sameobj(crxl[i], qryl[j]))
+                hit = 1;
+            else if (rs_less(crxl[i], qryl[j]))
+                i++;
+            else
+                j++;
+        }
+    }
+    qryn = crxn = 0;
     return hit;
 }
 
@@ -728,6 +759,8 @@ void rs_freeptree(void)
     rv_smemn = smemcap = 0;
     rv_smemfreeidx = -1;
     rs_freeptqrylist();
+    ru_mc_rellist(qryl, qryn, qrycap);
+    ru_mc_rellist(crxl, crxn, crxcap);
 }
 
 } // namespace router
