@@ -625,6 +625,7 @@ inline int rk_pathlive(const rt_path *p)
 struct rt_ptobj {
     int kind, index, row;
     int net;                // net class, -1 none (counts as foreign copper)
+    float olo, ohi;         // in a tree: the extent on the other axis
 };
 struct rt_range_node {
     float lo, hi;           // the interval

@@ -516,12 +516,12 @@ static int chkaddptelem(rt_range_node *t, float lo, float hi, const rt_ptobj &o)
     if (!n)
         return 0;
     if (rs_sameobj(n->obj, o)) {
-        n->obj.net = o.net;
+        n->obj = o;
         return 1;
     }
     for (rt_range_node *c = n->chain; c; c = c->chain)
         if (rs_sameobj(c->obj, o)) {
-            c->obj.net = o.net;
+            c->obj = o;
             return 1;
         }
     rt_range_node *c = allocsmemblk();
@@ -586,23 +586,20 @@ static int delptelem(rt_range_node *&t, float lo, float hi, const rt_ptobj &o)
 static rt_ptobj *qryl;
 static int qryn, qrycap;
 
-// Collects the objects of the tree whose interval meets [qlo, qhi]; with
-// skipnet >= -1 only those of another net than skipnet (or of none).
-static void qryptrange(const rt_range_node *t, double qlo, double qhi, int skipnet = -2)
+// Collects the objects of the tree whose interval meets [qlo, qhi].
+static void qryptrange(const rt_range_node *t, double qlo, double qhi)
 {
     if (!t || qhi < t->lo)
         return;
-    if (qlo <= t->hi) {
+    if (qlo <= t->hi)
         for (const rt_range_node *c = t; c; c = c == t ? t->chain : c->chain)
-            if (skipnet < -1 || c->obj.net != skipnet || c->obj.net < 0)
-                *ru_mc_alclistelem(qryl, qryn, qrycap, 100) = c->obj;
-    }
+            *ru_mc_alclistelem(qryl, qryn, qrycap, 100) = c->obj;
     if (t->left && qlo <= t->lmax)
-        qryptrange(t->left, qlo, qhi, skipnet);
-    qryptrange(t->right, qlo, qhi, skipnet);
+        qryptrange(t->left, qlo, qhi);
+    qryptrange(t->right, qlo, qhi);
 }
 
-static inline int rs_less(const rt_ptobj &a, const rt_ptobj &b)
+static inline bool rs_less(const rt_ptobj &a, const rt_ptobj &b)
 {
     if (a.kind != b.kind)
         return a.kind < b.kind;
@@ -668,43 +665,36 @@ void rs_qryptglobj(int kind, int index, int row, double dist, double dx, double 
     qryn = 0;
 }
 
-// Objects of the x query kept while the y query runs.
-static rt_ptobj *crxl;
-static int crxn, crxcap;
+// 1 when the x tree holds an object of another net (or of none) whose x
+// interval meets [qlo, qhi] and whose y extent meets [ylo, yhi].
+static int crchkrange(const rt_range_node *t, double qlo, double qhi, double ylo, double yhi,
+                      int net)
+{
+    if (!t || qhi < t->lo)
+        return 0;
+    if (qlo <= t->hi)
+        for (const rt_range_node *c = t; c; c = c == t ? t->chain : c->chain)
+            if ((c->obj.net != net || c->obj.net < 0) && c->obj.olo <= yhi && c->obj.ohi >= ylo)
+                return 1;
+    if (t->left && qlo <= t->lmax && crchkrange(t->left, qlo, qhi, ylo, yhi, net))
+        return 1;
+    return crchkrange(t->right, qlo, qhi, ylo, yhi, net);
+}
 
 int rs_globjcrchk(int kind, int index, int row, double dist, double dx, double dy, int net)
 {
-    // The same query as rs_qryptglobj, but only objects of other nets are
-    // collected, and the first one in both results ends it.
+    // The query of rs_qryptglobj, answered from the x trees alone: each
+    // object there carries its y extent, and the first object of another
+    // net ends the search.
     rs_freeptqrylist();
     rs_boxes bx;
     getglobjrng(kind, index, row, bx);
-    int hit = 0;
-    for (int l = 0; l < rv_siglays && !hit; l++) {
-        if (!rs_hasbox(bx, l))
-            continue;
-        qryn = 0;
-        qryptrange(rv_ptroot[2 * l], bx.b[l][0] - dist + dx, bx.b[l][2] + dist + dx, net);
-        if (qryn == 0)
-            continue;
-        rs_sortqry();
-        crxn = 0;
-        for (int i = 0; i < qryn; i++)
-            *ru_mc_alclistelem(crxl, crxn, crxcap, 100) = qryl[i];
-        qryn = 0;
-        qryptrange(rv_ptroot[2 * l + 1], bx.b[l][1] - dist + dy, bx.b[l][3] + dist + dy, net);
-        rs_sortqry();
-        for (int i = 0, j = 0; i < crxn && j < qryn && !hit;) {
-            if (rs_sameobj(crxl[i], qryl[j]))
-                hit = 1;
-            else if (rs_less(crxl[i], qryl[j]))
-                i++;
-            else
-                j++;
-        }
-    }
-    qryn = crxn = 0;
-    return hit;
+    for (int l = 0; l < rv_siglays; l++)
+        if (rs_hasbox(bx, l) &&
+            crchkrange(rv_ptroot[2 * l], bx.b[l][0] - dist + dx, bx.b[l][2] + dist + dx,
+                       bx.b[l][1] - dist + dy, bx.b[l][3] + dist + dy, net))
+            return 1;
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -716,13 +706,14 @@ void rs_insptglobj(int kind, int index, int row)
         ri_interr(1204);
     rs_boxes bx;
     getglobjrng(kind, index, row, bx);
-    rt_ptobj o = {kind, index, row, bx.net};
+    rt_ptobj o = {kind, index, row, bx.net, 0, 0};
     for (int l = 0; l < rv_siglays; l++) {
         if (!rs_hasbox(bx, l))
             continue;
         for (int a = 0; a < 2; a++) {
             rt_range_node *&root = rv_ptroot[2 * l + a];
             float lo = bx.b[l][a], hi = bx.b[l][a + 2];
+            o.olo = bx.b[l][1 - a], o.ohi = bx.b[l][3 - a];
             if (!chkaddptelem(root, lo, hi, o))
                 addptelem(root, {lo, hi, o, nullptr});
         }
@@ -733,7 +724,7 @@ int rs_remptglobj(int kind, int index, int row)
 {
     rs_boxes bx;
     getglobjrng(kind, index, row, bx);
-    rt_ptobj o = {kind, index, row, bx.net};
+    rt_ptobj o = {kind, index, row, bx.net, 0, 0};
     int found = 0;
     for (int l = 0; l < rv_siglays; l++) {
         if (!rs_hasbox(bx, l))
@@ -760,7 +751,6 @@ void rs_freeptree(void)
     rv_smemfreeidx = -1;
     rs_freeptqrylist();
     ru_mc_rellist(qryl, qryn, qrycap);
-    ru_mc_rellist(crxl, crxn, crxcap);
 }
 
 } // namespace router

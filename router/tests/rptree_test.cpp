@@ -185,6 +185,12 @@ TEST_F(TreeTest, QueriesMatchABruteForceScan)
                 }
             }
             ASSERT_EQ(got, want) << "query " << q;
+            // The foreign-copper check agrees with the selection.
+            int net = live.empty() || rnd(0, 4) == 0 ? -1 : live[(size_t)rnd(0, (int)live.size() - 1)].net;
+            int foreign = 0;
+            for (const auto &w : want)
+                foreign |= std::get<3>(w) != net || std::get<3>(w) < 0;
+            ASSERT_EQ(rs_globjcrchk(GO_FIXPATH, probe, 0, d, dx, dy, net), foreign) << "query " << q;
         }
         rs_freeptqrylist();
         // Emptying the trees releases every pool block.
