@@ -307,3 +307,35 @@ TEST_F(TreeTest, AdjustsJogsAndNotches)
 }
 
 } // namespace
+
+namespace {
+
+// A pin swap between nets re-enters both pins with their new nets, so that
+// the foreign-copper check sees the swapped nets.
+TEST_F(TreeTest, SwappedPinsCarryTheirNewNets)
+{
+    int a = tb_pin(pad(0), 10, 10, 1), b = tb_pin(pad(0), 30, 10, 2);
+    for (int p : {a, b}) {
+        rt_swap_group *g = ru_mc_alcptrlelem(rv_pgswap, 10);
+        g->pin = p;
+        g->assign[0] = p;
+        rv_pin[p]->swap = rv_pgswap.n - 1;
+        rs_insptglobj(GO_PIN, p, -1);
+    }
+    int na = rv_pin[a]->net, nb = rv_pin[b]->net;
+    ASSERT_EQ(rs_globjcrchk(GO_PIN, a, -1, 0, 0, 0, na), 0);
+    ASSERT_EQ(rk_frame([&] {
+                  swappins(a, b, 0);
+                  return 0;
+              }),
+              0)
+        << r_interr;
+    EXPECT_EQ(rs_globjcrchk(GO_PIN, a, -1, 0, 0, 0, nb), 0);
+    EXPECT_EQ(rs_globjcrchk(GO_PIN, a, -1, 0, 0, 0, na), 1);
+    rs_qryptglobj(GO_PIN, b, -1, 0, 0, 0);
+    ASSERT_EQ(rv_gseln[0], 1);
+    EXPECT_EQ(rv_gselroot[0][0].net, na);
+    rs_freeptqrylist();
+}
+
+} // namespace
