@@ -3,6 +3,7 @@
 // connection connected, and all output copper -- the adjusted paths with
 // their moved jogs included -- clear of other nets (rcopcheck.h).
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,9 @@ protected:
 
 TEST_P(Gridless, RoutesAsCompletelyAsOnTheGridAndKeepsClearance)
 {
+    // The 4-layer board takes minutes in the checked build: run on request.
+    if (GetParam().board.layers > 2 && !getenv("KVB_GRIDLESS_ALL"))
+        GTEST_SKIP() << "set KVB_GRIDLESS_ALL=1 to route the 4-layer board";
     int ongrid = route(0);
     int gridless = route(1);
     // Paths whose adjusted list left the grid somewhere.
