@@ -36,6 +36,8 @@ static void ra_disppoly(lay_poly_point *poly, int n, int cop, int layer, int kin
 {
     rt_area_poly *a = ru_mc_alcptrlelem(rv_areap, 20);
     *a = {poly, n, cop, layer, kind, (uint8_t)shared};
+    if (kind == 0 || kind == 1)         // signal-layer copper and keep-outs
+        rs_regobj(GO_AREA, rv_areap.n - 1, -1);
 }
 
 // Centre cell of a copper area: the mean of its corner points.
@@ -266,6 +268,7 @@ static void ra_fixedpath(int net, int id, int layer, double width)
         rd_fillpathseg(f->pts, n, s, layer, width, d);
         if (net != -1 && f->pts[s].kind == P_CORNER && f->pts[s + 1].kind == P_CORNER)
             chkcopshare(idx, s, d);
+        rs_regobj(GO_FIXPATH, idx, s);
     }
 }
 
@@ -383,7 +386,8 @@ static void ra_convia(int net, int id, double x, double y, int padid, int fixed)
             ri_fail(RS_VIAOUT);
         int nc = rn_getnetclass(net);
         int serial = rv_lec[nc]->serial++;
-        ru_stpinvia(i, j, 0, nc, serial, PK_FVIA, plc, id, 0);
+        int pin = ru_stpinvia(i, j, 0, nc, serial, PK_FVIA, plc, id, 0);
+        rs_regobj(GO_PIN, pin, -1);
         return;
     }
     if (net == -1)

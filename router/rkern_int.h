@@ -615,8 +615,70 @@ inline int rk_pathlive(const rt_path *p)
 }
 
 // ---------------------------------------------------------------------------
+// Object tree and off-grid adjustment (gridless mode)
+
+#define GO_PIN 0            // object kinds: pin or via (pin list index)
+#define GO_PATH 1           // segment `row` of a path's adjusted point list
+#define GO_AREA 2           // display polygon of an area
+#define GO_FIXPATH 3        // segment `row` of a fixed path
+#define GO_VIADEF 4         // via definition, query only
+struct rt_ptobj {
+    int kind, index, row;
+    int net;                // net class, -1 none (counts as foreign copper)
+    float olo, ohi;         // in a tree: the extent on the other axis
+};
+struct rt_range_node {
+    float lo, hi;           // the interval
+    float lmax;             // largest high end of the left subtree, 0 none
+    int32_t size;           // nodes of the subtree
+    rt_range_node *left, *right;
+    rt_range_node *chain;   // further objects of the identical interval; free chain
+    rt_ptobj obj;
+    int32_t blk;            // owning pool block
+    uint8_t inuse;
+};
+// Trees per layer and axis: [layer * 2 + 0] x extents, [layer * 2 + 1] y.
+extern rt_range_node *rv_ptroot[2 * R_MAXLAYERS];
+// Selection of the last query per layer, ascending by (kind, index, row).
+extern rt_ptobj *rv_gselroot[R_MAXLAYERS];
+extern int rv_gseln[R_MAXLAYERS];
+extern int rv_smemn;        // slots of the node pool's block table
+
+// Enters the object into every tree where it has an extent; an object that
+// is there already with the same extent only takes its current net.
+void rs_insptglobj(int kind, int index, int row);
+// 0 when the object was removed, -1 when it was in no tree.
+int rs_remptglobj(int kind, int index, int row);
+// Selects per layer every object whose extents overlap the object's own,
+// widened by dist on every side and moved by (dx, dy).
+void rs_qryptglobj(int kind, int index, int row, double dist, double dx, double dy);
+// 1 when that query finds an object of another net (or of none).
+int rs_globjcrchk(int kind, int index, int row, double dist, double dx, double dy, int net);
+void rs_freeptqrylist(void);
+void rs_freeptree(void);            // every tree, the selections and the pool
+// Gridless mode: enter or remove every adjusted point of a path.
+void rk_insptpath(int path);
+void rk_remptpath(int path);
+// Gridless mode: registers a pin, area, fixed path segment... when entered.
+void rs_regobj(int kind, int index, int row);
+// Gridless mode, live path: builds its adjusted list and adjusts it.
+void rs_adjoffgridpath(int path);
+// The adjustment proper, on the path's present adjusted list: jogs at pin
+// ends pushed along, notches flattened.
+void rs_adjpathlist(int path);
+// Gridless via test: 1 when via definition vd at cell (x, y) keeps the net's
+// distance to all copper of other nets.
+int rs_grlessviaok(int vd, int x, int y, int net);
+// The wave and the backtrace use the object tree for the via clearance.
+inline int rs_treeviachk(void)
+{
+    return rv_grlessmode && rv_grlessviachk;
+}
+
+// ---------------------------------------------------------------------------
 // Wave, backtrace and connection routing
 
+extern int rv_wavenet;              // net class of the last wave
 extern int rv_xdest, rv_ydest, rv_sdest, rv_firstrop, rv_pldest;
 extern int rv_xbusgdl, rv_ybusgdl;
 int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mode, int evalmode,

@@ -81,8 +81,11 @@ void storebincon(int priority, int pin1, int pin2, int net, int serial1, int ser
     c->next = rv_lec[net]->firstcon;
     rv_lec[net]->firstcon = idx;
     rv_pin[pin1]->tree = rv_pin[pin1]->owntree = serial1;
-    if (pin2 >= 0)
+    rs_regobj(GO_PIN, pin1, -1);
+    if (pin2 >= 0) {
         rv_pin[pin2]->tree = rv_pin[pin2]->owntree = serial2;
+        rs_regobj(GO_PIN, pin2, -1);
+    }
 }
 
 // 1 when the pin has pad cells and every one of them is a shared cell.

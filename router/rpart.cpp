@@ -156,6 +156,7 @@ static void rp_plcpin(int pinid, int partpin, int partid, double x, double y, in
     }
     rt_pinid *e = ru_mc_alclistelem(pinidl, pinidn, pinidcap, 100);
     *e = {pinid, pin};
+    rs_regobj(GO_PIN, pin, -1);
 }
 
 static void rp_setswap(int partpin, int partid, const int attr[5])

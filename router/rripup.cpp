@@ -45,6 +45,7 @@ int rk_delpath(int path, int costmarks)
     if (!rk_pathlive(p))
         ri_interr(1154);
     ro_opath(path, 0);
+    rk_remptpath(path);
     int net = p->net, t = p->tree;
     rt_net_class *nc = rv_lec[net];
     if (t != 0) {
@@ -218,6 +219,7 @@ void restpath(int path)
     }
     markpath(path, lredraw, vredraw);
     pathguard(path, 1);
+    rk_insptpath(path);
     ro_opath(path, 4);
     if (!stub)
         rv_lroutes++;

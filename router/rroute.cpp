@@ -710,6 +710,7 @@ int runrouter(int con, int channel, int maxvias, int mode, int rolevel, int eval
         int path = storecurpath(con, net, st, skind, sid, dkind, did, width, guard, viaguard,
                                 rv_stepcount + c->key, rolevel);
         setvias(net, st, path);
+        rs_adjoffgridpath(path);
         ro_opath(path, 1);
         // A path that the new one ends on may have had a corner cut where
         // the new end lies; its point list is made again without that cut.
@@ -776,6 +777,7 @@ int rk_routesmdvia(int pin, int channel, int mode, int limitwin)
         int path = storecurpath(-1, net, rv_pin[pin]->tree, IK_PIN, pin, IK_STUB, -1, width,
                                 guard, viaguard, rv_stepcount, -1);
         setvias(net, rv_pin[pin]->tree, path);
+        rs_adjoffgridpath(path);
         ro_opath(path, 1);
         rv_lec[net]->treeflag = 1;
     }

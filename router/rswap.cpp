@@ -84,6 +84,10 @@ void swappins(int a, int b, int restore)
     pb->owntree = ot;
     pa->tree = pa->owntree;
     pb->tree = pb->owntree;
+    if (na != nb) {
+        rs_regobj(GO_PIN, a, -1);
+        rs_regobj(GO_PIN, b, -1);
+    }
     rv_lswaps += restore ? -1 : 1;
 }
 

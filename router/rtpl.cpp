@@ -496,6 +496,8 @@ void ro_creatracepointl(int path, int mode)
     int n = p->ptn, net = p->net, netnum = rv_lec[net]->netnum;
     double r = rv_resol;
     if (mode >= 2) {
+        if (rk_pathlive(p))
+            rk_remptpath(path);
         ru_mc_relblk(p->tpts);
         p->tpts = nullptr;
         p->tptn = 0;
@@ -597,8 +599,11 @@ void ro_creatracepointl(int path, int mode)
         prev = i;
     }
     lastpoint(mode);
-    if (mode >= 2)
+    if (mode >= 2) {
         tp_store(p);
+        if (rk_pathlive(p))
+            rk_insptpath(path);
+    }
 }
 
 // Sends a path from its stored trace point list.

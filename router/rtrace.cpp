@@ -61,7 +61,9 @@ int getviadef(int x, int y, int lfrom, int lto, int smdonly)
             unsigned c = bt_cell(x + s.dx, y + s.dy, s.layer);
             ok = c < 64 || c >= RC_WAVE || (c >= 90 && c <= 93) || (c >= 104 && c <= 119);
         }
-        for (int i = 0; ok && i < vd->routedotn; i++) {
+        if (ok && rs_treeviachk())
+            ok = rs_grlessviaok(v, x, y, rv_wavenet);
+        for (int i = 0; ok && !rs_treeviachk() && i < vd->routedotn; i++) {
             const rt_shape_dot &s = vd->routedots[i];
             unsigned c = bt_cell(x + s.dx, y + s.dy, s.layer);
             ok = !((c >= 64 && c <= 83) || c == 88 || c == 89 || c == 94 || c == 95 ||

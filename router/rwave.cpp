@@ -41,6 +41,7 @@ int rv_xbusgdl, rv_ybusgdl;
 #define DK_SMDVIA 3
 
 // Per-wave state.
+int rv_wavenet = -1;
 static int fw_net, fw_lx, fw_ly, fw_ux, fw_uy;
 static unsigned char emptytab[256], guardtab[256];
 static int fw_chanup, fw_chanlo, fw_channel;
@@ -65,6 +66,7 @@ static void fillinit(int net, int dest, int channel, int maxvias, int rolevel, i
                      int evalmode, int guard, int limitwin, int swappin1, int swappin2)
 {
     fw_net = net;
+    rv_wavenet = net;
     fw_dest = dest;
     fw_mode = mode;
     fw_eval = evalmode;
@@ -290,7 +292,9 @@ static int viaallowed(const rt_search_dot &d)
                     ok = 0;
             }
         }
-        for (int i = 0; ok && i < vd->routedotn; i++) {
+        if (ok && rs_treeviachk())
+            ok = rs_grlessviaok(v, x, y, fw_net);
+        for (int i = 0; ok && !rs_treeviachk() && i < vd->routedotn; i++) {
             const rt_shape_dot &s = vd->routedots[i];
             if (viaptab[fw_cell(x + s.dx, y + s.dy, s.layer)])
                 ok = 0;

@@ -1,0 +1,76 @@
+// Full routing runs in gridless mode on the generated boards of the quality
+// runs: at least as many connections routed as on the grid, every routed
+// connection connected, and all output copper -- the adjusted paths with
+// their moved jogs included -- clear of other nets (rcopcheck.h).
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include "router/testhost/rjobgen.h"
+#include "router/tests/rcopcheck.h"
+#include "router/tests/rroutefix.h"
+
+namespace {
+
+struct Board {
+    const char *name;
+    rj_board board;
+};
+
+const Board boards[] = {
+    {"small", {1, 16, 120, 2, 6, 0, 0, 0}},
+    {"eurocard", {1, 100, 1200, 2, 6, 30236, 18898, 0}},
+    {"smd4", {1, 180, 2000, 4, 6, 43200, 33600, 1}},
+};
+
+class Gridless : public RouteFixture, public ::testing::WithParamInterface<Board> {
+protected:
+    // Routes the board; the number of routed connections.
+    int route(int gridless)
+    {
+        restart();
+        EXPECT_EQ(r_setpar(36, gridless), 0);
+        rj_stats st;
+        int status;
+        EXPECT_EQ(rj_replay(rj_generateboard(GetParam().board, &st), &status), 0) << status;
+        EXPECT_EQ(rv_grlessmode, gridless);
+        EXPECT_EQ(r_route(), 0) << r_errstat << " " << r_interr;
+        return rv_lroutes;
+    }
+};
+
+TEST_P(Gridless, RoutesAsCompletelyAsOnTheGridAndKeepsClearance)
+{
+    // The 4-layer board takes minutes in the checked build: run on request.
+    if (GetParam().board.layers > 2 && !getenv("KVB_GRIDLESS_ALL"))
+        GTEST_SKIP() << "set KVB_GRIDLESS_ALL=1 to route the 4-layer board";
+    int ongrid = route(0);
+    int gridless = route(1);
+    // Paths whose adjusted list left the grid somewhere.
+    int moved = 0;
+    for (int i = 0; i < rv_lpathl.n; i++) {
+        const rt_path *p = rv_lpathl[i];
+        if (!rk_pathlive(p))
+            continue;
+        for (int k = 0; k < p->tptn; k++)
+            if ((p->tpts[k].flags & 112) != 64 &&
+                (fmod(p->tpts[k].x, rv_resol) != 0 || fmod(p->tpts[k].y, rv_resol) != 0)) {
+                moved++;
+                break;
+            }
+    }
+    printf("%s: %d routed on the grid, %d gridless of %d, %d paths off the grid\n",
+           GetParam().name, ongrid, gridless, rv_lconn, moved);
+    EXPECT_GE(gridless, ongrid);
+    std::vector<int> routed;
+    for (int i = 0; i < rv_lcon.n; i++)
+        if (ru_conexists(i))
+            routed.push_back(i);
+    rcheck::copcheck(host.log, routed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Gridless, ::testing::ValuesIn(boards),
+                         [](const testing::TestParamInfo<Board> &i) { return i.param.name; });
+
+} // namespace
