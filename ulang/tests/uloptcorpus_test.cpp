@@ -1,31 +1,27 @@
 // Every program of the interpreter's corpus compiled with and without the
 // optimiser and run by the test host: both write the same. A program that
 // only the optimised compile rejects must be one that stops with a run-time
-// error anyway (a division by a zero that propagation made visible). Skipped
-// where the interpreter's test host is not part of the build.
+// error anyway (a division by a zero that propagation made visible). The
+// programs run in-process, as in the corpus test.
 #include <gtest/gtest.h>
 
-#if __has_include("ulang/tests/ultesthost.h")
-#include "ulang/tests/ultesthost.h"
-#define WUC_HAVE_TESTHOST 1
-#endif
-
-#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
-#ifdef WUC_HAVE_TESTHOST
+#include "base/fileacc.h"
+#include "ulang/testhost/ulrun.h"
+#include "ulang/tests/ultesthost.h"
+#include "ulang/ulstd.h"
+
 namespace {
 
-const std::string corpusdir = std::string(KVB_TEST_SOURCE_DIR) + "/../../ulang/tests/corpus";
-
-std::vector<std::string> corpusnames()
-{
-    return ultest::corpusnames(corpusdir);
-}
+const std::string corpusdir = std::string(KVB_TEST_SOURCE_DIR) + "/corpus";
 
 // The sources whose compile reported an error, with the first error line:
 // the compiler's report holds one block per source, each opened by the line
@@ -53,24 +49,11 @@ std::vector<std::pair<std::string, std::string>> rejected(const std::string &log
     return r;
 }
 
-// The run-time error code in the test host's report ("run error N ..."), or "".
-std::string errorcode(const std::string &report)
-{
-    size_t p = report.find("run error ");
-    return p == std::string::npos ? "" : report.substr(p, report.find(' ', p + 10) - p);
-}
-
 } // namespace
-#endif
 
 TEST(WucOptCorpus, OptimisedProgramsWriteWhatTheOthersWrite)
 {
-#ifndef WUC_HAVE_TESTHOST
-    GTEST_SKIP() << "the interpreter's test host is not built";
-#else
-    if (access((std::string(KVB_TESTBIN_DIR) + "/ulrun").c_str(), X_OK) != 0)
-        GTEST_SKIP() << "no ulrun";
-    std::vector<std::string> names = corpusnames();
+    std::vector<std::string> names = ultest::corpusnames(corpusdir);
     ASSERT_FALSE(names.empty());
     std::string dir = ultest::scratchdir("optcorpus");
     ASSERT_FALSE(dir.empty());
@@ -92,27 +75,42 @@ TEST(WucOptCorpus, OptimisedProgramsWriteWhatTheOthersWrite)
                   0)
             << o;
     }
+    std::string setup[2] = {ultest::readfile(dir + "/O0/kprefs.dat"),
+                            ultest::readfile(dir + "/O1/kprefs.dat")};
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const char *tz = getenv("TZ");
+    std::string oldtz = tz ? tz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
     for (const std::string &n : names) {
         SCOPED_TRACE(n);
-        std::string written[2], report[2];
-        int status[2];
+        std::string written[2];
+        int result[2], errstat[2];
         for (int level = 0; level < 2; level++) {
             std::string run = dir + (level ? "/O1/" : "/O0/") + n;
-            ASSERT_EQ(ultest::shell(dir, "mkdir '" + run + "' && cp '" + run + "/../kprefs.dat' '" +
-                                             run + "/'",
-                                    nullptr),
-                      0);
+            ASSERT_EQ(mkdir(run.c_str(), 0755), 0);
+            ultest::writefile(run + "/kprefs.dat", setup[level]);
             std::string in = ultest::readfile(corpusdir + "/" + n + ".in");
             if (in != "<none>")
                 ultest::writefile(run + "/in.txt", in);
-            status[level] = ultest::shell(run, "TZ=UTC " + std::string(KVB_TESTBIN_DIR) +
-                                                   "/ulrun kprefs.dat '" + n + "'",
-                                          &report[level]);
+            ul_stdreset();
+            int pc = -1;
+            errstat[level] = 0;
+            ASSERT_EQ(chdir(run.c_str()), 0);
+            result[level] = ulrun_prog("kprefs.dat", n.c_str(), 0, &errstat[level], &pc);
+            f_reset();
+            ASSERT_EQ(chdir(here), 0);
             written[level] = ultest::readfile(run + "/out.txt");
         }
-        EXPECT_EQ(status[1], status[0]) << report[1];
-        EXPECT_EQ(errorcode(report[1]), errorcode(report[0]));
+        EXPECT_EQ(result[1], result[0]);
+        EXPECT_EQ(errstat[1], errstat[0]);
         EXPECT_EQ(written[1], written[0]);
     }
-#endif
+    ul_stdreset();
+    if (tz)
+        setenv("TZ", oldtz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
