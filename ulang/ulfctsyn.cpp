@@ -33,7 +33,10 @@
 #define SYN_MAXLEVELS 20
 #define SYN_MAXTOKEN 80
 #define SYN_ENDMARK (-2)
-#define SYN_MAXCHAIN 10000   // reductions in a row without a push (damaged tables)
+// Reductions between two tokens taken: sound tables stay far below it even
+// when a full stack of unit productions unwinds; damaged ones can reduce and
+// go to the same state for ever.
+#define SYN_MAXCHAIN (10 * SYN_MAXSTATES + 10000)
 
 namespace ulang {
 
@@ -458,9 +461,10 @@ int parse(ul_program_image *img, const char *name, const char *text)
                     break;
                 }
                 statestack[statesp++] = e->next;
-                chain = 0;
-                if (fromtoken)
+                if (fromtoken) {
                     pendvalid = 0;
+                    chain = 0;
+                }
                 havesym = 0;
                 continue;
             }
