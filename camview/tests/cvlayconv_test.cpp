@@ -18,6 +18,7 @@
 #include "camview/cvlayconv.h"
 #include "camview/cvmodel.h"
 #include "camview/tests/cvfix.h"
+#include "camview/tests/cvlayfix.h"
 #include "layout/layelem.h"
 #include "layout/layfont.h"
 #include "layout/laykern.h"
@@ -286,26 +287,14 @@ TEST_F(LayConv, ConvertedBoardLoadsWithItsConnectivity)
     ASSERT_EQ(writelayout(file.c_str(), "board", CV_CONNECTIVITY), 0) << d_errstat;
     EXPECT_EQ(items(), (V{"trace 0", "via stk0", "via stk0", "via stk0"}));
 
-    TestDir dir;
     f_setclock(1700000000);
-    snprintf(vs_progdir, sizeof vs_progdir, "%s/", dir.path.c_str());
-    ASSERT_EQ(storefile(dir.file(LAY_FONTFILE), {{LAY_FONTCLASS, "standard", {1, 0}}}), 0);
-    l_hooks = lay_kern_hooks{};
-    l_hooknet();
-    l_hookscan();
-    l_hookrules();
-    l_initlay();
-    li_initfont();
-    EXPECT_EQ(l_loadelem(file.c_str(), 100, "board", nullptr, 0, 0.0, 0.0), 0) << d_errstat;
-    // A level per power layer, then the two pieces of copper.
-    EXPECT_EQ(levin, LAY_NPOWLAY + 2);
-    delplanbuf();
-    l_initlay();
-    l_hooks = lay_kern_hooks{};
-    li_initfont();
-    f_reset();
+    {
+        cv_laymodel model;
+        EXPECT_EQ(l_loadelem(file.c_str(), 100, "board", nullptr, 0, 0.0, 0.0), 0) << d_errstat;
+        // A level per power layer, then the two pieces of copper.
+        EXPECT_EQ(levin, LAY_NPOWLAY + 2);
+    }
     f_setclock(-1);
-    vs_progdir[0] = '\0';
 }
 
 } // namespace

@@ -20,19 +20,14 @@
 #include "layout/laykern.h"
 #include "testsupport/boardgen_int.h"
 #include "camview/cvdrill.h"
-#include "base/chainli.h"
-#include "base/tests/testdir.h"
 #include "camview/cvgerber.h"
 #include "camview/cvlayconv.h"
 #include "camview/cvmodel.h"
 #include "camview/cvwrite.h"
 #include "camview/tests/cvcopper.h"
 #include "camview/tests/cvfix.h"
-#include "layout/layelem.h"
-#include "layout/layfont.h"
+#include "camview/tests/cvlayfix.h"
 #include "layout/laylevel.h"
-#include "layout/layrule.h"
-#include "layout/tests/loglvals.h"
 
 namespace cv = camview;
 
@@ -308,15 +303,7 @@ TEST_F(RoundTrip, LayoutConvertedFromTheCamOutputKeepsNetsAndCopper)
     ASSERT_EQ(cv::writelayout(file.c_str(), "board", CV_CONNECTIVITY), 0) << d_errstat;
     cv::cv_freeall();
 
-    TestDir dir;
-    snprintf(vs_progdir, sizeof vs_progdir, "%s/", dir.path.c_str());
-    ASSERT_EQ(storefile(dir.file(LAY_FONTFILE), {{LAY_FONTCLASS, "standard", {1, 0}}}), 0);
-    l_hooks = lay_kern_hooks{};
-    l_hooknet();
-    l_hookscan();
-    l_hookrules();
-    l_initlay();
-    li_initfont();
+    cv_laymodel model;
     ASSERT_EQ(l_loadelem(file.c_str(), 100, "board", nullptr, 0, 0.0, 0.0), 0) << d_errstat;
     std::vector<Hole> conv = modelholes();
 
@@ -375,12 +362,6 @@ TEST_F(RoundTrip, LayoutConvertedFromTheCamOutputKeepsNetsAndCopper)
     }
     gbfreeblocks();
     delcon();
-    delplanbuf();
-    l_initlay();
-    l_hooks = lay_kern_hooks{};
-    li_initfont();
-    f_reset();
-    vs_progdir[0] = '\0';
     remove(file.c_str());
 }
 

@@ -56,10 +56,7 @@ TEST(UlCorpus, EveryProgramCompilesAndWritesItsExpectedOutput)
     std::string setup = ultest::readfile(dir + "/kprefs.dat");
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    const char *tz = getenv("TZ");
-    std::string oldtz = tz ? tz : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
+    ultest::utcscope utc;
     for (const std::string &n : names) {
         SCOPED_TRACE(n);
         std::string expected = ultest::readfile(corpusdir + "/" + n + ".out");
@@ -85,9 +82,4 @@ TEST(UlCorpus, EveryProgramCompilesAndWritesItsExpectedOutput)
         EXPECT_EQ(ultest::readfile(run + "/out.txt"), expected);
     }
     ul_stdreset();
-    if (tz)
-        setenv("TZ", oldtz.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }

@@ -79,10 +79,7 @@ TEST(WucOptCorpus, OptimisedProgramsWriteWhatTheOthersWrite)
                             ultest::readfile(dir + "/O1/kprefs.dat")};
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    const char *tz = getenv("TZ");
-    std::string oldtz = tz ? tz : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
+    ultest::utcscope utc;
     for (const std::string &n : names) {
         SCOPED_TRACE(n);
         std::string written[2];
@@ -108,9 +105,4 @@ TEST(WucOptCorpus, OptimisedProgramsWriteWhatTheOthersWrite)
         EXPECT_EQ(written[1], written[0]);
     }
     ul_stdreset();
-    if (tz)
-        setenv("TZ", oldtz.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <dirent.h>
+#include <time.h>
 
 #include <algorithm>
 #include <string>
@@ -107,6 +108,29 @@ inline std::vector<std::string> corpusnames(const std::string &corpusdir)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// Local time is UTC while the object lives (programs that print times run
+// in-process); the earlier zone comes back at its end.
+struct utcscope {
+    std::string old;
+    bool had;
+    utcscope()
+    {
+        const char *tz = getenv("TZ");
+        had = tz != nullptr;
+        old = tz ? tz : "";
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~utcscope()
+    {
+        if (had)
+            setenv("TZ", old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+};
 
 } // namespace ultest
 
