@@ -30,9 +30,9 @@ struct Board {
     rj_board board;
 };
 const Board boards[] = {
-    {"2 layers, 16 parts", {1, 16, 120, 2, 6, 0, 0, 0}},
-    {"2 layers, Eurocard, 100 parts", {1, 100, 1200, 2, 6, 30236, 18898, 0}},
-    {"4 layers, 180 SMD parts, 2 split planes", {1, 180, 2000, 4, 6, 43200, 33600, 1}},
+    {"2 layers, 16 parts", rj_boards[RJ_SMALL]},
+    {"2 layers, Eurocard, 100 parts", rj_boards[RJ_EUROCARD]},
+    {"4 layers, 180 SMD parts, 2 split planes", rj_boards[RJ_SMD4]},
 };
 const int nboards = 3;
 

@@ -104,6 +104,12 @@ std::string rj_generate(unsigned seed, int pins, int layers, rj_stats *stats)
     return rj_generateboard(b, stats);
 }
 
+const rj_board rj_boards[RJ_NBOARDS] = {
+    {1, 16, 120, 2, 6, 0, 0, 0},
+    {1, 100, 1200, 2, 6, 30236, 18898, 0},
+    {1, 180, 2000, 4, 6, 43200, 33600, 1},
+};
+
 std::string rj_generateboard(const rj_board &want, rj_stats *stats)
 {
     std::mt19937 rng(want.seed);

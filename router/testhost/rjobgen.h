@@ -58,6 +58,12 @@ struct rj_board {
 };
 std::string rj_generateboard(const rj_board &want, rj_stats *stats);
 
+// The boards of the quality runs, the gridless comparison and the routing
+// benchmark: a 2-layer board of 16 parts, a 2-layer Eurocard (160 x 100 mm)
+// of 100 parts, a 4-layer board of 180 SMD parts with two split planes.
+enum { RJ_SMALL, RJ_EUROCARD, RJ_SMD4, RJ_NBOARDS };
+extern const rj_board rj_boards[RJ_NBOARDS];
+
 // Feeds the script: 0, or the number of the first line (from 1) that failed
 // or could not be read; *status receives r_errstat then (-1 for a line that
 // could not be read).

@@ -19,9 +19,9 @@ struct Board {
 };
 
 const Board boards[] = {
-    {"small", {1, 16, 120, 2, 6, 0, 0, 0}},
-    {"eurocard", {1, 100, 1200, 2, 6, 30236, 18898, 0}},
-    {"smd4", {1, 180, 2000, 4, 6, 43200, 33600, 1}},
+    {"small", rj_boards[RJ_SMALL]},
+    {"eurocard", rj_boards[RJ_EUROCARD]},
+    {"smd4", rj_boards[RJ_SMD4]},
 };
 
 class Gridless : public RouteFixture, public ::testing::WithParamInterface<Board> {

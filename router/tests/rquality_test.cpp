@@ -21,12 +21,10 @@ struct Board {
     uint64_t hash;              // of the whole output stream
 };
 
-// A 2-layer board of 16 parts, a 2-layer Eurocard (160 x 100 mm) of 100
-// parts, a 4-layer board of 180 SMD parts with two split planes.
 const Board boards[] = {
-    {"small", {1, 16, 120, 2, 6, 0, 0, 0}, 1.0, 0x2e292488ab74050bull},
-    {"eurocard", {1, 100, 1200, 2, 6, 30236, 18898, 0}, 1.0, 0x95bcd7422df4332aull},
-    {"smd4", {1, 180, 2000, 4, 6, 43200, 33600, 1}, 0.99, 0xf1e35cd7560da441ull},
+    {"small", rj_boards[RJ_SMALL], 1.0, 0x2e292488ab74050bull},
+    {"eurocard", rj_boards[RJ_EUROCARD], 1.0, 0x95bcd7422df4332aull},
+    {"smd4", rj_boards[RJ_SMD4], 0.99, 0xf1e35cd7560da441ull},
 };
 
 class Quality : public RouteFixture, public ::testing::WithParamInterface<Board> {};
