@@ -37,6 +37,9 @@
 // when a full stack of unit productions unwinds; damaged ones can reduce and
 // go to the same state for ever.
 #define SYN_MAXCHAIN (10 * SYN_MAXSTATES + 10000)
+// Ends of the input handed to the parser: a sound parse takes the end once
+// and may look at it once more; damaged tables can take it for ever.
+#define SYN_MAXENDS 100
 
 namespace ulang {
 
@@ -427,12 +430,17 @@ int parse(ul_program_image *img, const char *name, const char *text)
         statesp = 0;
         statestack[statesp++] = 0;
         int pending = 0, pendvalid = 0, sym = 0, havesym = 0, fromtoken = 0, chain = 0;
+        int ends = 0;
         for (;;) {
             if (!havesym) {
                 if (!pendvalid) {
                     pending = scantoken();
                     if (pending < 0)
                         break;
+                    if (pending == 0 && ++ends > SYN_MAXENDS) {
+                        s_errstat = 10;
+                        break;
+                    }
                     if (pending == 7 && closelevel() < 0)
                         break;
                     pendvalid = 1;
