@@ -7,6 +7,7 @@
 // loop interface.
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,4 +176,28 @@ TEST(UlKvbTable, MenuProgramsNumberedFrom10000)
     EXPECT_STREQ(name, "pd");
     ulkvb_stop();
     ASSERT_EQ(chdir(here), 0);
+}
+
+// The corpus calls every function of the family: each kvb_ name of the
+// system function table stands in one of its sources as a call.
+TEST(UlKvbCorpus, CallsEveryKvbFunction)
+{
+    std::string sources;
+    for (const std::string &n : ultest::corpusnames(kvbdir))
+        sources += ultest::readfile(kvbdir + "/" + n + ".ul");
+    int family = 0;
+    for (int f = 0; f < UL_FCTMAX; f++) {
+        const char *name = ul_sysfct[f].name;
+        if (!name || strncmp(name, "kvb_", 4) != 0)
+            continue;
+        family++;
+        bool called = false;
+        std::string call = std::string(name) + "(";
+        for (size_t p = sources.find(call); p != std::string::npos && !called;
+             p = sources.find(call, p + 1))
+            called = p == 0 || !(isalnum(static_cast<unsigned char>(sources[p - 1])) ||
+                                 sources[p - 1] == '_');
+        EXPECT_TRUE(called) << name;
+    }
+    EXPECT_EQ(family, 88);
 }
