@@ -63,7 +63,7 @@ int gr_xerrnum(int code)
     return 1099;
 }
 
-static int xwinerrhandler(Display *, XErrorEvent *ev)
+int gr_xerrhandler(Display *, XErrorEvent *ev)
 {
     if (ev->request_code == X_GRABBUTTON)
         return 0;
@@ -285,7 +285,7 @@ void gr_initgraph()
     grs.firstexpose = 1;
     grs.cursshp = 1;
     grs.cursval = 1;
-    XSetErrorHandler(xwinerrhandler);
+    XSetErrorHandler(gr_xerrhandler);
     gr_loadwinpos();
     if (grs.winxsize == 0 && grs.winysize == 0) {
         grs.winxsize = grs.winysize = 500;

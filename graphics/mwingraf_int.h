@@ -102,6 +102,10 @@ int gr_ropof(int func);
 // Number of a window-system error code in the printed message (1099 for an
 // unknown one).
 int gr_xerrnum(int code);
+// The X error handler of every window of the suite: font-name errors while a
+// font loads are noted in grs.fontloaderr, button-grab errors are ignored,
+// the rest is reported on standard output with the error's number.
+int gr_xerrhandler(Display *d, XErrorEvent *ev);
 
 // ---- Window position file (grwinpos.cpp) -----------------------------------------
 

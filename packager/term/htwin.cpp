@@ -39,20 +39,6 @@ struct {
     ch_exit(-1);
 }
 
-int xwinerrhandler(Display *, XErrorEvent *ev)
-{
-    if (ev->error_code == BadName && grs.fontloadact) {
-        grs.fontloaderr = 1;
-        return 0;
-    }
-    char text[80];
-    snprintf(text, sizeof text, "X-Windows Grafik Kommunikationsfehler (%d) ",
-             gr_xerrnum(ev->error_code));
-    printf("GRAPHIK FEHLER: %s!\n", text);
-    fflush(stdout);
-    return 0;
-}
-
 void onalarm(int)
 {
 }
@@ -152,7 +138,7 @@ void gr_initgraph()
     memset(&xs, 0, sizeof xs);
     gr_resetdraw();
     grs.rop2 = 7;
-    XSetErrorHandler(xwinerrhandler);
+    XSetErrorHandler(gr_xerrhandler);
     xs.dpy = XOpenDisplay(nullptr);
     if (!xs.dpy)
         fatal("Grafik Verbindung kann nicht aufgebaut werden");
