@@ -3,6 +3,7 @@
 // the popup sub menu of pull-down mode, and the window title the window
 // manager reads.
 #include "graphics/tests/hgintest.h"
+#include "graphics/xtest/xsteps.h"
 #include "graphics/xtest/xvfbfix.h"
 
 #include <X11/Xutil.h>
@@ -21,25 +22,17 @@ struct XMenus : ::testing::Test {
     XvfbFixture x{24};
     ProgDir pd;
     // Steps run from the idle hook; a step returning false is tried again.
-    std::deque<std::function<bool()>> steps;
+    xt_steps steps;
     int idles = 0;
-    static void x_screenshot(XMenus *t)
-    {
-        t->x.screenshot(DefaultRootWindow(t->x.display()), "failed_wait");
-    }
 
     static void idle(void *ctx)
     {
         XMenus *t = static_cast<XMenus *>(ctx);
-        if (++t->idles > 6000) {
-            ADD_FAILURE() << "the wait did not end; steps left " << t->steps.size()
-                          << ", buttons " << grs.msbstat << " pointer " << grs.winmsx << ","
-                          << grs.winmsy << " code " << menucodebuf;
-            x_screenshot(t);
-            throw std::runtime_error("wait did not end");
-        }
-        if (!t->steps.empty() && t->steps.front()())
-            t->steps.pop_front();
+        xt_idlestep(t->x, t->steps, t->idles, 6000, "the wait did not end", [] {
+            return ", buttons " + std::to_string(grs.msbstat) + " pointer " +
+                   std::to_string(grs.winmsx) + "," + std::to_string(grs.winmsy) + " code " +
+                   std::to_string(menucodebuf);
+        });
         // As a program's idle hook does: handle what the server sent.
         gr_syncevents();
         usleep(2000);

@@ -5,6 +5,7 @@
 // number of calls, so a dialog that never ends cannot hang the run.
 #include "graphics/tests/hgintest.h"
 #include "graphics/visifmot.h"
+#include "graphics/xtest/xsteps.h"
 #include "graphics/xtest/xvfbfix.h"
 
 #include "base/fileacc.h"
@@ -30,21 +31,13 @@ struct XDialogs : ::testing::Test {
     TestDir work;
     char oldcwd[512] = "";
     // Steps run from the idle hook; a step returning false is tried again.
-    std::deque<std::function<bool()>> steps;
+    xt_steps steps;
     int idles = 0;
 
     static void idle(void *ctx)
     {
         XDialogs *t = static_cast<XDialogs *>(ctx);
-        if (++t->idles > 4000) {
-            ADD_FAILURE() << "the dialog did not end; steps left " << t->steps.size();
-            t->x.screenshot(DefaultRootWindow(t->x.display()), "failed_wait");
-            t->idles = 0;
-            t->steps.clear();
-            throw std::runtime_error("wait did not end");
-        }
-        if (!t->steps.empty() && t->steps.front()())
-            t->steps.pop_front();
+        xt_idlestep(t->x, t->steps, t->idles, 4000, "the dialog did not end");
         gr_syncevents();
         usleep(2000);
     }

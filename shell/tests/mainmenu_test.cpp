@@ -7,6 +7,7 @@
 #include "graphics/hginput.h"
 #include "graphics/hgmenu.h"
 #include "graphics/visifmot.h"
+#include "graphics/xtest/xsteps.h"
 #include "graphics/xtest/xvfbfix.h"
 
 #include "compilers/tests/progrun.h"
@@ -67,21 +68,13 @@ TEST(MainMenu, ModuleTableListsTheOptionalModulesOnlyWhenPresent)
 struct XMainMenu : ::testing::Test {
     XvfbFixture x{24};
     ProgDir pd;
-    std::deque<std::function<bool()>> steps;
+    xt_steps steps;
     int idles = 0;
 
     static void idle(void *ctx)
     {
         XMainMenu *t = static_cast<XMainMenu *>(ctx);
-        if (++t->idles > 6000) {
-            ADD_FAILURE() << "the main menu did not end; steps left " << t->steps.size();
-            t->x.screenshot(DefaultRootWindow(t->x.display()), "failed_wait");
-            t->idles = 0;
-            t->steps.clear();
-            throw std::runtime_error("wait did not end");
-        }
-        if (!t->steps.empty() && t->steps.front()())
-            t->steps.pop_front();
+        xt_idlestep(t->x, t->steps, t->idles, 6000, "the main menu did not end");
         gr_syncevents();
         sh_checkresize();
         usleep(2000);

@@ -17,6 +17,7 @@
 #include "graphics/hgmenu.h"
 #include "graphics/hgrafmot.h"
 #include "graphics/mwingraf_int.h"
+#include "graphics/xtest/xsteps.h"
 #include "graphics/xtest/xvfbfix.h"
 #include "ulang/testhost/ulxhost.h"
 #include "ulang/tests/ultesthost.h"
@@ -27,18 +28,13 @@ struct XHost : ::testing::Test {
     XvfbFixture x{24};
     std::string dir;
     char here[4096] = {};
-    std::deque<std::function<bool()>> steps;
+    xt_steps steps;
     int idles = 0;
 
     static void idle(void *ctx)
     {
         XHost *t = static_cast<XHost *>(ctx);
-        if (++t->idles > 6000) {
-            ADD_FAILURE() << "the program did not end; steps left " << t->steps.size();
-            throw std::runtime_error("wait did not end");
-        }
-        if (!t->steps.empty() && t->steps.front()())
-            t->steps.pop_front();
+        xt_idlestep(t->x, t->steps, t->idles, 6000, "the program did not end");
         gr_syncevents();
         usleep(2000);
     }
