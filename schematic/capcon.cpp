@@ -23,12 +23,14 @@ static cap_connection *lineof(const cap_figure_node *node)
 }
 
 // A new block of the line with room for `room` segments, holding the first
-// of c's segments that fit.
+// of c's segments that fit; the room beyond them is left for the caller.
 static cap_connection *copyline(const cap_connection *c, int room)
 {
-    cap_connection *b = ci_conblock(room);
+    cap_connection *b = static_cast<cap_connection *>(
+        c_dimdatablk(room, sizeof(cap_connection), sizeof(cap_segment)));
     if (!b)
         return nullptr;
+    memset(b, 0, sizeof(cap_connection));
     b->coord = c->coord;
     b->vertical = c->vertical;
     b->sn = c->sn < room ? c->sn : room;
@@ -53,6 +55,20 @@ static int lowerbound(const cap_connection *c, int pos)
     while (lo < hi) {
         int mid = (lo + hi) / 2;
         if (c->seg[mid].to < pos)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// First segment whose lower end is at or above pos (sn when none).
+static int lowerfrom(const cap_connection *c, int pos)
+{
+    int lo = 0, hi = c->sn;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (c->seg[mid].from < pos)
             lo = mid + 1;
         else
             hi = mid;
@@ -155,6 +171,21 @@ static int replaceline(cap_figure_node *old, cap_connection *block, int keepflag
     return 0;
 }
 
+// Cuts the segment holding pos strictly inside in two, in a block with room
+// for one more segment.
+static void cutblock(cap_connection *c, int pos)
+{
+    int i = findconseg(c, pos);
+    if (i < 0 || c->seg[i].from >= pos || c->seg[i].to <= pos)
+        return;
+    memmove(&c->seg[i + 1], &c->seg[i], sizeof(cap_segment) * (c->sn - i));
+    c->sn++;
+    c->seg[i].to = pos;
+    c->seg[i].uflags = 0;
+    c->seg[i + 1].from = pos;
+    c->seg[i + 1].lflags = 0;
+}
+
 int splitcblkseg(cap_connection **block, int pos)
 {
     cap_connection *c = *block;
@@ -166,12 +197,7 @@ int splitcblkseg(cap_connection **block, int pos)
     if (!c)
         return -1;
     *block = c;
-    memmove(&c->seg[i + 1], &c->seg[i], sizeof(cap_segment) * (c->sn - i));
-    c->sn++;
-    c->seg[i].to = pos;
-    c->seg[i].uflags = 0;
-    c->seg[i + 1].from = pos;
-    c->seg[i + 1].lflags = 0;
+    cutblock(c, pos);
     return 0;
 }
 
@@ -184,13 +210,10 @@ int splitconseg(int vertical, int coord, int pos, cap_drawfn fn, void *ctx)
     int i = findconseg(c, pos);
     if (i < 0 || c->seg[i].from >= pos || c->seg[i].to <= pos)
         return 0;
-    cap_connection *b = copyline(c, c->sn);
+    cap_connection *b = copyline(c, c->sn + 1);
     if (!b)
         return -1;
-    if (splitcblkseg(&b, pos) != 0) {
-        m_free(b);
-        return -1;
-    }
+    cutblock(b, pos);
     return replaceline(n, b, 1, nullptr, fn, ctx);
 }
 
@@ -203,14 +226,23 @@ static int clamp(int v)
 }
 
 // The segments of c with every gap overlapping from..to filled by a new
-// segment over the overlap; the old segments stay as they are.
+// segment over the overlap (the old segments stay as they are), with room
+// for the two cuts at from and to. Only the gaps from the first segment
+// reaching from to the first one starting at or after to can overlap.
 static cap_connection *fillgaps(const cap_connection *c, int from, int to, int busflag)
 {
-    cap_connection *b = copyline(c, 2 * c->sn + 1);
+    int i0 = lowerbound(c, from), i1 = lowerfrom(c, to);
+    int nfill = 0;
+    for (int i = i0; i <= i1 && i <= c->sn; i++) {
+        int ga = i == 0 ? CAP_LINEMIN : c->seg[i - 1].to;
+        int gb = i == c->sn ? CAP_LINEMAX : c->seg[i].from;
+        nfill += (ga > from ? ga : from) < (gb < to ? gb : to);
+    }
+    cap_connection *b = copyline(c, c->sn + nfill + 2);
     if (!b)
         return nullptr;
-    b->sn = 0;
-    for (int i = 0; i <= c->sn; i++) {
+    b->sn = i0;
+    for (int i = i0; i <= i1 && i <= c->sn; i++) {
         int ga = i == 0 ? CAP_LINEMIN : c->seg[i - 1].to;
         int gb = i == c->sn ? CAP_LINEMAX : c->seg[i].from;
         int lo = ga > from ? ga : from, hi = gb < to ? gb : to;
@@ -223,6 +255,10 @@ static cap_connection *fillgaps(const cap_connection *c, int from, int to, int b
         }
         if (i < c->sn)
             b->seg[b->sn++] = c->seg[i];
+    }
+    if (i1 + 1 < c->sn) {
+        memcpy(&b->seg[b->sn], &c->seg[i1 + 1], sizeof(cap_segment) * (c->sn - i1 - 1));
+        b->sn += c->sn - i1 - 1;
     }
     return b;
 }
@@ -272,9 +308,11 @@ int ci_insdcseg(int vertical, int coord, int from, int to, int busflag, cap_figu
             b->seg[0].busflag = static_cast<unsigned char>(busflag);
         }
     }
-    if (!b || splitcblkseg(&b, from) != 0 || splitcblkseg(&b, to) != 0) {
-        m_free(b);
+    if (!b)
         return -1;
+    if (c) {
+        cutblock(b, from);
+        cutblock(b, to);
     }
     mergeblock(b);
     return replaceline(old, b, 1, node, fn, ctx);
