@@ -336,7 +336,7 @@ int c_insconseg(int x1, int y1, int x2, int y2, cap_figure_node **node, cap_draw
 int remconseg(cap_figure_node *node, int segidx, int join, cap_drawfn fn, void *ctx)
 {
     const cap_connection *c = lineof(node);
-    if (!c || segidx < 0 || segidx >= c->sn)
+    if (!c || !c_cvalfelem(node) || segidx < 0 || segidx >= c->sn)
         return -1;
     if (c->sn < 2) {
         draw(fn, ctx, node, CAP_DRAW_ERASE);
@@ -374,7 +374,7 @@ int joinconseg(int vertical, int coord, int pos, int split, cap_drawfn fn, void 
 int c_delconseg(cap_figure_node *node, int segidx, int join, cap_drawfn fn, void *ctx)
 {
     const cap_connection *c = lineof(node);
-    if (!c || segidx < 0 || segidx >= c->sn)
+    if (!c || !c_cvalfelem(node) || segidx < 0 || segidx >= c->sn)
         return -1;
     const cap_segment s = c->seg[segidx];
     int vertical = c->vertical, coord = c->coord;

@@ -51,8 +51,9 @@ int c_insconseg(int x1, int y1, int x2, int y2, cap_figure_node **node, cap_draw
 // line with the bus flag.
 int ci_insdcseg(int vertical, int coord, int from, int to, int busflag, cap_figure_node **node,
                 cap_drawfn fn, void *ctx);
-// Deletes segment segidx of the line of node (-1 for an index out of
-// range); with join the junctions that only existed for it are removed.
+// Deletes segment segidx of the line of node (-1 for an index out of range
+// or a node that is not current); with join the junctions that only
+// existed for it are removed.
 int c_delconseg(cap_figure_node *node, int segidx, int join, cap_drawfn fn, void *ctx);
 // End points of a segment, lower end first: 0, or -1 out of range.
 int c_getsegcoord(cap_figure_node *node, int segidx, int *x1, int *y1, int *x2, int *y2);

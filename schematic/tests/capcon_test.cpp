@@ -252,6 +252,9 @@ TEST_F(ConTest, SegmentQueries)
     EXPECT_EQ(c_getsegcoord(v, -1, &x1, &y1, &x2, &y2), -1);
     EXPECT_EQ(c_delconseg(v, 2, 1, nullptr, nullptr), -1);
     EXPECT_EQ(lines(), "H10:0-10 H30:-10-10 V0:0-10,10-20 V5:25-35");
+    ASSERT_EQ(c_delconseg(v, 0, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(c_delconseg(v, 0, 0, nullptr, nullptr), -1) << "the old element is gone";
+    EXPECT_EQ(lines(), "H10:0-10 H30:-10-10 V0:10-20 V5:25-35");
 }
 
 TEST_F(ConTest, LevelsOfSegmentsAndBuses)
