@@ -10,6 +10,8 @@
 
 #include <stddef.h>
 
+#include "base/memalloc.h"
+
 // Returns the index of a new last slot (count is incremented), or -1. With
 // count 0 a fresh array of step slots is allocated, whatever the pointer
 // held (an owner that empties a list frees its array first); a full array grows by step slots. A failed growth sets count to 0 and
@@ -53,6 +55,47 @@ inline int m_growlist(T **array, int n, int *capacity, int step)
     int r = m_growlist(&p, n, capacity, sizeof(T), step);
     *array = static_cast<T *>(p);
     return r;
+}
+
+// Tables of pointers to elements that never move (pool slots, list nodes):
+// the table grows by `step` pointers at a time, and each growth allocates
+// one block of `step` elements whose addresses fill the new pointers, so
+// the pointer at every multiple of `step` is the start of its block.
+// m_allocptrlistelem hands out the next element: its index (the old count,
+// which is incremented), or -1 when memory runs out; then nothing has
+// changed and every element handed out before stays where it was.
+template <typename T>
+inline int m_allocptrlistelem(T ***table, int *count, int *capacity, int step)
+{
+    if (*count >= *capacity) {
+        size_t ncap = static_cast<size_t>(*capacity) + step;
+        T *blk = static_cast<T *>(m_malloc(sizeof(T) * step));
+        if (!blk)
+            return -1;
+        T **t = static_cast<T **>(*table ? m_realloc(*table, ncap * sizeof(T *))
+                                         : m_malloc(ncap * sizeof(T *)));
+        if (!t) {
+            m_free(blk);
+            return -1;
+        }
+        for (int i = 0; i < step; i++)
+            t[*capacity + i] = blk + i;
+        *table = t;
+        *capacity = static_cast<int>(ncap);
+    }
+    return (*count)++;
+}
+
+// Releases the element blocks and the table of such a list: empty.
+template <typename T>
+inline void m_freeptrlist(T ***table, int *count, int *capacity, int step)
+{
+    for (int i = 0; i < *capacity; i += step)
+        m_free((*table)[i]);
+    m_free(*table);
+    *table = nullptr;
+    *count = 0;
+    *capacity = 0;
 }
 
 #endif

@@ -6,6 +6,7 @@
 
 #include "base/ddbclass.h"
 #include "base/memalloc.h"
+#include "base/memlist.h"
 
 lay_pool_entry **pooll;
 int pooln;
@@ -87,48 +88,6 @@ void *l_copydatablk(const void *blk, int n, int headsize, int elemsize)
 }
 
 // ---------------------------------------------------------------------------
-// Tables of pointers to fixed elements
-
-// Hands out one more element of a table of pointers whose elements come in
-// blocks of `step`: when the table is full it grows by `step` pointers and
-// one new block fills the new slots. Returns the index of the element (the
-// old count), or -1 when memory is exhausted; then nothing has changed and
-// every existing element stays reachable. The pointer at every multiple of
-// `step` is the start of its block.
-template <typename T>
-static int allocptrlistelem(T ***table, int *count, int *capacity, int step)
-{
-    if (*count >= *capacity) {
-        size_t ncap = static_cast<size_t>(*capacity) + step;
-        T *blk = static_cast<T *>(m_malloc(sizeof(T) * step));
-        if (!blk)
-            return -1;
-        T **t = static_cast<T **>(*table ? m_realloc(*table, ncap * sizeof(T *))
-                                         : m_malloc(ncap * sizeof(T *)));
-        if (!t) {
-            m_free(blk);
-            return -1;
-        }
-        for (int i = 0; i < step; i++)
-            t[*capacity + i] = blk + i;
-        *table = t;
-        *capacity = static_cast<int>(ncap);
-    }
-    return (*count)++;
-}
-
-template <typename T>
-static void freeptrlist(T ***table, int *count, int *capacity, int step)
-{
-    for (int i = 0; i < *capacity; i += step)
-        m_free((*table)[i]);
-    m_free(*table);
-    *table = nullptr;
-    *count = 0;
-    *capacity = 0;
-}
-
-// ---------------------------------------------------------------------------
 // Pool
 
 static int validx(int idx)
@@ -140,7 +99,7 @@ void li_initpool(void)
 {
     for (int i = 0; i < pooln; i++)
         m_free(pooll[i]->data);
-    freeptrlist(&pooll, &pooln, &maxpool, LAY_BLOCKSTEP);
+    m_freeptrlist(&pooll, &pooln, &maxpool, LAY_BLOCKSTEP);
     plfreel = -1;
 }
 
@@ -151,7 +110,7 @@ int l_creapool(void *data, int type)
         assert(pooll[idx]->type == LAY_PT_FREE && !pooll[idx]->data);
         plfreel = pooll[idx]->next;
     } else {
-        idx = allocptrlistelem(&pooll, &pooln, &maxpool, LAY_BLOCKSTEP);
+        idx = m_allocptrlistelem(&pooll, &pooln, &maxpool, LAY_BLOCKSTEP);
         if (idx < 0)
             return -1;
     }
@@ -298,7 +257,7 @@ void li_initfiglist(void)
     for (int i = 0; i < flistbufn; i++)
         if (flistbufl[i]->levcnt > 1)
             m_free(flistbufl[i]->levels);
-    freeptrlist(&flistbufl, &flistbufn, &maxflbuf, LAY_BLOCKSTEP);
+    m_freeptrlist(&flistbufl, &flistbufn, &maxflbuf, LAY_BLOCKSTEP);
     flbfreel = nullptr;
     figlist = figlend = figlold = nullptr;
     lastnewfigelem = nullptr;
@@ -337,7 +296,7 @@ lay_figure_node *l_creafiglist(lay_figure_node *after, int poolidx)
     if (n) {
         flbfreel = n->next;
     } else {
-        int i = allocptrlistelem(&flistbufl, &flistbufn, &maxflbuf, LAY_BLOCKSTEP);
+        int i = m_allocptrlistelem(&flistbufl, &flistbufn, &maxflbuf, LAY_BLOCKSTEP);
         if (i < 0)
             return nullptr;
         n = flistbufl[i];

@@ -32,25 +32,32 @@ static int setstr(ul_value *result, const char *s)
 
 // ---- Current element and font -----------------------------------------------------
 
+static uif_elemstate elemstate()
+{
+    uif_elemstate st;
+    uif_getelemstate(&st);
+    return st;
+}
+
 static int ul_kvb_planddbclass(ul_program_image *, ul_value *result)
 {
-    uli_setint(result, planclass);
+    uli_setint(result, elemstate().planclass);
     return 0;
 }
 
 static int ul_kvb_planename(ul_program_image *, ul_value *result)
 {
-    return setstr(result, planname);
+    return setstr(result, elemstate().planname);
 }
 
 static int ul_kvb_planfname(ul_program_image *, ul_value *result)
 {
-    return setstr(result, pfname);
+    return setstr(result, elemstate().pfname);
 }
 
 static int ul_kvb_plannotsaved(ul_program_image *, ul_value *result)
 {
-    uli_setint(result, unsavedplan);
+    uli_setint(result, elemstate().unsavedplan);
     return 0;
 }
 
@@ -109,7 +116,7 @@ static int ul_kvb_storeelem(ul_program_image *img, ul_value *result)
         uli_setint(result, 1);
         return 0;
     }
-    if (planclass < 0) {
+    if (elemstate().planclass < 0) {
         uli_setint(result, 2);
         return 0;
     }
@@ -120,12 +127,12 @@ static int ul_kvb_storeelem(ul_program_image *img, ul_value *result)
 
 static int ul_kvb_fontname(ul_program_image *, ul_value *result)
 {
-    return setstr(result, fontname);
+    return setstr(result, elemstate().fontname);
 }
 
 static int ul_kvb_fontcharcnt(ul_program_image *, ul_value *result)
 {
-    uli_setint(result, fontcharcnt);
+    uli_setint(result, elemstate().fontcharcnt);
     return 0;
 }
 

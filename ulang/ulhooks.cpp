@@ -211,3 +211,12 @@ int ul_reghost()
 {
     return ul_regkvb() < 0 || ul_regosc() < 0 ? -1 : 0;
 }
+
+void uif_getelemstate(uif_elemstate *st)
+{
+    if (uif_hooks.elemstate) {
+        uif_hooks.elemstate(uif_hooks.ctx, st);
+        return;
+    }
+    *st = uif_elemstate{planclass, planname, pfname, unsavedplan, fontname, fontcharcnt};
+}

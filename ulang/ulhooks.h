@@ -13,7 +13,8 @@
 // User Language: one metre is UIF_M2DSU units.
 //
 // Program variables read by the User Language functions: the element state
-// of the layout model (planclass, planname, pfname, unsavedplan, fontname,
+// of the program's model (uif_getelemstate: the elemstate hook, by default
+// the layout model's planclass, planname, pfname, unsavedplan, fontname and
 // fontcharcnt; layout/laykern.h) and the input settings below.
 //
 // Invariants:
@@ -39,6 +40,18 @@ extern int uif_ultextflag;
 
 // Workspace corners and origin of the current element, by index.
 enum { UIF_WSLX, UIF_WSLY, UIF_WSUX, UIF_WSUY, UIF_WSNX, UIF_WSNY };
+
+// The loaded element and font as the program keeps them: class (-1 none),
+// name, design file, 1 when modified since stored; font name and character
+// count. The strings stay valid until the program changes its element.
+struct uif_elemstate {
+    int planclass;
+    const char *planname;
+    const char *pfname;
+    int unsavedplan;
+    const char *fontname;
+    int fontcharcnt;
+};
 
 struct uif_hookset {
     void *ctx;
@@ -70,6 +83,9 @@ struct uif_hookset {
     void (*rebuildscreen)(void *ctx);
     // 0 an element change is allowed now, -1 refused.
     int (*chkchgpermit)(void *ctx);
+    // Fills in the element state of a program whose model is not the
+    // layout model's; null: the layout model's.
+    void (*elemstate)(void *ctx, uif_elemstate *st);
 };
 
 extern uif_hookset uif_hooks;
@@ -106,6 +122,7 @@ void uif_prtwsstr(const char *text);
 void uif_updatescreen();
 void uif_rebuildscreen();
 int uif_chkchgpermit();
+void uif_getelemstate(uif_elemstate *st);
 
 // Enters the function families every interactive program offers through
 // these hooks: the kvb_ functions and the console functions.

@@ -19,6 +19,7 @@
 #include "ulang/testhost/ulkvbhost.h"
 #include "ulang/tests/ultesthost.h"
 #include "ulang/ulfctkvb.h"
+#include "ulang/ulhooks.h"
 #include "ulang/ulstd.h"
 
 namespace {
@@ -200,4 +201,50 @@ TEST(UlKvbCorpus, CallsEveryKvbFunction)
         EXPECT_TRUE(called) << name;
     }
     EXPECT_EQ(family, 88);
+}
+
+// A program whose model is not the layout model's answers the element
+// functions through the element state hook; without the hook they read the
+// layout model's element state.
+TEST(UlKvbHooks, ElementFunctionsReadTheProgramsElementState)
+{
+    std::string dir = ultest::scratchdir("kvbelemstate");
+    ASSERT_FALSE(dir.empty());
+    ultest::writefile(dir + "/elemstate.ul",
+                      "main()\n{\n    int fh = fopen(\"out.txt\", 1);\n"
+                      "    fprintf(fh, \"%d [%s] [%s] %d [%s] %d store %d\\n\", "
+                      "kvb_planddbclass(), kvb_planename(), kvb_planfname(), "
+                      "kvb_plannotsaved(), kvb_fontname(), kvb_fontcharcnt(), "
+                      "kvb_storeelem(\"a.ddb\", \"x\"));\n    fclose(fh);\n}\n");
+    std::string out;
+    ASSERT_EQ(ultest::shell(dir, std::string(KVB_BIN_DIR) + "/wuc -ulp kprefs.dat elemstate.ul",
+                            &out),
+              0)
+        << out;
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    const struct {
+        bool hook;
+        const char *want;
+    } cases[] = {
+        {false, "-1 [] [] 0 [] 0 store 2\n"},
+        {true, "800 [sheet1] [proj.ddb] 1 [standard] 253 store 0\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hook);
+        ul_stdreset();
+        ASSERT_EQ(ulkvb_start(), 0);
+        if (c.hook)
+            uif_hooks.elemstate = [](void *, uif_elemstate *st) {
+                *st = uif_elemstate{800, "sheet1", "proj.ddb", 1, "standard", 253};
+            };
+        int errstat = 0, pc = -1;
+        EXPECT_EQ(ulkvb_run("kprefs.dat", "elemstate", &errstat, &pc), 0) << errstat;
+        ulkvb_stop();
+        f_reset();
+        EXPECT_EQ(ultest::readfile("out.txt"), c.want);
+    }
+    ASSERT_EQ(chdir(here), 0);
+    ul_stdreset();
 }
