@@ -426,8 +426,11 @@ bool straighten(int i)
         double s = 0.5 * sqrt(h2 > 0 ? h2 : 0) / cl;
         double midx = (a.x + q.x) / 2.0, midy = (a.y + q.y) / 2.0;
         double c1x = midx + s * dy, c1y = midy - s * dx, c2x = midx - s * dy, c2y = midy + s * dx;
-        bool one = fabs(c1x - mx) != fabs(c2x - mx) ? fabs(c1x - mx) < fabs(c2x - mx)
-                                                    : fabs(c1y - my) <= fabs(c2y - my);
+        // The candidate nearer to the mean centre. (Comparing only x first
+        // takes the wrong side of a nearly horizontal chord, whose two
+        // candidates differ in x by less than the spread of the centres,
+        // and the arc then runs the long way round.)
+        bool one = hypot(c1x - mx, c1y - my) <= hypot(c2x - mx, c2y - my);
         p[out++] = lay_poly_point{static_cast<float>(one ? c1x : c2x),
                                   static_cast<float>(one ? c1y : c2y),
                                   static_cast<unsigned char>(t > M_PI ? 2 : 1)};
@@ -563,6 +566,9 @@ int painted(const ring &a, const ring *b)
 // a hole stay outlines.
 void paintedpads()
 {
+    // The pen's path grown by w/2 is what it paints only for a round pen.
+    if (st.rec->shape != CVS_ROUND)
+        return;
     int n;
     int *s = livestrings(&n);
     ring *rs = newarray<ring>(n);
@@ -673,10 +679,11 @@ void paintedpads()
 
 // ---- Filled polygons and stripe fills ----------------------------------------
 
-// Normalises the n points and expands them by half the aperture width into
-// a new filled polygon in the slot removed last. 0; -1 when they make no
-// polygon (nothing stored); -2 out of memory.
-int storefilled(const lay_poly_point *p, int n)
+// The filled polygon of n points: normalised and, when expand, grown by
+// half the aperture width (with round corners for a round aperture; the
+// normalised polygon itself when it cannot grow). 0 and the new array in
+// *res, -1 when the points make no polygon, -2 out of memory.
+int makefilled(const lay_poly_point *p, int n, bool expand, lay_poly_point **res, int *resn)
 {
     p_clearpoly();
     for (int k = 0; k < n; k++)
@@ -694,17 +701,17 @@ int storefilled(const lay_poly_point *p, int n)
     p_polyn = 0;    // the array is ours now
     p_polyl = nullptr;
     maxpoly = 0;
-    lay_poly_point *res = nullptr;
-    int resn = 0;
-    int e = pe_expredpoly(&res, &resn, norm, nn, st.w / 2, st.rec->shape == CVS_ROUND,
-                          PE_CHKNONE);
-    if (e == 0) {
-        m_free(norm);
-        addpoly(res, resn);
+    if (!expand) {
+        *res = norm, *resn = nn;
         return 0;
     }
-    if (e == -1) {      // cannot expand: the polygon itself
-        addpoly(norm, nn);
+    int e = pe_expredpoly(res, resn, norm, nn, st.w / 2, st.rec->shape == CVS_ROUND, PE_CHKNONE);
+    if (e == 0) {
+        m_free(norm);
+        return 0;
+    }
+    if (e == -1) {
+        *res = norm, *resn = nn;
         return 0;
     }
     m_free(norm);
@@ -720,34 +727,41 @@ void filledpolygons()
         double mx, my;
         if (!symmetric(s, &mx, &my))
             continue;
-        int m = cnt(s) - 1;
-        lay_poly_point *copy = newpoints(m);
-        if (!copy)
-            break;
-        memcpy(copy, pts(s), sizeof(lay_poly_point) * static_cast<size_t>(m));
-        delline(s);
-        if (storefilled(copy, m) == -2)
+        lay_poly_point *res;
+        int resn, rc = makefilled(pts(s), cnt(s) - 1, true, &res, &resn);
+        if (rc == -2)
             st.nomem = 1;
-        m_free(copy);
+        if (rc != 0)
+            continue;       // no polygon: the ring stays as it is
+        delline(s);
+        addpoly(res, resn);
     }
 }
 
 // Stripe fills: 2-point strokes across the stacking axis (vertical ones for
-// yaxis 0, horizontal ones for yaxis 1), side by side at most w apart with
-// ends within w of each other, become one filled polygon. The strokes are
-// sorted by their place along the axis and their low end, so each stroke
-// finds its neighbour by a search among the strokes at most w further on.
+// yaxis 0, horizontal ones for yaxis 1), side by side at most w apart and
+// with the same ends, become one filled polygon: exactly the area that the
+// pen paints. A square pen paints the rectangle of the strokes grown by w/2;
+// a round one the strokes' band with a scalloped rim, the arcs of the pen
+// around each end up to where they meet the neighbour's. (Strokes whose
+// ends differ leave a rim the polygon would not follow; they stay strokes.)
+// The strokes are sorted by their place along the axis and their low end,
+// so each finds its neighbour by a search among those at most w further on.
 void stripes(int yaxis)
 {
     struct stroke {
         int i;
         float along, lo, hi;
     };
+    bool round = st.rec->shape == CVS_ROUND;
+    if (!round && st.rec->shape != CVS_SQUARE)
+        return;
     auto along = [&](const lay_poly_point &p) { return yaxis ? p.y : p.x; };
     auto across = [&](const lay_poly_point &p) { return yaxis ? p.x : p.y; };
     int n;
     int *s = livestrings(&n);
     stroke *sk = newarray<stroke>(n);
+    int *member = newarray<int>(n);
     int m = 0;
     for (int k = 0; s && sk && k < n; k++) {
         const lay_poly_point &a = startpt(s[k]), &b = endpt(s[k]);
@@ -760,54 +774,84 @@ void stripes(int yaxis)
             return a.along < b.along;
         return a.lo != b.lo ? a.lo < b.lo : a.i < b.i;
     });
-    lay_poly_point *front = newpoints(m + 1), *back = newpoints(m + 1), *poly = newpoints(2L * m + 2);
-    auto pt = [&](double a, double c) {
-        return yaxis ? lay_poly_point{static_cast<float>(c), static_cast<float>(a), 0}
-                     : lay_poly_point{static_cast<float>(a), static_cast<float>(c), 0};
+    lay_poly_point *poly = newpoints(8L * m + 8);
+    auto pt = [&](double a, double c, int kind) {
+        return yaxis ? lay_poly_point{static_cast<float>(c), static_cast<float>(a),
+                                      static_cast<unsigned char>(kind)}
+                     : lay_poly_point{static_cast<float>(a), static_cast<float>(c),
+                                      static_cast<unsigned char>(kind)};
     };
-    for (int k = 0; k < m && front && back && poly && !st.nomem; k++) {
+    // Going clockwise in (along, across); a fill across y is its mirror.
+    const int cw = yaxis ? 1 : 2;
+    const double r = st.w / 2;
+    for (int k = 0; k < m && member && poly && !st.nomem; k++) {
         if (!live(sk[k].i))
             continue;
         double cur = sk[k].along, lo = sk[k].lo, hi = sk[k].hi;
-        // front: the ends on the high side (x-wise) or the low side
-        // (y-wise), which the polygon lists in reverse; back: the others.
-        int nf = 0, nb = 0;
-        front[nf++] = pt(cur, yaxis ? lo : hi);
-        back[nb++] = pt(cur, yaxis ? hi : lo);
-        int q = k + 1;
-        for (;;) {
-            // The first stroke strictly further on, at most w away, whose
-            // ends lie within w of the current one's.
+        int nm = 0;
+        member[nm++] = k;
+        for (int q = k + 1;;) {
+            // The first stroke strictly further on, at most w away, with the
+            // same ends.
             while (q < m && sk[q].along <= cur)
                 q++;
             int found = -1;
-            for (int r = q; r < m && sk[r].along <= cur + st.w; r++)
-                if (live(sk[r].i) && fabs(sk[r].lo - lo) < st.w && fabs(sk[r].hi - hi) < st.w) {
-                    found = r;
+            for (int t = q; t < m && sk[t].along <= cur + st.w; t++)
+                if (live(sk[t].i) && fabs(sk[t].lo - lo) <= kCentre &&
+                    fabs(sk[t].hi - hi) <= kCentre) {
+                    found = t;
                     break;
                 }
             if (found < 0)
                 break;
-            const stroke &l = sk[found];
-            front[nf++] = pt(l.along, yaxis ? l.lo : l.hi);
-            back[nb++] = pt(l.along, yaxis ? l.hi : l.lo);
-            delline(l.i);
-            cur = l.along, lo = l.lo, hi = l.hi;
+            member[nm++] = found;
+            cur = sk[found].along;
         }
-        if (nf < 2)
+        if (nm < 2)
             continue;
         int pn = 0;
-        for (int f = nf - 1; f >= 0; f--)
-            poly[pn++] = front[f];
-        for (int b = 0; b < nb; b++)
-            poly[pn++] = back[b];
-        delline(sk[k].i);
-        if (storefilled(poly, pn) == -2)
+        const stroke &f = sk[member[0]], &l = sk[member[nm - 1]];
+        if (!round) {
+            poly[pn++] = pt(f.along, lo, 0), poly[pn++] = pt(f.along, hi, 0);
+            poly[pn++] = pt(l.along, hi, 0), poly[pn++] = pt(l.along, lo, 0);
+        } else {
+            // Up the first stroke's side, over the arcs around the high
+            // ends, down the last side, back under the arcs around the low
+            // ends.
+            poly[pn++] = pt(f.along - r, lo, 0);
+            poly[pn++] = pt(f.along - r, hi, 0);
+            for (int j = 0; j < nm; j++) {
+                double a = sk[member[j]].along;
+                poly[pn++] = pt(a, hi, cw);
+                if (j + 1 < nm) {
+                    double b = sk[member[j + 1]].along, h = r * r - (b - a) * (b - a) / 4;
+                    poly[pn++] = pt((a + b) / 2, hi + sqrt(h > 0 ? h : 0), 0);
+                } else {
+                    poly[pn++] = pt(a + r, hi, 0);
+                }
+            }
+            poly[pn++] = pt(l.along + r, lo, 0);
+            for (int j = nm - 1; j >= 0; j--) {
+                double a = sk[member[j]].along;
+                poly[pn++] = pt(a, lo, cw);
+                if (j > 0) {
+                    double b = sk[member[j - 1]].along, h = r * r - (b - a) * (b - a) / 4;
+                    poly[pn++] = pt((a + b) / 2, lo - sqrt(h > 0 ? h : 0), 0);
+                }
+            }
+        }
+        lay_poly_point *res;
+        int resn, rc = makefilled(poly, pn, !round, &res, &resn);
+        if (rc == -2)
             st.nomem = 1;
+        if (rc != 0)
+            continue;       // no polygon: the strokes stay
+        for (int j = 0; j < nm; j++)
+            delline(sk[member[j]].i);
+        addpoly(res, resn);
     }
-    m_free(front);
-    m_free(back);
     m_free(poly);
+    m_free(member);
     m_free(sk);
     m_free(s);
 }
