@@ -51,7 +51,7 @@ struct drreader {
     int tooldefs;               // tools defined in this file so far
     int toolunit;               // the unit the first of them was read in
     int fmtint, fmtdec;         // digit format the file declares, -1 none
-    bool fmtchecked, unitwarned;
+    bool fmtchecked, unitwarned, binwarned;
 };
 
 int curtool;                    // index into dtabl, kept between files
@@ -581,6 +581,12 @@ int procexcdrlitem(drreader *r)
         }
         return drcoord(r, excpadzeros, excoutconv, c == 'X') < 0 ? -1 : 0;
     default:
+        // Bytes that no drill text holds (a binary drill format).
+        if ((c < ' ' && c != '\t' && c != '\r' && c != '\f' && c != 0x1a) || c > 126) {
+            if (!r->binwarned)
+                cv_warn(in->line, "Ungueltige Zeichen in der Eingabedatei uebergangen!");
+            r->binwarned = true;
+        }
         cv_next(in);
         return 0;
     }
