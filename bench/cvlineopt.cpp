@@ -81,8 +81,8 @@ void load(const std::vector<Stroke> &s)
     }
 }
 
-std::map<long, double> lattice;    // strokes -> ms
-double disjointms = -1;
+std::map<long, double> lattice, latticecpu;    // strokes -> ms
+double disjointms = -1, disjointcpu = -1;
 
 void BM_optlines(benchmark::State &st)
 {
@@ -122,13 +122,14 @@ public:
     {
         for (const Run &r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                double ms = r.GetAdjustedRealTime();
+                double ms = r.GetAdjustedRealTime(), cpu = r.GetAdjustedCPUTime();
                 const std::string name = r.benchmark_name();
-                long n = atol(name.c_str() + name.find('/') + 1);
-                if (name.size() >= 2 && name.compare(name.size() - 2, 2, "/1") == 0)
-                    disjointms = ms;
+                size_t a = name.find('/'), b = name.find('/', a + 1);
+                long n = atol(name.c_str() + a + 1);
+                if (atol(name.c_str() + b + 1) == 1)
+                    disjointms = ms, disjointcpu = cpu;
                 else
-                    lattice[n] = ms;
+                    lattice[n] = ms, latticecpu[n] = cpu;
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -143,13 +144,16 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&rep);
     printf("\nsummary\n");
     for (const auto &kv : lattice)
-        printf("%7ld lattice strokes: %8.1f ms\n", kv.first, kv.second);
-    printf(" 200000 disjoint strokes: %8.1f ms\n", disjointms);
+        printf("%7ld lattice strokes: %8.1f ms (cpu %8.1f ms)\n", kv.first, kv.second,
+               latticecpu[kv.first]);
+    printf(" 200000 disjoint strokes: %8.1f ms (cpu %8.1f ms)\n", disjointms, disjointcpu);
     double a = lattice.count(100000) ? lattice[100000] : -1;
     double b = lattice.count(1000000) ? lattice[1000000] : -1;
-    printf("growth from 100k to 1M strokes: %.2fx (target at most 12x); 1M strokes in %.2f s "
-           "(target a few seconds)\n",
-           a > 0 ? b / a : -1.0, b / 1000);
+    double ac = latticecpu.count(100000) ? latticecpu[100000] : -1;
+    double bc = latticecpu.count(1000000) ? latticecpu[1000000] : -1;
+    printf("growth from 100k to 1M strokes: %.2fx (cpu %.2fx; target at most 12x); 1M strokes "
+           "in %.2f s (cpu %.2f s; target a few seconds)\n",
+           a > 0 ? b / a : -1.0, ac > 0 ? bc / ac : -1.0, b / 1000, bc / 1000);
     cv_freeall();
     benchmark::Shutdown();
     return 0;

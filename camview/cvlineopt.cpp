@@ -2,6 +2,7 @@
 #include "camview/cvlineopt.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -67,9 +68,15 @@ bool arckind(const lay_poly_point &p)
     return (p.kind & 3) != 0;
 }
 
-bool samepoint(const lay_poly_point &a, const lay_poly_point &b)
+
+// A float as an unsigned key in the same order (-0 and 0 as one).
+uint32_t floatkey(float f)
 {
-    return a.x == b.x && a.y == b.y;
+    if (f == 0)
+        f = 0;
+    uint32_t u;
+    memcpy(&u, &f, sizeof u);
+    return u & 0x80000000u ? ~u : u | 0x80000000u;
 }
 
 // Points ordered by x, then y (exact values).
@@ -132,35 +139,40 @@ int *livestrings(int *n)
 // ---- Duplicates ------------------------------------------------------------------
 
 // A 2-point stroke drawn twice, the same way or each way once, remains once.
+// The strokes are sorted by their lower and higher end as values (no
+// indirection in the comparisons, so large sets sort fast).
 void duplicates()
 {
+    struct dup {
+        uint64_t lo, hi;        // the lower and the higher end as keys
+        int i;
+    };
     int n;
     int *s = livestrings(&n);
-    if (!s)
+    dup *d = newarray<dup>(n);
+    if (!s || !d) {
+        m_free(s), m_free(d);
         return;
-    auto lo = [](int i) {
-        return ptless(startpt(i), endpt(i)) ? startpt(i) : endpt(i);
-    };
-    auto hi = [](int i) {
-        return ptless(startpt(i), endpt(i)) ? endpt(i) : startpt(i);
-    };
+    }
     int m = 0;
-    for (int k = 0; k < n; k++)
-        if (cnt(s[k]) == 2)
-            s[m++] = s[k];
-    std::sort(s, s + m, [&](int a, int b) {
-        lay_poly_point la = lo(a), lb = lo(b);
-        if (!samepoint(la, lb))
-            return ptless(la, lb);
-        lay_poly_point ha = hi(a), hb = hi(b);
-        if (!samepoint(ha, hb))
-            return ptless(ha, hb);
-        return a < b;
+    for (int k = 0; k < n; k++) {
+        if (cnt(s[k]) != 2)
+            continue;
+        lay_poly_point a = startpt(s[k]), b = endpt(s[k]);
+        if (ptless(b, a))
+            std::swap(a, b);
+        d[m++] = dup{static_cast<uint64_t>(floatkey(a.x)) << 32 | floatkey(a.y),
+                     static_cast<uint64_t>(floatkey(b.x)) << 32 | floatkey(b.y), s[k]};
+    }
+    std::sort(d, d + m, [](const dup &a, const dup &b) {
+        if (a.lo != b.lo)
+            return a.lo < b.lo;
+        return a.hi != b.hi ? a.hi < b.hi : a.i < b.i;
     });
     for (int k = 1; k < m; k++)
-        if (samepoint(lo(s[k - 1]), lo(s[k])) && samepoint(hi(s[k - 1]), hi(s[k])))
-            delline(s[k - 1]);
-    m_free(s);
+        if (d[k - 1].lo == d[k].lo && d[k - 1].hi == d[k].hi)
+            delline(d[k - 1].i);
+    m_free(s), m_free(d);
 }
 
 // ---- Joining ---------------------------------------------------------------------
@@ -191,31 +203,36 @@ void joinall()
     int *s = livestrings(&n);
     if (!s)
         return;
-    // End e of s[k] is 2k + e (0 start, 1 end).
-    int *ends = newarray<int>(2L * n), *partner = newarray<int>(2L * n);
+    // End e of s[k] is 2k + e (0 start, 1 end); the ends are sorted by their
+    // point as one integer key (equal keys for equal points).
+    struct endrec {
+        uint64_t key;
+        int e;
+    };
+    endrec *ends = newarray<endrec>(2L * n);
+    int *partner = newarray<int>(2L * n);
     unsigned char *seen = newarray<unsigned char>(n);
     if (!ends || !partner || !seen) {
         m_free(s), m_free(ends), m_free(partner), m_free(seen);
         return;
     }
-    auto endof = [&](int e) -> const lay_poly_point & {
-        return e & 1 ? endpt(s[e >> 1]) : startpt(s[e >> 1]);
-    };
-    for (int e = 0; e < 2 * n; e++)
-        ends[e] = e, partner[e] = -1;
-    std::sort(ends, ends + 2 * n, [&](int a, int b) {
-        const lay_poly_point &pa = endof(a), &pb = endof(b);
-        return !samepoint(pa, pb) ? ptless(pa, pb) : a < b;
+    for (int e = 0; e < 2 * n; e++) {
+        const lay_poly_point &p = e & 1 ? endpt(s[e >> 1]) : startpt(s[e >> 1]);
+        ends[e] = endrec{static_cast<uint64_t>(floatkey(p.x)) << 32 | floatkey(p.y), e};
+        partner[e] = -1;
+    }
+    std::sort(ends, ends + 2 * n, [](const endrec &a, const endrec &b) {
+        return a.key != b.key ? a.key < b.key : a.e < b.e;
     });
     // Pairing at each point: a waiting end meets the next end of another
     // string; the waiting ends at any time belong to one string.
     for (int g = 0; g < 2 * n;) {
         int h = g;
-        while (h < 2 * n && samepoint(endof(ends[g]), endof(ends[h])))
+        while (h < 2 * n && ends[h].key == ends[g].key)
             h++;
         int wait[2], nw = 0;
         for (int q = g; q < h; q++) {
-            int e = ends[q];
+            int e = ends[q].e;
             if (nw > 0 && (wait[nw - 1] >> 1) != (e >> 1)) {
                 partner[e] = wait[nw - 1];
                 partner[wait[--nw]] = e;
