@@ -478,7 +478,7 @@ TEST_F(Examples, EveryFileOfGerbvsExamples)
         }
         // The optimiser keeps the copper (inside a window of the board).
         double win[4], area = 0, diff = 0;
-        strokewindow(300, win);
+        strokewindow(200, win);
         for (int d = 10; d < CV_DCODES; d++) {
             GEOSGeometry *before = windowcopper(g.h, d, win);
             ASSERT_EQ(cv::optlines(d, 0), 0);
