@@ -277,31 +277,24 @@ void joinall()
             lay_poly_point *p = newpoints(total - (pieces - 1));
             if (!p)
                 break;
+            // Each further string goes once it is copied; the chain takes
+            // the slot of its first string.
             long at = 0;
             for (int e = start, first = 1;; first = 0) {
                 int kk = e >> 1;
                 at = append(p, at, s[kk], (e & 1) != 0, !first);
                 seen[kk] = 1;
-                int nx = partner[e ^ 1];
-                if (nx < 0 || (nx >> 1) == k)
-                    break;
-                e = nx;
-            }
-            // The chain takes the slot of its first string.
-            for (int e = start, first = 1;; first = 0) {
-                int kk = e >> 1;
-                int nx = partner[e ^ 1];
-                if (first) {
-                    m_free(st.rec->lines[s[kk]]);
-                    st.rec->lines[s[kk]] = p;
-                    st.rec->pcnt[s[kk]] = static_cast<int>(at);
-                } else {
+                if (!first)
                     delline(s[kk]);
-                }
+                int nx = partner[e ^ 1];
                 if (nx < 0 || (nx >> 1) == k)
                     break;
                 e = nx;
             }
+            int head = s[start >> 1];
+            m_free(st.rec->lines[head]);
+            st.rec->lines[head] = p;
+            st.rec->pcnt[head] = static_cast<int>(at);
         }
     m_free(s), m_free(ends), m_free(partner), m_free(seen);
 }
