@@ -1,5 +1,6 @@
 #include "camview/cvdrill.h"
 
+#include <ctype.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -47,6 +48,10 @@ struct drreader {
     int gnum;                   // modal G number, -1 drilling
     int pathtool, pathidx;      // open milling path, -1 none
     int pathcap;
+    int tooldefs;               // tools defined in this file so far
+    int toolunit;               // the unit the first of them was read in
+    int fmtint, fmtdec;         // digit format the file declares, -1 none
+    bool fmtchecked, unitwarned, binwarned;
 };
 
 int curtool;                    // index into dtabl, kept between files
@@ -284,6 +289,137 @@ void setmetric()
     excpadzeros = exczeromode ? 5 : 0;
 }
 
+// A unit command: tools that the file defined before it in the other unit
+// were scaled wrong.
+void unitcommand(drreader *r, bool inch, int line)
+{
+    int u = inch ? 1 : 0;
+    if (r->tooldefs > 0 && r->toolunit != u && !r->unitwarned) {
+        r->unitwarned = true;
+        cv_warn(line, "Werkzeuge vor der Masseinheit definiert, Groessen in %s gelesen!",
+                r->toolunit ? "Zoll" : "mm");
+    }
+    if (inch)
+        setinch();
+    else
+        setmetric();
+}
+
+// Leading zeros kept: numbers are padded at the right to the digits of the
+// unit's format, as a unit command after LZ pads them (inch: those of the
+// Gerber format).
+void setlz()
+{
+    exczeromode = 1;
+    excpadzeros = excunitmode ? (gbunitmode == 0 ? 5 : gbunitmode == 1 ? 6 : 0) : 5;
+}
+
+void settz()
+{
+    exczeromode = 0;
+    excpadzeros = 0;
+}
+
+// A digit format "<int>.<dec>" or "<int>:<dec>" at the cursor, or a mask
+// such as "000.000".
+bool digitformat(cv_tokin *in, int *ni, int *nd)
+{
+    int a = 0, b = 0;
+    bool mask = in->ch == '0';
+    if (mask) {
+        while (in->ch == '0')
+            a++, cv_next(in);
+    } else if (in->ch >= '1' && in->ch <= '9') {
+        a = in->ch - '0';
+        cv_next(in);
+    }
+    if (in->ch != '.' && in->ch != ':')
+        return false;
+    cv_next(in);
+    if (mask) {
+        while (in->ch == '0')
+            b++, cv_next(in);
+    } else if (in->ch >= '1' && in->ch <= '9') {
+        b = in->ch - '0';
+        cv_next(in);
+    }
+    if (b == 0)
+        return false;
+    *ni = a;
+    *nd = b;
+    return true;
+}
+
+// The fields after INCH or METRIC: ",LZ", ",TZ" and a digit mask.
+void unitfields(drreader *r)
+{
+    cv_tokin *in = &r->in;
+    while (in->ch == ',') {
+        cv_next(in);
+        if (in->ch == 'L' || in->ch == 'T') {
+            int c = in->ch;
+            cv_next(in);
+            if (in->ch == 'Z') {
+                cv_next(in);
+                if (c == 'L')
+                    setlz();
+                else
+                    settz();
+            }
+        } else {
+            int a, b;
+            if (digitformat(in, &a, &b))
+                r->fmtint = a, r->fmtdec = b;
+        }
+    }
+}
+
+// A comment line; one that names the digit format ("FORMAT" followed by
+// "3.3", "2:4", ...) declares it.
+void comment(drreader *r)
+{
+    cv_tokin *in = &r->in;
+    char buf[96];
+    int n = 0;
+    while (in->ch != EOF && in->ch != '\n') {
+        if (n < static_cast<int>(sizeof buf) - 1)
+            buf[n++] = static_cast<char>(toupper(in->ch));
+        cv_next(in);
+    }
+    buf[n] = 0;
+    const char *f = strstr(buf, "FORMAT");
+    if (!f)
+        return;
+    f += 6;
+    while (*f == ' ' || *f == '=' || *f == ':' || *f == '\t')
+        f++;
+    int a, b;
+    char dot;
+    if (sscanf(f, "%1d%c%1d", &a, &dot, &b) == 3 && (dot == '.' || dot == ':') && b > 0)
+        r->fmtint = a, r->fmtdec = b;
+}
+
+// At the first coordinate: a declared digit format that the reader would
+// scale wrong in the current unit and zero mode is a warning.
+void checkformat(drreader *r)
+{
+    if (r->fmtchecked || r->fmtdec < 0)
+        return;
+    r->fmtchecked = true;
+    int dec;
+    if (excunitmode == 0)
+        dec = 2;
+    else if (fabs(gboutconv - 1000.0 / 960) <= 0.01)
+        dec = 3;
+    else if (fabs(gboutconv - 10000.0 / 960) <= 0.01)
+        dec = 4;
+    else
+        return;
+    if (r->fmtdec != dec || (exczeromode == 1 && r->fmtint + r->fmtdec != excpadzeros))
+        cv_warn(r->in.line, "Zahlenformat %d.%d (%s) nicht unterstuetzt!", r->fmtint, r->fmtdec,
+                excunitmode ? "Zoll" : "mm");
+}
+
 int procexcdrlitem(drreader *r)
 {
     cv_tokin *in = &r->in;
@@ -299,9 +435,22 @@ int procexcdrlitem(drreader *r)
     switch (c) {
     case EOF:
         return excflush(r) != 0 ? -1 : 1;
+    case 'F':
+        // A feed rate (in a tool definition before its size), or a header
+        // line.
+        cv_next(in);
+        if (in->ch >= '0' && in->ch <= '9') {
+            if (cv_readcard(in, 0, &n, &bad) != 0)
+                return -1;
+            return 0;
+        }
+        skipline(in);
+        return 0;
+    case ';':
+        comment(r);
+        return 0;
     case '%':
     case '/':
-    case 'F':
     case 'V':
         skipline(in);
         return 0;
@@ -340,6 +489,8 @@ int procexcdrlitem(drreader *r)
         }
         if (storetool(tool, d * (excunitmode ? 960 : CV_MM)) != 0)
             return -1;
+        if (r->tooldefs++ == 0)
+            r->toolunit = excunitmode;
         curtool = findtool(tool);
         toolundef = false;
         return 0;
@@ -361,25 +512,31 @@ int procexcdrlitem(drreader *r)
                 comp = static_cast<int>(n);
         }
         return 0;
-    case 'I':
+    case 'I': {
+        int line = in->line;
         word(in, w, sizeof w);
-        if (strcmp(w, "INCH") == 0)
-            setinch();
+        if (strcmp(w, "INCH") == 0) {
+            unitcommand(r, true, line);
+            unitfields(r);
+        }
         return 0;
+    }
     case 'L':
         cv_next(in);
         if (in->ch == 'Z') {
-            exczeromode = 1;
-            excpadzeros = excunitmode ? 6 : 5;
+            setlz();
             cv_next(in);
         }
         return 0;
-    case 'M':
+    case 'M': {
+        int line = in->line;
         cv_next(in);
         if (in->ch == 'E') {
             word(in, w, sizeof w);
-            if (strcmp(w, "ETRIC") == 0)
-                setmetric();
+            if (strcmp(w, "ETRIC") == 0) {
+                unitcommand(r, false, line);
+                unitfields(r);
+            }
             return 0;
         }
         if (cv_readcard(in, 0, &n, &bad) != 0)
@@ -389,15 +546,15 @@ int procexcdrlitem(drreader *r)
         if (n == 47)
             skipline(in);
         else if (n == 71)
-            setmetric();
+            unitcommand(r, false, line);
         else if (n == 72)
-            setinch();
+            unitcommand(r, true, line);
         return 0;
+    }
     case 'T':
         cv_next(in);
         if (in->ch == 'Z') {
-            exczeromode = 0;
-            excpadzeros = 0;
+            settz();
             cv_next(in);
             return 0;
         }
@@ -415,6 +572,7 @@ int procexcdrlitem(drreader *r)
         return 0;
     case 'X':
     case 'Y':
+        checkformat(r);
         if (c == 'X' && r->pending) {
             if (toolundef)
                 return notool(lastt < 0 ? -1 - lastt : lastt);
@@ -423,6 +581,12 @@ int procexcdrlitem(drreader *r)
         }
         return drcoord(r, excpadzeros, excoutconv, c == 'X') < 0 ? -1 : 0;
     default:
+        // Bytes that no drill text holds (a binary drill format).
+        if ((c < ' ' && c != '\t' && c != '\r' && c != '\f' && c != 0x1a) || c > 126) {
+            if (!r->binwarned)
+                cv_warn(in->line, "Ungueltige Zeichen in der Eingabedatei uebergangen!");
+            r->binwarned = true;
+        }
         cv_next(in);
         return 0;
     }
@@ -552,6 +716,7 @@ int readdrl(const char *path, int dclass, int format)
     r.dclass = dclass;
     r.gnum = -1;
     r.pathtool = -1;
+    r.fmtint = r.fmtdec = -1;
     toolundef = true;
     millflag = false;
     if (format == DRF_SIEBMEIER && (curtool < 0 || curtool >= dtabn))

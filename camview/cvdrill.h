@@ -9,13 +9,22 @@
 // Sieb & Meier tape: "X<x>Y<y>" in 1/100 mm, "T<n>" selects a tool of the
 // table, "M<n>" ignored; a line with a coordinate is one hole.
 // Excellon (per line, by its first letter):
-//   %  /  F  V        comment, format and header lines, skipped
-//   T<n>C<d>          tool n of diameter d; CP,<n>,<d> a milling tool
-//   INCH  METRIC  M71  M72  LZ  TZ     units and zero mode
+//   %  /  F  V  ;     comment, format and header lines, skipped (a
+//                     comment naming a digit format "FORMAT ... 3.3" declares it)
+//   T<n>C<d>          tool n of diameter d, C wherever it stands after T
+//                     (F<feed> and S<speed> may come first); CP,<n>,<d> a
+//                     milling tool
+//   INCH  METRIC  M71  M72  LZ  TZ     units and zero mode; INCH and METRIC
+//                     may be followed by ",LZ" or ",TZ" and a digit mask
+//                     such as ",000.000"
 //   G<n>              modal: 0 rout start, 1 line, 2/3 arc, 32 routed
 //                     circle, 40..42 compensation, 90/91 absolute/relative,
 //                     anything else drills
 //   X<x>Y<y>  A<r>    position and arc radius
+//
+// A declared digit format that the reader would scale wrong (metric with
+// other than 2 decimals, inch other than the Gerber format's), tools defined
+// before a unit command of the other unit, and binary bytes are warnings.
 //
 // Invariants:
 //   1. Every tool holds one hole set boundary and one path set boundary per

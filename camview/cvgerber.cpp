@@ -27,7 +27,19 @@ struct gbreader {
     int curidx;                 // its index there
     int curcap;                 // capacity of its point array
     bool oom;
+    long commands;              // blocks and parameters that are Gerber
+    bool binary;                // the running block holds a byte no text has
+    bool circdecl;              // the file set the circle mode itself
+    bool digits;                // the running block has a number with digits
+    bool extknown;              // the running parameter block has a known name
+    int extlast;                // and the last visible character read in it
+    bool extbinary;             // and a binary byte
+    unsigned warned;            // kinds warned about (bit per GW_*)
 };
+
+// Kinds of skipped constructs: each is warned about once per file.
+enum { GW_MACRO, GW_STEP, GW_CLEAR, GW_NEGATIVE, GW_IMAGE, GW_OBLONG, GW_POLYGON,
+       GW_MACROAPER, GW_HOLE, GW_BINARY, GW_CIRCLE, GW_BADSIZE };
 
 int curdnum, curgnum;
 
@@ -64,11 +76,25 @@ int openline(gbreader *r)
     return storelineelem(r, r->xo, r->yo, 0);
 }
 
+// A warning of kind k with the current line, unless the file had one of
+// that kind already.
+void warnonce(gbreader *r, int k, const char *text, int line = 0)
+{
+    if (r->warned & (1u << k))
+        return;
+    r->warned |= 1u << k;
+    cv_warn(line ? line : r->in.line, "%s", text);
+}
+
 // The effect of one block with D number d.
 int storedcmd(gbreader *r, int d)
 {
     if (d == 1 && r->nolist && openline(r) != 0)
         return -1;
+    if (d == 1 && r->aseen && !r->circdecl)
+        warnonce(r, GW_CIRCLE, gbcircmode == 1
+                                   ? "Kreisbogen ohne G74/G75, Viertelkreismodus (G74) verwendet!"
+                                   : "Kreisbogen ohne G74/G75, Vollkreismodus (G75) verwendet!");
     if (d == 1 && r->aseen) {
         int kind = curgnum == 3 ? 1 : 2;
         if (inpmirrmode == 1 || inpmirrmode == 2)
@@ -148,10 +174,15 @@ int blockend(gbreader *r)
             r->curdcode = r->savedcode;
         } else if (curgnum == 74) {
             gbcircmode = 1;
+            r->circdecl = true;
         } else if (curgnum == 75) {
             gbcircmode = 0;
+            r->circdecl = true;
         }
     }
+    if (r->digits && !r->binary)
+        r->commands++;
+    r->binary = r->digits = false;
     r->dseen = r->gseen = r->cseen = r->aseen = false;
     r->ci = r->cj = 0;
     if (rc != 0) {
@@ -163,14 +194,62 @@ int blockend(gbreader *r)
     return 0;
 }
 
-// Skips to the character after the closing "%": 0, or 1 at the end of the file.
+// A byte that no Gerber text holds: a control character other than the
+// white space and the end-of-text mark of old systems, or a byte above 127.
+bool binarybyte(int c)
+{
+    return c != EOF && ((c < ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' &&
+                         c != '\v' && c != 0x1a) ||
+                        c > 126);
+}
+
+// The next character of a parameter block; the last visible one and any
+// binary byte are noted.
+void extnext(gbreader *r)
+{
+    int c = r->in.ch;
+    if (c > ' ')
+        r->extlast = c;
+    if (binarybyte(c))
+        r->extbinary = true;
+    cv_next(&r->in);
+}
+
+// Skips to the character after the closing "%": 0, or 1 at the end of the
+// file. A known parameter block closed by "*%" and free of binary bytes
+// counts as a Gerber command.
 int skipext(gbreader *r)
 {
     while (r->in.ch != EOF && r->in.ch != '%')
-        cv_next(&r->in);
+        extnext(r);
     if (r->in.ch == EOF)
         return 1;
+    if (r->extknown && r->extlast == '*' && !r->extbinary)
+        r->commands++;
     cv_next(&r->in);
+    return 0;
+}
+
+// One size of an aperture definition: a decimal number that the block goes
+// on after ("X" for the next one, "*" or "%" at its end). 0 and the value, 1
+// refused with a warning (negative, an exponent, out of range), -1 error.
+int apersize(gbreader *r, long n, double *v)
+{
+    int bad;
+    if (cv_readfloat(&r->in, v, &bad) != 0)
+        return -1;
+    if (bad)
+        return 1;
+    while (r->in.ch == ' ' || r->in.ch == '\t' || r->in.ch == '\r' || r->in.ch == '\n')
+        cv_next(&r->in);
+    int c = r->in.ch;
+    if (*v < 0 || !cv_tokany || (c != 'X' && c != '*' && c != '%')) {
+        char text[96];
+        snprintf(text, sizeof text, "Blendendefinition D%ld mit ungueltiger Groesse uebergangen!",
+                 n);
+        cv_warn(r->in.line, "%s", text);
+        return 1;
+    }
     return 0;
 }
 
@@ -180,29 +259,53 @@ int aperturedef(gbreader *r)
     int bad;
     if (cv_readcard(&r->in, 0, &n, &bad) != 0)
         return -1;
-    int shape = r->in.ch;
-    if (shape == EOF)
+    // The aperture type: one letter of a standard aperture, or the name of a
+    // macro.
+    char type[32];
+    int tn = 0;
+    while (r->in.ch != EOF && r->in.ch != ',' && r->in.ch != '*' && r->in.ch != '%') {
+        if (tn < static_cast<int>(sizeof type) - 1)
+            type[tn++] = static_cast<char>(r->in.ch);
+        cv_next(&r->in);
+    }
+    type[tn] = 0;
+    if (r->in.ch == EOF)
         return 1;
-    cv_next(&r->in);
-    if (r->in.ch != ',')
-        return skipext(r);
     if (bad || n < 10 || n >= CV_DCODES) {
         if (!bad)
             cv_warn(r->in.line, "Blendendefinition D%ld ausserhalb 10..999 uebergangen!", n);
         return skipext(r);
     }
+    int shape = tn == 1 ? type[0] : 0;
+    if (shape != 'C' && shape != 'R' && shape != 'T') {
+        char text[96];
+        int kind = shape == 'O' ? GW_OBLONG : shape == 'P' ? GW_POLYGON : GW_MACROAPER;
+        snprintf(text, sizeof text, "Blende D%ld vom Typ %.20s nicht unterstuetzt, uebergangen!",
+                 n, type);
+        warnonce(r, kind, text);
+        return skipext(r);
+    }
+    if (r->in.ch != ',')
+        return skipext(r);
     cv_next(&r->in);
     double v[3] = {0, 0, 0};
-    int nv = shape == 'C' ? 1 : shape == 'R' ? 2 : shape == 'T' ? 3 : 0;
+    int nv = shape == 'C' ? 1 : shape == 'R' ? 2 : 3;
     for (int k = 0; k < nv; k++) {
         if (k > 0 && r->in.ch != 'X')
             break;
         if (k > 0)
             cv_next(&r->in);
-        if (cv_readfloat(&r->in, &v[k], &bad) != 0)
+        int rc = apersize(r, n, &v[k]);
+        if (rc < 0)
             return -1;
-        if (bad)
+        if (rc > 0)
             return skipext(r);
+    }
+    if (r->in.ch == 'X' && shape != 'T') {
+        char text[96];
+        snprintf(text, sizeof text, "Blende D%ld mit Loch nicht unterstuetzt, Loch uebergangen!",
+                 n);
+        warnonce(r, GW_HOLE, text);
     }
     dcode_record *rec = aper[n];
     if (shape == 'C') {
@@ -213,12 +316,79 @@ int aperturedef(gbreader *r)
         rec->sizey = v[1] * 960;
         rec->shape = fabs(rec->sizex - rec->sizey) <= 0.01 ? CVS_SQUARE : CVS_RECT;
         gbextmode = 1;
-    } else if (shape == 'T') {
+    } else {
         rec->shape = CVS_THERMAL;
         rec->sizex = rec->sizey = (v[0] + v[1]) / 2 * 960;
         gbextmode = 1;
     }
     return skipext(r);
+}
+
+// The rest of a parameter block up to its closing "%" (not taken) into buf;
+// the blocks that only name or declare, and those with a default value,
+// change nothing.
+void paramtext(gbreader *r, char *buf, int size)
+{
+    int n = 0;
+    while (r->in.ch != EOF && r->in.ch != '%') {
+        if (n < size - 1 && r->in.ch > ' ' && r->in.ch < 127)
+            buf[n++] = static_cast<char>(r->in.ch);
+        extnext(r);
+    }
+    buf[n] = 0;
+}
+
+// Whether a parameter text holds a number after one of the letters in
+// `letters` other than def.
+bool nondefault(const char *text, const char *letters, double def)
+{
+    for (const char *p = text; *p; p++)
+        if (strchr(letters, *p) && (isdigit(static_cast<unsigned char>(p[1])) || p[1] == '-' ||
+                                    p[1] == '+' || p[1] == '.')) {
+            double v = strtod(p + 1, nullptr);
+            if (v != def)
+                return true;
+        }
+    return false;
+}
+
+// Parameter blocks that the reader does not take: a warning when they would
+// change the image.
+void otherparam(gbreader *r, const char *word)
+{
+    char rest[96], text[128];
+    int line = r->in.line;
+    int n = snprintf(rest, sizeof rest, "%s", word + 2);
+    paramtext(r, rest + n, static_cast<int>(sizeof rest) - n);
+    if (strncmp(word, "AM", 2) == 0) {
+        // The macro "T" is the thermal that "T" apertures stand for.
+        int name = static_cast<int>(strcspn(rest, "*"));
+        if (name == 1 && rest[0] == 'T')
+            return;
+        snprintf(text, sizeof text, "Blendenmakro %%AM%.*s nicht unterstuetzt, uebergangen!",
+                 name < 20 ? name : 20, rest);
+        warnonce(r, GW_MACRO, text, line);
+    } else if (strncmp(word, "SR", 2) == 0) {
+        if (nondefault(rest, "XY", 1))
+            warnonce(r, GW_STEP,
+                     "Schritt und Wiederholung (%SR) nicht unterstuetzt, uebergangen!", line);
+    } else if (strncmp(word, "LP", 2) == 0) {
+        if (strncmp(rest, "C", 1) == 0)
+            warnonce(r, GW_CLEAR,
+                     "Loeschende Polaritaet (%LPC) nicht unterstuetzt, uebergangen!", line);
+    } else if (strncmp(word, "IP", 2) == 0) {
+        if (strncmp(rest, "NEG", 3) == 0)
+            warnonce(r, GW_NEGATIVE,
+                     "Negatives Bild (%IPNEG) nicht unterstuetzt, uebergangen!", line);
+    } else if ((strncmp(word, "OF", 2) == 0 && nondefault(rest, "AB", 0)) ||
+               (strncmp(word, "MI", 2) == 0 && nondefault(rest, "AB", 0)) ||
+               (strncmp(word, "SF", 2) == 0 && nondefault(rest, "AB", 1)) ||
+               (strncmp(word, "IR", 2) == 0 && strtod(rest, nullptr) != 0) ||
+               (strncmp(word, "AS", 2) == 0 && strncmp(rest, "AXBY", 4) != 0)) {
+        snprintf(text, sizeof text, "Bildparameter %%%.2s%.20s nicht unterstuetzt, uebergangen!",
+                 word, rest);
+        warnonce(r, GW_IMAGE, text, line);
+    }
 }
 
 int readextitem(gbreader *r)
@@ -233,6 +403,14 @@ int readextitem(gbreader *r)
             break;
     }
     word[n] = 0;
+    static const char *const known[] = {"AD", "AM", "AS", "FS", "IC", "IN", "IP", "IR", "KO",
+                                        "LN", "LP", "MI", "MO", "OF", "SF", "SR", "TA", "TD",
+                                        "TF", "TO"};
+    r->extknown = false;
+    r->extlast = 0;
+    r->extbinary = false;
+    for (const char *k : known)
+        r->extknown = r->extknown || (n >= 2 && strncmp(word, k, 2) == 0);
     if (strcmp(word, "ADD") == 0)
         return aperturedef(r);
     if (strcmp(word, "FSLAX") == 0) {
@@ -257,6 +435,8 @@ int readextitem(gbreader *r)
         cv_warn(r->in.line, "Formatangabe %s nicht unterstuetzt!", word);
     } else if (strcmp(word, "MOMM") == 0) {
         cv_warn(r->in.line, "Masseinheit mm (MOMM) nicht unterstuetzt!");
+    } else if (n >= 2) {
+        otherparam(r, word);
     }
     return skipext(r);
 }
@@ -290,6 +470,14 @@ int procgerberitem(gbreader *r)
             return -1;
         if (bad || n > 99999 || n < -99999)
             return 0;
+        r->digits = r->digits || cv_tokany;
+        if (c == 'G' && n == 4 && cv_tokany) {
+            // A comment: its text up to the block end is no data, and it
+            // leaves the modal G number alone.
+            while (in->ch != EOF && in->ch != '*')
+                cv_next(in);
+            return 0;
+        }
         if (c == 'D') {
             curdnum = static_cast<int>(n);
             r->dseen = true;
@@ -309,6 +497,7 @@ int procgerberitem(gbreader *r)
         rc = coord(r, in->ch == 'X' ? 2 : 1, &v);
         if (rc < 0)
             return -1;
+        r->digits = r->digits || (rc == 0 && cv_tokany);
         if (rc == 0) {
             if (c == 'X')
                 r->x = cv_placex(v);
@@ -336,6 +525,10 @@ int procgerberitem(gbreader *r)
     case '*':
         return blockend(r);
     default:
+        if (binarybyte(in->ch)) {
+            r->binary = true;
+            warnonce(r, GW_BINARY, "Ungueltige Zeichen in der Eingabedatei uebergangen!");
+        }
         cv_next(in);
         return 0;
     }
@@ -373,6 +566,10 @@ int readgb(const char *path)
     }
     if (rc < 0)
         return -1;
+    if (r.commands == 0) {
+        setmsg("Eingabedatei enthaelt keine Gerberdaten!");
+        return -1;
+    }
     if (cv_warnn > 0)
         setmsg(cv_warnmsg);
     else

@@ -13,11 +13,23 @@
 // Coordinates are integers in plotter units (gboutconv per dsu), padded at
 // the right to gbpadzeros digits when leading zeros are kept.
 //
+//   G04 ...*    a comment up to the "*": no data, the modal state stays
+// Coordinates are integers in plotter units (gboutconv per dsu), padded at
+// the right to gbpadzeros digits when leading zeros are kept.
+//
 // Forms this reader does not take (millimetre units, a format other than 2.3
-// or 2.4, trailing zeros omitted, incremental coordinates) and every value
-// that is out of range (a D-code outside the table, a negative one, a number
-// too long for its type) are warnings with their line (cv_warn); such a
-// value is skipped, never used as an index.
+// or 2.4, trailing zeros omitted, incremental coordinates; oblong, polygon
+// and macro apertures, apertures with a hole, %AM, %SR, %LPC, %IPNEG and
+// image offsets, scales, mirrors and rotations) and every value that is out
+// of range (a D-code outside the table, a negative one, a negative aperture
+// size, a number too long for its type or with an exponent) are warnings
+// with their line (cv_warn), each kind of construct once per file, and the
+// read no longer ends as a clean one; such a value is skipped, never used as
+// an index. Arcs in a file that sets no circle mode (G74/G75) are read in
+// the mode of the setting, with a warning at the first that names it. Bytes
+// that no Gerber text holds (control characters, bytes above 126) are a
+// warning; a file without a single Gerber command (a block with a number, or
+// a known parameter block closed by "*%") is an error.
 #ifndef CAMVIEW_CVGERBER_H
 #define CAMVIEW_CVGERBER_H
 

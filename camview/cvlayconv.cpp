@@ -251,18 +251,21 @@ int storestk(int shape, double sx, double sy, double drill, int layer, const cha
 // nothing when the run has written them already. -1 on a failure.
 int storestkname(int shape, double sx, double sy, double drill, int layer, const char *name)
 {
+    // The given names live in a list that the next givename may move: each
+    // is copied before the next call.
     bool fpad, fstk;
+    char p[DDB_MAXNAME + 1], s[DDB_MAXNAME + 1];
     const char *pad = givename(CL_PAD, name, &fpad);
+    if (pad)
+        snprintf(p, sizeof p, "%s", pad);
     const char *stk = pad ? givename(CL_PADSTACK, name, &fstk) : nullptr;
     if (!stk) {
         d_errstat = DDB_ENOMEM;
         return -1;
     }
+    snprintf(s, sizeof s, "%s", stk);
     if (!fpad && !fstk)
         return 0;
-    char p[DDB_MAXNAME + 1], s[DDB_MAXNAME + 1];
-    snprintf(p, sizeof p, "%s", pad);
-    snprintf(s, sizeof s, "%s", stk);
     return storestk(shape, sx, sy, drill, layer, p, s);
 }
 

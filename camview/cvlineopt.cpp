@@ -2,6 +2,7 @@
 #include "camview/cvlineopt.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -24,13 +25,14 @@ const double kStraight = 0.0001;             // a straight turn
 const double kBend = 0.35;                   // the turns of a polygonised arc
 const double kSameTurn = 0.1;
 const double kNoCentre = 0.01;               // circumcentre denominator
+const double kCover = 0.01;                  // a point the pen just reaches
+const long kMaxProbes = 1L << 20;            // grid points of one coverage test
 
 struct optstate {
     dcode_record *rec;
     double w;                   // aperture width: the smaller size
     int first, n;               // the set's line strings: first .. first + n - 1
-    int *sl, *el;               // start and end list (record indices)
-    int yaxis;                  // the start list sorts on y first
+    int *freel, freen;          // removed slots, the most recent last
     int nomem;
 };
 
@@ -66,203 +68,118 @@ bool arckind(const lay_poly_point &p)
     return (p.kind & 3) != 0;
 }
 
-int cmpf(float a, float b)
+
+// A float as an unsigned key in the same order (-0 and 0 as one).
+uint32_t floatkey(float f)
 {
-    return a < b ? -1 : a > b ? 1 : 0;
+    if (f == 0)
+        f = 0;
+    uint32_t u;
+    memcpy(&u, &f, sizeof u);
+    return u & 0x80000000u ? ~u : u | 0x80000000u;
 }
 
-int cmp2(float a1, float a2, float b1, float b2)
+// Points ordered by x, then y (exact values).
+bool ptless(const lay_poly_point &a, const lay_poly_point &b)
 {
-    int c = cmpf(a1, b1);
-    return c ? c : cmpf(a2, b2);
+    return a.x != b.x ? a.x < b.x : a.y < b.y;
 }
 
-// A string's start point against (x, y) in the start list's axis order.
-int cmpstart(int i, float x, float y)
-{
-    const lay_poly_point &p = startpt(i);
-    return st.yaxis ? cmp2(p.y, p.x, y, x) : cmp2(p.x, p.y, x, y);
-}
-
-int cmpend(int i, float x, float y)
-{
-    const lay_poly_point &p = endpt(i);
-    return cmp2(p.x, p.y, x, y);
-}
-
-// The full sort orders; strings that are not live come first.
-bool startless(int a, int b)
-{
-    if (live(a) != live(b))
-        return !live(a);
-    if (!live(a))
-        return false;
-    int c = cmpstart(a, startpt(b).x, startpt(b).y);
-    if (c == 0)
-        c = st.yaxis ? cmp2(endpt(a).y, endpt(a).x, endpt(b).y, endpt(b).x)
-                     : cmp2(endpt(a).x, endpt(a).y, endpt(b).x, endpt(b).y);
-    return c < 0;
-}
-
-bool endless(int a, int b)
-{
-    if (live(a) != live(b))
-        return !live(a);
-    if (!live(a))
-        return false;
-    int c = cmpend(a, endpt(b).x, endpt(b).y);
-    if (c == 0)
-        c = cmp2(startpt(a).x, startpt(a).y, startpt(b).x, startpt(b).y);
-    return c < 0;
-}
-
-void sortlists()
-{
-    std::stable_sort(st.sl, st.sl + st.n, startless);
-    std::stable_sort(st.el, st.el + st.n, endless);
-}
-
-// Position of the first live string of a list.
-int firstlive(const int *list)
-{
-    int lo = 0, hi = st.n;
-    while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        if (live(list[mid]))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return lo;
-}
-
-// A string's start point (in the start list's axis order) or end point
-// against (x, y).
-int cmppoint(int i, bool start, float x, float y)
-{
-    return start ? cmpstart(i, x, y) : cmpend(i, x, y);
-}
-
-// First position of a live string whose start (end) point is not below
-// (x, y) in the start (end) list.
-int lowerbound(bool start, float x, float y)
-{
-    const int *list = start ? st.sl : st.el;
-    int lo = firstlive(list), hi = st.n;
-    while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        if (cmppoint(list[mid], start, x, y) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
-}
-
-int lowerstart(float x, float y)
-{
-    return lowerbound(true, x, y);
-}
-
-int lowerend(float x, float y)
-{
-    return lowerbound(false, x, y);
-}
-
-// Position of live string i in the start (end) list: a binary search on its
-// point, then a scan among the strings with the same point.
-int locate(const int *list, int i, bool start)
-{
-    const lay_poly_point &p = start ? startpt(i) : endpt(i);
-    int k = lowerbound(start, p.x, p.y);
-    for (; k < st.n && cmppoint(list[k], start, p.x, p.y) == 0; k++)
-        if (list[k] == i)
-            return k;
-    for (k = 0; k < st.n; k++)     // not reached while the lists are sorted
-        if (list[k] == i)
-            return k;
-    return -1;
-}
-
-void tofront(int *list, int pos)
-{
-    int v = list[pos];
-    memmove(list + 1, list, sizeof(int) * static_cast<size_t>(pos));
-    list[0] = v;
-}
-
-// Moves the dead entry at pos to just before position q (q > pos).
-void moveto(int *list, int pos, int q)
-{
-    int v = list[pos];
-    memmove(list + pos, list + pos + 1, sizeof(int) * static_cast<size_t>(q - 1 - pos));
-    list[q - 1] = v;
-}
-
-// Removes a live string: its points freed, its index to the front of both
-// lists.
+// Removes a live string: its points freed, its slot free for the next
+// filled polygon.
 void delline(int i)
 {
-    int ps = locate(st.sl, i, true), pe = locate(st.el, i, false);
-    tofront(st.sl, ps);
-    tofront(st.el, pe);
     m_free(st.rec->lines[i]);
     st.rec->lines[i] = nullptr;
     st.rec->pcnt[i] = 0;
+    st.freel[st.freen++] = i;
 }
 
-// The most recently removed slot: its position in the start list, -1 none.
-int freeslot()
-{
-    for (int k = 0; k < st.n && !live(st.sl[k]); k++)
-        if (cnt(st.sl[k]) == 0)
-            return k;
-    return -1;
-}
-
-// Adds a string (taking over p, n points) in the slot removed last, sorted
-// into both lists before strings with the same start (end) point.
-void addline(lay_poly_point *p, int n)
-{
-    int ps = freeslot();
-    if (ps < 0) {           // every join removes two strings first
-        m_free(p);
-        return;
-    }
-    int slot = st.sl[ps], pe = 0;
-    while (st.el[pe] != slot)
-        pe++;
-    // The places are found while the slot is still dead, in the front part.
-    int qs = lowerstart(p[0].x, p[0].y), qe = lowerend(p[n - 1].x, p[n - 1].y);
-    st.rec->lines[slot] = p;
-    st.rec->pcnt[slot] = n;
-    moveto(st.sl, ps, qs);
-    moveto(st.el, pe, qe);
-}
-
-// Stores a filled polygon in the slot removed last.
+// Stores a filled polygon (taking over p, n points) in the slot removed last.
 void addpoly(lay_poly_point *p, int n)
 {
-    int ps = freeslot();
-    if (ps < 0) {
+    if (st.freen == 0) {        // every polygon replaces a removed string
         m_free(p);
         return;
     }
-    st.rec->lines[st.sl[ps]] = p;
-    st.rec->pcnt[st.sl[ps]] = -n;
+    int i = st.freel[--st.freen];
+    st.rec->lines[i] = p;
+    st.rec->pcnt[i] = -n;
 }
 
-lay_poly_point *newpoints(int n)
+lay_poly_point *newpoints(long n)
 {
-    lay_poly_point *p = static_cast<lay_poly_point *>(m_malloc(sizeof(lay_poly_point) * static_cast<size_t>(n)));
+    lay_poly_point *p =
+        static_cast<lay_poly_point *>(m_malloc(sizeof(lay_poly_point) * static_cast<size_t>(n)));
     if (!p)
         st.nomem = 1;
     return p;
 }
 
-// Appends string i to out at k, reversed (arc directions swapped) when rev,
-// leaving out its first point when skipfirst. Returns the new k.
-int append(lay_poly_point *out, int k, int i, bool rev, bool skipfirst)
+template <typename T> T *newarray(long n)
+{
+    T *p = static_cast<T *>(m_malloc(sizeof(T) * static_cast<size_t>(n > 0 ? n : 1)));
+    if (!p)
+        st.nomem = 1;
+    return p;
+}
+
+// The live strings of the range, in index order; null out of memory.
+int *livestrings(int *n)
+{
+    int *s = newarray<int>(st.n);
+    *n = 0;
+    if (s)
+        for (int i = st.first; i < st.first + st.n; i++)
+            if (live(i))
+                s[(*n)++] = i;
+    return s;
+}
+
+// ---- Duplicates ------------------------------------------------------------------
+
+// A 2-point stroke drawn twice, the same way or each way once, remains once.
+// The strokes are sorted by their lower and higher end as values (no
+// indirection in the comparisons, so large sets sort fast).
+void duplicates()
+{
+    struct dup {
+        uint64_t lo, hi;        // the lower and the higher end as keys
+        int i;
+    };
+    int n;
+    int *s = livestrings(&n);
+    dup *d = newarray<dup>(n);
+    if (!s || !d) {
+        m_free(s), m_free(d);
+        return;
+    }
+    int m = 0;
+    for (int k = 0; k < n; k++) {
+        if (cnt(s[k]) != 2)
+            continue;
+        lay_poly_point a = startpt(s[k]), b = endpt(s[k]);
+        if (ptless(b, a))
+            std::swap(a, b);
+        d[m++] = dup{static_cast<uint64_t>(floatkey(a.x)) << 32 | floatkey(a.y),
+                     static_cast<uint64_t>(floatkey(b.x)) << 32 | floatkey(b.y), s[k]};
+    }
+    std::sort(d, d + m, [](const dup &a, const dup &b) {
+        if (a.lo != b.lo)
+            return a.lo < b.lo;
+        return a.hi != b.hi ? a.hi < b.hi : a.i < b.i;
+    });
+    for (int k = 1; k < m; k++)
+        if (d[k - 1].lo == d[k].lo && d[k - 1].hi == d[k].hi)
+            delline(d[k - 1].i);
+    m_free(s), m_free(d);
+}
+
+// ---- Joining ---------------------------------------------------------------------
+
+// Copies string i into out at k, reversed (arc directions swapped) when rev,
+// leaving out its first point in that order when skipfirst; the new k.
+long append(lay_poly_point *out, long k, int i, bool rev, bool skipfirst)
 {
     int n = cnt(i);
     for (int j = skipfirst ? 1 : 0; j < n; j++) {
@@ -274,127 +191,112 @@ int append(lay_poly_point *out, int k, int i, bool rev, bool skipfirst)
     return k;
 }
 
-// Joins a (reversed when reva) and b (reversed when revb, without its first
-// point in the joined order) into one string replacing both. 0 or -1.
-int join(int a, bool reva, int b, bool revb)
-{
-    int n = cnt(a) + cnt(b) - 1;
-    lay_poly_point *p = newpoints(n);
-    if (!p)
-        return -1;
-    int k = append(p, 0, a, reva, false);
-    append(p, k, b, revb, true);
-    delline(a);
-    delline(b);
-    addline(p, n);
-    return 0;
-}
-
-bool samepoint(const lay_poly_point &a, const lay_poly_point &b)
-{
-    return a.x == b.x && a.y == b.y;
-}
-
-// ---- Duplicates and joining ----------------------------------------------------
-
-void duplicates()
-{
-    for (int p = firstlive(st.sl); p + 1 < st.n; p++) {
-        int a = st.sl[p], b = st.sl[p + 1];
-        if (cnt(a) == 2 && cnt(b) == 2 && samepoint(startpt(a), startpt(b)) &&
-            samepoint(endpt(a), endpt(b)))
-            delline(a);
-    }
-}
-
-// The live strings of the start list in their order now.
-int *snapshot(int *n)
-{
-    int *s = static_cast<int *>(m_malloc(sizeof(int) * static_cast<size_t>(st.n)));
-    if (!s) {
-        st.nomem = 1;
-        return nullptr;
-    }
-    *n = 0;
-    for (int k = firstlive(st.sl); k < st.n; k++)
-        s[(*n)++] = st.sl[k];
-    return s;
-}
-
-void reversedduplicates()
+// Strings that meet end to end become one. Every string is an edge between
+// its two end points; at each point the ends that meet there are paired
+// (never the two ends of one string), and every chain of paired strings,
+// open or closed, becomes one string. Afterwards no two strings share an end
+// point. Found through a sort of the end points, so the pass takes
+// n log n; each result is built once.
+void joinall()
 {
     int n;
-    int *order = snapshot(&n);
-    if (!order)
+    int *s = livestrings(&n);
+    if (!s)
         return;
-    for (int k = 0; k < n; k++) {
-        int s = order[k];
-        if (cnt(s) != 2)
-            continue;
-        lay_poly_point a = startpt(s), b = endpt(s);
-        for (bool again = true; again;) {
-            again = false;
-            for (int q = lowerend(a.x, a.y); q < st.n && cmpend(st.el[q], a.x, a.y) == 0; q++) {
-                int u = st.el[q];
-                if (u != s && cnt(u) == 2 && samepoint(startpt(u), b)) {
-                    delline(u);
-                    again = true;
+    // End e of s[k] is 2k + e (0 start, 1 end); the ends are sorted by their
+    // point as one integer key (equal keys for equal points).
+    struct endrec {
+        uint64_t key;
+        int e;
+    };
+    endrec *ends = newarray<endrec>(2L * n);
+    int *partner = newarray<int>(2L * n);
+    unsigned char *seen = newarray<unsigned char>(n);
+    if (!ends || !partner || !seen) {
+        m_free(s), m_free(ends), m_free(partner), m_free(seen);
+        return;
+    }
+    for (int e = 0; e < 2 * n; e++) {
+        const lay_poly_point &p = e & 1 ? endpt(s[e >> 1]) : startpt(s[e >> 1]);
+        ends[e] = endrec{static_cast<uint64_t>(floatkey(p.x)) << 32 | floatkey(p.y), e};
+        partner[e] = -1;
+    }
+    std::sort(ends, ends + 2 * n, [](const endrec &a, const endrec &b) {
+        return a.key != b.key ? a.key < b.key : a.e < b.e;
+    });
+    // Pairing at each point: a waiting end meets the next end of another
+    // string; the waiting ends at any time belong to one string.
+    for (int g = 0; g < 2 * n;) {
+        int h = g;
+        while (h < 2 * n && ends[h].key == ends[g].key)
+            h++;
+        int wait[2], nw = 0;
+        for (int q = g; q < h; q++) {
+            int e = ends[q].e;
+            if (nw > 0 && (wait[nw - 1] >> 1) != (e >> 1)) {
+                partner[e] = wait[nw - 1];
+                partner[wait[--nw]] = e;
+            } else if (nw < 2) {
+                wait[nw++] = e;
+            }
+        }
+        g = h;
+    }
+    memset(seen, 0, static_cast<size_t>(n));
+    // Open chains from their free ends first, then the closed ones.
+    for (int pass = 0; pass < 2 && !st.nomem; pass++)
+        for (int k = 0; k < n && !st.nomem; k++) {
+            if (seen[k])
+                continue;
+            int start;
+            if (pass == 0) {
+                if (partner[2 * k] < 0)
+                    start = 2 * k;
+                else if (partner[2 * k + 1] < 0)
+                    start = 2 * k + 1;
+                else
+                    continue;
+            } else {
+                start = 2 * k;
+            }
+            long total = 0;
+            int pieces = 0;
+            for (int e = start;;) {
+                int kk = e >> 1;
+                total += cnt(s[kk]);
+                pieces++;
+                int nx = partner[e ^ 1];
+                if (nx < 0 || (nx >> 1) == k)
                     break;
-                }
+                e = nx;
             }
-        }
-    }
-    m_free(order);
-}
-
-// One round of joining; the number of joins, -1 out of memory.
-int joinround()
-{
-    int joins = 0;
-    // Strings with the same start point.
-    for (int p = firstlive(st.sl); p + 1 < st.n;) {
-        int a = st.sl[p], b = st.sl[p + 1];
-        if (live(a) && live(b) && samepoint(startpt(a), startpt(b))) {
-            if (join(a, true, b, false) != 0)
-                return -1;
-            joins++;
-        } else {
-            p++;
-        }
-    }
-    // Strings with the same end point.
-    for (int p = firstlive(st.el); p + 1 < st.n;) {
-        int a = st.el[p], b = st.el[p + 1];
-        if (live(a) && live(b) && samepoint(endpt(a), endpt(b))) {
-            if (join(a, false, b, true) != 0)
-                return -1;
-            joins++;
-        } else {
-            p++;
-        }
-    }
-    // A string whose end is another's start.
-    for (int p = firstlive(st.sl); p < st.n;) {
-        int t = st.sl[p], u = -1;
-        if (!live(t)) {     // a join moved the dead part over p
-            p++;
-            continue;
-        }
-        const lay_poly_point s = startpt(t);
-        for (int q = lowerend(s.x, s.y); q < st.n && cmpend(st.el[q], s.x, s.y) == 0; q++)
-            if (st.el[q] != t) {
-                u = st.el[q];
+            if (pieces == 1) {
+                seen[k] = 1;
+                continue;
+            }
+            lay_poly_point *p = newpoints(total - (pieces - 1));
+            if (!p)
                 break;
+            // Each further string goes once it is copied; the chain takes
+            // the slot of its first string.
+            long at = 0;
+            for (int e = start, first = 1;; first = 0) {
+                int kk = e >> 1;
+                at = append(p, at, s[kk], (e & 1) != 0, !first);
+                seen[kk] = 1;
+                if (!first)
+                    delline(s[kk]);
+                int nx = partner[e ^ 1];
+                if (nx < 0 || (nx >> 1) == k)
+                    break;
+                e = nx;
             }
-        if (u < 0) {
-            p++;
-            continue;
+            int head = s[start >> 1];
+            m_free(st.rec->lines[head]);
+            st.rec->lines[head] = p;
+            st.rec->pcnt[head] = static_cast<int>(at);
         }
-        if (join(u, false, t, false) != 0)
-            return -1;
-        joins++;
-    }
-    return joins;
+    m_free(s), m_free(ends), m_free(partner), m_free(seen);
 }
 
 // ---- Loops and points ---------------------------------------------------------
@@ -405,22 +307,44 @@ double dist(const lay_poly_point &a, const lay_poly_point &b)
 }
 
 // A closed string starting inside a run of equal chords is turned to start
-// at a corner.
+// at a corner: the start moves on one point at a time while neither its
+// second nor its next-to-last point is an arc centre and the first and last
+// segments are of equal length, at most as many times as it has points. The
+// number of steps is found first and the string turned once.
 void rotateloops()
 {
-    for (int k = firstlive(st.sl); k < st.n; k++) {
-        int i = st.sl[k], n = cnt(i);
-        lay_poly_point *p = pts(i);
-        if (n < 4 || fabs(p[0].x - p[n - 1].x) > kLoop || fabs(p[0].y - p[n - 1].y) > kLoop)
+    for (int i = st.first; i < st.first + st.n && !st.nomem; i++) {
+        int n = cnt(i);
+        if (n < 4)
             continue;
-        for (int r = 0; r < n && !arckind(p[1]) && !arckind(p[n - 2]) &&
-                        fabs(dist(p[0], p[1]) - dist(p[n - 2], p[n - 1])) <= kEqual;
-             r++) {
-            memmove(p, p + 1, sizeof(lay_poly_point) * static_cast<size_t>(n - 1));
-            p[n - 1] = p[0];
-        }
+        lay_poly_point *p = pts(i);
+        if (fabs(p[0].x - p[n - 1].x) > kLoop || fabs(p[0].y - p[n - 1].y) > kLoop)
+            continue;
+        // After r >= 1 steps the string is q[r-1], .., q[m-1], q[0], ..,
+        // q[r-1] over the m = n - 1 points q = p[1 .. n-1].
+        int m = n - 1;
+        auto q = [&](long k) -> const lay_poly_point & { return p[1 + ((k % m) + m) % m]; };
+        auto holds = [&](long r) {
+            if (r == 0)
+                return !arckind(p[1]) && !arckind(p[n - 2]) &&
+                       fabs(dist(p[0], p[1]) - dist(p[n - 2], p[n - 1])) <= kEqual;
+            const lay_poly_point &a = q(r - 1), &b = q(r), &z = q(r - 2);
+            return !arckind(b) && !arckind(z) && fabs(dist(a, b) - dist(z, a)) <= kEqual;
+        };
+        long r = 0;
+        while (r < n && holds(r))
+            r++;
+        if (r == 0)
+            continue;
+        lay_poly_point *t = newpoints(n);
+        if (!t)
+            return;
+        for (int k = 0; k < m; k++)
+            t[k] = q(r - 1 + k);
+        t[m] = t[0];
+        m_free(p);
+        st.rec->lines[i] = t;
     }
-    sortlists();
 }
 
 // The angle from BC to BA counter-clockwise, in [0, 2 pi).
@@ -451,47 +375,45 @@ bool circumcentre(const lay_poly_point &a, const lay_poly_point &b, const lay_po
     return true;
 }
 
-void droppoints(int i, int from, int count)
-{
-    lay_poly_point *p = pts(i);
-    memmove(p + from, p + from + count,
-            sizeof(lay_poly_point) * static_cast<size_t>(cnt(i) - from - count));
-    st.rec->pcnt[i] -= count;
-}
-
 // One pass over string i: collinear points removed, runs of equal chords
-// turned into arcs. True when it changed.
+// turned into arcs. The triple A, B, C is the last point kept, the point in
+// question and the next one read; the string is compacted in place, so a
+// pass takes time linear in its points. True when it changed.
 bool straighten(int i)
 {
+    lay_poly_point *p = pts(i);
+    int n = cnt(i);
+    int out = 1, b = 1;         // p[0 .. out-1] kept; p[b] in question
     bool changed = false;
-    for (int j = 0; j + 2 < cnt(i);) {
-        lay_poly_point *p = pts(i);
-        const lay_poly_point &a = p[j], &b = p[j + 1], &c = p[j + 2];
-        if (arckind(a) || arckind(b) || arckind(c)) {
-            j++;
+    while (b + 1 < n) {
+        const lay_poly_point a = p[out - 1], bb = p[b], c = p[b + 1];
+        if (arckind(a) || arckind(bb) || arckind(c)) {
+            p[out++] = p[b++];
             continue;
         }
-        double t = turn(a, b, c);
+        double t = turn(a, bb, c);
         if (fabs(t - M_PI) <= kStraight) {
-            droppoints(i, j + 1, 1);
+            b++;                // B dropped, C in question
             changed = true;
             continue;
         }
-        double chord = dist(a, b), cx, cy;
-        if (fabs(t - M_PI) > kBend || fabs(dist(b, c) - chord) > kEqual ||
-            !circumcentre(a, b, c, &cx, &cy)) {
-            j++;
+        double chord = dist(a, bb), cx, cy;
+        if (fabs(t - M_PI) > kBend || fabs(dist(bb, c) - chord) > kEqual ||
+            !circumcentre(a, bb, c, &cx, &cy)) {
+            p[out++] = p[b++];
             continue;
         }
         // The run: every further point on an equal chord with an equal turn,
-        // up to a point back at the run's start.
+        // up to a point back at the run's start; last is its end. The input
+        // from b on is still as read (the kept points never pass it).
         double sx = cx, sy = cy;
-        int triples = 1, last = j + 2;
-        while (last + 1 < cnt(i)) {
+        int triples = 1, last = b + 1;
+        while (last + 1 < n) {
+            const lay_poly_point &prev = p[last - 1];
             const lay_poly_point &d = p[last + 1];
             if (arckind(d) || fabs(dist(p[last], d) - chord) > kEqual ||
-                fabs(turn(p[last - 1], p[last], d) - t) > kSameTurn ||
-                !circumcentre(p[last - 1], p[last], d, &cx, &cy) ||
+                fabs(turn(prev, p[last], d) - t) > kSameTurn ||
+                !circumcentre(prev, p[last], d, &cx, &cy) ||
                 (fabs(d.x - a.x) <= kLoop && fabs(d.y - a.y) <= kLoop))
                 break;
             sx += cx, sy += cy;
@@ -499,38 +421,40 @@ bool straighten(int i)
             last++;
         }
         if (triples < 2) {
-            j++;
+            p[out++] = p[b++];
             continue;
         }
         double mx = sx / triples, my = sy / triples;
-        const lay_poly_point &pp = p[j], &q = p[last];
-        double r1 = hypot(pp.x - mx, pp.y - my), r2 = hypot(q.x - mx, q.y - my);
-        double dx = static_cast<double>(q.x) - pp.x, dy = static_cast<double>(q.y) - pp.y;
+        const lay_poly_point q = p[last];
+        double r1 = hypot(a.x - mx, a.y - my), r2 = hypot(q.x - mx, q.y - my);
+        double dx = static_cast<double>(q.x) - a.x, dy = static_cast<double>(q.y) - a.y;
         double cl = hypot(dx, dy), h2 = (r1 + r2) * (r1 + r2) - cl * cl;
         if (cl <= 0) {
-            j++;
+            p[out++] = p[b++];
             continue;
         }
         double s = 0.5 * sqrt(h2 > 0 ? h2 : 0) / cl;
-        double midx = (pp.x + q.x) / 2.0, midy = (pp.y + q.y) / 2.0;
+        double midx = (a.x + q.x) / 2.0, midy = (a.y + q.y) / 2.0;
         double c1x = midx + s * dy, c1y = midy - s * dx, c2x = midx - s * dy, c2y = midy + s * dx;
-        bool one = fabs(c1x - mx) != fabs(c2x - mx) ? fabs(c1x - mx) < fabs(c2x - mx)
-                                                    : fabs(c1y - my) <= fabs(c2y - my);
-        p[j + 1] = lay_poly_point{static_cast<float>(one ? c1x : c2x),
+        // The candidate nearer to the mean centre. (Comparing only x first
+        // takes the wrong side of a nearly horizontal chord, whose two
+        // candidates differ in x by less than the spread of the centres,
+        // and the arc then runs the long way round.)
+        bool one = hypot(c1x - mx, c1y - my) <= hypot(c2x - mx, c2y - my);
+        p[out++] = lay_poly_point{static_cast<float>(one ? c1x : c2x),
                                   static_cast<float>(one ? c1y : c2y),
                                   static_cast<unsigned char>(t > M_PI ? 2 : 1)};
-        droppoints(i, j + 2, last - j - 2);
+        p[out++] = q;
+        b = last + 1;
         changed = true;
-        j += 2;
     }
+    while (b < n)
+        p[out++] = p[b++];
+    st.rec->pcnt[i] = out;
     return changed;
 }
 
-// ---- Painted pads and stripe fills ---------------------------------------------
-
-struct box {
-    double lx, ly, ux, uy;
-};
+// ---- Painted pads ----------------------------------------------------------------
 
 // Whether string i is a point-symmetric ring: an even number n >= 4 of
 // points before its closing point, each point and the one n/2 further on
@@ -555,68 +479,221 @@ bool symmetric(int i, double *mx, double *my)
     return true;
 }
 
-box boxof(int i)
-{
-    const lay_poly_point *p = pts(i);
-    box b = {p[0].x, p[0].y, p[0].x, p[0].y};
-    for (int k = 1; k < cnt(i); k++) {
-        b.lx = std::min<double>(b.lx, p[k].x), b.ux = std::max<double>(b.ux, p[k].x);
-        b.ly = std::min<double>(b.ly, p[k].y), b.uy = std::max<double>(b.uy, p[k].y);
-    }
-    return b;
-}
-
-// a strictly inside b on all four sides.
-bool inside(const box &a, const box &b)
-{
-    return a.lx > b.lx && a.ux < b.ux && a.ly > b.ly && a.uy < b.uy;
-}
-
 void mark(int i)
 {
     pts(i)[0].kind |= CV_FILLED;
 }
 
-// Concentric rings of one pad become one ring marked filled; a ring too
-// small to leave a hole is marked filled itself.
-void paintedpads()
+// A ring: the string, its centre, and its outline as a normalised polygon
+// with its box (arcs with their whole circles).
+struct ring {
+    int i, n;
+    double mx, my;
+    long qx, qy;                // centre on a grid of the centre tolerance
+    lay_poly_point *poly;
+    int polyn;
+    double lx, ly, ux, uy;
+};
+
+bool boxinside(const ring &a, const ring &b)
 {
-    int n;
-    int *order = snapshot(&n);
-    if (!order)
-        return;
-    for (int k = 0; k < n; k++) {
-        int s = order[k];
-        double mx, my;
-        if (!live(s) || !symmetric(s, &mx, &my))
-            continue;
-        box bs = boxof(s);
-        if (bs.ux - bs.lx < 3 * st.w || bs.uy - bs.ly < 3 * st.w)
-            mark(s);
-        for (int q = k + 1; q < n; q++) {
-            int l = order[q];
-            double lx, ly;
-            if (!live(l) || cnt(l) != cnt(s) || !symmetric(l, &lx, &ly) ||
-                fabs(lx - mx) > kCentre || fabs(ly - my) > kCentre)
-                continue;
-            box bl = boxof(l);
-            if (inside(bl, bs)) {
-                delline(l);
-                mark(s);
-            } else if (inside(bs, bl)) {
-                mark(l);
-                delline(s);
-                break;
-            }
-        }
-    }
-    m_free(order);
+    return a.lx > b.lx && a.ux < b.ux && a.ly > b.ly && a.uy < b.uy;
 }
 
-// Normalises the n points and expands them by half the aperture width into
-// a new filled polygon in the slot removed last. 0; -1 when they make no
-// polygon (nothing stored); -2 out of memory.
-int storefilled(const lay_poly_point *p, int n)
+// The outline of string i as a normalised polygon (its closing point left
+// out). 0, -1 when it is none, -2 out of memory.
+int normalise(int i, ring *r)
+{
+    const lay_poly_point *p = pts(i);
+    int n = cnt(i) - 1;
+    p_clearpoly();
+    for (int k = 0; k < n; k++)
+        if (p_storepoly(p[k].x, p[k].y, p[k].kind & 3) == -2) {
+            p_clearpoly();
+            return -2;
+        }
+    int rc = p_termpoly();
+    if (rc != 0) {
+        p_clearpoly();
+        return rc == -2 ? -2 : -1;
+    }
+    r->poly = p_polyl;
+    r->polyn = p_polyn;
+    r->lx = p_polyxmin, r->ly = p_polyymin, r->ux = p_polyxmax, r->uy = p_polyymax;
+    p_polyn = 0;                // the array is the ring's now
+    p_polyl = nullptr;
+    maxpoly = 0;
+    return 0;
+}
+
+// Whether the pen of width w along ring a (and along ring b inside it, whose
+// inside is painted already; null for none) paints every point inside a: no
+// point of a lies deeper than w/2 inside it and farther than w/2 from b.
+// Tested on grids of falling pitch down to w/8, so an outline with a hole
+// fails early. 1 painted, 0 not (or too large to test), -2 out of memory.
+int painted(const ring &a, const ring *b)
+{
+    double reach = st.w / 2 + kCover;
+    if (st.w <= 0)
+        return 0;
+    pdist_table ta, tb;
+    if (p_tabdinit(&ta, a.poly, a.polyn) != 0)
+        return -2;
+    if (b && p_tabdinit(&tb, b->poly, b->polyn) != 0) {
+        p_tabdterm(&ta);
+        return -2;
+    }
+    auto hole = [&](double x, double y) {
+        return p_tabdist(&ta, x, y) < -reach && (!b || p_tabdist(&tb, x, y) > reach);
+    };
+    double wx = a.ux - a.lx, wy = a.uy - a.ly, fine = st.w / 8;
+    int result = 1;
+    if ((wx / fine + 1) * (wy / fine + 1) > kMaxProbes) {
+        result = 0;
+    } else {
+        for (double h = std::max(wx, wy) / 4; result && h >= fine / 2; h /= 2) {
+            double step = std::max(h, fine);
+            for (double y = a.ly + step / 2; result && y < a.uy; y += step)
+                for (double x = a.lx + step / 2; x < a.ux; x += step)
+                    if (hole(x, y)) {
+                        result = 0;
+                        break;
+                    }
+            if (step == fine)
+                break;
+        }
+    }
+    p_tabdterm(&ta);
+    if (b)
+        p_tabdterm(&tb);
+    return result;
+}
+
+// Point-symmetric rings around one centre with the same number of points:
+// the pen that draws them paints a pad when the innermost ring leaves no
+// hole and each further ring is near enough to the one inside it. The rings
+// of such a run become its outermost ring, marked filled; rings that leave
+// a hole stay outlines.
+void paintedpads()
+{
+    // The pen's path grown by w/2 is what it paints only for a round pen.
+    if (st.rec->shape != CVS_ROUND)
+        return;
+    int n;
+    int *s = livestrings(&n);
+    ring *rs = newarray<ring>(n);
+    int *order = newarray<int>(n);
+    int nr = 0;
+    for (int k = 0; s && rs && order && k < n && !st.nomem; k++) {
+        ring r{};
+        r.i = s[k];
+        if (!symmetric(r.i, &r.mx, &r.my))
+            continue;
+        int rc = normalise(r.i, &r);
+        if (rc == -2)
+            st.nomem = 1;
+        if (rc != 0)
+            continue;
+        r.n = cnt(r.i);
+        r.qx = lround(r.mx / kCentre);
+        r.qy = lround(r.my / kCentre);
+        rs[nr++] = r;
+    }
+    // Groups of one centre: a union over the rings whose centres lie in
+    // neighbouring cells of the centre grid.
+    int *up = newarray<int>(nr);
+    if (s && rs && order && up && !st.nomem) {
+        for (int k = 0; k < nr; k++)
+            order[k] = k, up[k] = k;
+        auto cellless = [&](int a, int b) {
+            const ring &ra = rs[a], &rb = rs[b];
+            if (ra.n != rb.n)
+                return ra.n < rb.n;
+            if (ra.qx != rb.qx)
+                return ra.qx < rb.qx;
+            return ra.qy < rb.qy;
+        };
+        std::sort(order, order + nr, cellless);
+        auto root = [&](int k) {
+            while (up[k] != k)
+                k = up[k] = up[up[k]];
+            return k;
+        };
+        for (int k = 0; k < nr; k++) {
+            const ring &r = rs[k];
+            for (long dx = -1; dx <= 1; dx++)
+                for (long dy = -1; dy <= 1; dy++) {
+                    ring key = r;
+                    key.qx += dx, key.qy += dy;
+                    int lo = 0, hi = nr;
+                    while (lo < hi) {       // first ring of the cell
+                        int mid = (lo + hi) / 2;
+                        const ring &m = rs[order[mid]];
+                        bool less = m.n != key.n ? m.n < key.n
+                                    : m.qx != key.qx ? m.qx < key.qx
+                                                     : m.qy < key.qy;
+                        if (less)
+                            lo = mid + 1;
+                        else
+                            hi = mid;
+                    }
+                    for (; lo < nr; lo++) {
+                        const ring &o = rs[order[lo]];
+                        if (o.n != key.n || o.qx != key.qx || o.qy != key.qy)
+                            break;
+                        if (fabs(o.mx - r.mx) <= kCentre && fabs(o.my - r.my) <= kCentre)
+                            up[root(order[lo])] = root(k);
+                    }
+                }
+        }
+        // Each group from its smallest ring outwards.
+        for (int k = 0; k < nr; k++)
+            order[k] = k;
+        std::sort(order, order + nr, [&](int a, int b) {
+            int ga = root(a), gb = root(b);
+            if (ga != gb)
+                return ga < gb;
+            double sa = rs[a].ux - rs[a].lx + rs[a].uy - rs[a].ly;
+            double sb = rs[b].ux - rs[b].lx + rs[b].uy - rs[b].ly;
+            return sa != sb ? sa < sb : a < b;
+        });
+        int prev = -1;
+        bool filled = false;
+        for (int q = 0; q < nr && !st.nomem; q++) {
+            int c = order[q];
+            if (prev >= 0 && root(prev) != root(c))
+                prev = -1, filled = false;
+            int pc = 0;
+            if (prev >= 0 && filled && boxinside(rs[prev], rs[c])) {
+                pc = painted(rs[c], &rs[prev]);
+                if (pc == 1) {
+                    delline(rs[prev].i);
+                    mark(rs[c].i);
+                }
+            }
+            if (pc == 0) {
+                pc = painted(rs[c], nullptr);
+                filled = pc == 1;
+                if (filled)
+                    mark(rs[c].i);
+            }
+            if (pc == -2)
+                st.nomem = 1;
+            prev = c;
+        }
+    }
+    for (int k = 0; rs && k < nr; k++)
+        m_free(rs[k].poly);
+    m_free(s), m_free(rs), m_free(order), m_free(up);
+}
+
+// ---- Filled polygons and stripe fills ----------------------------------------
+
+// The filled polygon of n points: normalised and, when expand, grown by
+// half the aperture width (with round corners for a round aperture; the
+// normalised polygon itself when it cannot grow). 0 and the new array in
+// *res, -1 when the points make no polygon, -2 out of memory.
+int makefilled(const lay_poly_point *p, int n, bool expand, lay_poly_point **res, int *resn)
 {
     p_clearpoly();
     for (int k = 0; k < n; k++)
@@ -634,17 +711,17 @@ int storefilled(const lay_poly_point *p, int n)
     p_polyn = 0;    // the array is ours now
     p_polyl = nullptr;
     maxpoly = 0;
-    lay_poly_point *res = nullptr;
-    int resn = 0;
-    int e = pe_expredpoly(&res, &resn, norm, nn, st.w / 2, st.rec->shape == CVS_ROUND,
-                          PE_CHKNONE);
-    if (e == 0) {
-        m_free(norm);
-        addpoly(res, resn);
+    if (!expand) {
+        *res = norm, *resn = nn;
         return 0;
     }
-    if (e == -1) {      // cannot expand: the polygon itself
-        addpoly(norm, nn);
+    int e = pe_expredpoly(res, resn, norm, nn, st.w / 2, st.rec->shape == CVS_ROUND, PE_CHKNONE);
+    if (e == 0) {
+        m_free(norm);
+        return 0;
+    }
+    if (e == -1) {
+        *res = norm, *resn = nn;
         return 0;
     }
     m_free(norm);
@@ -653,98 +730,140 @@ int storefilled(const lay_poly_point *p, int n)
 
 void filledpolygons()
 {
-    int n;
-    int *order = snapshot(&n);
-    if (!order)
-        return;
-    for (int k = 0; k < n && !st.nomem; k++) {
-        int s = order[k];
+    for (int s = st.first; s < st.first + st.n && !st.nomem; s++) {
         if (!live(s) || !(startpt(s).kind & CV_FILLED))
             continue;
         pts(s)[0].kind &= static_cast<unsigned char>(~CV_FILLED);
         double mx, my;
         if (!symmetric(s, &mx, &my))
             continue;
-        int m = cnt(s) - 1;
-        lay_poly_point *copy = newpoints(m);
-        if (!copy)
-            break;
-        memcpy(copy, pts(s), sizeof(lay_poly_point) * static_cast<size_t>(m));
-        delline(s);
-        if (storefilled(copy, m) == -2)
+        lay_poly_point *res;
+        int resn, rc = makefilled(pts(s), cnt(s) - 1, true, &res, &resn);
+        if (rc == -2)
             st.nomem = 1;
-        m_free(copy);
+        if (rc != 0)
+            continue;       // no polygon: the ring stays as it is
+        delline(s);
+        addpoly(res, resn);
     }
-    m_free(order);
 }
 
 // Stripe fills: 2-point strokes across the stacking axis (vertical ones for
-// yaxis 0, horizontal ones for yaxis 1), side by side less than w apart
-// with ends within w of each other, become one filled polygon.
+// yaxis 0, horizontal ones for yaxis 1), side by side at most w apart and
+// with the same ends, become one filled polygon: exactly the area that the
+// pen paints. A square pen paints the rectangle of the strokes grown by w/2;
+// a round one the strokes' band with a scalloped rim, the arcs of the pen
+// around each end up to where they meet the neighbour's. (Strokes whose
+// ends differ leave a rim the polygon would not follow; they stay strokes.)
+// The strokes are sorted by their place along the axis and their low end,
+// so each finds its neighbour by a search among those at most w further on.
 void stripes(int yaxis)
 {
-    st.yaxis = yaxis;
-    sortlists();
-    int n;
-    int *order = snapshot(&n);
-    if (!order)
+    struct stroke {
+        int i;
+        float along, lo, hi;
+    };
+    bool round = st.rec->shape == CVS_ROUND;
+    if (!round && st.rec->shape != CVS_SQUARE)
         return;
-    // along: the stacking axis; across: the stroke's own axis.
     auto along = [&](const lay_poly_point &p) { return yaxis ? p.y : p.x; };
     auto across = [&](const lay_poly_point &p) { return yaxis ? p.x : p.y; };
-    auto stripe = [&](int i) {
-        return live(i) && cnt(i) == 2 && along(startpt(i)) == along(endpt(i));
-    };
-    lay_poly_point *front = newpoints(n + 1), *back = newpoints(n + 1), *poly = newpoints(2 * n + 2);
-    for (int k = 0; k < n && front && back && poly && !st.nomem; k++) {
-        int v = order[k];
-        if (!stripe(v))
-            continue;
-        double cur = along(startpt(v));
-        double lo = std::min(across(startpt(v)), across(endpt(v)));
-        double hi = std::max(across(startpt(v)), across(endpt(v)));
-        // front: the ends on the high side (x-wise) or the low side
-        // (y-wise), which the polygon lists in reverse; back: the others.
-        auto pt = [&](double a, double c) {
-            return yaxis ? lay_poly_point{static_cast<float>(c), static_cast<float>(a), 0}
-                         : lay_poly_point{static_cast<float>(a), static_cast<float>(c), 0};
-        };
-        int nf = 0, nb = 0;
-        front[nf++] = pt(cur, yaxis ? lo : hi);
-        back[nb++] = pt(cur, yaxis ? hi : lo);
-        for (int q = k + 1; q < n; q++) {
-            int l = order[q];
-            if (!live(l))
-                continue;
-            if (along(startpt(l)) > cur + st.w)
-                break;
-            if (!stripe(l))
-                continue;
-            double a = along(startpt(l));
-            double llo = std::min(across(startpt(l)), across(endpt(l)));
-            double lhi = std::max(across(startpt(l)), across(endpt(l)));
-            if (a <= cur || fabs(llo - lo) >= st.w || fabs(lhi - hi) >= st.w)
-                continue;
-            front[nf++] = pt(a, yaxis ? llo : lhi);
-            back[nb++] = pt(a, yaxis ? lhi : llo);
-            delline(l);
-            cur = a, lo = llo, hi = lhi;
-        }
-        if (nf < 2)
-            continue;
-        int m = 0;
-        for (int f = nf - 1; f >= 0; f--)
-            poly[m++] = front[f];
-        for (int b = 0; b < nb; b++)
-            poly[m++] = back[b];
-        delline(v);
-        if (storefilled(poly, m) == -2)
-            st.nomem = 1;
+    int n;
+    int *s = livestrings(&n);
+    stroke *sk = newarray<stroke>(n);
+    int *member = newarray<int>(n);
+    int m = 0;
+    for (int k = 0; s && sk && k < n; k++) {
+        const lay_poly_point &a = startpt(s[k]), &b = endpt(s[k]);
+        if (cnt(s[k]) == 2 && along(a) == along(b) && across(a) != across(b))
+            sk[m++] = stroke{s[k], along(a), std::min(across(a), across(b)),
+                             std::max(across(a), across(b))};
     }
-    m_free(front);
-    m_free(back);
+    std::sort(sk, sk + m, [](const stroke &a, const stroke &b) {
+        if (a.along != b.along)
+            return a.along < b.along;
+        return a.lo != b.lo ? a.lo < b.lo : a.i < b.i;
+    });
+    lay_poly_point *poly = newpoints(8L * m + 8);
+    auto pt = [&](double a, double c, int kind) {
+        return yaxis ? lay_poly_point{static_cast<float>(c), static_cast<float>(a),
+                                      static_cast<unsigned char>(kind)}
+                     : lay_poly_point{static_cast<float>(a), static_cast<float>(c),
+                                      static_cast<unsigned char>(kind)};
+    };
+    // Going clockwise in (along, across); a fill across y is its mirror.
+    const int cw = yaxis ? 1 : 2;
+    const double r = st.w / 2;
+    for (int k = 0; k < m && member && poly && !st.nomem; k++) {
+        if (!live(sk[k].i))
+            continue;
+        double cur = sk[k].along, lo = sk[k].lo, hi = sk[k].hi;
+        int nm = 0;
+        member[nm++] = k;
+        for (int q = k + 1;;) {
+            // The first stroke strictly further on, at most w away, with the
+            // same ends.
+            while (q < m && sk[q].along <= cur)
+                q++;
+            int found = -1;
+            for (int t = q; t < m && sk[t].along <= cur + st.w; t++)
+                if (live(sk[t].i) && fabs(sk[t].lo - lo) <= kCentre &&
+                    fabs(sk[t].hi - hi) <= kCentre) {
+                    found = t;
+                    break;
+                }
+            if (found < 0)
+                break;
+            member[nm++] = found;
+            cur = sk[found].along;
+        }
+        if (nm < 2)
+            continue;
+        int pn = 0;
+        const stroke &f = sk[member[0]], &l = sk[member[nm - 1]];
+        if (!round) {
+            poly[pn++] = pt(f.along, lo, 0), poly[pn++] = pt(f.along, hi, 0);
+            poly[pn++] = pt(l.along, hi, 0), poly[pn++] = pt(l.along, lo, 0);
+        } else {
+            // Up the first stroke's side, over the arcs around the high
+            // ends, down the last side, back under the arcs around the low
+            // ends.
+            poly[pn++] = pt(f.along - r, lo, 0);
+            poly[pn++] = pt(f.along - r, hi, 0);
+            for (int j = 0; j < nm; j++) {
+                double a = sk[member[j]].along;
+                poly[pn++] = pt(a, hi, cw);
+                if (j + 1 < nm) {
+                    double b = sk[member[j + 1]].along, h = r * r - (b - a) * (b - a) / 4;
+                    poly[pn++] = pt((a + b) / 2, hi + sqrt(h > 0 ? h : 0), 0);
+                } else {
+                    poly[pn++] = pt(a + r, hi, 0);
+                }
+            }
+            poly[pn++] = pt(l.along + r, lo, 0);
+            for (int j = nm - 1; j >= 0; j--) {
+                double a = sk[member[j]].along;
+                poly[pn++] = pt(a, lo, cw);
+                if (j > 0) {
+                    double b = sk[member[j - 1]].along, h = r * r - (b - a) * (b - a) / 4;
+                    poly[pn++] = pt((a + b) / 2, lo - sqrt(h > 0 ? h : 0), 0);
+                }
+            }
+        }
+        lay_poly_point *res;
+        int resn, rc = makefilled(poly, pn, !round, &res, &resn);
+        if (rc == -2)
+            st.nomem = 1;
+        if (rc != 0)
+            continue;       // no polygon: the strokes stay
+        for (int j = 0; j < nm; j++)
+            delline(sk[member[j]].i);
+        addpoly(res, resn);
+    }
     m_free(poly);
-    m_free(order);
+    m_free(member);
+    m_free(sk);
+    m_free(s);
 }
 
 void clearmarks()
@@ -767,44 +886,31 @@ int optlines(int dcode, int gbset)
     int end = gbset + 1 < rec->lsetbn ? rec->lsetb[gbset + 1] : rec->linen;
     if (end - first < 2)
         return 0;
-    st = optstate{rec, std::min(rec->sizex, rec->sizey), first, end - first, nullptr, nullptr, 0, 0};
-    st.sl = static_cast<int *>(m_malloc(sizeof(int) * static_cast<size_t>(st.n)));
-    st.el = static_cast<int *>(m_malloc(sizeof(int) * static_cast<size_t>(st.n)));
-    if (st.sl && st.el) {
-        for (int k = 0; k < st.n; k++)
-            st.sl[k] = st.el[k] = first + k;
-        sortlists();
+    st = optstate{rec, std::min(rec->sizex, rec->sizey), first, end - first, nullptr, 0, 0};
+    st.freel = newarray<int>(st.n);
+    if (!st.nomem)
         duplicates();
-        reversedduplicates();
-        while (!st.nomem) {
-            int j = joinround();
-            if (j < 0)
-                st.nomem = 1;
-            if (j <= 0)
-                break;
+    if (!st.nomem)
+        joinall();
+    if (!st.nomem) {
+        rotateloops();
+        for (bool again = !st.nomem; again;) {
+            again = false;
+            for (int i = first; i < end; i++)
+                if (live(i) && cnt(i) >= 4 && straighten(i))
+                    again = true;
         }
-        if (!st.nomem) {
-            rotateloops();
-            for (bool again = true; again;) {
-                again = false;
-                for (int i = first; i < end; i++)
-                    if (live(i) && cnt(i) >= 4 && straighten(i))
-                        again = true;
-            }
-            paintedpads();
-        }
-        if (!st.nomem)
-            filledpolygons();
-        if (!st.nomem)
-            stripes(0);
-        if (!st.nomem)
-            stripes(1);
-        clearmarks();
-    } else {
-        st.nomem = 1;
     }
-    m_free(st.sl);
-    m_free(st.el);
+    if (!st.nomem)
+        paintedpads();
+    if (!st.nomem)
+        filledpolygons();
+    if (!st.nomem)
+        stripes(0);
+    if (!st.nomem)
+        stripes(1);
+    clearmarks();
+    m_free(st.freel);
     int nomem = st.nomem;
     st = optstate{};
     if (nomem) {

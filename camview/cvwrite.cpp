@@ -149,8 +149,22 @@ int writedcode(FILE *fp, int d, int layer)
     return 0;
 }
 
+// Whether an extended file can define aperture d: only round, square,
+// rectangle and thermal apertures have a definition form. An aperture
+// without one is left out with its objects (its D-code would be undefined
+// for every reader); the first one is the warning of the output.
+static bool defined(int d)
+{
+    int s = aper[d]->shape;
+    return !gbextmode || s == CVS_ROUND || s == CVS_SQUARE || s == CVS_RECT || s == CVS_THERMAL;
+}
+
 static int writegbfp(FILE *fp, int layer)
 {
+    for (int d = 10; d < CV_DCODES; d++)
+        if (outitems(aper[d]) != 0 && !defined(d) && cv_warnn++ == 0)
+            snprintf(cv_warnmsg, sizeof cv_warnmsg,
+                     "D-Code %d ohne Blendendefinition nicht ausgegeben!", d);
     if (gbextmode) {
         if (fputs("G04 KVB CAM-View Output*\n", fp) < 0)
             return -1;
@@ -164,7 +178,7 @@ static int writegbfp(FILE *fp, int layer)
         if (fputs("%AMT*7,0,0,$1,$2,$3,0*%\n", fp) < 0)
             return -1;
         for (int d = 10; d < CV_DCODES; d++)
-            if (outitems(aper[d]) != 0 && aperdef(fp, d) < 0)
+            if (outitems(aper[d]) != 0 && defined(d) && aperdef(fp, d) < 0)
                 return -1;
     }
     if (fputs("G01*\nG54D10*\nX0Y0D02*\n", fp) < 0)
@@ -172,7 +186,7 @@ static int writegbfp(FILE *fp, int layer)
     if (fputs(gbcircmode == 1 ? "G90*\nG74*\n" : "G90*\nG75*\n", fp) < 0)
         return -1;
     for (int d = 10; d < CV_DCODES; d++)
-        if (outitems(aper[d]) != 0 && writedcode(fp, d, layer) != 0)
+        if (outitems(aper[d]) != 0 && defined(d) && writedcode(fp, d, layer) != 0)
             return -1;
     if (aper[CV_AREA]->linen > 0 && writedcode(fp, CV_AREA, layer) != 0)
         return -1;
@@ -183,6 +197,8 @@ int writegb(const char *path, int layer)
 {
     if (!aper)
         return -1;
+    cv_warnn = 0;
+    cv_warnmsg[0] = 0;
     FILE *fp = fopen(path, "w");
     if (!fp)
         return -1;

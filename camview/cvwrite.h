@@ -11,7 +11,11 @@
 //   X0Y0D02 G54D10 M02                   M30
 // Drill tape: "%", per tool "X<x>Y<y>T<n>" then "X<x>Y<y>" (1/100 mm), M30.
 // The Excellon header declares the unit that the coordinates are written in
-// (excunitmode: INCH or METRIC).
+// (excunitmode: INCH or METRIC). An extended Gerber file defines every
+// D-code it selects: the objects of an aperture without a definition form
+// (shapes other than round, square, rectangle and thermal) are left out, and
+// cv_warnn / cv_warnmsg ("D-Code %d ohne Blendendefinition nicht
+// ausgegeben!") tell of them.
 #ifndef CAMVIEW_CVWRITE_H
 #define CAMVIEW_CVWRITE_H
 

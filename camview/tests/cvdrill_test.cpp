@@ -110,6 +110,66 @@ TEST_F(DrillRead, Errors)
     EXPECT_EQ(cv_warnn, 1);
 }
 
+// A tool definition takes its size wherever C stands on the line, after a
+// feed rate and a spindle speed too; comment lines define nothing.
+TEST_F(DrillRead, ToolSizeWhereverItStands)
+{
+    const char *texts[] = {
+        "M48\nINCH,TZ\nT01F00S00C0.020\n%\nT01\nX3070Y2010\nM30\n",
+        "%\nT1C0.020F200S100\nX3070Y2010\nM30\n",
+        "M48\nT1S300F10C0.020\n%\nT1\nX3070Y2010\n",
+        "; User : PC35:gn\n; Feed F100 C9\nM48\nINCH\nT1F00S00C0.020\n%\nT1\nX3070Y2010\n",
+    };
+    for (const char *t : texts) {
+        SCOPED_TRACE(t);
+        cv_fresh();
+        freetooltab();
+        ASSERT_EQ(excellon(t), 0) << cv_msg;
+        EXPECT_STREQ(cv_msg, "Es wurden keine Fehler festgestellt.");
+        ASSERT_EQ(dtabn, 1);
+        EXPECT_EQ(dtabl[0].number, 1);
+        EXPECT_DOUBLE_EQ(dtabl[0].diameter, 0.020 * 960);
+        ASSERT_EQ(dtabl[0].holen, 1);
+        EXPECT_NEAR(dtabl[0].holes[0].x, 3070 / gboutconv, 1e-3);
+    }
+}
+
+// A digit format that the reader would scale wrong, and tools defined before
+// the unit command in the other unit, are warnings, not a silent scale.
+TEST_F(DrillRead, FormatsTheReaderDoesNotTakeWarn)
+{
+    struct Case {
+        const char *text;
+        const char *warning;
+    } cases[] = {
+        {"M48\nMETRIC,TZ,000.000\nT1C0.8\n%\nT1\nX2550Y80000\n",
+         "Zeile 6 : Zahlenformat 3.3 (mm) nicht unterstuetzt!"},
+        {"; Format  : 3.3 / Absolute / MM / Leading\nM48\nMETRIC,TZ\nT03C0.8\n%\nT03\n"
+         "G00X2550Y80000\n",
+         "Zeile 7 : Zahlenformat 3.3 (mm)"},
+        {";FILE_FORMAT=2:4\nM48\nINCH,LZ\nT1C0.012\n%\nT1\nX0152Y00455\n",
+         "Zeile 7 : Zahlenformat 2.4 (Zoll)"},
+        {"M48\nT01C.864\nT02C1.092\n%\nG90\nM71\nT01\nX40500Y6270\n",
+         "Zeile 6 : Werkzeuge vor der Masseinheit definiert, Groessen in Zoll gelesen!"},
+        {"M48\nMETRIC,TZ,000.00\nT1C0.8\n%\nT1\nX2550Y8000\n", nullptr},
+        {"M48\nMETRIC,LZ,000.00\nT1C0.8\n%\nT1\nX02550Y08000\n", nullptr},
+        {";FILE_FORMAT=2:3\nM48\nINCH,LZ\nT1C0.012\n%\nT1\nX0152Y00455\n", nullptr},
+        {"M48\nT1C0.03\nINCH\n%\nT1\nX1000Y1000\n", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        cv_fresh();
+        freetooltab();
+        ASSERT_EQ(excellon(c.text), 0) << cv_msg;
+        if (c.warning)
+            EXPECT_EQ(std::string(cv_msg).rfind(c.warning, 0), 0u) << cv_msg;
+        else
+            EXPECT_STREQ(cv_msg, "Es wurden keine Fehler festgestellt.");
+        EXPECT_EQ(cv_warnn, c.warning ? 1 : 0);
+        EXPECT_GT(dtabn, 0);
+    }
+}
+
 TEST_F(DrillRead, SiebMeierWithItsToolTable)
 {
     ASSERT_EQ(readsmtools(cv_put("tools.txt", "head\n\n  1  0.80\n  2 1.20\n\n").c_str()), 0)

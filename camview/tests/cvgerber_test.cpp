@@ -177,6 +177,140 @@ TEST_F(GerberRead, RangeChecksAndUnsupportedFormsWarn)
     }
 }
 
+// A G04 block is a comment up to its "*": nothing in it is data, and it
+// leaves the modal state alone.
+TEST_F(GerberRead, CommentBlocksAreNoData)
+{
+    struct Case {
+        const char *text;
+        int flashes, lines;
+    } cases[] = {
+        {"G04 Text: D3*\nX100Y100D02*\n", 0, 0},
+        {"X0Y0D02*\nG04 Text: X1000 D01*\n", 0, 0},
+        {"G04 two lines\nG04 X100Y100D03 *\nX0Y0D03*\n", 1, 0},
+        {"G04 ADD10C,0.5 X5 D03*\nX0Y0D03*\n", 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        cv_fresh();
+        ASSERT_EQ(cv_readtext(c.text), 0) << cv_msg;
+        EXPECT_STREQ(cv_msg, "Es wurden keine Fehler festgestellt.");
+        EXPECT_EQ(aper[10]->flashn, c.flashes);
+        EXPECT_EQ(aper[10]->linen, c.lines);
+        EXPECT_EQ(aper[10]->shape, CVS_UNDEF);
+    }
+    // A comment between two arcs keeps the counter-clockwise mode.
+    cv_fresh();
+    ASSERT_EQ(cv_readtext("G75*\nX1000Y0D02*\nG03X0Y1000I-1000J0D01*\nG04 note*\n"
+                          "X-1000Y0I0J-1000D01*\n"),
+              0);
+    ASSERT_EQ(aper[10]->linen, 1);
+    EXPECT_EQ(line(10, 0)[3], (P{0, 0, 1}));
+}
+
+// Every construct the reader does not take is a warning with its line, once
+// per kind and file, and the read no longer ends as a clean one.
+TEST_F(GerberRead, SkippedConstructsWarn)
+{
+    struct Case {
+        const char *text;
+        const char *warning;
+        int warnings;
+    } cases[] = {
+        {"%FSLAX23Y23*%\n%ADD12O,0.024X0.080*%\nG54D12*\nX0Y0D03*\n",
+         "Zeile 2 : Blende D12 vom Typ O ", 1},
+        {"%ADD13P,0.05X6*%\n%ADD14P,0.06X8*%\n", "Zeile 1 : Blende D13 vom Typ P ", 1},
+        {"G04 x*\n%AMOC8*\n5,1,8,0,0,1.08239X$1,22.5*\n*%\n%ADD15OC8,0.05*%\n",
+         "Zeile 2 : Blendenmakro %AMOC8 ", 2},
+        {"X0Y0D03*\n%SRX2Y3I4.000J3.000*%\nX0Y0D03*\n%SR*%\n", "Zeile 2 : Schritt und Wiederholung", 1},
+        {"%LPD*%\nX0Y0D03*\n%LPC*%\nX0Y0D03*\n%LPC*%\n", "Zeile 3 : Loeschende Polaritaet", 1},
+        {"%IPPOS*%\n%IPNEG*%\nX0Y0D03*\n", "Zeile 2 : Negatives Bild", 1},
+        {"%OFA0B0*%\n%SFA1B1*%\n%OFA0.5B0*%\nX0Y0D03*\n", "Zeile 3 : Bildparameter %OFA0.5B0", 1},
+        {"%ADD16C,0.016X0.006*%\nX0Y0D03*\n", "Zeile 1 : Blende D16 mit Loch", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        cv_fresh();
+        ASSERT_EQ(cv_readtext(c.text), 0) << cv_msg;
+        EXPECT_EQ(std::string(cv_msg).rfind(c.warning, 0), 0u) << cv_msg;
+        EXPECT_EQ(cv_warnn, c.warnings);
+    }
+    // Blocks that only repeat the defaults change nothing and say nothing.
+    cv_fresh();
+    ASSERT_EQ(cv_readtext("%IPPOS*%\n%LPD*%\n%SRX1Y1I0.000J0.000*%\n%OFA0.0000B0.0000*%\n"
+                          "%SFA1.000B1.000*%\n%MIA0B0*%\n%ASAXBY*%\n%LNTOP*%\nX0Y0D03*\n"),
+              0);
+    EXPECT_STREQ(cv_msg, "Es wurden keine Fehler festgestellt.");
+}
+
+// Bytes without a single Gerber command are no Gerber file.
+TEST_F(GerberRead, FilesWithoutGerberCommandsAreErrors)
+{
+    static const char pngbytes[] =
+        "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff"
+        "a\0\0\0\x13IDATx\x9c\xed\xc1\x01\r\0\0\0\xc2\xa0\xf7Om\x0e7\xa0\0\0\0\0IEND\xae"
+        "\x42\x60\x82";
+    std::string png(pngbytes, sizeof pngbytes - 1);
+    std::string noise;
+    unsigned v = 12345;
+    for (int k = 0; k < 20000; k++) {
+        v = v * 1103515245 + 12345;
+        noise += static_cast<char>(v >> 16);
+    }
+    const std::string texts[] = {png, noise, "", "M48\nINCH,TZ\nT01C0.020\n%\nT01\nX3070Y2010\nM30\n",
+                                 "hello world\n"};
+    for (const std::string &t : texts) {
+        SCOPED_TRACE(t.substr(0, 8));
+        cv_fresh();
+        EXPECT_EQ(cv_readtext(t), -1);
+        EXPECT_STREQ(cv_msg, "Eingabedatei enthaelt keine Gerberdaten!");
+    }
+}
+
+// A negative aperture size or a number that is no plain decimal is refused
+// with its line; the aperture stays undefined.
+TEST_F(GerberRead, BadApertureSizesAreRefused)
+{
+    for (const char *text : {"%ADD11C,-5*%\n", "%ADD11C,1e308*%\n", "%ADD11R,0.5X-0.1*%\n",
+                             "%ADD11C,0.5E2*%\n"}) {
+        SCOPED_TRACE(text);
+        cv_fresh();
+        ASSERT_EQ(cv_readtext(text), 0) << cv_msg;
+        EXPECT_EQ(std::string(cv_msg).rfind("Zeile 1 : Blendendefinition D11 mit ungueltiger", 0),
+                  0u)
+            << cv_msg;
+        EXPECT_EQ(aper[11]->shape, CVS_UNDEF);
+        EXPECT_EQ(aper[11]->sizex, 0);
+    }
+}
+
+// Arcs in a file that declares no circle mode are read in the setting's mode
+// with a warning at the first arc that names it.
+TEST_F(GerberRead, ArcsWithoutCircleModeWarn)
+{
+    struct Case {
+        int setting;
+        const char *text;
+        const char *warning;
+    } cases[] = {
+        {0, "X1000Y0D02*\nX2000Y0D01*\nG03X0Y1000I1000J0D01*\nX-1000Y0I1000J0D01*\n",
+         "Zeile 3 : Kreisbogen ohne G74/G75, Vollkreismodus (G75) verwendet!"},
+        {1, "X1000Y0D02*\nG03X0Y1000I1000J0D01*\n",
+         "Zeile 2 : Kreisbogen ohne G74/G75, Viertelkreismodus (G74) verwendet!"},
+        {1, "G75*\nX1000Y0D02*\nG03X0Y1000I-1000J0D01*\n", nullptr},
+        {0, "G74*\nX1000Y0D02*\nG03X0Y1000I1000J0D01*\n", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        cv_fresh();
+        gbcircmode = c.setting;
+        ASSERT_EQ(cv_readtext(c.text), 0) << cv_msg;
+        EXPECT_STREQ(cv_msg, c.warning ? c.warning : "Es wurden keine Fehler festgestellt.");
+        EXPECT_EQ(cv_warnn, c.warning ? 1 : 0);
+    }
+    EXPECT_EQ(gbcircmode, 1);
+}
+
 TEST_F(GerberRead, TokenErrors)
 {
     EXPECT_EQ(cv_readtext("X" + std::string(81, '1') + "*"), -1);

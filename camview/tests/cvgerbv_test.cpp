@@ -6,6 +6,8 @@
 
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
+
 
 #include <algorithm>
 #include <map>
@@ -16,6 +18,10 @@
 #include "cam/camrun.h"
 #include "cam/camset.h"
 #include "cam/tests/camfix.h"
+#include "camview/cvlayconv.h"
+#include "camview/cvlineopt.h"
+#include "camview/cvwrite.h"
+#include "camview/tests/cvcopper.h"
 #include "camview/tests/cvfix.h"
 
 namespace cv = camview;
@@ -115,13 +121,27 @@ bool same(Pts a, Pts b, double tol)
     return true;
 }
 
-void compare(const std::string &path, double tol)
+// gerbv numbers the apertures of its export from 10 in the order of their
+// definitions: with renumbered, its D-codes are taken back to the file's.
+void compare(const std::string &path, double tol, bool renumbered = false)
 {
-    std::string back = path + ".gerbv";
+    std::string back = renumbered ? cv_scratch("export.gbr") : path + ".gerbv";
     std::string cmd = "gerbv -x rs274x -o '" + back + "' '" + path + "' >'" + back +
                       ".log' 2>&1";
     ASSERT_EQ(system(cmd.c_str()), 0) << cv_slurp(back + ".log");
     std::map<int, Items> g = exported(cv_slurp(back)), o = model();
+    if (renumbered) {
+        std::vector<int> defined;
+        std::string text = cv_slurp(path);
+        for (size_t p = text.find("%ADD"); p != std::string::npos; p = text.find("%ADD", p + 1))
+            defined.push_back(atoi(text.c_str() + p + 4));
+        std::map<int, Items> back;
+        for (auto &kv : g)
+            back[kv.first >= 10 && kv.first - 10 < static_cast<int>(defined.size())
+                     ? defined[kv.first - 10]
+                     : kv.first] = kv.second;
+        g = back;
+    }
     long n = 0;
     for (int d = 0; d < CV_DCODES; d++) {
         SCOPED_TRACE(d);
@@ -190,6 +210,299 @@ TEST_F(Gerbv, CamOutputFiles)
         ASSERT_EQ(cam_plotgerber(p.c_str(), c.layer, -1, 0), 0) << cam_errmsg;
         ASSERT_EQ(cv::readgbset(p.c_str(), 0, 0), 0) << cv::cv_msg;
         compare(p, 20);
+    }
+}
+
+// ---- gerbv's example files ---------------------------------------------------
+
+const char kExamples[] = "/usr/share/doc/gerbv/examples/";
+
+// Every Gerber and Excellon file among gerbv's examples: 'g' a Gerber file
+// inside what the reader takes (a clean read, compared with gerbv), 'w' one
+// with constructs it skips (a warning), 'x' an Excellon file it takes
+// (compared with gerbv; 'X' by the number of holes only, as gerbv takes no
+// tool 0), 'v' one it warns about, 'n' no Gerber data at all.
+const struct Example {
+    const char *file;
+    char kind;
+} examples[] = {
+    {"Mentor-BoardStation/artwork_1.grb", 'w'}, {"am-test/am-test.gbx", 'w'},
+    {"amacro-ref/1.grb", 'w'}, {"amacro-ref/full-ex.grb", 'w'},
+    {"amacro-ref/gerbv_am_expression_bug.ger", 'w'}, {"amacro-ref/jj1.grb", 'w'},
+    {"amacro-ref/limit-ex.grb", 'w'}, {"amacro-ref/stp0.grb", 'w'}, {"cslk/cslk.gbx", 'w'},
+    {"dan/top.gbx", 'w'}, {"dan/top_sr.gbx", 'w'}, {"eaglecad1/top-cop.gbx", 'w'},
+    {"ekf/l1.off", 'w'}, {"ekf2/d1.grb", 'w'}, {"ekf2/gnd.grb", 'w'}, {"ekf2/l0.grb", 'w'},
+    {"ekf2/l1.grb", 'w'}, {"ekf2/l2.grb", 'w'}, {"ekf2/l3.grb", 'w'}, {"ekf2/l4.grb", 'w'},
+    {"ekf2/l5.grb", 'w'}, {"ekf2/pow.grb", 'w'}, {"ekf2/pow3.grb", 'w'},
+    {"ekf2/resplan.grb", 'w'}, {"ekf2/sieb0.grb", 'w'}, {"ekf2/sieb1.grb", 'w'},
+    {"ekf2/stp0.grb", 'w'}, {"ekf2/stp1.grb", 'w'}, {"exposure/example.grb", 'w'},
+    {"hellboard/hellboard.back.gbr", 'g'}, {"hellboard/hellboard.fab.gbr", 'g'},
+    {"hellboard/hellboard.front.gbr", 'g'}, {"hellboard/hellboard.group1.gbr", 'g'},
+    {"hellboard/hellboard.group2.gbr", 'g'}, {"jj/l1-1.grb", 'w'}, {"jj/l1-2.grb", 'w'},
+    {"jj/l1-3.grb", 'w'}, {"jj/l1-orig.grb", 'w'}, {"nollezappare/AssemblyTop.gdo", 'w'},
+    {"nollezappare/EtchLayer2Bottom.gdo", 'w'},
+    {"numpres/numpres.pcb.output_componentmask.grb", 'w'},
+    {"numpres/numpres.pcb.output_componentsilk.grb", 'w'},
+    {"numpres/numpres.pcb.output_group1.grb", 'g'},
+    {"numpres/numpres.pcb.output_group2.grb", 'g'},
+    {"numpres/numpres.pcb.output_soldermask.grb", 'w'}, {"orcad/rs232_cm.asb", 'w'},
+    {"orcad/rs232_cm.ast", 'w'}, {"orcad/rs232_cm.bot", 'w'}, {"orcad/rs232_cm.drd", 'w'},
+    {"orcad/rs232_cm.smb", 'w'}, {"orcad/rs232_cm.smt", 'w'}, {"orcad/rs232_cm.ssb", 'w'},
+    {"orcad/rs232_cm.sst", 'w'}, {"orcad/rs232_cm.top", 'w'},
+    {"pick-and-place/LED.frontsilk.gbr", 'g'}, {"polarity/6_vbat.gbr", 'w'},
+    {"protel-pnp/SE_SG_IF_V2.GBL", 'w'}, {"protel-pnp/SE_SG_IF_V2.GBO", 'w'},
+    {"protel-pnp/SE_SG_IF_V2.GBS", 'w'}, {"protel-pnp/SE_SG_IF_V2.GD1", 'w'},
+    {"protel-pnp/SE_SG_IF_V2.GG1", 'w'}, {"protel-pnp/SE_SG_IF_V2.GM1", 'w'},
+    {"protel-pnp/SE_SG_IF_V2.GM2", 'w'}, {"protel-pnp/SE_SG_IF_V2.GTL", 'w'},
+    {"protel-pnp/SE_SG_IF_V2.GTO", 'w'}, {"protel-pnp/SE_SG_IF_V2.GTS", 'w'},
+    {"thermal/bpB.GP1", 'w'}, {"thermal/dsp.GP1", 'w'}, {"trailing/cd1r2.1_sieb0.off", 'w'},
+    {"trailing/cd1r2.1_sieb1.off", 'w'}, {"uwe/example.gbr", 'w'}, {"thermal/bpB.png", 'n'},
+    {"uwe/example-cairo.png", 'n'},
+    {"amacro-ref/jj1.drl", 'v'}, {"ekf2/drill0.exc", 'x'}, {"ekf2/drill1.exc", 'x'},
+    {"ekf2/drill20.exc", 'X'}, {"ekf2/drill30.exc", 'X'},
+    {"hellboard/hellboard.plated-drill.cnc", 'x'}, {"nollezappare/ThruHolePlated.ncd", 'v'},
+    {"numpres/numpres.pcb.output_plated-drill.grb", 'x'},
+    {"numpres/numpres.pcb.output_unplated-drill.grb", 'x'}, {"orcad/thruhole.tap", 'x'},
+    {"protel-pnp/SE_SG_IF_V2.TXT", 'x'}, {"protel-pnp/SE_SG_IF_V2.DRL", 'v'},
+};
+
+// The pieces of the line strings of D-code d: each segment or arc of a
+// string and each optimiser polygon, with its box.
+struct Piece {
+    std::vector<lay_poly_point> p;
+    bool poly;
+    double lx, ly, ux, uy;
+};
+
+std::vector<Piece> pieces(int d)
+{
+    std::vector<Piece> out;
+    const cv::dcode_record *r = cv::aper[d];
+    auto add = [&](const lay_poly_point *p, int n, bool poly) {
+        Piece q{std::vector<lay_poly_point>(p, p + n), poly, 1e300, 1e300, -1e300, -1e300};
+        for (int k = 0; k < n; k++) {
+            double ext = 0;
+            if (p[k].kind != 0 && k > 0)    // an arc: its whole circle
+                ext = hypot(p[k - 1].x - p[k].x, p[k - 1].y - p[k].y);
+            q.lx = std::min(q.lx, p[k].x - ext), q.ux = std::max(q.ux, p[k].x + ext);
+            q.ly = std::min(q.ly, p[k].y - ext), q.uy = std::max(q.uy, p[k].y + ext);
+        }
+        out.push_back(q);
+    };
+    for (int i = 0; i < r->linen; i++) {
+        int n = r->pcnt[i];
+        const lay_poly_point *p = r->lines[i];
+        if (n < 0)
+            add(p, -n, true);
+        else if (n == 1)
+            add(p, 1, false);
+        for (int k = 0; k + 1 < n; k += p[k + 1].kind != 0 && k + 2 < n ? 2 : 1)
+            add(p + k, p[k + 1].kind != 0 && k + 2 < n ? 3 : 2, false);
+    }
+    return out;
+}
+
+// The copper of the pieces of D-code d (strokes buffered by half the
+// aperture, square apertures sweeping a square, polygons as they are)
+// inside the window w (lx, ly, ux, uy); null when there is none.
+GEOSGeometry *windowcopper(GEOSContextHandle_t h, int d, const double *w)
+{
+    const cv::dcode_record *r = cv::aper[d];
+    double half = std::min(r->sizex, r->sizey) / 2;
+    std::vector<GEOSGeometry *> parts;
+    for (const Piece &q : pieces(d)) {
+        if (q.ux + half < w[0] || q.lx - half > w[2] || q.uy + half < w[1] || q.ly - half > w[3])
+            continue;
+        int n = static_cast<int>(q.p.size());
+        if (q.poly) {
+            parts.push_back(cg_poly(h, q.p.data(), n));
+            continue;
+        }
+        GEOSGeometry *l = cg_line(h, q.p.data(), n);
+        if (r->shape == cv::CVS_SQUARE)
+            parts.push_back(GEOSBufferWithStyle_r(h, l, r->sizex / 2, 8, GEOSBUF_CAP_SQUARE,
+                                                  GEOSBUF_JOIN_MITRE, 5));
+        else
+            parts.push_back(GEOSBuffer_r(h, l, half, 8));
+        GEOSGeom_destroy_r(h, l);
+    }
+    if (parts.empty())
+        return nullptr;
+    GEOSGeometry *u = cg_union(h, parts);
+    lay_poly_point box[4] = {{static_cast<float>(w[0]), static_cast<float>(w[1]), 0},
+                             {static_cast<float>(w[2]), static_cast<float>(w[1]), 0},
+                             {static_cast<float>(w[2]), static_cast<float>(w[3]), 0},
+                             {static_cast<float>(w[0]), static_cast<float>(w[3]), 0}};
+    GEOSGeometry *b = cg_poly(h, box, 4);
+    GEOSGeometry *c = GEOSIntersection_r(h, u, b);
+    GEOSGeom_destroy_r(h, u);
+    GEOSGeom_destroy_r(h, b);
+    return c;
+}
+
+// A window around the middle of the strokes that holds at most n pieces
+// of all D-codes, so that the copper comparison stays quick on big files.
+void strokewindow(long n, double *w)
+{
+    std::vector<double> xs, ys;
+    std::vector<Piece> all;
+    for (int d = 10; d < CV_DCODES; d++)
+        for (Piece &q : pieces(d)) {
+            xs.push_back((q.lx + q.ux) / 2);
+            ys.push_back((q.ly + q.uy) / 2);
+            all.push_back(std::move(q));
+        }
+    if (all.empty()) {
+        w[0] = w[1] = 0, w[2] = w[3] = -1;
+        return;
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    double cx = xs[xs.size() / 2], cy = ys[ys.size() / 2];
+    double size = std::max(xs.back() - xs.front(), ys.back() - ys.front()) + 1;
+    for (;; size /= 1.5) {
+        w[0] = cx - size / 2, w[1] = cy - size / 2, w[2] = cx + size / 2, w[3] = cy + size / 2;
+        long k = 0;
+        for (const Piece &q : all)
+            k += !(q.ux < w[0] || q.lx > w[2] || q.uy < w[1] || q.ly > w[3]);
+        if (k <= n)
+            return;
+    }
+}
+
+// Holes per diameter (1e-4 inch) of the tool table, and of gerbv's drill
+// export.
+std::map<long, long> holesbysize()
+{
+    std::map<long, long> m;
+    for (int t = 0; t < cv::dtabn; t++)
+        if (cv::dtabl[t].holen > 0)
+            m[lround(cv::dtabl[t].diameter / 960 * 1e4)] += cv::dtabl[t].holen;
+    return m;
+}
+
+std::map<long, long> gerbvholes(const std::string &path)
+{
+    std::string back = cv_scratch("gerbv.drl");
+    std::string cmd = "gerbv -x drill -o '" + back + "' '" + path + "' >/dev/null 2>&1";
+    std::map<long, long> m;
+    if (system(cmd.c_str()) != 0)
+        return m;
+    std::map<int, double> size;
+    std::istringstream in(cv_slurp(back));
+    std::string l;
+    int tool = -1;
+    bool body = false;
+    while (std::getline(in, l)) {
+        if (l == "%")
+            body = true;
+        else if (l[0] == 'T' && !body && l.find('C') != std::string::npos)
+            size[atoi(l.c_str() + 1)] = atof(l.c_str() + l.find('C') + 1);
+        else if (l[0] == 'T')
+            tool = atoi(l.c_str() + 1);
+        else if (l[0] == 'X' && body)
+            m[lround(size[tool] * 1e4)]++;
+    }
+    return m;
+}
+
+class Examples : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (system("gerbv --version >/dev/null 2>&1") != 0 || !fopen(kExamples, "r"))
+            GTEST_SKIP() << "gerbv or its examples not installed";
+        cv_fresh();
+    }
+    void TearDown() override { cv::cv_freeall(); }
+};
+
+// Every file reads without a fault; whatever the reader skips is a warning;
+// the files inside what it takes hold per D-code the flashes and draws of
+// gerbv's export (per hole size the holes of a drill file). The line
+// optimiser keeps the copper of every D-code within 0.1 %, the writer
+// defines every D-code it uses, and the boards convert into layouts.
+TEST_F(Examples, EveryFileOfGerbvsExamples)
+{
+    cg_ctx g;
+    for (const Example &e : examples) {
+        SCOPED_TRACE(e.file);
+        std::string path = std::string(kExamples) + e.file;
+        cv_fresh();
+        cv::freetooltab();
+        if (e.kind == 'x' || e.kind == 'X' || e.kind == 'v') {
+            ASSERT_EQ(cv::readdrl(path.c_str(), 0, cv::DRF_EXCELLON), 0) << cv::cv_msg;
+            if (e.kind == 'v') {
+                EXPECT_GT(cv::cv_warnn, 0) << cv::cv_msg;
+                continue;
+            }
+            EXPECT_STREQ(cv::cv_msg, "Es wurden keine Fehler festgestellt.");
+            std::map<long, long> ours = holesbysize(), theirs = gerbvholes(path);
+            if (e.kind == 'x') {
+                EXPECT_EQ(ours, theirs);
+            } else {
+                long a = 0, b = 0;
+                for (auto &kv : ours)
+                    a += kv.second;
+                for (auto &kv : theirs)
+                    b += kv.second;
+                EXPECT_EQ(a, b);
+                EXPECT_GT(a, 0);
+            }
+            continue;
+        }
+        // A file that declares no circle mode is read in the setting's mode,
+        // with a warning that names it: the right one for these two.
+        cv::gbcircmode = strncmp(e.file, "nollezappare/", 13) == 0;
+        int rc = cv::readgbset(path.c_str(), 0, 0);
+        if (e.kind == 'n') {
+            EXPECT_EQ(rc, -1);
+            EXPECT_STREQ(cv::cv_msg, "Eingabedatei enthaelt keine Gerberdaten!");
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << cv::cv_msg;
+        if (e.kind == 'w') {
+            EXPECT_GT(cv::cv_warnn, 0);
+        } else {
+            EXPECT_STREQ(cv::cv_msg, "Es wurden keine Fehler festgestellt.");
+            compare(path, 5, true);
+        }
+        // The writer defines what it uses.
+        cv::gbextmode = 1;
+        std::string out = cv_scratch("out.gbr");
+        ASSERT_EQ(cv::writegb(out.c_str(), 0), 0);
+        std::string s = cv_slurp(out);
+        for (size_t p = s.find("G54D"); p != std::string::npos; p = s.find("G54D", p + 1)) {
+            std::string d = s.substr(p + 4, s.find('*', p) - p - 4);
+            EXPECT_TRUE(d == "10" || s.find("%ADD" + d) != std::string::npos) << "D" << d;
+        }
+        // The optimiser keeps the copper (inside a window of the board).
+        double win[4], area = 0, diff = 0;
+        strokewindow(200, win);
+        for (int d = 10; d < CV_DCODES; d++) {
+            GEOSGeometry *before = windowcopper(g.h, d, win);
+            ASSERT_EQ(cv::optlines(d, 0), 0);
+            if (!before)
+                continue;
+            GEOSGeometry *after = windowcopper(g.h, d, win);
+            ASSERT_TRUE(after) << "D" << d;
+            GEOSGeometry *x = GEOSSymDifference_r(g.h, before, after);
+            double a = 0, b = 0;
+            GEOSArea_r(g.h, before, &a);
+            GEOSArea_r(g.h, x, &b);
+            area += a;
+            diff += b;
+            GEOSGeom_destroy_r(g.h, before);
+            GEOSGeom_destroy_r(g.h, after);
+            GEOSGeom_destroy_r(g.h, x);
+        }
+        EXPECT_LE(diff, 0.001 * area);
+        if (e.kind == 'g') {
+            std::string ddb = cv_scratch("board.ddb");
+            remove(ddb.c_str());
+            EXPECT_EQ(cv::writelayout(ddb.c_str(), "board", CV_CONNECTIVITY), 0);
+            remove(ddb.c_str());
+        }
     }
 }
 

@@ -227,6 +227,38 @@ TEST_F(LayConv, DrillPadstacksFromTheFlashesAtEachHole)
     EXPECT_EQ(padsof("d010l0"), V{"0:d010l0"});
 }
 
+// Many flashed apertures: every aperture gets its pad and its padstack per
+// flash layer under its own name, however far the list of given names grows
+// while they are written.
+TEST_F(LayConv, ManyFlashedAperturesKeepTheirNames)
+{
+    for (int n : {12, 40, 150}) {
+        SCOPED_TRACE(n);
+        cv_freeall();
+        SetUp();
+        gerber(0, 1);
+        for (int d = 20; d < 20 + n; d++) {
+            aper[d]->shape = CVS_ROUND, aper[d]->sizex = aper[d]->sizey = 1.0 * MM;
+            flash(d, 100.0 * d, 500);
+        }
+        gerber(0, 2);
+        for (int d = 20; d < 20 + n; d++)
+            flash(d, 100.0 * d, 900);
+        drillset();
+        hole(1, 0.8 * MM, 2000, 500);
+        ASSERT_EQ(writelayout(file.c_str(), "board", CV_CONNECTIVITY), 0) << d_errstat;
+        for (int d = 20; d < 20 + n; d++) {
+            char stk[16];
+            for (int layer : {1, 2}) {
+                snprintf(stk, sizeof stk, "d%03dl%x", d, layer);
+                EXPECT_EQ(padsof(stk), V{std::to_string(layer) + ":" + stk});
+            }
+        }
+        EXPECT_EQ(padsof("stk0"), (V{"-1:stk0", "1:d020"}));
+        EXPECT_EQ(items().size(), static_cast<size_t>(2 * n));
+    }
+}
+
 // Placement mode: the via padstack with a quarter of the pad as drill, the
 // first set's via flashes as vias; a round trace on a power layer and one
 // on a signal layer.

@@ -8,6 +8,7 @@
 #include <geos_c.h>
 #include <math.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -252,6 +253,61 @@ TEST_F(LineOpt, PaintedPadsAndStripeFillsBecomePolygons)
     // The copper stays: the pad's corners round with the aperture, so allow
     // a percent.
     EXPECT_LT(changed(g.h, before), 0.01);
+}
+
+// Only strokes that paint an area become filled polygons: a circle drawn as
+// one arc string, two frames far apart, drill symbols and a ring wider than
+// the pen stay outlines; the copper stays within 0.1 % on each of them and
+// on a painted pad beside them.
+TEST_F(LineOpt, OutlinesStayOutlines)
+{
+    const double w = 0.2 * MM;
+    auto ring = [&](double cx, double cy, double half) {
+        add({P(cx - half, cy - half), P(cx + half, cy - half), P(cx + half, cy + half),
+             P(cx - half, cy + half), P(cx - half, cy - half)});
+    };
+    auto circle = [&](double cx, double cy, double r) {
+        add({P(cx + r, cy), P(cx, cy, 1), P(cx - r, cy), P(cx, cy, 1), P(cx + r, cy)});
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> draw;
+        int polygons;
+    } cases[] = {
+        {"a circle of two half arcs", [&] { circle(1000, 1000, 2 * MM); }, 0},
+        {"a small circle of a drill symbol", [&] { circle(1000, 1000, 0.3 * MM); }, 0},
+        {"two frames far apart", [&] { ring(1000, 1000, 5 * MM), ring(1000, 1000, 4 * MM); }, 0},
+        {"a drill symbol square with a cross",
+         [&] {
+             ring(1000, 1000, 0.4 * MM);
+             seg(1000 - 0.4 * MM, 1000, 1000 + 0.4 * MM, 1000);
+         },
+         0},
+        {"a ring twice the pen wide", [&] { ring(1000, 1000, w); }, 0},
+        {"three rings a painted pad", [&] {
+             for (double half : {0.1 * MM, 0.25 * MM, 0.4 * MM})
+                 ring(1000, 1000, half);
+         }, 1},
+        {"a circle the pen fills", [&] { circle(1000, 1000, 0.09 * MM); }, 1},
+        {"rings around one circle",
+         [&] {
+             for (double r : {0.1 * MM, 0.25 * MM, 0.4 * MM})
+                 circle(1000, 1000, r);
+         },
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        cv_freeall();
+        SetUp();
+        c.draw();
+        seg(5000, 5000, 5100, 5000);    // a set of one string stays as it is
+        cg_ctx g;
+        GEOSGeometry *before = copper(g.h);
+        ASSERT_EQ(optlines(10, 0), 0);
+        EXPECT_EQ(strings(10, true).size(), static_cast<size_t>(c.polygons));
+        EXPECT_LT(changed(g.h, before), 0.001);
+    }
 }
 
 // A hand-drawn layer of overlapping strokes, traces in pieces and painted

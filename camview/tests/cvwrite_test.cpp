@@ -58,6 +58,31 @@ TEST_F(Write, ApertureDefinitions)
     EXPECT_EQ(s.rfind("G04 KVB CAM-View Output*\n%FSLAX23Y23*%\n%MOIN*%\n", 0), 0u) << s;
 }
 
+// An extended file defines every D-code it uses: the objects of apertures
+// without a definition form are left out with a warning.
+TEST_F(Write, NoObjectOfAnUndefinedAperture)
+{
+    ASSERT_EQ(cv_readtext("%FSLAX23Y23*%\n%ADD10C,0.01*%\n%ADD11O,0.02X0.03*%\n%ADD13R,0.02X0.04*%\n"
+                          "G54D11*\nX100Y100D03*\nX200Y100D03*\nG54D12*\nX300Y300D03*\n"
+                          "G54D13*\nX400Y100D03*\nG54D10*\nX0Y0D02*\nX100Y0D01*\n"),
+              0);
+    std::string s = gerber();
+    EXPECT_STREQ(cv_warnmsg, "D-Code 11 ohne Blendendefinition nicht ausgegeben!");
+    EXPECT_EQ(cv_warnn, 2);
+    for (size_t p = s.find("G54D"); p != std::string::npos; p = s.find("G54D", p + 1)) {
+        std::string d = s.substr(p + 4, s.find('*', p) - p - 4);
+        EXPECT_NE(s.find("%ADD" + d), std::string::npos) << "D" << d << "\n" << s;
+    }
+    EXPECT_NE(s.find("G54D13*\nX400Y100D03*\n"), std::string::npos) << s;
+    EXPECT_EQ(s.find("X200Y100"), std::string::npos) << s;
+    EXPECT_EQ(s.find("X300Y300"), std::string::npos) << s;
+    // Without extended mode the file defines nothing, and everything goes out.
+    gbextmode = 0;
+    s = gerber();
+    EXPECT_NE(s.find("G54D11*\nX100Y100D03*\n"), std::string::npos) << s;
+    EXPECT_EQ(cv_warnn, 0);
+}
+
 TEST_F(Write, AreasArcsAndLayers)
 {
     ASSERT_EQ(cv_readtext("G36*\nX0Y0D02*\nX1000Y0D01*\nX0Y1000D01*\nG37*\n"
