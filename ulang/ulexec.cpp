@@ -117,6 +117,7 @@ int putchar_at(ul_value *v, int k, unsigned char x)
         if (!ns)
             return -1;
         memcpy(ns->text, uli_strget(v), static_cast<size_t>(len));
+        ns->text[len] = 0;
         uli_release(v);
         *v = ul_value{0.0, ns, 0, 0, UL_TSTR};
         s = ns;

@@ -35,6 +35,11 @@ TEST_F(WucExpr, GoldenTable)
         {"\"abc\"[1]", nullptr, "c:98", 0, 0, 0},
         {"\"a\\tb\"[1]", nullptr, "c:9", 0, 0, 0},
         {"\"a\" + '\\\\' + \"n\"", nullptr, "s:a\\n", 0, 0, 0},
+        {"\"a\\\\b\"", nullptr, "s:a\\b", 0, 0, 0},
+        {"\"C:\\\\new\"[3]", nullptr, "c:110", 0, 0, 0},
+        {"\"\\1\" + \"2\"", nullptr, "s:\0012", 0, 0, 0},
+        {"\"\\0\" ? 1 : 2", nullptr, "i:2", WRNCONSTEXPR, 1, 1},
+        {"\"a\\\\b\" == \"a\\134b\"", nullptr, "i:1", 0, 0, 0},
         {"char c =\n \"abc\"[3];", nullptr, nullptr, ERRRNGARYIDX, 2, 0},
         {"char c =\n \"\"[0];", nullptr, nullptr, ERRRNGARYIDX, 2, 0},
         // Folding.
@@ -168,6 +173,29 @@ TEST_F(WucExpr, GoldenTable)
         {"int a[];\nint y = a[1.5];", nullptr, nullptr, ERRINVARYIDX, 2, 0},
         {"string s;\nint y = s * 2;", nullptr, nullptr, ERRINVALUOP, 2, 0},
         {"int a[];\nint y = a ? 1 : 2;", nullptr, nullptr, ERRINVEXPR, 2, 0},
+    };
+    for (const auto &c : cases)
+        run(c);
+}
+
+// The length limits count the literal's characters as written: 41 digits
+// are too many for a number; a string token ends at 80 characters as
+// written (its 1024 run-time characters are out of reach), though 41
+// escapes stand for only 41 characters at run time.
+TEST_F(WucExpr, LiteralLengthsCountTheTextAsWritten)
+{
+    std::string num = "int x =\n " + std::string(41, '1') + ";";
+    std::string str = "string s =\n \"", fits = "string s = \"";
+    for (int i = 0; i < 41; i++)
+        str += "\\n";
+    str += "\";";
+    for (int i = 0; i < 40; i++)
+        fits += "\\n";
+    fits += "\";";
+    const GoldenCase cases[] = {
+        {num.c_str(), nullptr, nullptr, ERRNUMLEN, 2, 0},
+        {str.c_str(), nullptr, nullptr, ERRPRSITLEN, 2, 0},
+        {fits.c_str(), nullptr, nullptr, 0, 0, 0},
     };
     for (const auto &c : cases)
         run(c);
