@@ -228,19 +228,55 @@ int uli_fuse(ul_program_image *img)
     for (int pc = 0; pc < n; pc++)
         img->xop[pc] = static_cast<unsigned char>(c[pc].kind == UL_OKNONE ? c[pc].value : 0);
     auto isop = [&](int pc, int op) { return pc < n && c[pc].kind == UL_OKNONE && c[pc].value == op; };
+    auto isload = [&](int pc) { return isop(pc, UL_LOADS) || isop(pc, UL_LOADV); };
+    auto isarith = [&](int pc, bool div) {
+        return isop(pc, UL_ADD) || isop(pc, UL_SUB) || isop(pc, UL_MUL) ||
+               (div && (isop(pc, UL_DIV) || isop(pc, UL_DIVR)));
+    };
+    auto iscmp = [&](int pc) {
+        return pc < n && c[pc].kind == UL_OKNONE && c[pc].value >= UL_CMPEQ && c[pc].value <= UL_CMPNE;
+    };
+    // load, incr/decr, store into the same slot of the same kind.
+    auto isincs = [&](int pc) {
+        return isload(pc) && (isop(pc + 2, UL_INCR) || isop(pc + 2, UL_DECR)) &&
+               isop(pc + 3, c[pc].value == UL_LOADS ? UL_STORES : UL_STOREV) && pc + 4 < n &&
+               c[pc + 4].value == c[pc + 1].value;
+    };
     for (int pc = 0; pc < n; pc++) {
-        if (c[pc].kind != UL_OKNONE || !(c[pc].value == UL_LOADS || c[pc].value == UL_LOADV))
+        if (c[pc].kind != UL_OKNONE)
             continue;
-        bool frame = c[pc].value == UL_LOADS;
-        int slot = c[pc + 1].value;
-        if (isop(pc + 2, UL_LOADINT) && pc + 4 < n && c[pc + 4].kind == UL_OKNONE && c[pc + 4].value >= UL_CMPEQ &&
-            c[pc + 4].value <= UL_CMPNE && isop(pc + 5, UL_JUMPZ))
-            img->xop[pc] = ULI_XCMPJ;
-        else if ((isop(pc + 2, UL_INCR) || isop(pc + 2, UL_DECR)) && isop(pc + 3, frame ? UL_STORES : UL_STOREV) &&
-                 c[pc + 4].value == slot)
-            img->xop[pc] = ULI_XINCS;
-        else if ((isop(pc + 2, UL_INCR) || isop(pc + 2, UL_DECR)) && isop(pc + 3, UL_POPT))
-            img->xop[pc] = ULI_XDROP;
+        if (isload(pc)) {
+            if (isop(pc + 2, UL_LOADINT) && iscmp(pc + 4) && isop(pc + 5, UL_JUMPZ))
+                img->xop[pc] = ULI_XCMPJ;
+            else if (isload(pc + 2) && iscmp(pc + 4) && isop(pc + 5, UL_JUMPZ))
+                img->xop[pc] = ULI_XLLCMPJ;
+            else if (isincs(pc))
+                img->xop[pc] = ULI_XINCS;
+            else if ((isop(pc + 2, UL_INCR) || isop(pc + 2, UL_DECR)) && isop(pc + 3, UL_POPT))
+                img->xop[pc] = ULI_XDROP;
+            else if (isop(pc + 2, UL_LOADINT) && isarith(pc + 4, true))
+                img->xop[pc] = ULI_XLKOP;
+            else if (isarith(pc + 2, false))
+                img->xop[pc] = ULI_XLOP;
+        } else if (c[pc].value == UL_LOADINT) {
+            bool one = pc + 1 < n && c[pc + 1].value == 1;
+            if (isarith(pc + 2, true))
+                img->xop[pc] = ULI_XKOP;
+            else if (one && (isop(pc + 2, UL_LOADAV) || isop(pc + 2, UL_LOADAS)) &&
+                     isop(pc + 4, UL_XCHGT) && isop(pc + 5, UL_POPT))
+                img->xop[pc] = ULI_XALOAD1;
+            else if (one && (isop(pc + 2, UL_STOREAV) || isop(pc + 2, UL_STOREAS)) &&
+                     isop(pc + 4, UL_POPT))
+                img->xop[pc] = ULI_XASTORE1;
+        } else if ((c[pc].value == UL_STORES || c[pc].value == UL_STOREV) && isop(pc + 2, UL_JUMP)) {
+            img->xop[pc] = ULI_XSTJ;
+        } else if (c[pc].value == UL_XCHGT && isop(pc + 1, UL_POPT)) {
+            img->xop[pc] = ULI_XNIP;
+        } else if (c[pc].value == UL_JUMP && pc + 1 < n) {
+            int t = c[pc + 1].value;
+            if (t >= 0 && t < n && isincs(t) && isop(t + 5, UL_JUMP))
+                img->xop[pc] = ULI_XJINC;
+        }
     }
     return 0;
 }
@@ -261,8 +297,38 @@ int uli_exec(ul_program_image *img, int stoppc)
 #define FRAMEBASE() (fb = img->framen ? img->frames[2 * img->framen - 2] : -1)
     // The variable that a fused sequence's first instruction (loads or loadv)
     // loads, or null when that load would fail.
-    auto fusedslot = [&]() -> ul_value * {
-        long xs = code[pc].value == UL_LOADS ? (fb >= 0 ? fb + code[pc + 1].value : -1) : code[pc + 1].value;
+    auto slotat = [&](int p) -> ul_value * {
+        long xs = code[p].value == UL_LOADS ? (fb >= 0 ? fb + code[p + 1].value : -1) : code[p + 1].value;
+        return xs >= 0 && xs < sp - bot ? bot + xs : nullptr;
+    };
+    auto fusedslot = [&]() -> ul_value * { return slotat(pc); };
+    // The int a op b of add, sub, mul, div, divr, or false when the machine
+    // would stop (a zero divisor): the fused sequences then fall back.
+    auto intop = [](int op, int a, int b, int *r) {
+        switch (op) {
+        case UL_ADD: *r = wrapadd(a, b); return true;
+        case UL_SUB: *r = wrapsub(a, b); return true;
+        case UL_MUL: *r = wrapmul(a, b); return true;
+        case UL_DIV: if (b == 0) return false; *r = wrapdiv(a, b); return true;
+        case UL_DIVR: if (b == 0) return false; *r = wraprem(a, b); return true;
+        default: return false;
+        }
+    };
+    auto intcmp = [](int op, int a, int b) {
+        switch (op) {
+        case UL_CMPEQ: return a == b;
+        case UL_CMPNE: return a != b;
+        case UL_CMPGE: return a >= b;
+        case UL_CMPGT: return a > b;
+        case UL_CMPLE: return a <= b;
+        default: return a < b;
+        }
+    };
+    // The slot of the variable of an element access at cell p (loadav,
+    // loadas, storeav, storeas), or null when the access would fail.
+    auto elemslot = [&](int p) -> ul_value * {
+        int o = code[p].value;
+        long xs = (o == UL_LOADAS || o == UL_STOREAS) ? (fb >= 0 ? fb + code[p + 1].value : -1) : code[p + 1].value;
         return xs >= 0 && xs < sp - bot ? bot + xs : nullptr;
     };
 
@@ -296,6 +362,10 @@ int uli_exec(ul_program_image *img, int stoppc)
             }
             if (r) {
                 pc += 7;
+                if (pc + 1 < coden && code[pc].value == UL_JUMP && code[pc].kind == UL_OKNONE) {
+                    SPEND();
+                    pc = code[pc + 1].value;
+                }
             } else {
                 SPEND();
                 pc = code[pc + 6].value;
@@ -311,6 +381,142 @@ int uli_exec(ul_program_image *img, int stoppc)
             }
             uli_putint(x, code[pc + 2].value == UL_INCR ? wrapadd(x->i, 1) : wrapsub(x->i, 1));
             pc += 5;
+            break;
+        }
+        case ULI_XLKOP: {
+            // loads/loadv x; loadint k; op, with an int x
+            const ul_value *x = fusedslot();
+            int r;
+            if (!x || lim - sp < 2 || x->type != UL_TINT ||
+                !intop(code[pc + 4].value, x->i, code[pc + 3].value, &r)) {
+                op = code[pc].value;
+                goto again;
+            }
+            uli_putint(sp++, r);
+            pc += 5;
+            break;
+        }
+        case ULI_XLOP: {
+            // loads/loadv x; add/sub/mul, with an int x and an int on top
+            const ul_value *x = fusedslot();
+            int r;
+            if (!x || sp >= lim || sp == bot || sp[-1].type != UL_TINT || x->type != UL_TINT ||
+                !intop(code[pc + 2].value, sp[-1].i, x->i, &r)) {
+                op = code[pc].value;
+                goto again;
+            }
+            uli_putint(sp - 1, r);
+            pc += 3;
+            break;
+        }
+        case ULI_XKOP: {
+            // loadint k; op, with an int on top
+            int r;
+            if (sp >= lim || sp == bot || sp[-1].type != UL_TINT ||
+                !intop(code[pc + 2].value, sp[-1].i, OPND, &r)) {
+                op = code[pc].value;
+                goto again;
+            }
+            uli_putint(sp - 1, r);
+            pc += 3;
+            break;
+        }
+        case ULI_XLLCMPJ: {
+            // loads/loadv x; loads/loadv y; compare; jumpz L, with int x and y
+            const ul_value *x = fusedslot(), *y = slotat(pc + 2);
+            if (!x || !y || lim - sp < 2 || x->type != UL_TINT || y->type != UL_TINT) {
+                op = code[pc].value;
+                goto again;
+            }
+            if (intcmp(code[pc + 4].value, x->i, y->i)) {
+                pc += 7;
+                if (pc + 1 < coden && code[pc].value == UL_JUMP && code[pc].kind == UL_OKNONE) {
+                    SPEND();
+                    pc = code[pc + 1].value;
+                }
+            } else {
+                SPEND();
+                pc = code[pc + 6].value;
+            }
+            break;
+        }
+        case ULI_XSTJ: {
+            // stores/storev x; jump L: the top moves into a slot below it
+            long slot = code[pc].value == UL_STOREV ? OPND : (fb >= 0 ? fb + OPND : -1);
+            if (slot < 0 || slot >= sp - bot - 1) {
+                op = code[pc].value;
+                goto again;
+            }
+            --sp;
+            uli_release(bot + slot);
+            bot[slot] = *sp;
+            pc += 2;
+            SPEND();
+            pc = code[pc + 1].value;
+            break;
+        }
+        case ULI_XNIP:
+            // xchgt; popt: the value below the top goes
+            NEED(2);
+            uli_release(sp - 2);
+            sp[-2] = sp[-1];
+            --sp;
+            pc += 2;
+            break;
+        case ULI_XALOAD1: {
+            // loadint 1; loadav/loadas a; xchgt; popt: the index on top
+            // becomes the element, when it exists
+            ul_value *v = elemslot(pc + 2);
+            const ul_value *e = nullptr;
+            if (v && sp < lim && sp > bot && sp[-1].type == UL_TINT)
+                e = uli_aryelem(v, sp[-1].i);
+            if (!e) {
+                op = code[pc].value;
+                goto again;
+            }
+            sp[-1] = *e;
+            uli_retain(sp - 1);
+            pc += 6;
+            break;
+        }
+        case ULI_XASTORE1: {
+            // index, value; loadint 1; storeav/storeas a; popt: the value
+            // becomes an element of an unshared array (grown when shorter)
+            ul_value *v = elemslot(pc + 2);
+            ul_aryblk *a = nullptr;
+            int k = 0;
+            if (v && sp < lim && sp - bot >= 2 && v < sp - 2 && sp[-2].type == UL_TINT && v->type == ULI_TARY) {
+                a = static_cast<ul_aryblk *>(v->p);
+                k = sp[-2].i;
+                if (!a || a->refs != 1 || k < 0 || k > ULI_MAXSUBSCRIPT)
+                    a = nullptr;
+                else if (k >= a->n && !(a = uli_arygrow(v, k + 1)))
+                    FAIL(-1);
+            }
+            if (!a) {
+                op = code[pc].value;
+                goto again;
+            }
+            uli_release(&a->el[k]);
+            a->el[k] = sp[-1];
+            sp -= 2;
+            pc += 5;
+            break;
+        }
+        case ULI_XJINC: {
+            // jump L; L: loads/loadv x; incr/decr; stores/storev x; jump M,
+            // with an int x
+            int t = OPND;
+            SPEND();
+            ul_value *x = slotat(t);
+            if (!x || sp >= lim || x->type != UL_TINT) {
+                pc = t;
+                break;
+            }
+            uli_putint(x, code[t + 2].value == UL_INCR ? wrapadd(x->i, 1) : wrapsub(x->i, 1));
+            pc = t + 5;
+            SPEND();
+            pc = code[t + 6].value;
             break;
         }
         case ULI_XDROP: {
