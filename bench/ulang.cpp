@@ -178,16 +178,16 @@ int main(int argc, char **argv)
 {
     for (const Prog &p : progs) {
         benchmark::RegisterBenchmark((std::string("ul/") + p.name).c_str(), BM_ul, &p)
-            ->Iterations(3)
+            ->Iterations(10)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("lua/") + p.name).c_str(), BM_lua, &p)
-            ->Iterations(3)
+            ->Iterations(10)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printf("\nsummary (best of 3; target: User Language at most 2x lua5.4)\n");
+    printf("\nsummary (best of 10; target: User Language at most 2x lua5.4)\n");
     for (const Prog &p : progs) {
         if (!ultime.count(p.name) || !luatime.count(p.name))
             continue;

@@ -227,6 +227,9 @@ int uli_fuse(ul_program_image *img)
     int n = img->coden;
     for (int pc = 0; pc < n; pc++)
         img->xop[pc] = static_cast<unsigned char>(c[pc].kind == UL_OKNONE ? c[pc].value : 0);
+    // Jumps land on instruction starts up to the end of code (the loader
+    // checks it): the cell past the last one ends the run.
+    img->xop[n] = ULI_XEND;
     auto isop = [&](int pc, int op) { return pc < n && c[pc].kind == UL_OKNONE && c[pc].value == op; };
     auto isload = [&](int pc) { return isop(pc, UL_LOADS) || isop(pc, UL_LOADV); };
     auto isarith = [&](int pc, bool div) {
@@ -254,10 +257,21 @@ int uli_fuse(ul_program_image *img)
                 img->xop[pc] = ULI_XINCS;
             else if ((isop(pc + 2, UL_INCR) || isop(pc + 2, UL_DECR)) && isop(pc + 3, UL_POPT))
                 img->xop[pc] = ULI_XDROP;
+            else if (isop(pc + 2, UL_LOADINT) && pc + 3 < n && c[pc + 3].value == 1 &&
+                     (isop(pc + 4, UL_LOADAV) || isop(pc + 4, UL_LOADAS)) && isop(pc + 6, UL_XCHGT) &&
+                     isop(pc + 7, UL_POPT))
+                img->xop[pc] = ULI_XLALOAD;
+            else if (isop(pc + 2, UL_LOADINT) && isop(pc + 4, UL_LOADINT) && pc + 5 < n && c[pc + 5].value == 1 &&
+                     (isop(pc + 6, UL_STOREAV) || isop(pc + 6, UL_STOREAS)) && isop(pc + 8, UL_POPT))
+                img->xop[pc] = ULI_XASTOREK;
             else if (isop(pc + 2, UL_LOADINT) && isarith(pc + 4, true))
                 img->xop[pc] = ULI_XLKOP;
             else if (isarith(pc + 2, false))
                 img->xop[pc] = ULI_XLOP;
+            else if (isload(pc + 2) && isarith(pc + 4, false) && (isop(pc + 5, UL_STORES) || isop(pc + 5, UL_STOREV)))
+                img->xop[pc] = ULI_XLLOPS;
+            else if (isload(pc + 2) && isarith(pc + 4, false))
+                img->xop[pc] = ULI_XLLOP;
         } else if (c[pc].value == UL_LOADINT) {
             bool one = pc + 1 < n && c[pc + 1].value == 1;
             if (isarith(pc + 2, true))
@@ -297,9 +311,16 @@ int uli_exec(ul_program_image *img, int stoppc)
 #define FRAMEBASE() (fb = img->framen ? img->frames[2 * img->framen - 2] : -1)
     // The variable that a fused sequence's first instruction (loads or loadv)
     // loads, or null when that load would fail.
+    // The slot that the load (loads or loadv) at cell p reads, or null when
+    // the load would fail (no frame, outside the stack).
     auto slotat = [&](int p) -> ul_value * {
-        long xs = code[p].value == UL_LOADS ? (fb >= 0 ? fb + code[p + 1].value : -1) : code[p + 1].value;
-        return xs >= 0 && xs < sp - bot ? bot + xs : nullptr;
+        long xs = code[p + 1].value;
+        if (code[p].value == UL_LOADS) {
+            if (fb < 0)
+                return nullptr;
+            xs += fb;
+        }
+        return xs >= 0 && bot + xs < sp ? bot + xs : nullptr;
     };
     auto fusedslot = [&]() -> ul_value * { return slotat(pc); };
     // The int a op b of add, sub, mul, div, divr, or false when the machine
@@ -328,23 +349,114 @@ int uli_exec(ul_program_image *img, int stoppc)
     // loadas, storeav, storeas), or null when the access would fail.
     auto elemslot = [&](int p) -> ul_value * {
         int o = code[p].value;
-        long xs = (o == UL_LOADAS || o == UL_STOREAS) ? (fb >= 0 ? fb + code[p + 1].value : -1) : code[p + 1].value;
-        return xs >= 0 && xs < sp - bot ? bot + xs : nullptr;
+        long xs = code[p + 1].value;
+        if (o == UL_LOADAS || o == UL_STOREAS) {
+            if (fb < 0)
+                return nullptr;
+            xs += fb;
+        }
+        return xs >= 0 && bot + xs < sp ? bot + xs : nullptr;
     };
 
 #define SYNC() (img->stkn = static_cast<int>(sp - bot), img->pc = pc)
 #define FAIL(e) do { err = (e); goto fail; } while (0)
-#define NEED(n) do { if (sp - bot < (n)) FAIL(6); } while (0)
+#define NEED(n) do { if (sp < bot + (n)) FAIL(6); } while (0)
 #define ROOM() do { if (sp >= lim) FAIL(7); } while (0)
 #define POP1() do { --sp; uli_release(sp); } while (0)
 #define OPND (code[pc + 1].value)
 #define SPEND() do { if (budget && --budget == 0) FAIL(ULI_ERRBUDGET); } while (0)
 
+    // Threaded dispatch: every handler ends by jumping through this table
+    // to the next one (the switch above serves the fallbacks of fused
+    // sequences).
+    static void *disp[256];
+    if (!disp[0]) {
+        for (void *&d : disp)
+            d = &&L_default;
+        disp[ULI_XLALOAD] = &&L_XLALOAD;
+        disp[ULI_XLLOP] = &&L_XLLOP;
+        disp[ULI_XLLOPS] = &&L_XLLOPS;
+        disp[ULI_XEND] = &&done;
+        disp[ULI_XASTOREK] = &&L_XASTOREK;
+        disp[ULI_XCMPJ] = &&L_0;
+        disp[ULI_XINCS] = &&L_1;
+        disp[ULI_XLKOP] = &&L_2;
+        disp[ULI_XLOP] = &&L_3;
+        disp[ULI_XKOP] = &&L_4;
+        disp[ULI_XLLCMPJ] = &&L_5;
+        disp[ULI_XSTJ] = &&L_6;
+        disp[ULI_XNIP] = &&L_7;
+        disp[ULI_XALOAD1] = &&L_8;
+        disp[ULI_XASTORE1] = &&L_9;
+        disp[ULI_XJINC] = &&L_10;
+        disp[ULI_XDROP] = &&L_11;
+        disp[UL_DIV] = &&L_12;
+        disp[UL_DIVR] = &&L_13;
+        disp[UL_ADDSTR] = &&L_14;
+        disp[UL_AND] = &&L_15;
+        disp[UL_OR] = &&L_15;
+        disp[UL_XOR] = &&L_15;
+        disp[UL_SHL] = &&L_16;
+        disp[UL_SHR] = &&L_16;
+        disp[UL_BNOT] = &&L_17;
+        disp[UL_NOT] = &&L_18;
+        disp[UL_INCR] = &&L_19;
+        disp[UL_DECR] = &&L_19;
+        disp[UL_NEG] = &&L_19;
+        disp[UL_CMPEQ] = &&L_20;
+        disp[UL_CMPNE] = &&L_20;
+        disp[UL_CMPGE] = &&L_20;
+        disp[UL_CMPGT] = &&L_20;
+        disp[UL_CMPLE] = &&L_20;
+        disp[UL_CMPLT] = &&L_20;
+        disp[UL_JUMP] = &&L_21;
+        disp[UL_JUMPEQ] = &&L_22;
+        disp[UL_JUMPZ] = &&L_23;
+        disp[UL_JUMPNZ] = &&L_23;
+        disp[UL_LOADINT] = &&L_24;
+        disp[UL_LOADCHR] = &&L_25;
+        disp[UL_LOADDBL] = &&L_26;
+        disp[UL_LOADSTR] = &&L_27;
+        disp[UL_LOADUREF] = &&L_28;
+        disp[UL_LOADV] = &&L_29;
+        disp[UL_LOADS] = &&L_30;
+        disp[UL_STOREV] = &&L_31;
+        disp[UL_STORES] = &&L_31;
+        disp[UL_LOADAV] = &&L_32;
+        disp[UL_LOADAS] = &&L_32;
+        disp[UL_STOREAV] = &&L_32;
+        disp[UL_STOREAS] = &&L_32;
+        disp[UL_GETARY] = &&L_33;
+        disp[UL_CAST] = &&L_34;
+        disp[UL_CALLS] = &&L_35;
+        disp[UL_CALLU] = &&L_36;
+        disp[UL_RET] = &&L_37;
+        disp[UL_STOP] = &&L_37;
+        disp[UL_HLT] = &&L_38;
+        disp[UL_NOP] = &&L_39;
+        disp[UL_POPT] = &&L_40;
+        disp[UL_POP] = &&L_41;
+        disp[UL_PUSH] = &&L_42;
+        disp[UL_SWAP] = &&L_43;
+        disp[UL_XCHG] = &&L_44;
+        disp[UL_XCHGT] = &&L_45;
+        disp[UL_GETIDX] = &&L_46;
+        disp[UL_GETIDXOF] = &&L_46;
+        disp[UL_CASTOIV] = &&L_47;
+        disp[UL_LOADIV] = &&L_48;
+        disp[UL_LOADOIV] = &&L_48;
+        disp[UL_ADD] = &&L_UL_ADD;
+        disp[UL_SUB] = &&L_UL_SUB;
+        disp[UL_MUL] = &&L_UL_MUL;
+    }
+#define NEXT() do { op = xop[pc]; goto *disp[op]; } while (0)
+
+    int op = 0;
     while (pc < coden) {
-        int op = xop[pc];
+        op = xop[pc];
     again:
         switch (op) {
-        case ULI_XCMPJ: {
+        case ULI_XCMPJ: L_0: {
             // loads/loadv x; loadint k; cmp..; jumpz L, with an int x
             const ul_value *x = fusedslot();
             if (!x || lim - sp < 2 || x->type != UL_TINT) {
@@ -370,9 +482,9 @@ int uli_exec(ul_program_image *img, int stoppc)
                 SPEND();
                 pc = code[pc + 6].value;
             }
-            break;
+            NEXT();
         }
-        case ULI_XINCS: {
+        case ULI_XINCS: L_1: {
             // loads/loadv x; incr/decr; stores/storev x, with an int x
             ul_value *x = fusedslot();
             if (!x || sp >= lim || x->type != UL_TINT) {
@@ -381,9 +493,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             }
             uli_putint(x, code[pc + 2].value == UL_INCR ? wrapadd(x->i, 1) : wrapsub(x->i, 1));
             pc += 5;
-            break;
+            NEXT();
         }
-        case ULI_XLKOP: {
+        case ULI_XLKOP: L_2: {
             // loads/loadv x; loadint k; op, with an int x
             const ul_value *x = fusedslot();
             int r;
@@ -394,9 +506,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             }
             uli_putint(sp++, r);
             pc += 5;
-            break;
+            NEXT();
         }
-        case ULI_XLOP: {
+        case ULI_XLOP: L_3: {
             // loads/loadv x; add/sub/mul, with an int x and an int on top
             const ul_value *x = fusedslot();
             int r;
@@ -407,9 +519,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             }
             uli_putint(sp - 1, r);
             pc += 3;
-            break;
+            NEXT();
         }
-        case ULI_XKOP: {
+        case ULI_XKOP: L_4: {
             // loadint k; op, with an int on top
             int r;
             if (sp >= lim || sp == bot || sp[-1].type != UL_TINT ||
@@ -419,9 +531,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             }
             uli_putint(sp - 1, r);
             pc += 3;
-            break;
+            NEXT();
         }
-        case ULI_XLLCMPJ: {
+        case ULI_XLLCMPJ: L_5: {
             // loads/loadv x; loads/loadv y; compare; jumpz L, with int x and y
             const ul_value *x = fusedslot(), *y = slotat(pc + 2);
             if (!x || !y || lim - sp < 2 || x->type != UL_TINT || y->type != UL_TINT) {
@@ -438,12 +550,12 @@ int uli_exec(ul_program_image *img, int stoppc)
                 SPEND();
                 pc = code[pc + 6].value;
             }
-            break;
+            NEXT();
         }
-        case ULI_XSTJ: {
+        case ULI_XSTJ: L_6: {
             // stores/storev x; jump L: the top moves into a slot below it
             long slot = code[pc].value == UL_STOREV ? OPND : (fb >= 0 ? fb + OPND : -1);
-            if (slot < 0 || slot >= sp - bot - 1) {
+            if (slot < 0 || bot + slot >= sp - 1) {
                 op = code[pc].value;
                 goto again;
             }
@@ -451,19 +563,21 @@ int uli_exec(ul_program_image *img, int stoppc)
             uli_release(bot + slot);
             bot[slot] = *sp;
             pc += 2;
+            if (xop[pc] == ULI_XJINC)
+                NEXT();
             SPEND();
             pc = code[pc + 1].value;
-            break;
+            NEXT();
         }
-        case ULI_XNIP:
+        case ULI_XNIP: L_7:
             // xchgt; popt: the value below the top goes
             NEED(2);
             uli_release(sp - 2);
             sp[-2] = sp[-1];
             --sp;
             pc += 2;
-            break;
-        case ULI_XALOAD1: {
+            NEXT();
+        case ULI_XALOAD1: L_8: {
             // loadint 1; loadav/loadas a; xchgt; popt: the index on top
             // becomes the element, when it exists
             ul_value *v = elemslot(pc + 2);
@@ -477,15 +591,95 @@ int uli_exec(ul_program_image *img, int stoppc)
             sp[-1] = *e;
             uli_retain(sp - 1);
             pc += 6;
-            break;
+            NEXT();
         }
-        case ULI_XASTORE1: {
+        case ULI_XLLOP: L_XLLOP: {
+            // loads/loadv x; loads/loadv y; add/sub/mul, with int x and y
+            const ul_value *x = fusedslot(), *y = slotat(pc + 2);
+            int r;
+            if (!x || !y || lim - sp < 2 || x->type != UL_TINT || y->type != UL_TINT ||
+                !intop(code[pc + 4].value, x->i, y->i, &r)) {
+                op = code[pc].value;
+                goto again;
+            }
+            uli_putint(sp++, r);
+            pc += 5;
+            NEXT();
+        }
+        case ULI_XLLOPS: L_XLLOPS: {
+            // loads/loadv x; loads/loadv y; add/sub/mul; stores/storev z,
+            // with int x and y: z = x op y without the stack
+            const ul_value *x = fusedslot(), *y = slotat(pc + 2);
+            long zs = code[pc + 6].value;
+            if (code[pc + 5].value == UL_STORES)
+                zs = fb >= 0 ? zs + fb : -1;
+            int r;
+            if (!x || !y || lim - sp < 2 || zs < 0 || bot + zs >= sp || x->type != UL_TINT ||
+                y->type != UL_TINT || !intop(code[pc + 4].value, x->i, y->i, &r)) {
+                op = code[pc].value;
+                goto again;
+            }
+            uli_release(bot + zs);
+            uli_putint(bot + zs, r);
+            pc += 7;
+            if (code[pc].value == UL_JUMP && code[pc].kind == UL_OKNONE && pc + 1 < coden && xop[pc] != ULI_XJINC) {
+                SPEND();
+                pc = code[pc + 1].value;
+            }
+            NEXT();
+        }
+        case ULI_XLALOAD: L_XLALOAD: {
+            // loads/loadv i; loadint 1; loadav/loadas a; xchgt; popt: pushes
+            // element i, when it exists
+            const ul_value *x = fusedslot();
+            ul_value *v = elemslot(pc + 4);
+            const ul_value *e = nullptr;
+            if (x && v && lim - sp >= 2 && x->type == UL_TINT)
+                e = uli_aryelem(v, x->i);
+            if (!e) {
+                op = code[pc].value;
+                goto again;
+            }
+            *sp = *e;
+            uli_retain(sp++);
+            pc += 8;
+            NEXT();
+        }
+        case ULI_XASTOREK: L_XASTOREK: {
+            // loads/loadv i; loadint k; loadint 1; storeav/storeas a; popt:
+            // k becomes element i of an unshared array (grown when shorter)
+            const ul_value *x = fusedslot();
+            ul_value *v = elemslot(pc + 6);
+            ul_aryblk *a = nullptr;
+            int k = 0;
+            if (x && v && lim - sp >= 3 && x->type == UL_TINT && v->type == ULI_TARY) {
+                a = static_cast<ul_aryblk *>(v->p);
+                k = x->i;
+                if (!a || a->refs != 1 || k < 0 || k > ULI_MAXSUBSCRIPT)
+                    a = nullptr;
+                else if (k >= a->n && !(a = uli_arygrow(v, k + 1)))
+                    FAIL(-1);
+            }
+            if (!a) {
+                op = code[pc].value;
+                goto again;
+            }
+            uli_release(&a->el[k]);
+            uli_putint(&a->el[k], code[pc + 3].value);
+            pc += 9;
+            if (pc + 1 < coden && code[pc].value == UL_JUMP && code[pc].kind == UL_OKNONE) {
+                SPEND();
+                pc = code[pc + 1].value;
+            }
+            NEXT();
+        }
+        case ULI_XASTORE1: L_9: {
             // index, value; loadint 1; storeav/storeas a; popt: the value
             // becomes an element of an unshared array (grown when shorter)
             ul_value *v = elemslot(pc + 2);
             ul_aryblk *a = nullptr;
             int k = 0;
-            if (v && sp < lim && sp - bot >= 2 && v < sp - 2 && sp[-2].type == UL_TINT && v->type == ULI_TARY) {
+            if (v && sp < lim && v < sp - 2 && sp[-2].type == UL_TINT && v->type == ULI_TARY) {
                 a = static_cast<ul_aryblk *>(v->p);
                 k = sp[-2].i;
                 if (!a || a->refs != 1 || k < 0 || k > ULI_MAXSUBSCRIPT)
@@ -501,9 +695,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             a->el[k] = sp[-1];
             sp -= 2;
             pc += 5;
-            break;
+            NEXT();
         }
-        case ULI_XJINC: {
+        case ULI_XJINC: L_10: {
             // jump L; L: loads/loadv x; incr/decr; stores/storev x; jump M,
             // with an int x
             int t = OPND;
@@ -511,15 +705,15 @@ int uli_exec(ul_program_image *img, int stoppc)
             ul_value *x = slotat(t);
             if (!x || sp >= lim || x->type != UL_TINT) {
                 pc = t;
-                break;
+                NEXT();
             }
             uli_putint(x, code[t + 2].value == UL_INCR ? wrapadd(x->i, 1) : wrapsub(x->i, 1));
             pc = t + 5;
             SPEND();
             pc = code[t + 6].value;
-            break;
+            NEXT();
         }
-        case ULI_XDROP: {
+        case ULI_XDROP: L_11: {
             // loads/loadv x; incr/decr; popt: nothing happens
             const ul_value *x = fusedslot();
             if (!x || sp >= lim) {
@@ -527,11 +721,11 @@ int uli_exec(ul_program_image *img, int stoppc)
                 goto again;
             }
             pc += 4;
-            break;
+            NEXT();
         }
 // a op b: ints wrap, a double on either side gives a double.
 #define ARITH(OPC, WRAP, DOP)                                                                  \
-    case OPC: {                                                                                \
+    case OPC: L_##OPC: {                                                                       \
         NEED(2);                                                                               \
         ul_value *a = sp - 2, *b = sp - 1;                                                     \
         if (a->type == UL_TINT && b->type == UL_TINT) {                                        \
@@ -545,13 +739,13 @@ int uli_exec(ul_program_image *img, int stoppc)
             POP1();                                                                            \
         }                                                                                      \
         pc++;                                                                                  \
-        break;                                                                                 \
+        NEXT();                                                                                \
     }
         ARITH(UL_ADD, wrapadd, +)
         ARITH(UL_SUB, wrapsub, -)
         ARITH(UL_MUL, wrapmul, *)
 #undef ARITH
-        case UL_DIV: {
+        case UL_DIV: L_12: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;
             if (a->type == UL_TDBL || b->type == UL_TDBL) {
@@ -565,9 +759,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             }
             POP1();
             pc++;
-            break;
+            NEXT();
         }
-        case UL_DIVR: {
+        case UL_DIVR: L_13: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;
             if (b->i == 0)
@@ -575,19 +769,19 @@ int uli_exec(ul_program_image *img, int stoppc)
             setres(a, wraprem(a->i, b->i));
             POP1();
             pc++;
-            break;
+            NEXT();
         }
-        case UL_ADDSTR: {
+        case UL_ADDSTR: L_14: {
             NEED(2);
             if (addstr(sp - 2, sp - 1) < 0)
                 FAIL(-1);
             POP1();
             pc++;
-            break;
+            NEXT();
         }
         case UL_AND:
         case UL_OR:
-        case UL_XOR: {
+        case UL_XOR: L_15: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;
             int op = code[pc].value;
@@ -595,10 +789,10 @@ int uli_exec(ul_program_image *img, int stoppc)
             setres(a, r);
             POP1();
             pc++;
-            break;
+            NEXT();
         }
         case UL_SHL:
-        case UL_SHR: {
+        case UL_SHR: L_16: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;
             int n = ul_shiftcount(b->i);
@@ -613,21 +807,21 @@ int uli_exec(ul_program_image *img, int stoppc)
             }
             POP1();
             pc++;
-            break;
+            NEXT();
         }
-        case UL_BNOT:
+        case UL_BNOT: L_17:
             NEED(1);
             setres(sp - 1, ~sp[-1].i);
             pc++;
-            break;
-        case UL_NOT:
+            NEXT();
+        case UL_NOT: L_18:
             NEED(1);
             setres(sp - 1, uli_iszero(sp - 1));
             pc++;
-            break;
+            NEXT();
         case UL_INCR:
         case UL_DECR:
-        case UL_NEG: {
+        case UL_NEG: L_19: {
             NEED(1);
             ul_value *a = sp - 1;
             int op = code[pc].value;
@@ -636,14 +830,14 @@ int uli_exec(ul_program_image *img, int stoppc)
             else
                 setres(a, op == UL_INCR ? wrapadd(a->i, 1) : op == UL_DECR ? wrapsub(a->i, 1) : wrapsub(0, a->i));
             pc++;
-            break;
+            NEXT();
         }
         case UL_CMPEQ:
         case UL_CMPNE:
         case UL_CMPGE:
         case UL_CMPGT:
         case UL_CMPLE:
-        case UL_CMPLT: {
+        case UL_CMPLT: L_20: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;
             int r;
@@ -670,13 +864,13 @@ int uli_exec(ul_program_image *img, int stoppc)
             setres(a, r);
             POP1();
             pc++;
-            break;
+            NEXT();
         }
-        case UL_JUMP:
+        case UL_JUMP: L_21:
             SPEND();
             pc = OPND;
-            break;
-        case UL_JUMPEQ: {
+            NEXT();
+        case UL_JUMPEQ: L_22: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;
             int eq = (a->type == UL_TINT && b->type == UL_TINT) ? a->i == b->i : uli_cmpeq(a, b);
@@ -686,10 +880,10 @@ int uli_exec(ul_program_image *img, int stoppc)
                 pc = OPND;
             } else
                 pc += 2;
-            break;
+            NEXT();
         }
         case UL_JUMPZ:
-        case UL_JUMPNZ: {
+        case UL_JUMPNZ: L_23: {
             NEED(1);
             ul_value *a = sp - 1;
             int z = a->type == UL_TINT ? a->i == 0 : uli_iszero(a);
@@ -699,27 +893,27 @@ int uli_exec(ul_program_image *img, int stoppc)
                 pc = OPND;
             } else
                 pc += 2;
-            break;
+            NEXT();
         }
-        case UL_LOADINT:
+        case UL_LOADINT: L_24:
             ROOM();
             uli_putint(sp++, OPND);
             pc += 2;
-            break;
-        case UL_LOADCHR: {
+            NEXT();
+        case UL_LOADCHR: L_25: {
             ROOM();
             unsigned char ch = static_cast<unsigned char>(OPND);
             int x = static_cast<signed char>(ch);
             *sp++ = ul_value{static_cast<double>(x), nullptr, x, ch, UL_TCHR};
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_LOADDBL:
+        case UL_LOADDBL: L_26:
             ROOM();
             uli_putdbl(sp++, img->doubles[OPND]);
             pc += 2;
-            break;
-        case UL_LOADSTR:
+            NEXT();
+        case UL_LOADSTR: L_27:
             ROOM();
             *sp = img->strings[OPND];
             if (sp->type == UL_TVOID)
@@ -727,40 +921,40 @@ int uli_exec(ul_program_image *img, int stoppc)
             uli_retain(sp);
             sp++;
             pc += 2;
-            break;
-        case UL_LOADUREF:
+            NEXT();
+        case UL_LOADUREF: L_28:
             ROOM();
             uli_putint(sp++, OPND);
             pc += 2;
-            break;
-        case UL_LOADV: {
+            NEXT();
+        case UL_LOADV: L_29: {
             ROOM();
             int g = OPND;
-            if (g >= sp - bot)
+            if (bot + g >= sp)
                 FAIL(7);
             *sp = bot[g];
             uli_retain(sp);
             sp++;
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_LOADS: {
+        case UL_LOADS: L_30: {
             ROOM();
             if (fb < 0)
                 FAIL(6);
             long slot = fb + OPND;
             if (slot < 0)
                 FAIL(6);
-            if (slot >= sp - bot)
+            if (bot + slot >= sp)
                 FAIL(7);
             *sp = bot[slot];
             uli_retain(sp);
             sp++;
             pc += 2;
-            break;
+            NEXT();
         }
         case UL_STOREV:
-        case UL_STORES: {
+        case UL_STORES: L_31: {
             NEED(1);
             long slot;
             if (code[pc].value == UL_STOREV) {
@@ -772,7 +966,7 @@ int uli_exec(ul_program_image *img, int stoppc)
                 if (slot < 0)
                     FAIL(6);
             }
-            if (slot >= sp - bot)
+            if (bot + slot >= sp)
                 FAIL(7);
             --sp;
             if (bot + slot != sp) {
@@ -782,12 +976,12 @@ int uli_exec(ul_program_image *img, int stoppc)
                 uli_release(sp);
             }
             pc += 2;
-            break;
+            NEXT();
         }
         case UL_LOADAV:
         case UL_LOADAS:
         case UL_STOREAV:
-        case UL_STOREAS: {
+        case UL_STOREAS: L_32: {
             int op = code[pc].value;
             bool store = op == UL_STOREAV || op == UL_STOREAS;
             NEED(1);
@@ -805,7 +999,7 @@ int uli_exec(ul_program_image *img, int stoppc)
                 if (slot < 0)
                     FAIL(6);
             }
-            if (slot >= sp - bot)
+            if (bot + slot >= sp)
                 FAIL(7);
             ul_value *v = bot + slot;
             if (!store) {
@@ -832,9 +1026,9 @@ int uli_exec(ul_program_image *img, int stoppc)
                 POP1();
             }
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_GETARY: {
+        case UL_GETARY: L_33: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;
             int s = b->i;
@@ -858,9 +1052,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             *a = res;
             POP1();
             pc++;
-            break;
+            NEXT();
         }
-        case UL_CAST: {
+        case UL_CAST: L_34: {
             NEED(1);
             int t = OPND;
             if (t < 0 || t > ULI_TCVT)
@@ -868,9 +1062,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             if (sp[-1].type != t && uli_recastvalue(sp - 1, t) < 0)
                 FAIL(uli_errstat ? uli_errstat : -2);
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_CALLS: {
+        case UL_CALLS: L_35: {
             int f = OPND;
             const ul_fctrow &row = ul_sysfct[f];
             ROOM();
@@ -911,9 +1105,9 @@ int uli_exec(ul_program_image *img, int stoppc)
                 pc = coden;
                 goto done;
             }
-            break;
+            NEXT();
         }
-        case UL_CALLU: {
+        case UL_CALLU: L_36: {
             SPEND();
             ROOM();
             const ul_ufct_desc &fd = img->functions[OPND];
@@ -924,16 +1118,16 @@ int uli_exec(ul_program_image *img, int stoppc)
             uli_putint(sp++, pc + 2);
             fb = base;
             pc = fd.start;
-            break;
+            NEXT();
         }
         case UL_RET:
-        case UL_STOP: {
+        case UL_STOP: L_37: {
             if (img->framen == 0)
                 FAIL(6);
             int base = img->frames[2 * img->framen - 2];
             int ret = img->frames[2 * img->framen - 1];
             bool isret = code[pc].value == UL_RET;
-            if (sp - bot <= base + (isret ? 1 : 0))
+            if (sp <= bot + base + (isret ? 1 : 0))
                 FAIL(6);
             ul_value *b = bot + base;
             if (isret) {
@@ -948,20 +1142,20 @@ int uli_exec(ul_program_image *img, int stoppc)
             pc = ret;
             if (pc == stoppc)
                 goto done;
-            break;
+            NEXT();
         }
-        case UL_HLT:
+        case UL_HLT: L_38:
             pc = coden;
-            break;
-        case UL_NOP:
+            NEXT();
+        case UL_NOP: L_39:
             pc++;
-            break;
-        case UL_POPT:
+            NEXT();
+        case UL_POPT: L_40:
             NEED(1);
             POP1();
             pc++;
-            break;
-        case UL_POP: {
+            NEXT();
+        case UL_POP: L_41: {
             int n = OPND;
             if (n < 0)
                 FAIL(-2);
@@ -969,9 +1163,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             while (n-- > 0)
                 POP1();
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_PUSH: {
+        case UL_PUSH: L_42: {
             int n = OPND;
             if (n < 0)
                 FAIL(-2);
@@ -980,9 +1174,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             while (n-- > 0)
                 *sp++ = ul_value{0.0, nullptr, 0, 0, UL_TVOID};
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_SWAP: {
+        case UL_SWAP: L_43: {
             int n = OPND;
             if (n < 0)
                 FAIL(-2);
@@ -993,9 +1187,9 @@ int uli_exec(ul_program_image *img, int stoppc)
                 *h = t;
             }
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_XCHG: {
+        case UL_XCHG: L_44: {
             int n = OPND;
             if (n < 0)
                 FAIL(-2);
@@ -1006,18 +1200,18 @@ int uli_exec(ul_program_image *img, int stoppc)
                 sp[-n] = t;
             }
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_XCHGT: {
+        case UL_XCHGT: L_45: {
             NEED(2);
             ul_value t = sp[-1];
             sp[-1] = sp[-2];
             sp[-2] = t;
             pc++;
-            break;
+            NEXT();
         }
         case UL_GETIDX:
-        case UL_GETIDXOF: {
+        case UL_GETIDXOF: L_46: {
             bool of = code[pc].value == UL_GETIDXOF;
             NEED(of ? 3 : 1);
             ROOM();
@@ -1039,9 +1233,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             sp[-1] = ul_value{static_cast<double>(res), nullptr, res, 0, UL_TIDX};
             uli_putint(sp++, res >= 0);
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_CASTOIV: {
+        case UL_CASTOIV: L_47: {
             NEED(3);
             ul_value *v = sp - 3, *i = sp - 2, *t = sp - 1;
             int res = -1;
@@ -1054,10 +1248,10 @@ int uli_exec(ul_program_image *img, int stoppc)
             v->i = res;
             v->d = res;
             pc += 2;
-            break;
+            NEXT();
         }
         case UL_LOADIV:
-        case UL_LOADOIV: {
+        case UL_LOADOIV: L_48: {
             bool o = code[pc].value == UL_LOADOIV;
             NEED(o ? 4 : 2);
             int m = OPND;
@@ -1086,9 +1280,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             uli_release(sp - 1);
             sp[-1] = res;
             pc += 2;
-            break;
+            NEXT();
         }
-        default:
+        default: L_default:
             FAIL(-2);
         }
     }
@@ -1108,5 +1302,6 @@ fail:
 #undef POP1
 #undef OPND
 #undef SPEND
+#undef NEXT
 #undef FRAMEBASE
 }

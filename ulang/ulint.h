@@ -32,6 +32,11 @@ int uli_exec(ul_program_image *img, int stoppc);
 #define ULI_XASTORE1 73          // loadint 1, storeav/storeas, popt
 #define ULI_XJINC 74             // jump to: load, incr/decr, store, jump
 #define ULI_XSTJ 75              // stores/storev, jump
+#define ULI_XLALOAD 76           // load, loadint 1, loadav/loadas, xchgt, popt
+#define ULI_XASTOREK 77          // load, loadint, loadint 1, storeav/storeas, popt
+#define ULI_XLLOP 78             // load, load, add/sub/mul
+#define ULI_XLLOPS 79            // load, load, add/sub/mul, stores/storev
+#define ULI_XEND 80              // past the last cell: the run ends
 // Decodes img's code into img->xop; 0, or -1 when out of memory.
 int uli_fuse(ul_program_image *img);
 // Pushes a frame (value-stack base, return address); -1 with error 7 at
