@@ -139,6 +139,19 @@ int putchar_at(ul_value *v, int k, unsigned char x)
 
 } // namespace
 
+// v's unshared array block a grown to hold element k (k >= a->n): the
+// next element within the capacity in place, anything else through
+// uli_arygrow. Null when out of memory.
+static inline ul_aryblk *appendto(ul_value *v, ul_aryblk *a, int k)
+{
+    if (k == a->n && k < a->cap) {
+        a->el[k] = ul_value{0.0, nullptr, 0, 0, ULI_TNULL};
+        v->i = ++a->n;
+        return a;
+    }
+    return uli_arygrow(v, k + 1);
+}
+
 // The element walk of loadas/loadav/storeas/storeav. subs points at the
 // first subscript value, n the count. For a read, *res receives a copy of
 // the element; for a write, x is moved into it (x's slot becomes void).
@@ -657,7 +670,7 @@ int uli_exec(ul_program_image *img, int stoppc)
                 k = x->i;
                 if (!a || a->refs != 1 || k < 0 || k > ULI_MAXSUBSCRIPT)
                     a = nullptr;
-                else if (k >= a->n && !(a = uli_arygrow(v, k + 1)))
+                else if (k >= a->n && !(a = appendto(v, a, k)))
                     FAIL(-1);
             }
             if (!a) {
@@ -684,7 +697,7 @@ int uli_exec(ul_program_image *img, int stoppc)
                 k = sp[-2].i;
                 if (!a || a->refs != 1 || k < 0 || k > ULI_MAXSUBSCRIPT)
                     a = nullptr;
-                else if (k >= a->n && !(a = uli_arygrow(v, k + 1)))
+                else if (k >= a->n && !(a = appendto(v, a, k)))
                     FAIL(-1);
             }
             if (!a) {
