@@ -1,9 +1,10 @@
 // The User Language interpreter beside lua5.4 on the same four programs:
 // an integer loop, recursive function calls, string building and array work
-// (a sieve). The User Language programs are compiled by wuc beforehand and
-// timed from load to the end of the run, in-process; the Lua programs are
-// timed as whole lua5.4 runs (start, compile, run). Prints the ratio of the
-// two per program against the target of at most 2.
+// (a sieve). Both run in this process and are timed alike: the User Language
+// programs, compiled by wuc beforehand, from load to unload; the Lua
+// programs through lua5.4's C interface from a new state (libraries opened,
+// text compiled) to its close. Prints the ratio of the two per program
+// against the target of at most 2.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -13,6 +14,10 @@
 #include <chrono>
 #include <map>
 #include <string>
+
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
 
 #include "bench/benchdir.h"
 #include "ulang/ulfct.h"
@@ -25,8 +30,8 @@ struct Prog {
     const char *lua;
 };
 
-// Each program leaves its result in "r" (UL: varset; Lua: printed), so
-// that both are seen to compute the same thing.
+// Each program leaves its result in "r" (UL: varset; Lua: the global r),
+// so that both are seen to compute the same thing.
 const Prog progs[] = {
     {"intloop",
      "main() { int i, s; s = 0;\n"
@@ -34,12 +39,12 @@ const Prog progs[] = {
      "  varset(\"r\", s); }\n",
      "local s = 0\n"
      "for i = 0, 2999999 do s = (s + i * 7) % 1000003 end\n"
-     "print(s)\n"},
+     "r = s\n"},
     {"calls",
      "int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\n"
      "main() { varset(\"r\", fib(27)); }\n",
      "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
-     "print(fib(27))\n"},
+     "r = fib(27)\n"},
     {"strings",
      "main() { string s; int i, n, k; n = 0;\n"
      "  for (k = 0; k < 10; k++) { s = \"\";\n"
@@ -50,7 +55,7 @@ const Prog progs[] = {
      "for k = 0, 9 do local s = ''\n"
      "  for i = 0, 5999 do s = s .. 'ab' end\n"
      "  n = n + #s end\n"
-     "print(n)\n"},
+     "r = n\n"},
     {"arrays",
      "int a[];\n"
      "main() { int i, j, n, c; n = 400000;\n"
@@ -64,7 +69,7 @@ const Prog progs[] = {
      "local i = 2\n"
      "while i * i <= n do if a[i] ~= 0 then for j = i * i, n, i do a[j] = 0 end end i = i + 1 end\n"
      "local c = 0 for i = 2, n do c = c + a[i] end\n"
-     "print(c)\n"},
+     "r = c\n"},
 };
 
 std::map<std::string, double> ultime, luatime;
@@ -107,12 +112,6 @@ bool compileall()
                           ".ul > wuc.out 2>&1";
         if (system(cmd.c_str()) != 0)
             return false;
-        std::string lua = bench_dir() + "/" + p.name + ".lua";
-        f = fopen(lua.c_str(), "w");
-        if (!f)
-            return false;
-        fputs(p.lua, f);
-        fclose(f);
     }
     done = 1;
     return true;
@@ -147,35 +146,28 @@ void BM_ul(benchmark::State &st, const Prog *p)
 
 void BM_lua(benchmark::State &st, const Prog *p)
 {
-    if (!compileall()) {
-        st.SkipWithError("setup failed");
-        return;
-    }
     double best = 1e9;
     std::string out;
     for (auto _ : st) {
-        std::string cmd = "lua5.4 '" + bench_dir() + "/" + p->name + ".lua'";
         double t0 = now();
-        FILE *pp = popen(cmd.c_str(), "r");
-        if (!pp) {
-            st.SkipWithError("lua5.4 not started");
+        lua_State *L = luaL_newstate();
+        if (!L) {
+            st.SkipWithError("no Lua state");
             break;
         }
-        char buf[256];
-        out.clear();
-        while (fgets(buf, sizeof buf, pp))
-            out += buf;
-        int rc = pclose(pp);
+        luaL_openlibs(L);
+        if (luaL_loadstring(L, p->lua) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
+            st.SkipWithError(lua_tostring(L, -1));
+            lua_close(L);
+            break;
+        }
+        lua_getglobal(L, "r");
+        out = std::to_string(static_cast<long long>(lua_tointeger(L, -1)));
+        lua_close(L);
         double t = now() - t0;
-        if (rc != 0) {
-            st.SkipWithError("lua5.4 failed (is it installed?)");
-            break;
-        }
         if (t < best)
             best = t;
     }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
     luares[p->name] = out;
     luatime[p->name] = best;
 }
@@ -186,16 +178,16 @@ int main(int argc, char **argv)
 {
     for (const Prog &p : progs) {
         benchmark::RegisterBenchmark((std::string("ul/") + p.name).c_str(), BM_ul, &p)
-            ->Iterations(3)
+            ->Iterations(10)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("lua/") + p.name).c_str(), BM_lua, &p)
-            ->Iterations(3)
+            ->Iterations(10)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printf("\nsummary (best of 3; target: User Language at most 2x lua5.4)\n");
+    printf("\nsummary (best of 10; target: User Language at most 2x lua5.4)\n");
     for (const Prog &p : progs) {
         if (!ultime.count(p.name) || !luatime.count(p.name))
             continue;

@@ -9,6 +9,7 @@
 #include "compiler/wuccode.h"
 #include "compiler/wucmsg.h"
 #include "compiler/wucparse.h"
+#include "compiler/wucwrite.h"
 
 namespace compiler {
 
@@ -158,8 +159,17 @@ int wuc_opiszero(const expr_operand *op)
         return op->dval == 0.0;
     case WUC_TCHR:
         return op->cval == 0;
-    case WUC_TSTR:
-        return !op->sval || !*op->sval;
+    case WUC_TSTR: {
+        // Only an escape can stand for an empty text ("\0").
+        if (!op->sval || !*op->sval)
+            return 1;
+        if (*op->sval != '\\')
+            return 0;
+        char *t = wuc_strrun(op->sval);
+        int z = !t || !*t;
+        m_free(t);
+        return z;
+    }
     default:
         return 0;
     }
@@ -207,6 +217,31 @@ int wuc_varsidentical(const expr_operand *a, const expr_operand *b)
 int wuc_strcmp(const char *a, const char *b)
 {
     return strcmp(a ? a : "", b ? b : "");
+}
+
+// The run-time characters of a string or char constant: a string's text is
+// held as written, a char's as the char. A block of its own (m_free), null
+// when memory fails.
+static char *wuc_consttext(const expr_operand *op)
+{
+    if (op->type == WUC_TSTR)
+        return wuc_strrun(op->sval);
+    char *t = static_cast<char *>(wuc_malloc(2));
+    if (t) {
+        t[0] = op->type == WUC_TCHR ? op->cval : 0;
+        t[1] = 0;
+    }
+    return t;
+}
+
+// Byte comparison of the run-time texts of two string or char constants.
+static int wuc_cmptext(const expr_operand *a, const expr_operand *b)
+{
+    char *s = wuc_consttext(a), *t = wuc_consttext(b);
+    int r = wuc_strcmp(s, t);
+    m_free(s);
+    m_free(t);
+    return r;
 }
 
 void wuc_normtype(const expr_operand *op, int *type, int *dim)
@@ -596,13 +631,15 @@ int wuc_chkparrange(const expr_operand *op, int partype, int flags, const ul_par
                    : 0;
     }
     case WUC_TSTR: {
-        const char *s = op->sval;
-        return ((flags & UL_RNGGE) && wuc_strcmp(s, rg->text1) < 0) ||
-                       ((flags & UL_RNGGT) && wuc_strcmp(s, rg->text1) <= 0) ||
-                       ((flags & UL_RNGLE) && wuc_strcmp(s, rg->text2) > 0) ||
-                       ((flags & UL_RNGLT) && wuc_strcmp(s, rg->text2) >= 0)
-                   ? -1
-                   : 0;
+        char *s = wuc_strrun(op->sval);
+        int out = ((flags & UL_RNGGE) && wuc_strcmp(s, rg->text1) < 0) ||
+                          ((flags & UL_RNGGT) && wuc_strcmp(s, rg->text1) <= 0) ||
+                          ((flags & UL_RNGLE) && wuc_strcmp(s, rg->text2) > 0) ||
+                          ((flags & UL_RNGLT) && wuc_strcmp(s, rg->text2) >= 0)
+                      ? -1
+                      : 0;
+        m_free(s);
+        return out;
     }
     default:
         return 0;
@@ -860,13 +897,19 @@ int wuc_alu_addstr()
     if (wuc_exstkget2(&r, &l) < 0)
         return -1;
     if (wuc_isconst(l) && wuc_isconst(r)) {
-        const char *a = l->sval ? l->sval : "", *b = r->sval ? r->sval : "";
-        size_t na = strlen(a), nb = strlen(b);
-        char *t = static_cast<char *>(wuc_malloc(na + nb + 1));
+        // Joined on their run-time characters and held as written again, so
+        // that no escape forms across the seam ("\\1" and "2").
+        char *a = wuc_consttext(l), *b = wuc_consttext(r), *j = nullptr, *t = nullptr;
+        if (a && b && (j = static_cast<char *>(wuc_malloc(strlen(a) + strlen(b) + 1)))) {
+            strcpy(j, a);
+            strcat(j, b);
+            t = wuc_strsource(j);
+        }
+        m_free(a);
+        m_free(b);
+        m_free(j);
         if (!t)
             return -1;
-        memcpy(t, a, na);
-        memcpy(t + na, b, nb + 1);
         wuc_freevalue(l);
         l->sval = t;
         l->kind = l->type = WUC_TSTR;
@@ -1028,7 +1071,7 @@ int wuc_alu_divr()
 int wuc_alu_cmpeq(const expr_operand *l, const expr_operand *r)
 {
     if (l->type == WUC_TSTR)
-        return (r->type == WUC_TCHR || r->type == WUC_TSTR) && wuc_strcmp(l->sval, r->sval) == 0;
+        return (r->type == WUC_TCHR || r->type == WUC_TSTR) && wuc_cmptext(l, r) == 0;
     if (r->type == WUC_TSTR)
         return 0;
     if (l->type == WUC_TDBL || r->type == WUC_TDBL) {
@@ -1041,7 +1084,7 @@ int wuc_alu_cmpeq(const expr_operand *l, const expr_operand *r)
 int wuc_alu_cmpge(const expr_operand *l, const expr_operand *r)
 {
     if (l->type == WUC_TSTR)
-        return (r->type == WUC_TCHR || r->type == WUC_TSTR) && wuc_strcmp(l->sval, r->sval) >= 0;
+        return (r->type == WUC_TCHR || r->type == WUC_TSTR) && wuc_cmptext(l, r) >= 0;
     if (r->type == WUC_TSTR)
         return 0;
     if (l->type == WUC_TDBL || r->type == WUC_TDBL)
@@ -1052,7 +1095,7 @@ int wuc_alu_cmpge(const expr_operand *l, const expr_operand *r)
 int wuc_alu_cmpgt(const expr_operand *l, const expr_operand *r)
 {
     if (l->type == WUC_TSTR)
-        return (r->type == WUC_TCHR || r->type == WUC_TSTR) && wuc_strcmp(l->sval, r->sval) > 0;
+        return (r->type == WUC_TCHR || r->type == WUC_TSTR) && wuc_cmptext(l, r) > 0;
     if (r->type == WUC_TSTR)
         return 0;
     if (l->type == WUC_TDBL || r->type == WUC_TDBL)

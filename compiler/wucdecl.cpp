@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include "compiler/wuc_if.h"
+#include "compiler/wucalu.h"
 #include "compiler/wuccode.h"
+#include "compiler/wucexpr.h"
 #include "compiler/wucmsg.h"
 #include "compiler/wucparse.h"
 
@@ -303,6 +305,32 @@ int wuc_lvardef(const char *name)
     return 0;
 }
 
+// A global variable declared without initialiser starts as the zero of its
+// type (int 0, 0.0, char 0, the empty string), not as the machine's void
+// value, which would test true and compare unequal to "": the store is
+// compiled like an initialiser. Arrays, structures and index variables
+// start void (an array grows from nothing).
+static int zeroinit()
+{
+    int type, dim;
+    wuc_decltype(&type, &dim);
+    if (dim != 0 || type < WUC_TINT || type > WUC_TSTR)
+        return 0;
+    if (p_varread(0) < 0)
+        return -1;
+    expr_operand zero;
+    wuc_clearvalue(&zero, type);
+    zero.type = static_cast<unsigned char>(type);
+    if (wuc_exstkpush(&zero) < 0 || p_assign(0) < 0)
+        return -1;
+    expr_operand *op;
+    if (wuc_exstkget1(&op) < 0 || wuc_discard(op) < 0)
+        return -1;
+    wuc_exstkpop();
+    sideeffect = 0;
+    return 0;
+}
+
 int p_vardef(int initialised)
 {
     if (codesuspend)
@@ -329,7 +357,7 @@ int p_vardef(int initialised)
     }
     if (initialised)
         return p_varread(0);
-    return 0;
+    return curufp ? 0 : zeroinit();
 }
 
 // ---- Functions ---------------------------------------------------------------------------

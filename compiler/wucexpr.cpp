@@ -12,6 +12,7 @@
 #include "compiler/wuccode.h"
 #include "compiler/wucmsg.h"
 #include "compiler/wucparse.h"
+#include "compiler/wucwrite.h"
 
 namespace compiler {
 
@@ -204,21 +205,6 @@ int wuc_atochr(const char *text, signed char *c)
     return 0;
 }
 
-void wuc_unescape(char *text)
-{
-    char *out = text;
-    for (const char *p = text; *p;) {
-        int v, k;
-        if (*p == '\\' && (k = wuc_escape(p + 1, &v)) > 0) {
-            *out++ = static_cast<char>(v);
-            p += 1 + k;
-        } else {
-            *out++ = *p++;
-        }
-    }
-    *out = 0;
-}
-
 // ---- Constants and names -----------------------------------------------------------
 
 int p_constnum(int)
@@ -253,17 +239,18 @@ int p_conststr(int)
     wuc_freevalue(&lastconst);
     wuc_clearvalue(&lastconst, WUC_KSTR);
     lastconst.type = WUC_TSTR;
-    // Escapes are resolved here, once: the constant holds the characters
-    // that the program sees.
-    char *t = static_cast<char *>(wuc_malloc(strlen(s_scanstr) + 1));
+    // The constant keeps the text as written: its escapes are resolved once,
+    // when the program is stored, and a library keeps this form.
+    size_t n = strlen(s_scanstr);
+    if (n > WUC_MAXSTRING) {
+        wuc_prterr(ERRSTRLEN, wuc_linenumber, s_scanstr);
+        n = WUC_MAXSTRING;
+    }
+    char *t = static_cast<char *>(wuc_malloc(n + 1));
     if (!t)
         return -1;
-    strcpy(t, s_scanstr);
-    wuc_unescape(t);
-    if (strlen(t) > WUC_MAXSTRING) {
-        wuc_prterr(ERRSTRLEN, wuc_linenumber, s_scanstr);
-        t[WUC_MAXSTRING] = 0;
-    }
+    memcpy(t, s_scanstr, n);
+    t[n] = 0;
     lastconst.sval = t;
     wuc_castvalue(&lastconst);
     return 0;
@@ -741,13 +728,18 @@ static int aryaccess(expr_operand *x, expr_operand *i)
     wuc_normtype(i, &it, &idim);
     int idxok = (it == WUC_TINT || it == WUC_TCHR) && idim == 0;
     if (x->kind == WUC_KSTR) {
-        size_t len = x->sval ? strlen(x->sval) : 0;
+        // Positions count the run-time characters, not the text as written.
+        char *run = wuc_strrun(x->sval);
+        if (!run)
+            return -1;
+        size_t len = strlen(run);
+        int c = wuc_isconst(i) && i->ival >= 0 && static_cast<size_t>(i->ival) < len ? run[i->ival] : 0;
+        m_free(run);
         if (!idxok) {
             if (passnum == 2)
                 wuc_prterr(ERRINVARYIDX, wuc_linenumber, "");
         } else if (wuc_isconst(i)) {
             if (i->ival >= 0 && static_cast<size_t>(i->ival) < len) {
-                int c = x->sval[i->ival];
                 wuc_freevalue(x);
                 x->kind = x->type = WUC_TCHR;
                 x->cval = static_cast<signed char>(c);

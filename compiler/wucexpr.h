@@ -52,9 +52,6 @@ void wuc_exprinit();
 // (syntax); *type 1 int or 2 double. wuc_atochr: 0 or -1.
 int wuc_atonum(const char *text, int *type, int *ival, double *dval);
 int wuc_atochr(const char *text, signed char *c);
-// Resolves the escapes of a string literal's text in place (same escapes
-// as a char literal, plus \"); an unknown escape stays as written.
-void wuc_unescape(char *text);
 int isoctconst(const char *text);
 int ishexconst(const char *text);
 // Removes leading and trailing blanks in place.

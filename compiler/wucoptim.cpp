@@ -11,6 +11,7 @@
 #include "compiler/wuccode.h"
 #include "compiler/wucmsg.h"
 #include "compiler/wucsym.h"
+#include "compiler/wucwrite.h"
 
 namespace compiler {
 
@@ -549,7 +550,15 @@ bool wuc_isloadconst(const wuc_prog *pp, int c, int *nonzero)
     default:
         if (v < 0 || v >= pp->cstrn)
             return false;
+        // The pool holds the text as written: "\\0" stands for no text.
         nz = pp->cstrl[v]->text[0] != 0;
+        if (nz && pp->cstrl[v]->text[0] == '\\') {
+            char *t = wuc_strrun(pp->cstrl[v]->text);
+            if (!t)
+                return false;
+            nz = t[0] != 0;
+            m_free(t);
+        }
         break;
     }
     if (nonzero)
@@ -571,15 +580,19 @@ static bool constnum(const wuc_prog *pp, const wuc_cmd &c, double *d)
     return true;
 }
 
-// The text of a string or char constant (buf holds a char's), else null.
-static const char *consttext(const wuc_prog *pp, const wuc_cmd &c, char *buf)
+// The run-time characters of a string or char constant in a block of their
+// own (m_free), else null.
+static char *consttext(const wuc_prog *pp, const wuc_cmd &c)
 {
     if (c.kind == UL_OKSTR && c.value >= 0 && c.value < pp->cstrn)
-        return pp->cstrl[c.value]->text;
+        return wuc_strrun(pp->cstrl[c.value]->text);
     if (c.kind == UL_OKCHR) {
-        buf[0] = static_cast<char>(c.value);
-        buf[1] = 0;
-        return buf;
+        char *t = static_cast<char *>(wuc_malloc(2));
+        if (t) {
+            t[0] = static_cast<char>(c.value);
+            t[1] = 0;
+        }
+        return t;
     }
     return nullptr;
 }
@@ -588,11 +601,13 @@ bool wuc_cmprefs(const wuc_prog *pp, int a, int b, int *result)
 {
     const wuc_cmd &x = pp->cmdl[a], &y = pp->cmdl[b];
     if (x.kind == UL_OKSTR || y.kind == UL_OKSTR) {
-        char b1[2], b2[2];
-        const char *s = consttext(pp, x, b1), *t = consttext(pp, y, b2);
-        if (!s || !t)
+        char *s = consttext(pp, x), *t = consttext(pp, y);
+        int r = s && t ? strcmp(s, t) : 0;
+        bool ok = s && t;
+        m_free(s);
+        m_free(t);
+        if (!ok)
             return false;
-        int r = strcmp(s, t);
         *result = r < 0 ? -1 : r > 0 ? 1 : 0;
         return true;
     }

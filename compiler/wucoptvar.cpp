@@ -350,7 +350,8 @@ int unrefgvars()
 }
 
 // Structures in use: the types of own globals, own functions' results,
-// parameters and locals, and (until stable) members of used structures.
+// parameters and locals, and (until stable) members of used structures; in
+// a library every one.
 int unrefstruct()
 {
     wuc_prog *pp = P();
@@ -366,7 +367,8 @@ int unrefstruct()
         if (type == WUC_TSTRUCT && num >= 0 && num < n)
             used[num] = 1;
     };
-    for (int s = 0; s < wuc_opt.firststruct && s < n; s++)
+    // A library's structure types are there for the programs that link it.
+    for (int s = 0; s < n && (s < wuc_opt.firststruct || pp->kind == 3); s++)
         used[s] = 1;
     for (int g = wuc_opt.firstgvar; g < pp->gvarn; g++)
         use(pp->gvarl[g]->val.type, pp->gvarl[g]->val.ival);

@@ -287,7 +287,9 @@ int redundantpops()
             }
             return true;
         }
-        if (in(qo, {UL_LOADAV, UL_LOADAS, UL_CAST, UL_INCR, UL_DECR, UL_NEG, UL_NOT, UL_BNOT})) {
+        // An element read stays even when its value goes: a read past the end
+        // grows the array, which later reads and arylength see.
+        if (in(qo, {UL_CAST, UL_INCR, UL_DECR, UL_NEG, UL_NOT, UL_BNOT})) {
             wuc_removeinstr(q);
             *again = c;
             return true;

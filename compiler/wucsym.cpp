@@ -111,10 +111,12 @@ int wuc_findgtypedef(const char *name, int *pos)
                        [&](int k) { return strcmp(name, pp->gtypedefl[k]->name); }, pos);
 }
 
+// Every structure type counts, the linked libraries' ones too: a program
+// names a library's structure as it names its functions and globals.
 int wuc_findstruct(const char *name)
 {
     wuc_prog *pp = curpp;
-    for (int i = pp->libstructbase; i < pp->structn; i++)
+    for (int i = 0; i < pp->structn; i++)
         if (strcmp(pp->structl[i]->name, name) == 0)
             return i;
     return -1;

@@ -50,6 +50,36 @@ int strtointernal(char *dst, const char *src)
     return 0;
 }
 
+char *wuc_strrun(const char *src)
+{
+    if (!src)
+        src = "";
+    char *t = static_cast<char *>(wuc_malloc(strlen(src) + 1));
+    if (t)
+        strtointernal(t, src);
+    return t;
+}
+
+char *wuc_strsource(const char *run)
+{
+    if (!run)
+        run = "";
+    size_t n = 0;
+    for (const char *p = run; *p; p++)
+        n += *p == '\\' ? 2 : 1;
+    char *t = static_cast<char *>(wuc_malloc(n + 1));
+    if (!t)
+        return nullptr;
+    char *d = t;
+    for (const char *p = run; *p; p++) {
+        if (*p == '\\')
+            *d++ = '\\';
+        *d++ = *p;
+    }
+    *d = 0;
+    return t;
+}
+
 int wuc_wccomp(const char *name, const char *pattern, int nocase)
 {
     const char *n = name, *p = pattern;

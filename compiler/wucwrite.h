@@ -56,6 +56,13 @@ namespace compiler {
 // Copies a string constant with its escapes resolved; dst holds at least
 // strlen(src) + 1 bytes. 0.
 int strtointernal(char *dst, const char *src);
+// A string constant is held as written until it is stored. The characters
+// it stands for at run time, in a block of their own (m_free); null when
+// memory fails (reported).
+char *wuc_strrun(const char *src);
+// The text, as written, of run-time characters: every backslash doubled,
+// so that strtointernal gives them back. A block of its own, or null.
+char *wuc_strsource(const char *run);
 
 // Stores the compiled job (kind 2: class 1200, kind 3: class 1201) under
 // ename in the file, replacing an element of that class and name; the file

@@ -117,6 +117,7 @@ int putchar_at(ul_value *v, int k, unsigned char x)
         if (!ns)
             return -1;
         memcpy(ns->text, uli_strget(v), static_cast<size_t>(len));
+        ns->text[len] = 0;
         uli_release(v);
         *v = ul_value{0.0, ns, 0, 0, UL_TSTR};
         s = ns;
@@ -137,6 +138,19 @@ int putchar_at(ul_value *v, int k, unsigned char x)
 }
 
 } // namespace
+
+// v's unshared array block a grown to hold element k (k >= a->n): the
+// next element within the capacity in place, anything else through
+// uli_arygrow. Null when out of memory.
+static inline ul_aryblk *appendto(ul_value *v, ul_aryblk *a, int k)
+{
+    if (k == a->n && k < a->cap) {
+        a->el[k] = ul_value{0.0, nullptr, 0, 0, ULI_TNULL};
+        v->i = ++a->n;
+        return a;
+    }
+    return uli_arygrow(v, k + 1);
+}
 
 // The element walk of loadas/loadav/storeas/storeav. subs points at the
 // first subscript value, n the count. For a read, *res receives a copy of
@@ -226,20 +240,70 @@ int uli_fuse(ul_program_image *img)
     int n = img->coden;
     for (int pc = 0; pc < n; pc++)
         img->xop[pc] = static_cast<unsigned char>(c[pc].kind == UL_OKNONE ? c[pc].value : 0);
+    // Jumps land on instruction starts up to the end of code (the loader
+    // checks it): the cell past the last one ends the run.
+    img->xop[n] = ULI_XEND;
     auto isop = [&](int pc, int op) { return pc < n && c[pc].kind == UL_OKNONE && c[pc].value == op; };
+    auto isload = [&](int pc) { return isop(pc, UL_LOADS) || isop(pc, UL_LOADV); };
+    auto isarith = [&](int pc, bool div) {
+        return isop(pc, UL_ADD) || isop(pc, UL_SUB) || isop(pc, UL_MUL) ||
+               (div && (isop(pc, UL_DIV) || isop(pc, UL_DIVR)));
+    };
+    auto iscmp = [&](int pc) {
+        return pc < n && c[pc].kind == UL_OKNONE && c[pc].value >= UL_CMPEQ && c[pc].value <= UL_CMPNE;
+    };
+    // load, incr/decr, store into the same slot of the same kind.
+    auto isincs = [&](int pc) {
+        return isload(pc) && (isop(pc + 2, UL_INCR) || isop(pc + 2, UL_DECR)) &&
+               isop(pc + 3, c[pc].value == UL_LOADS ? UL_STORES : UL_STOREV) && pc + 4 < n &&
+               c[pc + 4].value == c[pc + 1].value;
+    };
     for (int pc = 0; pc < n; pc++) {
-        if (c[pc].kind != UL_OKNONE || !(c[pc].value == UL_LOADS || c[pc].value == UL_LOADV))
+        if (c[pc].kind != UL_OKNONE)
             continue;
-        bool frame = c[pc].value == UL_LOADS;
-        int slot = c[pc + 1].value;
-        if (isop(pc + 2, UL_LOADINT) && pc + 4 < n && c[pc + 4].kind == UL_OKNONE && c[pc + 4].value >= UL_CMPEQ &&
-            c[pc + 4].value <= UL_CMPNE && isop(pc + 5, UL_JUMPZ))
-            img->xop[pc] = ULI_XCMPJ;
-        else if ((isop(pc + 2, UL_INCR) || isop(pc + 2, UL_DECR)) && isop(pc + 3, frame ? UL_STORES : UL_STOREV) &&
-                 c[pc + 4].value == slot)
-            img->xop[pc] = ULI_XINCS;
-        else if ((isop(pc + 2, UL_INCR) || isop(pc + 2, UL_DECR)) && isop(pc + 3, UL_POPT))
-            img->xop[pc] = ULI_XDROP;
+        if (isload(pc)) {
+            if (isop(pc + 2, UL_LOADINT) && iscmp(pc + 4) && isop(pc + 5, UL_JUMPZ))
+                img->xop[pc] = ULI_XCMPJ;
+            else if (isload(pc + 2) && iscmp(pc + 4) && isop(pc + 5, UL_JUMPZ))
+                img->xop[pc] = ULI_XLLCMPJ;
+            else if (isincs(pc))
+                img->xop[pc] = ULI_XINCS;
+            else if ((isop(pc + 2, UL_INCR) || isop(pc + 2, UL_DECR)) && isop(pc + 3, UL_POPT))
+                img->xop[pc] = ULI_XDROP;
+            else if (isop(pc + 2, UL_LOADINT) && pc + 3 < n && c[pc + 3].value == 1 &&
+                     (isop(pc + 4, UL_LOADAV) || isop(pc + 4, UL_LOADAS)) && isop(pc + 6, UL_XCHGT) &&
+                     isop(pc + 7, UL_POPT))
+                img->xop[pc] = ULI_XLALOAD;
+            else if (isop(pc + 2, UL_LOADINT) && isop(pc + 4, UL_LOADINT) && pc + 5 < n && c[pc + 5].value == 1 &&
+                     (isop(pc + 6, UL_STOREAV) || isop(pc + 6, UL_STOREAS)) && isop(pc + 8, UL_POPT))
+                img->xop[pc] = ULI_XASTOREK;
+            else if (isop(pc + 2, UL_LOADINT) && isarith(pc + 4, true))
+                img->xop[pc] = ULI_XLKOP;
+            else if (isarith(pc + 2, false))
+                img->xop[pc] = ULI_XLOP;
+            else if (isload(pc + 2) && isarith(pc + 4, false) && (isop(pc + 5, UL_STORES) || isop(pc + 5, UL_STOREV)))
+                img->xop[pc] = ULI_XLLOPS;
+            else if (isload(pc + 2) && isarith(pc + 4, false))
+                img->xop[pc] = ULI_XLLOP;
+        } else if (c[pc].value == UL_LOADINT) {
+            bool one = pc + 1 < n && c[pc + 1].value == 1;
+            if (isarith(pc + 2, true))
+                img->xop[pc] = ULI_XKOP;
+            else if (one && (isop(pc + 2, UL_LOADAV) || isop(pc + 2, UL_LOADAS)) &&
+                     isop(pc + 4, UL_XCHGT) && isop(pc + 5, UL_POPT))
+                img->xop[pc] = ULI_XALOAD1;
+            else if (one && (isop(pc + 2, UL_STOREAV) || isop(pc + 2, UL_STOREAS)) &&
+                     isop(pc + 4, UL_POPT))
+                img->xop[pc] = ULI_XASTORE1;
+        } else if ((c[pc].value == UL_STORES || c[pc].value == UL_STOREV) && isop(pc + 2, UL_JUMP)) {
+            img->xop[pc] = ULI_XSTJ;
+        } else if (c[pc].value == UL_XCHGT && isop(pc + 1, UL_POPT)) {
+            img->xop[pc] = ULI_XNIP;
+        } else if (c[pc].value == UL_JUMP && pc + 1 < n) {
+            int t = c[pc + 1].value;
+            if (t >= 0 && t < n && isincs(t) && isop(t + 5, UL_JUMP))
+                img->xop[pc] = ULI_XJINC;
+        }
     }
     return 0;
 }
@@ -260,24 +324,152 @@ int uli_exec(ul_program_image *img, int stoppc)
 #define FRAMEBASE() (fb = img->framen ? img->frames[2 * img->framen - 2] : -1)
     // The variable that a fused sequence's first instruction (loads or loadv)
     // loads, or null when that load would fail.
-    auto fusedslot = [&]() -> ul_value * {
-        long xs = code[pc].value == UL_LOADS ? (fb >= 0 ? fb + code[pc + 1].value : -1) : code[pc + 1].value;
-        return xs >= 0 && xs < sp - bot ? bot + xs : nullptr;
+    // The slot that the load (loads or loadv) at cell p reads, or null when
+    // the load would fail (no frame, outside the stack).
+    auto slotat = [&](int p) -> ul_value * {
+        long xs = code[p + 1].value;
+        if (code[p].value == UL_LOADS) {
+            if (fb < 0)
+                return nullptr;
+            xs += fb;
+        }
+        return xs >= 0 && bot + xs < sp ? bot + xs : nullptr;
+    };
+    auto fusedslot = [&]() -> ul_value * { return slotat(pc); };
+    // The int a op b of add, sub, mul, div, divr, or false when the machine
+    // would stop (a zero divisor): the fused sequences then fall back.
+    auto intop = [](int op, int a, int b, int *r) {
+        switch (op) {
+        case UL_ADD: *r = wrapadd(a, b); return true;
+        case UL_SUB: *r = wrapsub(a, b); return true;
+        case UL_MUL: *r = wrapmul(a, b); return true;
+        case UL_DIV: if (b == 0) return false; *r = wrapdiv(a, b); return true;
+        case UL_DIVR: if (b == 0) return false; *r = wraprem(a, b); return true;
+        default: return false;
+        }
+    };
+    auto intcmp = [](int op, int a, int b) {
+        switch (op) {
+        case UL_CMPEQ: return a == b;
+        case UL_CMPNE: return a != b;
+        case UL_CMPGE: return a >= b;
+        case UL_CMPGT: return a > b;
+        case UL_CMPLE: return a <= b;
+        default: return a < b;
+        }
+    };
+    // The slot of the variable of an element access at cell p (loadav,
+    // loadas, storeav, storeas), or null when the access would fail.
+    auto elemslot = [&](int p) -> ul_value * {
+        int o = code[p].value;
+        long xs = code[p + 1].value;
+        if (o == UL_LOADAS || o == UL_STOREAS) {
+            if (fb < 0)
+                return nullptr;
+            xs += fb;
+        }
+        return xs >= 0 && bot + xs < sp ? bot + xs : nullptr;
     };
 
 #define SYNC() (img->stkn = static_cast<int>(sp - bot), img->pc = pc)
 #define FAIL(e) do { err = (e); goto fail; } while (0)
-#define NEED(n) do { if (sp - bot < (n)) FAIL(6); } while (0)
+#define NEED(n) do { if (sp < bot + (n)) FAIL(6); } while (0)
 #define ROOM() do { if (sp >= lim) FAIL(7); } while (0)
 #define POP1() do { --sp; uli_release(sp); } while (0)
 #define OPND (code[pc + 1].value)
 #define SPEND() do { if (budget && --budget == 0) FAIL(ULI_ERRBUDGET); } while (0)
 
+    // Threaded dispatch: every handler ends by jumping through this table
+    // to the next one (the switch above serves the fallbacks of fused
+    // sequences).
+    static void *disp[256];
+    if (!disp[0]) {
+        for (void *&d : disp)
+            d = &&L_default;
+        disp[ULI_XLALOAD] = &&L_XLALOAD;
+        disp[ULI_XLLOP] = &&L_XLLOP;
+        disp[ULI_XLLOPS] = &&L_XLLOPS;
+        disp[ULI_XEND] = &&done;
+        disp[ULI_XASTOREK] = &&L_XASTOREK;
+        disp[ULI_XCMPJ] = &&L_0;
+        disp[ULI_XINCS] = &&L_1;
+        disp[ULI_XLKOP] = &&L_2;
+        disp[ULI_XLOP] = &&L_3;
+        disp[ULI_XKOP] = &&L_4;
+        disp[ULI_XLLCMPJ] = &&L_5;
+        disp[ULI_XSTJ] = &&L_6;
+        disp[ULI_XNIP] = &&L_7;
+        disp[ULI_XALOAD1] = &&L_8;
+        disp[ULI_XASTORE1] = &&L_9;
+        disp[ULI_XJINC] = &&L_10;
+        disp[ULI_XDROP] = &&L_11;
+        disp[UL_DIV] = &&L_12;
+        disp[UL_DIVR] = &&L_13;
+        disp[UL_ADDSTR] = &&L_14;
+        disp[UL_AND] = &&L_15;
+        disp[UL_OR] = &&L_15;
+        disp[UL_XOR] = &&L_15;
+        disp[UL_SHL] = &&L_16;
+        disp[UL_SHR] = &&L_16;
+        disp[UL_BNOT] = &&L_17;
+        disp[UL_NOT] = &&L_18;
+        disp[UL_INCR] = &&L_19;
+        disp[UL_DECR] = &&L_19;
+        disp[UL_NEG] = &&L_19;
+        disp[UL_CMPEQ] = &&L_20;
+        disp[UL_CMPNE] = &&L_20;
+        disp[UL_CMPGE] = &&L_20;
+        disp[UL_CMPGT] = &&L_20;
+        disp[UL_CMPLE] = &&L_20;
+        disp[UL_CMPLT] = &&L_20;
+        disp[UL_JUMP] = &&L_21;
+        disp[UL_JUMPEQ] = &&L_22;
+        disp[UL_JUMPZ] = &&L_23;
+        disp[UL_JUMPNZ] = &&L_23;
+        disp[UL_LOADINT] = &&L_24;
+        disp[UL_LOADCHR] = &&L_25;
+        disp[UL_LOADDBL] = &&L_26;
+        disp[UL_LOADSTR] = &&L_27;
+        disp[UL_LOADUREF] = &&L_28;
+        disp[UL_LOADV] = &&L_29;
+        disp[UL_LOADS] = &&L_30;
+        disp[UL_STOREV] = &&L_31;
+        disp[UL_STORES] = &&L_31;
+        disp[UL_LOADAV] = &&L_32;
+        disp[UL_LOADAS] = &&L_32;
+        disp[UL_STOREAV] = &&L_32;
+        disp[UL_STOREAS] = &&L_32;
+        disp[UL_GETARY] = &&L_33;
+        disp[UL_CAST] = &&L_34;
+        disp[UL_CALLS] = &&L_35;
+        disp[UL_CALLU] = &&L_36;
+        disp[UL_RET] = &&L_37;
+        disp[UL_STOP] = &&L_37;
+        disp[UL_HLT] = &&L_38;
+        disp[UL_NOP] = &&L_39;
+        disp[UL_POPT] = &&L_40;
+        disp[UL_POP] = &&L_41;
+        disp[UL_PUSH] = &&L_42;
+        disp[UL_SWAP] = &&L_43;
+        disp[UL_XCHG] = &&L_44;
+        disp[UL_XCHGT] = &&L_45;
+        disp[UL_GETIDX] = &&L_46;
+        disp[UL_GETIDXOF] = &&L_46;
+        disp[UL_CASTOIV] = &&L_47;
+        disp[UL_LOADIV] = &&L_48;
+        disp[UL_LOADOIV] = &&L_48;
+        disp[UL_ADD] = &&L_UL_ADD;
+        disp[UL_SUB] = &&L_UL_SUB;
+        disp[UL_MUL] = &&L_UL_MUL;
+    }
+#define NEXT() do { op = xop[pc]; goto *disp[op]; } while (0)
+
+    int op = 0;
     while (pc < coden) {
-        int op = xop[pc];
+        op = xop[pc];
     again:
         switch (op) {
-        case ULI_XCMPJ: {
+        case ULI_XCMPJ: L_0: {
             // loads/loadv x; loadint k; cmp..; jumpz L, with an int x
             const ul_value *x = fusedslot();
             if (!x || lim - sp < 2 || x->type != UL_TINT) {
@@ -295,13 +487,17 @@ int uli_exec(ul_program_image *img, int stoppc)
             }
             if (r) {
                 pc += 7;
+                if (pc + 1 < coden && code[pc].value == UL_JUMP && code[pc].kind == UL_OKNONE) {
+                    SPEND();
+                    pc = code[pc + 1].value;
+                }
             } else {
                 SPEND();
                 pc = code[pc + 6].value;
             }
-            break;
+            NEXT();
         }
-        case ULI_XINCS: {
+        case ULI_XINCS: L_1: {
             // loads/loadv x; incr/decr; stores/storev x, with an int x
             ul_value *x = fusedslot();
             if (!x || sp >= lim || x->type != UL_TINT) {
@@ -310,9 +506,227 @@ int uli_exec(ul_program_image *img, int stoppc)
             }
             uli_putint(x, code[pc + 2].value == UL_INCR ? wrapadd(x->i, 1) : wrapsub(x->i, 1));
             pc += 5;
-            break;
+            NEXT();
         }
-        case ULI_XDROP: {
+        case ULI_XLKOP: L_2: {
+            // loads/loadv x; loadint k; op, with an int x
+            const ul_value *x = fusedslot();
+            int r;
+            if (!x || lim - sp < 2 || x->type != UL_TINT ||
+                !intop(code[pc + 4].value, x->i, code[pc + 3].value, &r)) {
+                op = code[pc].value;
+                goto again;
+            }
+            uli_putint(sp++, r);
+            pc += 5;
+            NEXT();
+        }
+        case ULI_XLOP: L_3: {
+            // loads/loadv x; add/sub/mul, with an int x and an int on top
+            const ul_value *x = fusedslot();
+            int r;
+            if (!x || sp >= lim || sp == bot || sp[-1].type != UL_TINT || x->type != UL_TINT ||
+                !intop(code[pc + 2].value, sp[-1].i, x->i, &r)) {
+                op = code[pc].value;
+                goto again;
+            }
+            uli_putint(sp - 1, r);
+            pc += 3;
+            NEXT();
+        }
+        case ULI_XKOP: L_4: {
+            // loadint k; op, with an int on top
+            int r;
+            if (sp >= lim || sp == bot || sp[-1].type != UL_TINT ||
+                !intop(code[pc + 2].value, sp[-1].i, OPND, &r)) {
+                op = code[pc].value;
+                goto again;
+            }
+            uli_putint(sp - 1, r);
+            pc += 3;
+            NEXT();
+        }
+        case ULI_XLLCMPJ: L_5: {
+            // loads/loadv x; loads/loadv y; compare; jumpz L, with int x and y
+            const ul_value *x = fusedslot(), *y = slotat(pc + 2);
+            if (!x || !y || lim - sp < 2 || x->type != UL_TINT || y->type != UL_TINT) {
+                op = code[pc].value;
+                goto again;
+            }
+            if (intcmp(code[pc + 4].value, x->i, y->i)) {
+                pc += 7;
+                if (pc + 1 < coden && code[pc].value == UL_JUMP && code[pc].kind == UL_OKNONE) {
+                    SPEND();
+                    pc = code[pc + 1].value;
+                }
+            } else {
+                SPEND();
+                pc = code[pc + 6].value;
+            }
+            NEXT();
+        }
+        case ULI_XSTJ: L_6: {
+            // stores/storev x; jump L: the top moves into a slot below it
+            long slot = code[pc].value == UL_STOREV ? OPND : (fb >= 0 ? fb + OPND : -1);
+            if (slot < 0 || bot + slot >= sp - 1) {
+                op = code[pc].value;
+                goto again;
+            }
+            --sp;
+            uli_release(bot + slot);
+            bot[slot] = *sp;
+            pc += 2;
+            if (xop[pc] == ULI_XJINC)
+                NEXT();
+            SPEND();
+            pc = code[pc + 1].value;
+            NEXT();
+        }
+        case ULI_XNIP: L_7:
+            // xchgt; popt: the value below the top goes
+            NEED(2);
+            uli_release(sp - 2);
+            sp[-2] = sp[-1];
+            --sp;
+            pc += 2;
+            NEXT();
+        case ULI_XALOAD1: L_8: {
+            // loadint 1; loadav/loadas a; xchgt; popt: the index on top
+            // becomes the element, when it exists
+            ul_value *v = elemslot(pc + 2);
+            const ul_value *e = nullptr;
+            if (v && sp < lim && sp > bot && sp[-1].type == UL_TINT)
+                e = uli_aryelem(v, sp[-1].i);
+            if (!e) {
+                op = code[pc].value;
+                goto again;
+            }
+            sp[-1] = *e;
+            uli_retain(sp - 1);
+            pc += 6;
+            NEXT();
+        }
+        case ULI_XLLOP: L_XLLOP: {
+            // loads/loadv x; loads/loadv y; add/sub/mul, with int x and y
+            const ul_value *x = fusedslot(), *y = slotat(pc + 2);
+            int r;
+            if (!x || !y || lim - sp < 2 || x->type != UL_TINT || y->type != UL_TINT ||
+                !intop(code[pc + 4].value, x->i, y->i, &r)) {
+                op = code[pc].value;
+                goto again;
+            }
+            uli_putint(sp++, r);
+            pc += 5;
+            NEXT();
+        }
+        case ULI_XLLOPS: L_XLLOPS: {
+            // loads/loadv x; loads/loadv y; add/sub/mul; stores/storev z,
+            // with int x and y: z = x op y without the stack
+            const ul_value *x = fusedslot(), *y = slotat(pc + 2);
+            long zs = code[pc + 6].value;
+            if (code[pc + 5].value == UL_STORES)
+                zs = fb >= 0 ? zs + fb : -1;
+            int r;
+            if (!x || !y || lim - sp < 2 || zs < 0 || bot + zs >= sp || x->type != UL_TINT ||
+                y->type != UL_TINT || !intop(code[pc + 4].value, x->i, y->i, &r)) {
+                op = code[pc].value;
+                goto again;
+            }
+            uli_release(bot + zs);
+            uli_putint(bot + zs, r);
+            pc += 7;
+            if (code[pc].value == UL_JUMP && code[pc].kind == UL_OKNONE && pc + 1 < coden && xop[pc] != ULI_XJINC) {
+                SPEND();
+                pc = code[pc + 1].value;
+            }
+            NEXT();
+        }
+        case ULI_XLALOAD: L_XLALOAD: {
+            // loads/loadv i; loadint 1; loadav/loadas a; xchgt; popt: pushes
+            // element i, when it exists
+            const ul_value *x = fusedslot();
+            ul_value *v = elemslot(pc + 4);
+            const ul_value *e = nullptr;
+            if (x && v && lim - sp >= 2 && x->type == UL_TINT)
+                e = uli_aryelem(v, x->i);
+            if (!e) {
+                op = code[pc].value;
+                goto again;
+            }
+            *sp = *e;
+            uli_retain(sp++);
+            pc += 8;
+            NEXT();
+        }
+        case ULI_XASTOREK: L_XASTOREK: {
+            // loads/loadv i; loadint k; loadint 1; storeav/storeas a; popt:
+            // k becomes element i of an unshared array (grown when shorter)
+            const ul_value *x = fusedslot();
+            ul_value *v = elemslot(pc + 6);
+            ul_aryblk *a = nullptr;
+            int k = 0;
+            if (x && v && lim - sp >= 3 && x->type == UL_TINT && v->type == ULI_TARY) {
+                a = static_cast<ul_aryblk *>(v->p);
+                k = x->i;
+                if (!a || a->refs != 1 || k < 0 || k > ULI_MAXSUBSCRIPT)
+                    a = nullptr;
+                else if (k >= a->n && !(a = appendto(v, a, k)))
+                    FAIL(-1);
+            }
+            if (!a) {
+                op = code[pc].value;
+                goto again;
+            }
+            uli_release(&a->el[k]);
+            uli_putint(&a->el[k], code[pc + 3].value);
+            pc += 9;
+            if (pc + 1 < coden && code[pc].value == UL_JUMP && code[pc].kind == UL_OKNONE) {
+                SPEND();
+                pc = code[pc + 1].value;
+            }
+            NEXT();
+        }
+        case ULI_XASTORE1: L_9: {
+            // index, value; loadint 1; storeav/storeas a; popt: the value
+            // becomes an element of an unshared array (grown when shorter)
+            ul_value *v = elemslot(pc + 2);
+            ul_aryblk *a = nullptr;
+            int k = 0;
+            if (v && sp < lim && v < sp - 2 && sp[-2].type == UL_TINT && v->type == ULI_TARY) {
+                a = static_cast<ul_aryblk *>(v->p);
+                k = sp[-2].i;
+                if (!a || a->refs != 1 || k < 0 || k > ULI_MAXSUBSCRIPT)
+                    a = nullptr;
+                else if (k >= a->n && !(a = appendto(v, a, k)))
+                    FAIL(-1);
+            }
+            if (!a) {
+                op = code[pc].value;
+                goto again;
+            }
+            uli_release(&a->el[k]);
+            a->el[k] = sp[-1];
+            sp -= 2;
+            pc += 5;
+            NEXT();
+        }
+        case ULI_XJINC: L_10: {
+            // jump L; L: loads/loadv x; incr/decr; stores/storev x; jump M,
+            // with an int x
+            int t = OPND;
+            SPEND();
+            ul_value *x = slotat(t);
+            if (!x || sp >= lim || x->type != UL_TINT) {
+                pc = t;
+                NEXT();
+            }
+            uli_putint(x, code[t + 2].value == UL_INCR ? wrapadd(x->i, 1) : wrapsub(x->i, 1));
+            pc = t + 5;
+            SPEND();
+            pc = code[t + 6].value;
+            NEXT();
+        }
+        case ULI_XDROP: L_11: {
             // loads/loadv x; incr/decr; popt: nothing happens
             const ul_value *x = fusedslot();
             if (!x || sp >= lim) {
@@ -320,11 +734,11 @@ int uli_exec(ul_program_image *img, int stoppc)
                 goto again;
             }
             pc += 4;
-            break;
+            NEXT();
         }
 // a op b: ints wrap, a double on either side gives a double.
 #define ARITH(OPC, WRAP, DOP)                                                                  \
-    case OPC: {                                                                                \
+    case OPC: L_##OPC: {                                                                       \
         NEED(2);                                                                               \
         ul_value *a = sp - 2, *b = sp - 1;                                                     \
         if (a->type == UL_TINT && b->type == UL_TINT) {                                        \
@@ -338,13 +752,13 @@ int uli_exec(ul_program_image *img, int stoppc)
             POP1();                                                                            \
         }                                                                                      \
         pc++;                                                                                  \
-        break;                                                                                 \
+        NEXT();                                                                                \
     }
         ARITH(UL_ADD, wrapadd, +)
         ARITH(UL_SUB, wrapsub, -)
         ARITH(UL_MUL, wrapmul, *)
 #undef ARITH
-        case UL_DIV: {
+        case UL_DIV: L_12: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;
             if (a->type == UL_TDBL || b->type == UL_TDBL) {
@@ -358,9 +772,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             }
             POP1();
             pc++;
-            break;
+            NEXT();
         }
-        case UL_DIVR: {
+        case UL_DIVR: L_13: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;
             if (b->i == 0)
@@ -368,19 +782,19 @@ int uli_exec(ul_program_image *img, int stoppc)
             setres(a, wraprem(a->i, b->i));
             POP1();
             pc++;
-            break;
+            NEXT();
         }
-        case UL_ADDSTR: {
+        case UL_ADDSTR: L_14: {
             NEED(2);
             if (addstr(sp - 2, sp - 1) < 0)
                 FAIL(-1);
             POP1();
             pc++;
-            break;
+            NEXT();
         }
         case UL_AND:
         case UL_OR:
-        case UL_XOR: {
+        case UL_XOR: L_15: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;
             int op = code[pc].value;
@@ -388,10 +802,10 @@ int uli_exec(ul_program_image *img, int stoppc)
             setres(a, r);
             POP1();
             pc++;
-            break;
+            NEXT();
         }
         case UL_SHL:
-        case UL_SHR: {
+        case UL_SHR: L_16: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;
             int n = ul_shiftcount(b->i);
@@ -406,21 +820,21 @@ int uli_exec(ul_program_image *img, int stoppc)
             }
             POP1();
             pc++;
-            break;
+            NEXT();
         }
-        case UL_BNOT:
+        case UL_BNOT: L_17:
             NEED(1);
             setres(sp - 1, ~sp[-1].i);
             pc++;
-            break;
-        case UL_NOT:
+            NEXT();
+        case UL_NOT: L_18:
             NEED(1);
             setres(sp - 1, uli_iszero(sp - 1));
             pc++;
-            break;
+            NEXT();
         case UL_INCR:
         case UL_DECR:
-        case UL_NEG: {
+        case UL_NEG: L_19: {
             NEED(1);
             ul_value *a = sp - 1;
             int op = code[pc].value;
@@ -429,14 +843,14 @@ int uli_exec(ul_program_image *img, int stoppc)
             else
                 setres(a, op == UL_INCR ? wrapadd(a->i, 1) : op == UL_DECR ? wrapsub(a->i, 1) : wrapsub(0, a->i));
             pc++;
-            break;
+            NEXT();
         }
         case UL_CMPEQ:
         case UL_CMPNE:
         case UL_CMPGE:
         case UL_CMPGT:
         case UL_CMPLE:
-        case UL_CMPLT: {
+        case UL_CMPLT: L_20: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;
             int r;
@@ -463,13 +877,13 @@ int uli_exec(ul_program_image *img, int stoppc)
             setres(a, r);
             POP1();
             pc++;
-            break;
+            NEXT();
         }
-        case UL_JUMP:
+        case UL_JUMP: L_21:
             SPEND();
             pc = OPND;
-            break;
-        case UL_JUMPEQ: {
+            NEXT();
+        case UL_JUMPEQ: L_22: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;
             int eq = (a->type == UL_TINT && b->type == UL_TINT) ? a->i == b->i : uli_cmpeq(a, b);
@@ -479,10 +893,10 @@ int uli_exec(ul_program_image *img, int stoppc)
                 pc = OPND;
             } else
                 pc += 2;
-            break;
+            NEXT();
         }
         case UL_JUMPZ:
-        case UL_JUMPNZ: {
+        case UL_JUMPNZ: L_23: {
             NEED(1);
             ul_value *a = sp - 1;
             int z = a->type == UL_TINT ? a->i == 0 : uli_iszero(a);
@@ -492,27 +906,27 @@ int uli_exec(ul_program_image *img, int stoppc)
                 pc = OPND;
             } else
                 pc += 2;
-            break;
+            NEXT();
         }
-        case UL_LOADINT:
+        case UL_LOADINT: L_24:
             ROOM();
             uli_putint(sp++, OPND);
             pc += 2;
-            break;
-        case UL_LOADCHR: {
+            NEXT();
+        case UL_LOADCHR: L_25: {
             ROOM();
             unsigned char ch = static_cast<unsigned char>(OPND);
             int x = static_cast<signed char>(ch);
             *sp++ = ul_value{static_cast<double>(x), nullptr, x, ch, UL_TCHR};
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_LOADDBL:
+        case UL_LOADDBL: L_26:
             ROOM();
             uli_putdbl(sp++, img->doubles[OPND]);
             pc += 2;
-            break;
-        case UL_LOADSTR:
+            NEXT();
+        case UL_LOADSTR: L_27:
             ROOM();
             *sp = img->strings[OPND];
             if (sp->type == UL_TVOID)
@@ -520,40 +934,40 @@ int uli_exec(ul_program_image *img, int stoppc)
             uli_retain(sp);
             sp++;
             pc += 2;
-            break;
-        case UL_LOADUREF:
+            NEXT();
+        case UL_LOADUREF: L_28:
             ROOM();
             uli_putint(sp++, OPND);
             pc += 2;
-            break;
-        case UL_LOADV: {
+            NEXT();
+        case UL_LOADV: L_29: {
             ROOM();
             int g = OPND;
-            if (g >= sp - bot)
+            if (bot + g >= sp)
                 FAIL(7);
             *sp = bot[g];
             uli_retain(sp);
             sp++;
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_LOADS: {
+        case UL_LOADS: L_30: {
             ROOM();
             if (fb < 0)
                 FAIL(6);
             long slot = fb + OPND;
             if (slot < 0)
                 FAIL(6);
-            if (slot >= sp - bot)
+            if (bot + slot >= sp)
                 FAIL(7);
             *sp = bot[slot];
             uli_retain(sp);
             sp++;
             pc += 2;
-            break;
+            NEXT();
         }
         case UL_STOREV:
-        case UL_STORES: {
+        case UL_STORES: L_31: {
             NEED(1);
             long slot;
             if (code[pc].value == UL_STOREV) {
@@ -565,7 +979,7 @@ int uli_exec(ul_program_image *img, int stoppc)
                 if (slot < 0)
                     FAIL(6);
             }
-            if (slot >= sp - bot)
+            if (bot + slot >= sp)
                 FAIL(7);
             --sp;
             if (bot + slot != sp) {
@@ -575,12 +989,12 @@ int uli_exec(ul_program_image *img, int stoppc)
                 uli_release(sp);
             }
             pc += 2;
-            break;
+            NEXT();
         }
         case UL_LOADAV:
         case UL_LOADAS:
         case UL_STOREAV:
-        case UL_STOREAS: {
+        case UL_STOREAS: L_32: {
             int op = code[pc].value;
             bool store = op == UL_STOREAV || op == UL_STOREAS;
             NEED(1);
@@ -598,7 +1012,7 @@ int uli_exec(ul_program_image *img, int stoppc)
                 if (slot < 0)
                     FAIL(6);
             }
-            if (slot >= sp - bot)
+            if (bot + slot >= sp)
                 FAIL(7);
             ul_value *v = bot + slot;
             if (!store) {
@@ -625,9 +1039,9 @@ int uli_exec(ul_program_image *img, int stoppc)
                 POP1();
             }
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_GETARY: {
+        case UL_GETARY: L_33: {
             NEED(2);
             ul_value *a = sp - 2, *b = sp - 1;
             int s = b->i;
@@ -651,9 +1065,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             *a = res;
             POP1();
             pc++;
-            break;
+            NEXT();
         }
-        case UL_CAST: {
+        case UL_CAST: L_34: {
             NEED(1);
             int t = OPND;
             if (t < 0 || t > ULI_TCVT)
@@ -661,9 +1075,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             if (sp[-1].type != t && uli_recastvalue(sp - 1, t) < 0)
                 FAIL(uli_errstat ? uli_errstat : -2);
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_CALLS: {
+        case UL_CALLS: L_35: {
             int f = OPND;
             const ul_fctrow &row = ul_sysfct[f];
             ROOM();
@@ -704,9 +1118,9 @@ int uli_exec(ul_program_image *img, int stoppc)
                 pc = coden;
                 goto done;
             }
-            break;
+            NEXT();
         }
-        case UL_CALLU: {
+        case UL_CALLU: L_36: {
             SPEND();
             ROOM();
             const ul_ufct_desc &fd = img->functions[OPND];
@@ -717,16 +1131,16 @@ int uli_exec(ul_program_image *img, int stoppc)
             uli_putint(sp++, pc + 2);
             fb = base;
             pc = fd.start;
-            break;
+            NEXT();
         }
         case UL_RET:
-        case UL_STOP: {
+        case UL_STOP: L_37: {
             if (img->framen == 0)
                 FAIL(6);
             int base = img->frames[2 * img->framen - 2];
             int ret = img->frames[2 * img->framen - 1];
             bool isret = code[pc].value == UL_RET;
-            if (sp - bot <= base + (isret ? 1 : 0))
+            if (sp <= bot + base + (isret ? 1 : 0))
                 FAIL(6);
             ul_value *b = bot + base;
             if (isret) {
@@ -741,20 +1155,20 @@ int uli_exec(ul_program_image *img, int stoppc)
             pc = ret;
             if (pc == stoppc)
                 goto done;
-            break;
+            NEXT();
         }
-        case UL_HLT:
+        case UL_HLT: L_38:
             pc = coden;
-            break;
-        case UL_NOP:
+            NEXT();
+        case UL_NOP: L_39:
             pc++;
-            break;
-        case UL_POPT:
+            NEXT();
+        case UL_POPT: L_40:
             NEED(1);
             POP1();
             pc++;
-            break;
-        case UL_POP: {
+            NEXT();
+        case UL_POP: L_41: {
             int n = OPND;
             if (n < 0)
                 FAIL(-2);
@@ -762,9 +1176,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             while (n-- > 0)
                 POP1();
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_PUSH: {
+        case UL_PUSH: L_42: {
             int n = OPND;
             if (n < 0)
                 FAIL(-2);
@@ -773,9 +1187,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             while (n-- > 0)
                 *sp++ = ul_value{0.0, nullptr, 0, 0, UL_TVOID};
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_SWAP: {
+        case UL_SWAP: L_43: {
             int n = OPND;
             if (n < 0)
                 FAIL(-2);
@@ -786,9 +1200,9 @@ int uli_exec(ul_program_image *img, int stoppc)
                 *h = t;
             }
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_XCHG: {
+        case UL_XCHG: L_44: {
             int n = OPND;
             if (n < 0)
                 FAIL(-2);
@@ -799,18 +1213,18 @@ int uli_exec(ul_program_image *img, int stoppc)
                 sp[-n] = t;
             }
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_XCHGT: {
+        case UL_XCHGT: L_45: {
             NEED(2);
             ul_value t = sp[-1];
             sp[-1] = sp[-2];
             sp[-2] = t;
             pc++;
-            break;
+            NEXT();
         }
         case UL_GETIDX:
-        case UL_GETIDXOF: {
+        case UL_GETIDXOF: L_46: {
             bool of = code[pc].value == UL_GETIDXOF;
             NEED(of ? 3 : 1);
             ROOM();
@@ -832,9 +1246,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             sp[-1] = ul_value{static_cast<double>(res), nullptr, res, 0, UL_TIDX};
             uli_putint(sp++, res >= 0);
             pc += 2;
-            break;
+            NEXT();
         }
-        case UL_CASTOIV: {
+        case UL_CASTOIV: L_47: {
             NEED(3);
             ul_value *v = sp - 3, *i = sp - 2, *t = sp - 1;
             int res = -1;
@@ -847,10 +1261,10 @@ int uli_exec(ul_program_image *img, int stoppc)
             v->i = res;
             v->d = res;
             pc += 2;
-            break;
+            NEXT();
         }
         case UL_LOADIV:
-        case UL_LOADOIV: {
+        case UL_LOADOIV: L_48: {
             bool o = code[pc].value == UL_LOADOIV;
             NEED(o ? 4 : 2);
             int m = OPND;
@@ -879,9 +1293,9 @@ int uli_exec(ul_program_image *img, int stoppc)
             uli_release(sp - 1);
             sp[-1] = res;
             pc += 2;
-            break;
+            NEXT();
         }
-        default:
+        default: L_default:
             FAIL(-2);
         }
     }
@@ -901,5 +1315,6 @@ fail:
 #undef POP1
 #undef OPND
 #undef SPEND
+#undef NEXT
 #undef FRAMEBASE
 }

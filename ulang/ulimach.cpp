@@ -148,9 +148,11 @@ int uli_progrunimage(ul_program_image *img)
     for (int k = 0; k < img->gvarn; k++)
         img->stack[k] = ul_value{0.0, nullptr, 0, 0, UL_TVOID};
     img->stkn = img->gvarn;
-    // The libraries' code comes first in the image; the program starts at
-    // its own first cell.
-    img->pc = img->libs ? img->libs[img->libn].cbase : 0;
+    // The libraries' code comes first in the image, each library's global
+    // initialisers followed by jumps over its functions: running from the
+    // first cell initialises the libraries' globals in order, then the
+    // program's.
+    img->pc = 0;
     uli_budgetleft = uli_budget;
     int r = uli_exec(img, -1);
     uli_curpc = img->pc;

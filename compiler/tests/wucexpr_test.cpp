@@ -35,6 +35,11 @@ TEST_F(WucExpr, GoldenTable)
         {"\"abc\"[1]", nullptr, "c:98", 0, 0, 0},
         {"\"a\\tb\"[1]", nullptr, "c:9", 0, 0, 0},
         {"\"a\" + '\\\\' + \"n\"", nullptr, "s:a\\n", 0, 0, 0},
+        {"\"a\\\\b\"", nullptr, "s:a\\b", 0, 0, 0},
+        {"\"C:\\\\new\"[3]", nullptr, "c:110", 0, 0, 0},
+        {"\"\\1\" + \"2\"", nullptr, "s:\0012", 0, 0, 0},
+        {"\"\\0\" ? 1 : 2", nullptr, "i:2", WRNCONSTEXPR, 1, 1},
+        {"\"a\\\\b\" == \"a\\134b\"", nullptr, "i:1", 0, 0, 0},
         {"char c =\n \"abc\"[3];", nullptr, nullptr, ERRRNGARYIDX, 2, 0},
         {"char c =\n \"\"[0];", nullptr, nullptr, ERRRNGARYIDX, 2, 0},
         // Folding.
@@ -70,61 +75,68 @@ TEST_F(WucExpr, GoldenTable)
         {"#if 2 * 3 > 5\nint a = 1;\n#else\nint b = 2;\n#endif\n",
          "loadint 1; storev a; hlt", nullptr, 0, 0, 0},
         // Shortcuts: an operand is kept only when it has the result type.
-        {"int x; int z = x - x;", "loadint 0; storev z; hlt", nullptr, 0, 0, 0},
-        {"int x; int z = x * 0;", "loadint 0; storev z; hlt", nullptr, 0, 0, 0},
-        {"int x; int z = x | 0;", "loadv x; storev z; hlt", nullptr, 0, 0, 0},
-        {"int i; double d = i + 0.0;", "loadv i; cast 2; storev d; hlt", nullptr, 0, 0, 0},
-        {"int i; double d = i * 1.0;", "loadv i; cast 2; storev d; hlt", nullptr, 0, 0, 0},
-        {"int i; double d = i + 1.0;", "loadv i; cast 2; incr; storev d; hlt", nullptr, 0, 0, 0},
-        {"double d; double e = d + 0;", "loadv d; storev e; hlt", nullptr, 0, 0, 0},
-        {"char c; int i = c * 1;", "loadv c; cast 1; storev i; hlt", nullptr, 0, 0, 0},
-        {"int x; int z = 1 - x;", "loadv x; neg; incr; storev z; hlt", nullptr, 0, 0, 0},
-        {"int x; int z = x / -1;", "loadv x; neg; storev z; hlt", nullptr, 0, 0, 0},
+        {"int x; int z = x - x;", "loadint 0; storev x; loadint 0; storev z; hlt", nullptr, 0, 0, 0},
+        {"int x; int z = x * 0;", "loadint 0; storev x; loadint 0; storev z; hlt", nullptr, 0, 0, 0},
+        {"int x; int z = x | 0;", "loadint 0; storev x; loadv x; storev z; hlt", nullptr, 0, 0, 0},
+        {"int i; double d = i + 0.0;", "loadint 0; storev i; loadv i; cast 2; storev d; hlt", nullptr, 0, 0, 0},
+        {"int i; double d = i * 1.0;", "loadint 0; storev i; loadv i; cast 2; storev d; hlt", nullptr, 0, 0, 0},
+        {"int i; double d = i + 1.0;", "loadint 0; storev i; loadv i; cast 2; incr; storev d; hlt", nullptr, 0, 0, 0},
+        {"double d; double e = d + 0;", "loaddbl 0; storev d; loadv d; storev e; hlt", nullptr, 0, 0, 0},
+        {"char c; int i = c * 1;", "loadchr 0; storev c; loadv c; cast 1; storev i; hlt", nullptr, 0, 0, 0},
+        {"int x; int z = 1 - x;", "loadint 0; storev x; loadv x; neg; incr; storev z; hlt", nullptr, 0, 0, 0},
+        {"int x; int z = x / -1;", "loadint 0; storev x; loadv x; neg; storev z; hlt", nullptr, 0, 0, 0},
         // A division folds only by a constant divisor that is not zero.
-        {"int x; int z = x / x;", "loadv x; loadv x; div; storev z; hlt", nullptr, 0, 0, 0},
-        {"int x; int z = 0 / x;", "loadint 0; loadv x; div; storev z; hlt", nullptr, 0, 0, 0},
-        {"int x; int z = x % x;", "loadv x; loadv x; divr; storev z; hlt", nullptr, 0, 0, 0},
-        {"int x; int z = x % 1;", "loadint 0; storev z; hlt", nullptr, 0, 0, 0},
+        {"int x; int z = x / x;", "loadint 0; storev x; loadv x; loadv x; div; storev z; hlt", nullptr, 0, 0, 0},
+        {"int x; int z = 0 / x;", "loadint 0; storev x; loadint 0; loadv x; div; storev z; hlt", nullptr, 0, 0, 0},
+        {"int x; int z = x % x;", "loadint 0; storev x; loadv x; loadv x; divr; storev z; hlt", nullptr, 0, 0, 0},
+        {"int x; int z = x % 1;", "loadint 0; storev x; loadint 0; storev z; hlt", nullptr, 0, 0, 0},
         {"int x;\nint z = x / 0;", nullptr, nullptr, ERRDIVZERO, 2, 0},
         // Strings.
-        {"string s; string t = s + \"\";", "loadv s; storev t; hlt", nullptr, 0, 0, 0},
-        {"string s; string t = \"a\" + s;", "loadstr \"a\"; loadv s; addstr; storev t; hlt",
+        {"string s; string t = s + \"\";", "loadstr \"\"; storev s; loadv s; storev t; hlt", nullptr, 0, 0, 0},
+        {"string s; string t = \"a\" + s;", "loadstr \"\"; storev s; loadstr \"a\"; loadv s; addstr; storev t; hlt",
          nullptr, 0, 0, 0},
         {"string s; int i; char c = s[i];",
-         "loadv i; loadint 1; loadav s; xchgt; popt; storev c; hlt", nullptr, 0, 0, 0},
-        {"int i; char c = \"ab\"[i];", "loadstr \"ab\"; loadv i; getary; storev c; hlt", nullptr,
+         "loadstr \"\"; storev s; loadint 0; storev i; loadv i; loadint 1; loadav s; "
+         "xchgt; popt; storev c; hlt", nullptr, 0, 0, 0},
+        {"int i; char c = \"ab\"[i];", "loadint 0; storev i; loadstr \"ab\"; loadv i; getary; storev c; hlt", nullptr,
          0, 0, 0},
         // Operands loaded in order; a computed right one is exchanged.
         {"int a[]; int i; int y = a[i] - 1;",
-         "loadv i; loadint 1; loadav a; xchgt; popt; decr; storev y; hlt", nullptr, 0, 0, 0},
+         "loadint 0; storev i; loadv i; loadint 1; loadav a; xchgt; popt; decr; "
+         "storev y; hlt", nullptr, 0, 0, 0},
         {"int a[]; int i, x; int y = x - a[i];",
-         "loadv i; loadint 1; loadav a; xchgt; popt; loadv x; xchgt; sub; storev y; hlt", nullptr,
+         "loadint 0; storev i; loadint 0; storev x; loadv i; loadint 1; loadav a; "
+         "xchgt; popt; loadv x; xchgt; sub; storev y; hlt", nullptr,
          0, 0, 0},
-        {"int x, y; int z = x == y;", "loadv x; loadv y; cmpeq; storev z; hlt", nullptr, 0, 0, 0},
-        {"int x; int z = x >= x;", "loadint 1; storev z; hlt", nullptr, 0, 0, 0},
+        {"int x, y; int z = x == y;", "loadint 0; storev x; loadint 0; storev y; loadv x; loadv y; cmpeq; storev z; "
+                                      "hlt", nullptr, 0, 0, 0},
+        {"int x; int z = x >= x;", "loadint 0; storev x; loadint 1; storev z; hlt", nullptr, 0, 0, 0},
         // Assignments, compound assignments, increments.
         {"int a[]; int i;\nvoid f() { a[i] = 5; }",
-         "jump 12; loadv i; loadint 5; loadint 1; storeav a; popt; stop; hlt", nullptr, 0, 0, 0},
+         "loadint 0; storev i; jump 16; loadv i; loadint 5; loadint 1; storeav a; popt; "
+         "stop; hlt", nullptr, 0, 0, 0},
         {"int a[]; int i;\nvoid f() { a[i] += 2; }",
-         "jump 17; loadv i; loadint 1; loadav a; loadint 2; add; loadint 1; storeav a; popt; "
-         "stop; hlt",
+         "loadint 0; storev i; jump 21; loadv i; loadint 1; loadav a; loadint 2; add; "
+         "loadint 1; storeav a; popt; stop; hlt",
          nullptr, 0, 0, 0},
         {"int x, y;\nvoid f() { x = y = 3; }",
-         "jump 11; loadint 3; storev y; loadv y; storev x; stop; hlt", nullptr, 0, 0, 0},
-        {"int x;\nvoid f() { x += 1; }", "jump 8; loadv x; incr; storev x; stop; hlt", nullptr, 0,
+         "loadint 0; storev x; loadint 0; storev y; jump 19; loadint 3; storev y; "
+         "loadv y; storev x; stop; hlt", nullptr, 0, 0, 0},
+        {"int x;\nvoid f() { x += 1; }", "loadint 0; storev x; jump 12; loadv x; incr; storev x; stop; hlt", nullptr, 0,
          0, 0},
-        {"int x;\nvoid f() { x = \"ab\"; }", "jump 9; loadstr \"ab\"; cast 1; storev x; stop; hlt",
+        {"int x;\nvoid f() { x = \"ab\"; }", "loadint 0; storev x; jump 13; loadstr \"ab\"; cast 1; storev x; stop; hlt",
          nullptr, 0, 0, 0},
-        {"int i; int j = i++;", "loadv i; incr; storev i; loadv i; decr; storev j; hlt", nullptr,
+        {"int i; int j = i++;", "loadint 0; storev i; loadv i; incr; storev i; loadv i; decr; storev j; hlt", nullptr,
          0, 0, 0},
-        {"char c; char d = ++c;", "loadv c; incr; cast 3; storev c; loadv c; storev d; hlt",
+        {"char c; char d = ++c;", "loadchr 0; storev c; loadv c; incr; cast 3; storev c; loadv c; storev d; hlt",
          nullptr, 0, 0, 0},
         // A postfix step of a char yields the old character itself.
-        {"char c; char d = c++;", "loadv c; loadv c; incr; cast 3; storev c; storev d; hlt",
+        {"char c; char d = c++;", "loadchr 0; storev c; loadv c; loadv c; incr; cast 3; storev c; storev d; hlt",
          nullptr, 0, 0, 0},
         {"string s; int i; char d = s[i]--;",
-         "loadv i; loadint 1; loadav s; xchgt; loadint 1; loadav s; decr; cast 3; loadint 1; "
-         "storeav s; popt; storev d; hlt",
+         "loadstr \"\"; storev s; loadint 0; storev i; loadv i; loadint 1; loadav s; "
+         "xchgt; loadint 1; loadav s; decr; cast 3; loadint 1; storeav s; popt; "
+         "storev d; hlt",
          nullptr, 0, 0, 0},
         {"int x;\nvoid f() {\n 5 = x;\n}", nullptr, nullptr, ERRINVASSIGN, 3, 0},
         {"string s;\nvoid f() {\n s = 1;\n}", nullptr, nullptr, ERRINVVARASS, 3, 0},
@@ -132,28 +144,34 @@ TEST_F(WucExpr, GoldenTable)
         {"int x;\nvoid f() {\n x + 1;\n}", nullptr, nullptr, WRNNOSIDEEF, 3, 0},
         {"void f() {\n int a;\n a = a + 1;\n}", nullptr, nullptr, WRNNOINITVAR, 3, 0},
         // Conditional operator and short-circuit chains.
-        {"int a, b, c; int y = a ? b : c;", "loadv a; jumpz 8; loadv b; jump 10; loadv c; storev y; hlt",
+        {"int a, b, c; int y = a ? b : c;", "loadint 0; storev a; loadint 0; storev b; loadint 0; storev c; loadv a; "
+                                            "jumpz 20; loadv b; jump 22; loadv c; storev y; hlt",
          nullptr, 0, 0, 0},
         {"int a, b; int y = a && b;",
-         "loadv a; jumpz 12; loadv b; jumpz 12; loadint 1; jump 14; loadint 0; storev y; hlt",
+         "loadint 0; storev a; loadint 0; storev b; loadv a; jumpz 20; loadv b; "
+         "jumpz 20; loadint 1; jump 22; loadint 0; storev y; hlt",
          nullptr, 0, 0, 0},
         {"int a, b; int y = (a || b);",
-         "loadv a; jumpnz 12; loadv b; jumpnz 12; loadint 0; jump 14; loadint 1; storev y; hlt",
+         "loadint 0; storev a; loadint 0; storev b; loadv a; jumpnz 20; loadv b; "
+         "jumpnz 20; loadint 0; jump 22; loadint 1; storev y; hlt",
          nullptr, 0, 0, 0},
         {"int x;\nint y = x || 1;",
-         "loadv x; jumpnz 10; jump 10; loadint 0; jump 12; loadint 1; storev y; hlt", nullptr,
+         "loadint 0; storev x; loadv x; jumpnz 14; jump 14; loadint 0; jump 16; "
+         "loadint 1; storev y; hlt", nullptr,
          WRNCONSTEXPR, 2, 0},
-        {"int x;\nint y = x || 1;", "loadv x; jumpnz 4; loadint 1; storev y; hlt", nullptr,
+        {"int x;\nint y = x || 1;", "loadint 0; storev x; loadv x; jumpnz 8; loadint 1; storev y; hlt", nullptr,
          WRNCONSTEXPR, 2, 1},
-        {"int x;\nint y = x && 0;", "loadv x; jumpz 4; loadint 0; storev y; hlt", nullptr,
+        {"int x;\nint y = x && 0;", "loadint 0; storev x; loadv x; jumpz 8; loadint 0; storev y; hlt", nullptr,
          WRNCONSTEXPR, 2, 1},
         {"int x;\nint y = 0 || x;",
-         "loadv x; jumpnz 8; loadint 0; jump 10; loadint 1; storev y; hlt", nullptr, WRNCONSTEXPR,
+         "loadint 0; storev x; loadv x; jumpnz 12; loadint 0; jump 14; loadint 1; "
+         "storev y; hlt", nullptr, WRNCONSTEXPR,
          2, 1},
-        {"int x;\nint y = 1 || x++;", "loadint 1; storev y; hlt", nullptr, WRNCONSTEXPR, 2, 1},
-        {"int x, y;\nint z = 0 ? x : y;", "jump 4; jump 4; loadv y; storev z; hlt", nullptr,
+        {"int x;\nint y = 1 || x++;", "loadint 0; storev x; loadint 1; storev y; hlt", nullptr, WRNCONSTEXPR, 2, 1},
+        {"int x, y;\nint z = 0 ? x : y;", "loadint 0; storev x; loadint 0; storev y; jump 12; jump 12; loadv y; "
+                                          "storev z; hlt", nullptr,
          WRNCONSTEXPR, 2, 0},
-        {"int x, y;\nint z = 1 ? x : y;", "loadv x; storev z; hlt", nullptr, WRNCONSTEXPR, 2, 1},
+        {"int x, y;\nint z = 1 ? x : y;", "loadint 0; storev x; loadint 0; storev y; loadv x; storev z; hlt", nullptr, WRNCONSTEXPR, 2, 1},
         // Members.
         {"struct S { int m; double d; } s; double y = s.d;",
          "loadint 1; loadint 1; loadav s; xchgt; popt; storev y; hlt", nullptr, 0, 0, 0},
@@ -168,6 +186,29 @@ TEST_F(WucExpr, GoldenTable)
         {"int a[];\nint y = a[1.5];", nullptr, nullptr, ERRINVARYIDX, 2, 0},
         {"string s;\nint y = s * 2;", nullptr, nullptr, ERRINVALUOP, 2, 0},
         {"int a[];\nint y = a ? 1 : 2;", nullptr, nullptr, ERRINVEXPR, 2, 0},
+    };
+    for (const auto &c : cases)
+        run(c);
+}
+
+// The length limits count the literal's characters as written: 41 digits
+// are too many for a number; a string token ends at 80 characters as
+// written (its 1024 run-time characters are out of reach), though 41
+// escapes stand for only 41 characters at run time.
+TEST_F(WucExpr, LiteralLengthsCountTheTextAsWritten)
+{
+    std::string num = "int x =\n " + std::string(41, '1') + ";";
+    std::string str = "string s =\n \"", fits = "string s = \"";
+    for (int i = 0; i < 41; i++)
+        str += "\\n";
+    str += "\";";
+    for (int i = 0; i < 40; i++)
+        fits += "\\n";
+    fits += "\";";
+    const GoldenCase cases[] = {
+        {num.c_str(), nullptr, nullptr, ERRNUMLEN, 2, 0},
+        {str.c_str(), nullptr, nullptr, ERRPRSITLEN, 2, 0},
+        {fits.c_str(), nullptr, nullptr, 0, 0, 0},
     };
     for (const auto &c : cases)
         run(c);

@@ -15,11 +15,13 @@
 #include "compiler/wuccode.h"
 #include "compiler/wucoptim.h"
 #include "compiler/wucparse.h"
+#include "compiler/wucwrite.h"
 
 using namespace compiler;
 
 // A row gives cells (the code as "opcode operand; ..." without addresses),
-// or folded (the value of macro N, written t:value with t one of i d c s),
+// or folded (the value of macro N, written t:value with t one of i d c s;
+// a string shows its run-time characters),
 // or both empty for a source that only reports. msg and line name its first
 // message: an error when the source fails, a warning when it compiles; 0
 // means no message at all. optim compiles with optimisation: 1 the code
@@ -144,9 +146,13 @@ protected:
         case WUC_KCHR:
             snprintf(b, sizeof b, "c:%d", v.cval);
             break;
-        case WUC_KSTR:
-            snprintf(b, sizeof b, "s:%s", v.sval ? v.sval : "");
+        case WUC_KSTR: {
+            // The characters the program sees; the text stays as written.
+            char *run = wuc_strrun(v.sval);
+            snprintf(b, sizeof b, "s:%s", run ? run : "");
+            m_free(run);
             break;
+        }
         default:
             snprintf(b, sizeof b, "kind %d", v.kind);
             break;

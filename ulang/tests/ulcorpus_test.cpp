@@ -6,6 +6,8 @@
 // the setup file (programs that run others through ulsystem find them
 // there) and, when the corpus has one, name.in as "in.txt". A program
 // expected to stop with a run-time error has its error code in name.err.
+// Programs that link libraries name them in name.lnk (wuc options); the
+// libraries' sources are in corpus/lib/.
 // Times are local times of TZ=UTC.
 #include <gtest/gtest.h>
 
@@ -48,11 +50,7 @@ TEST(UlCorpus, EveryProgramCompilesAndWritesItsExpectedOutput)
     std::string dir = ultest::scratchdir("corpus");
     ASSERT_FALSE(dir.empty());
     std::string out;
-    int st = ultest::shell(dir,
-                           std::string(KVB_BIN_DIR) + "/wuc -ulp kprefs.dat '" + corpusdir +
-                               "/*.ul' -I '" + corpusdir + "'",
-                           &out);
-    ASSERT_EQ(st, 0) << out;
+    ASSERT_EQ(ultest::corpuscompile(dir, corpusdir, "", &out), 0) << out;
     std::string setup = ultest::readfile(dir + "/kprefs.dat");
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);

@@ -12,16 +12,19 @@ class UlLoad : public UlProgTest {
 protected:
     int32_t sumA = 0, sumB = 0;
 
-    // Library la: one global, the double 2.5, function 0 returning it.
+    // Library la: one global, the double 2.5, function 0 returning it. A
+    // library's code runs before the program's (its globals' initialisers),
+    // so each jumps over its function as compiled ones do.
     elem liba()
     {
         elem a;
         a.gvars = 1;
         a.dbls = {2.5};
         a.strs = {"la"};
+        op(a, UL_JUMP, 5);
         op(a, UL_LOADDBL, 0);
         op(a, UL_RET);
-        a.fcts = {{2, 0, 0, 0, 3}};
+        a.fcts = {{2, 0, 0, 2, 5}};
         return a;
     }
     // Library lb (references la): function 0 stores la's function result
@@ -33,15 +36,16 @@ protected:
         b.refs = {{"la", suma}};
         b.gvars = 2;
         b.dbls = {0.25};
-        op(b, UL_CALLU, 0, 0);      // 0
-        op(b, UL_STOREV, 0, 0);     // 2
-        op(b, UL_JUMP, 7, 0);       // 4
-        op(b, UL_NOP);              // 6
-        op(b, UL_LOADV, 0, 0);      // 7
-        op(b, UL_LOADDBL, 0);       // 9
-        op(b, UL_ADD);              // 11
-        op(b, UL_RET);              // 12
-        b.fcts = {{2, 0, 0, 0, 13}};
+        op(b, UL_JUMP, 15);         // 0
+        op(b, UL_CALLU, 0, 0);      // 2
+        op(b, UL_STOREV, 0, 0);     // 4
+        op(b, UL_JUMP, 9, 0);       // 6
+        op(b, UL_NOP);              // 8
+        op(b, UL_LOADV, 0, 0);      // 9
+        op(b, UL_LOADDBL, 0);       // 11
+        op(b, UL_ADD);              // 13
+        op(b, UL_RET);              // 14
+        b.fcts = {{2, 0, 0, 2, 15}};
         return b;
     }
     // Program: varset("r", lb's function 0) and its own global from a
@@ -78,14 +82,14 @@ TEST_F(UlLoad, LibrariesRelocateByTheirBases)
     ASSERT_EQ(uli_progload(db.c_str(), "p"), 0);
     const ul_program_image *img = progl[0];
     EXPECT_EQ(img->libn, 2);
-    EXPECT_EQ(img->coden, 3 + 13 + 9);
+    EXPECT_EQ(img->coden, 5 + 15 + 9);
     EXPECT_EQ(img->gvarn, 4);
-    EXPECT_EQ(img->libs[1].cbase, 3);
+    EXPECT_EQ(img->libs[1].cbase, 5);
     EXPECT_EQ(img->libs[2].gbase, 3);
     // lb's prefixed jump lands in lb's own code; its prefixed global is la's.
-    EXPECT_EQ(img->code[3 + 5].value, 3 + 7);
-    EXPECT_EQ(img->code[3 + 3].value, 0);
-    EXPECT_EQ(img->functions[1].start, 3);
+    EXPECT_EQ(img->code[5 + 7].value, 5 + 9);
+    EXPECT_EQ(img->code[5 + 5].value, 0);
+    EXPECT_EQ(img->functions[1].start, 5 + 2);
     // Loading it again is refused and leaves it loaded.
     EXPECT_EQ(uli_progload(db.c_str(), "p"), -1);
     EXPECT_EQ(uli_errstat, 2);

@@ -57,11 +57,10 @@ TEST(WucOptCorpus, OptimisedProgramsWriteWhatTheOthersWrite)
     ASSERT_FALSE(names.empty());
     std::string dir = ultest::scratchdir("optcorpus");
     ASSERT_FALSE(dir.empty());
-    std::string wuc = std::string(KVB_BIN_DIR) + "/wuc -ulp kprefs.dat ";
-    std::string all = " '" + corpusdir + "/*.ul' -I '" + corpusdir + "'", out;
+    std::string wuc = std::string(KVB_BIN_DIR) + "/wuc -ulp kprefs.dat ", out;
     ASSERT_EQ(ultest::shell(dir, "mkdir O0 O1", nullptr), 0);
-    ASSERT_EQ(ultest::shell(dir + "/O0", wuc + all, &out), 0) << out;
-    ultest::shell(dir + "/O1", wuc + "-O" + all, &out);
+    ASSERT_EQ(ultest::corpuscompile(dir + "/O0", corpusdir, "", &out), 0) << out;
+    ultest::corpuscompile(dir + "/O1", corpusdir, "-O", &out);
     for (const auto &r : rejected(out)) {
         SCOPED_TRACE(r.first);
         EXPECT_NE(r.second.find("Division durch Null"), std::string::npos) << r.second;
