@@ -272,6 +272,24 @@ void XvfbFixture::key(const char *keysym)
     XSync(dpy_, False);
 }
 
+void XvfbFixture::move(Window w, int x, int y)
+{
+    XWarpPointer(dpy_, None, w, 0, 0, 0, 0, x, y);
+    XSync(dpy_, False);
+}
+
+void XvfbFixture::press(int button)
+{
+    XTestFakeButtonEvent(dpy_, (unsigned)button, True, CurrentTime);
+    XSync(dpy_, False);
+}
+
+void XvfbFixture::release(int button)
+{
+    XTestFakeButtonEvent(dpy_, (unsigned)button, False, CurrentTime);
+    XSync(dpy_, False);
+}
+
 void XvfbFixture::click(Window w, int x, int y, int button)
 {
     XWarpPointer(dpy_, None, w, 0, 0, 0, 0, x, y);

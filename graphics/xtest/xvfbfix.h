@@ -58,6 +58,11 @@ public:
     void key(const char *keysym);
     // Moves the pointer to (x, y) of w (y down) and clicks button.
     void click(Window w, int x, int y, int button);
+    // The parts of a click or a drag, each sent on its own: the pointer
+    // moved to (x, y) of w (y down), a button pressed, released.
+    void move(Window w, int x, int y);
+    void press(int button);
+    void release(int button);
     // Waits until the server has handled every request of this client.
     void sync();
     // The viewable top-level window titled title (without a window manager
