@@ -437,6 +437,12 @@ TEST_F(VogUl, KeyProgramsPromptsAndRefusedFunctions)
     w = vog_getwidedraw();
 }
 )");
+    vp.pd.compile("vog_l", R"(main()
+{
+    string s;
+    s = lay_deflibname();
+}
+)");
     XProgRun &r = vp.run;
     r.step([] { return menumainmcode == VOG_MAINMENU; });
     pointerin();
@@ -456,6 +462,20 @@ TEST_F(VogUl, KeyProgramsPromptsAndRefusedFunctions)
     r.step([] { return strstr(dialtext, "Programm inkompatibel zur Umgebung!") != nullptr; });
     r.key("v");
     r.step([] { return strstr(dialtext, "System-Funktion nicht implementiert!") != nullptr; });
+    // Every layout function is bound; one taken out again answers as a
+    // function of another program does.
+    r.once([] {
+        for (int f = 0; f < UL_FCTMAX; f++)
+            if (strcmp(ul_sysfct[f].name, "lay_deflibname") == 0) {
+                ul_fctentry e = {f, ul_0};
+                EXPECT_EQ(uli_regfcts(&e, 1), 0);
+            }
+    });
+    r.key("l");
+    r.step([] {
+        return strstr(dialtext, "System-Funktion in dieser Umgebung nicht verfuegbar!") !=
+               nullptr;
+    });
     end();
     EXPECT_EQ(vp.runmain(), 0);
     EXPECT_TRUE(r.steps.empty());
