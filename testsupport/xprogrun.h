@@ -23,12 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/Intrinsic.h>
-#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <Xm/Xm.h>
-
-#include <X11/keysym.h>
 
 #include <functional>
 #include <memory>
@@ -123,7 +120,7 @@ struct XProgRun {
     void key(const char *keysym)
     {
         std::string k = keysym;
-        once([this, k] { presskey(k.c_str()); });
+        once([this, k] { x.key(k.c_str()); });
     }
     // Every character of text as a key, then (with enter) Return.
     void type(const std::string &text, bool enter = true)
@@ -142,7 +139,7 @@ struct XProgRun {
                 k = "underscore";
             else if (c == '@')
                 k = "at";
-            once([this, k] { presskey(k.c_str()); });
+            once([this, k] { x.key(k.c_str()); });
         }
         if (enter)
             key("Return");
@@ -231,30 +228,7 @@ struct XProgRun {
     std::string title()
     {
         XSync(gr_dispid, False);
-        x.sync();
-        char *n = nullptr;
-        XFetchName(x.display(), grs.topwinid, &n);
-        std::string s = n ? n : "";
-        if (n)
-            XFree(n);
-        return s;
-    }
-    void presskey(const char *keysym)
-    {
-        Display *d = x.display();
-        KeySym sym = XStringToKeysym(keysym);
-        KeyCode code = XKeysymToKeycode(d, sym);
-        if (code && XkbKeycodeToKeysym(d, code, 0, 0) != sym &&
-            XkbKeycodeToKeysym(d, code, 0, 1) == sym) {
-            KeyCode sh = XKeysymToKeycode(d, XK_Shift_L);
-            XTestFakeKeyEvent(d, sh, True, CurrentTime);
-            XTestFakeKeyEvent(d, code, True, CurrentTime);
-            XTestFakeKeyEvent(d, code, False, CurrentTime);
-            XTestFakeKeyEvent(d, sh, False, CurrentTime);
-            XSync(d, False);
-            return;
-        }
-        x.key(keysym);
+        return x.wmname(grs.topwinid);
     }
 };
 

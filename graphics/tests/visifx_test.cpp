@@ -71,24 +71,8 @@ struct XDialogs : ::testing::Test {
         gr_syncevents();
     }
     Window titled(const char *title) { return x.titled(title); }
-    // Presses a key of a keysym, with Shift when the keysym needs it.
-    void press(const char *keysym)
-    {
-        Display *d = x.display();
-        KeySym sym = XStringToKeysym(keysym);
-        KeyCode code = XKeysymToKeycode(d, sym);
-        if (code && XkbKeycodeToKeysym(d, code, 0, 0) != sym &&
-            XkbKeycodeToKeysym(d, code, 0, 1) == sym) {
-            KeyCode sh = XKeysymToKeycode(d, XK_Shift_L);
-            XTestFakeKeyEvent(d, sh, True, CurrentTime);
-            XTestFakeKeyEvent(d, code, True, CurrentTime);
-            XTestFakeKeyEvent(d, code, False, CurrentTime);
-            XTestFakeKeyEvent(d, sh, False, CurrentTime);
-            XSync(d, False);
-            return;
-        }
-        x.key(keysym);
-    }
+    // Presses a key of a keysym (with Shift when the keysym needs it).
+    void press(const char *keysym) { x.key(keysym); }
     // Steps: one key each, so that each is handled before the next.
     void keys(std::initializer_list<const char *> ks)
     {

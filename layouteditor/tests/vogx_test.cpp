@@ -69,6 +69,31 @@ struct VogModes : ::testing::TestWithParam<std::tuple<int, int>> {
         vp.run.step([n] { return selsubmenu == n && menusubmcode == n; });
         vp.run.menurow(PULLROW + line);
     }
+    // Ends the program through "Programm&ende" with unsaved changes and
+    // confirms the question: "j" typed in the dialog line of side-menu mode,
+    // Return in the confirmation dialog of pull-down mode. shown: pull-down 9
+    // is in the menu column already.
+    void endasked(bool shown)
+    {
+        XProgRun &r = vp.run;
+        r.once([] { unsavedplan = 1; });
+        if (pulldown) {
+            r.pulldown(9, "Programmende");
+            r.step([&] {
+                Window w = vp.x.titled("Befehl freigeben ?");
+                return w && r.viewable(w);
+            });
+            r.pause(10);
+            r.key("Return");
+            return;
+        }
+        if (shown)
+            r.menurow(PULLROW + 0);
+        else
+            choose(9, 0, "Programmende");
+        r.step([] { return strcmp(dialtext, "Bitte bestaetigen (J/N) : ") == 0; });
+        r.type("j");
+    }
 };
 
 TEST_P(VogModes, BannerMenusTitleAndTheEndWithItsQuestion)
@@ -168,19 +193,7 @@ TEST_P(VogModes, BannerMenusTitleAndTheEndWithItsQuestion)
     r.pause(20);
     r.once([&] { back = r.title(); });
     // The end of the program asks while there are unsaved changes.
-    r.once([] { unsavedplan = 1; });
-    choose(9, 0, "Programmende");
-    if (pulldown) {
-        r.step([&] {
-            Window w = vp.x.titled("Befehl freigeben ?");
-            return w && r.viewable(w);
-        });
-        r.pause(10);
-        r.key("Return");
-    } else {
-        r.step([] { return strcmp(dialtext, "Bitte bestaetigen (J/N) : ") == 0; });
-        r.type("j");
-    }
+    endasked(false);
     EXPECT_EQ(vp.runmain({"board.ddb"}), 0);
     EXPECT_TRUE(r.steps.empty());
     // A choice by a mouse button in the menu column is no command to repeat;
@@ -190,12 +203,13 @@ TEST_P(VogModes, BannerMenusTitleAndTheEndWithItsQuestion)
     EXPECT_EQ(file("p.txt"), "p ran\n");
 }
 
+// The menu modes alone, where the depth plays no part.
+using VogMenuModes = VogModes;
+
 // In the out-of-memory state only pull-down 9 shows and only the end and the
 // saves are taken.
-TEST_P(VogModes, OutOfMemoryKeepsTheEndAndTheSaves)
+TEST_P(VogMenuModes, OutOfMemoryKeepsTheEndAndTheSaves)
 {
-    if (std::get<0>(GetParam()) != 24)
-        GTEST_SKIP() << "the depth plays no part here";
     vp.pd.compile("vog_o", noting("o.txt", "o ran"));
     XProgRun &r = vp.run;
     r.step([] { return menumainmcode == VOG_MAINMENU; });
@@ -231,32 +245,26 @@ TEST_P(VogModes, OutOfMemoryKeepsTheEndAndTheSaves)
             EXPECT_EQ(menulastselmcode, 9);
         });
     }
-    r.once([] { unsavedplan = 1; });
-    if (pulldown) {
-        vp.run.pulldown(9, "Programmende");
-        r.step([&] {
-            Window w = vp.x.titled("Befehl freigeben ?");
-            return w && r.viewable(w);
-        });
-        r.pause(10);
-        r.key("Return");
-    } else {
-        r.menurow(PULLROW + 0);
-        r.step([] { return strcmp(dialtext, "Bitte bestaetigen (J/N) : ") == 0; });
-        r.type("j");
-    }
+    // Even out of memory the end asks before unsaved work is dropped.
+    endasked(true);
     EXPECT_EQ(vp.runmain(), 0);
     EXPECT_TRUE(r.steps.empty());
     EXPECT_EQ(file("o.txt"), "<none>");
 }
 
+std::string modename(const ::testing::TestParamInfo<std::tuple<int, int>> &info)
+{
+    return std::to_string(std::get<0>(info.param)) +
+           (std::get<1>(info.param) ? "_pulldown" : "_sidemenu");
+}
+
 INSTANTIATE_TEST_SUITE_P(DepthAndMenus, VogModes,
                          ::testing::Values(std::make_tuple(24, 0), std::make_tuple(24, 1),
                                            std::make_tuple(8, 0), std::make_tuple(8, 1)),
-                         [](const auto &info) {
-                             return std::to_string(std::get<0>(info.param)) +
-                                    (std::get<1>(info.param) ? "_pulldown" : "_sidemenu");
-                         });
+                         modename);
+INSTANTIATE_TEST_SUITE_P(Menus, VogMenuModes,
+                         ::testing::Values(std::make_tuple(24, 0), std::make_tuple(24, 1)),
+                         modename);
 
 // ---- User Language -------------------------------------------------------------------
 
