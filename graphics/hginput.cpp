@@ -266,8 +266,13 @@ int hg_waitkey()
     }
     grw_setcursshp(0);
     dropkeys();
-    while (!c_kbhit())
+    gr_focus focus = {};
+    while (!c_kbhit()) {
+        if (gr_dwin)
+            gr_takefocus(&focus, XtWindow(gr_dwin));
         callidle();
+    }
+    gr_givefocus(&focus);
     int k = c_getch();
     grw_setcursshp(1);
     if (k == 27) {
@@ -324,8 +329,12 @@ void hg_readtext(const char *prompt, char *buffer, int maxlen)
     buffer[0] = 0;
     drawdialogcell(n, "_");
     grw_setcursshp(0);
+    // The keys are read in the drawing area: it takes the keyboard focus.
+    gr_focus focus = {};
     for (;;) {
         while (mcancelreqcnt <= 0 && !c_kbhit()) {
+            if (gr_dwin)
+                gr_takefocus(&focus, XtWindow(gr_dwin));
             callidle();
             if (const char *a = popupclick()) {
                 copyanswer(buffer, maxlen, a);
@@ -360,6 +369,7 @@ void hg_readtext(const char *prompt, char *buffer, int maxlen)
         memcpy(dialtext + pl, buffer, (size_t)al);
         dialtext[pl + al] = 0;
     }
+    gr_givefocus(&focus);
     grw_setcursshp(1);
     if (mcancelreqcnt > 0) {
         mcancelreqcnt--;
@@ -429,7 +439,10 @@ void hg_readedittext(const char *prompt, char *buffer, int maxlen)
     hg_exteventflag = 0;
     promptbuf = buffer;
     promptmax = maxlen;
+    // The dialog takes the keyboard focus once it is on the screen.
+    gr_focus focus = {};
     while (seldone == 0 && mcancelreqcnt <= 0) {
+        gr_takefocus(&focus, XtWindow(XtParent(promptw)));
         callidle();
         if (const char *a = popupclick()) {
             copyanswer(buffer, maxlen, a);
@@ -451,6 +464,7 @@ void hg_readedittext(const char *prompt, char *buffer, int maxlen)
         while (!selunmap)
             callidle();
     }
+    gr_givefocus(&focus);
     grw_setbuffer(0);
     hg_exteventflag = 0;
     hg_clrselitems();

@@ -439,6 +439,37 @@ void gr_termgraph()
     gr_devwindow = 0;
 }
 
+// ---- Keyboard focus -------------------------------------------------------------------
+
+static int isviewable(Window w)
+{
+    XWindowAttributes a;
+    return w != None && XGetWindowAttributes(gr_dispid, w, &a) && a.map_state == IsViewable;
+}
+
+int gr_takefocus(gr_focus *f, Window w)
+{
+    if (f->taken)
+        return 1;
+    if (!gr_dispid || !isviewable(w))
+        return 0;
+    XGetInputFocus(gr_dispid, &f->prev, &f->revert);
+    XSetInputFocus(gr_dispid, w, RevertToParent, CurrentTime);
+    XFlush(gr_dispid);
+    f->taken = 1;
+    return 1;
+}
+
+void gr_givefocus(gr_focus *f)
+{
+    if (!f->taken || !gr_dispid)
+        return;
+    f->taken = 0;
+    if (f->prev == PointerRoot || f->prev == None || isviewable(f->prev))
+        XSetInputFocus(gr_dispid, f->prev, f->revert, CurrentTime);
+    XFlush(gr_dispid);
+}
+
 // ---- Device interface ---------------------------------------------------------------------------
 
 void gr_waitevent()

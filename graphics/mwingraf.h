@@ -91,6 +91,24 @@ int ms_keystat();
 int c_kbhit();
 int c_getch();
 
+// Keyboard focus of a prompt or dialog that waits for typed input: the
+// window takes the input focus as soon as it is viewable (a dialog shell
+// appears some events after it is managed), so that typing reaches it
+// without a window manager and wherever the pointer is; the focus goes
+// back to the window that had it when the wait ends. Without a display
+// both do nothing.
+struct gr_focus {
+    Window prev;        // the focus before, PointerRoot or None included
+    int revert;
+    int taken;
+};
+// Takes the focus for w when w is viewable and the focus was not taken yet;
+// call it at every poll of the wait. 1 once taken.
+int gr_takefocus(gr_focus *f, Window w);
+// Gives the focus back (when it was taken) to the window that had it, when
+// that is still viewable.
+void gr_givefocus(gr_focus *f);
+
 // ---- Pixel drawing (grdraw.cpp, grfill.cpp) ------------------------------------
 
 void gr_viewport(int x1, int y1, int x2, int y2);

@@ -240,8 +240,12 @@ int vi_dialaskparams(vi_paramdesc *pars, int n, const char *title, int inch, dou
 
     XtManageChild(bb);
     seldone = selunmap = 0;
-    while (seldone == 0)
+    // The dialog takes the keyboard focus once it is on the screen.
+    gr_focus focus = {};
+    while (seldone == 0) {
+        gr_takefocus(&focus, XtWindow(XtParent(bb)));
         callidle();
+    }
     int accepted = seldone == 1;
     if (accepted)
         for (int i = 0; i < n; i++)
@@ -250,6 +254,7 @@ int vi_dialaskparams(vi_paramdesc *pars, int n, const char *title, int inch, dou
         XtUnmanageChild(bb);
     while (!selunmap)
         callidle();
+    gr_givefocus(&focus);
     grw_setbuffer(0);
     XtDestroyWidget(XtParent(bb));
     m_free(c.slots);

@@ -300,12 +300,17 @@ int vi_modal(Widget w, int buffered)
         grw_setbuffer(1);
     XtManageChild(w);
     seldone = selunmap = 0;
-    while (seldone == 0)
+    // The dialog takes the keyboard focus once it is on the screen.
+    gr_focus focus = {};
+    while (seldone == 0) {
+        gr_takefocus(&focus, XtWindow(XtParent(w)));
         callidle();
+    }
     if (XtIsManaged(w))
         XtUnmanageChild(w);
     while (!selunmap)
         callidle();
+    gr_givefocus(&focus);
     if (buffered)
         grw_setbuffer(0);
     return seldone;

@@ -32,7 +32,9 @@
 // named like the layout, or "[part]", "[padstack]", "[pad]" for the library
 // element classes. Records until a negative type:
 //   int     type     0 int, 1 long (32 bits), 3 real, 4 string
-//   int     id       parameter id (a program's own from 3000 upwards)
+//   int     id       parameter id (a program's own, mostly from 3000 up;
+//                    a few ids below, such as the autosave interval 1000,
+//                    are shared by programs)
 //   section value    types 0, 1, 3: the value; type 4: int length, string
 //   int     -1       ends the set (any value below 0 on reading)
 // A program describes the settings it keeps with a field table

@@ -55,8 +55,10 @@ struct uif_elemstate {
 
 struct uif_hookset {
     void *ctx;
-    // Runs the menu function of code as if chosen: 0 done, 1 leave the
-    // program, -1 refused, other values not implemented.
+    // Runs the menu function of code as if chosen (prev, the previous
+    // result, may be ignored): 0 done, 1 leave the program, -1 refused or a
+    // code without a function; kvb_callmenu hands the result to the program
+    // unchanged.
     int (*runmenufct)(void *ctx, int prev, int code, int ulflag);
     void (*bldmainmenu)(void *ctx);
     // Loads and makes current the named colour table: 0, or -1 with d_errstat.

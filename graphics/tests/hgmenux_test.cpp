@@ -4,6 +4,7 @@
 // manager reads.
 #include "graphics/tests/hgintest.h"
 #include "graphics/xtest/xsteps.h"
+#include "testsupport/xprogrun.h"
 #include "graphics/xtest/xvfbfix.h"
 
 #include <X11/Xutil.h>
@@ -22,7 +23,8 @@ struct XMenus : ::testing::Test {
     XvfbFixture x{24};
     ProgDir pd;
     // Steps run from the idle hook; a step returning false is tried again.
-    xt_steps steps;
+    XProgRun run{x};
+    xt_steps &steps = run.steps;
     int idles = 0;
 
     static void idle(void *ctx)
@@ -65,74 +67,17 @@ struct XMenus : ::testing::Test {
     }
     // Window pixel (y down) of a drawing-area pixel (y up).
     static int wy(int dy) { return grafyrange - 1 - dy; }
-    // Moves the pointer (one step) and clicks there (the next step), so that
-    // the wait has seen the pointer on its row before the button goes down.
-    void clickat(Window w, int px, int py, int button)
-    {
-        steps.push_back([=, this] {
-            XWarpPointer(x.display(), None, w, 0, 0, 0, 0, px, py);
-            x.sync();
-            return true;
-        });
-        steps.push_back([] { return true; });
-        // Press and release seen by separate polls, as a hand gives them.
-        steps.push_back([=, this] {
-            XTestFakeButtonEvent(x.display(), (unsigned)button, True, CurrentTime);
-            x.sync();
-            return true;
-        });
-        steps.push_back([] { return true; });
-        steps.push_back([=, this] {
-            XTestFakeButtonEvent(x.display(), (unsigned)button, False, CurrentTime);
-            x.sync();
-            return true;
-        });
-    }
-    // Clicks a child of a menu once that menu is on the screen.
+    // Clicks at a point of a window and on an item of a Motif menu, as a
+    // hand gives them (the suite's step helpers).
+    void clickat(Window w, int px, int py, int button) { run.clickat(w, px, py, button); }
     void clickitem(std::function<Widget()> menu, const char *name, unsigned button = 1)
     {
-        steps.push_back([=, this] {
-            Widget m = menu();
-            if (!m || !XtIsManaged(m) || !XtWindow(m))
-                return false;
-            XWindowAttributes a;
-            if (!XGetWindowAttributes(x.display(), XtWindow(m), &a) ||
-                a.map_state != IsViewable)
-                return false;
-            Widget b = XtNameToWidget(m, name);
-            if (!b)
-                return false;
-            Position bx, by;
-            Dimension bw, bh;
-            XtVaGetValues(b, XmNx, &bx, XmNy, &by, XmNwidth, &bw, XmNheight, &bh, nullptr);
-            // Give the menu time to take its grab, then press and release
-            // in separate polls.
-            static int settle;
-            if (++settle < 20)
-                return false;
-            settle = 0;
-            XWarpPointer(x.display(), None, XtWindow(m), 0, 0, 0, 0, bx + bw / 2, by + bh / 2);
-            XTestFakeButtonEvent(x.display(), button, True, CurrentTime);
-            x.sync();
-            return true;
-        });
-        steps.push_back([] { return true; });
-        steps.push_back([this, button] {
-            XTestFakeButtonEvent(x.display(), button, False, CurrentTime);
-            x.sync();
-            return true;
-        });
+        run.clickitem(menu, name, (int)button);
     }
     std::string wmname()
     {
         XSync(gr_dispid, False);
-        x.sync();
-        char *n = nullptr;
-        XFetchName(x.display(), grs.topwinid, &n);
-        std::string s = n ? n : "";
-        if (n)
-            XFree(n);
-        return s;
+        return x.wmname(grs.topwinid);
     }
 };
 

@@ -8,28 +8,18 @@
 #include "graphics/hgrafmot.h"
 
 #include "base/fileacc.h"
+#include "testsupport/scratchprog.h"
 
 #include <initializer_list>
 #include <string>
 #include <string.h>
 #include <vector>
 
-// Writes "frmsetup" into kprefs.dat of the program directory: the values
-// in stream order (strings are not needed by these tests except key 14,
-// written from root when a 14 appears).
+// Writes "frmsetup" into kprefs.dat of the program directory (the suite's
+// writeframe, testsupport/scratchprog.h).
 inline void writeframe(const ProgDir &pd, std::initializer_list<int> vals, const char *root = "")
 {
-    ddb_handle f = f_open(pd.file("kprefs.dat").c_str(), 1);
-    ASSERT_GE(f, 0);
-    ASSERT_EQ(f_storestart(f, 401, "frmsetup", 1), 0);
-    for (int v : vals) {
-        ASSERT_EQ(f_storeint(f, v), 0);
-        if (v == 14) {
-            ASSERT_EQ(f_storestr(f, root, 200), 0);
-        }
-    }
-    ASSERT_EQ(f_end(f), 0);
-    ASSERT_EQ(f_close(f), 0);
+    writeframe(pd.file("kprefs.dat"), vals, root);
 }
 
 // Opens a memory window of w x h pixels whose physical size in millimetres

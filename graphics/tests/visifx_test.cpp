@@ -71,24 +71,8 @@ struct XDialogs : ::testing::Test {
         gr_syncevents();
     }
     Window titled(const char *title) { return x.titled(title); }
-    // Presses a key of a keysym, with Shift when the keysym needs it.
-    void press(const char *keysym)
-    {
-        Display *d = x.display();
-        KeySym sym = XStringToKeysym(keysym);
-        KeyCode code = XKeysymToKeycode(d, sym);
-        if (code && XkbKeycodeToKeysym(d, code, 0, 0) != sym &&
-            XkbKeycodeToKeysym(d, code, 0, 1) == sym) {
-            KeyCode sh = XKeysymToKeycode(d, XK_Shift_L);
-            XTestFakeKeyEvent(d, sh, True, CurrentTime);
-            XTestFakeKeyEvent(d, code, True, CurrentTime);
-            XTestFakeKeyEvent(d, code, False, CurrentTime);
-            XTestFakeKeyEvent(d, sh, False, CurrentTime);
-            XSync(d, False);
-            return;
-        }
-        x.key(keysym);
-    }
+    // Presses a key of a keysym (with Shift when the keysym needs it).
+    void press(const char *keysym) { x.key(keysym); }
     // Steps: one key each, so that each is handled before the next.
     void keys(std::initializer_list<const char *> ks)
     {
@@ -98,18 +82,33 @@ struct XDialogs : ::testing::Test {
                 return true;
             });
     }
-    // A step waiting for the dialog titled title and focusing it.
+    // The pointer over the work area, as a user leaves it.
+    void pointerinwork()
+    {
+        steps.push_back([this] {
+            x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange - 1 - (wareay1 + wareay2) / 2);
+            return true;
+        });
+    }
+    // A step waiting for the dialog titled title to be on the screen; the
+    // dialog takes the keyboard focus itself.
     void waitdialog(const char *title, Window *out = nullptr)
     {
+        pointerinwork();
         steps.push_back([this, title, out] {
             Window w = titled(title);
             if (!w)
                 return false;
-            x.focus(w);
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(x.display(), w, &a) || a.map_state != IsViewable)
+                return false;
             if (out)
                 *out = w;
             return true;
         });
+        // Give the dialog the polls that it takes the focus in.
+        for (int i = 0; i < 5; i++)
+            steps.push_back([] { return true; });
     }
 };
 
@@ -223,14 +222,39 @@ TEST_F(XDialogs, ConfirmationDialogAcceptsAndCancels)
     EXPECT_TRUE(steps.empty());
 }
 
+// The edit-text prompt of pull-down mode, typed with no window manager and
+// the pointer over the work area: the prompt takes the keyboard focus, a
+// name typed with Return is the answer, Escape the cancel answer, and the
+// program goes on to the next prompt.
+TEST_F(XDialogs, PullDownTextPromptTakesTheFocusItself)
+{
+    start(1);
+    ASSERT_EQ(hg_winmenu, 1);
+    char buf[21] = "";
+    waitdialog("Name ? ");
+    keys({"N", "a", "m", "e", "1", "Return"});
+    hg_readedittext("Name ? ", buf, 20);
+    EXPECT_STREQ(buf, "Name1");
+    waitdialog("Name ? ");
+    keys({"x", "Escape"});
+    strcpy(buf, "alt");
+    hg_readedittext("Name ? ", buf, 20);
+    EXPECT_STREQ(buf, "\003");
+    EXPECT_GT(mcancelreqcnt, 0);
+    mcancelreqcnt = 0;     // as the program's next menu wait does
+    // The dialog line prompt of pull-down mode takes the keys as well.
+    pointerinwork();
+    keys({"z", "w", "e", "i", "Return"});
+    hg_readtext("Noch ? ", buf, 20);
+    EXPECT_STREQ(buf, "zwei");
+    EXPECT_TRUE(steps.empty());
+}
+
 TEST_F(XDialogs, SideMenuFileRequestFromTheKeyboard)
 {
     start(0);
     ASSERT_EQ(vi_dialsupport(), 0);
-    steps.push_back([&] {
-        x.focus(grs.winid);
-        return true;
-    });
+    pointerinwork();
     keys({"b", "o", "a", "r", "d", "Return"});
     char buf[VI_MAXPATH + 1] = "";
     ASSERT_EQ(vi_askpfname(buf, 0), 0);

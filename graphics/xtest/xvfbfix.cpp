@@ -4,7 +4,9 @@
 
 #include "graphics/xtest/xvfbfix.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <png.h>
 
@@ -267,8 +269,45 @@ void XvfbFixture::key(const char *keysym)
         XChangeKeyboardMapping(dpy_, code, 1, &sym, 1);
         XSync(dpy_, False);
     }
+    // A keysym on the shifted level of its key is typed with Shift.
+    KeyCode shift = 0;
+    if (XkbKeycodeToKeysym(dpy_, code, 0, 0) != sym && XkbKeycodeToKeysym(dpy_, code, 0, 1) == sym)
+        shift = XKeysymToKeycode(dpy_, XK_Shift_L);
+    if (shift)
+        XTestFakeKeyEvent(dpy_, shift, True, CurrentTime);
     XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
     XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent(dpy_, shift, False, CurrentTime);
+    XSync(dpy_, False);
+}
+
+std::string XvfbFixture::wmname(Window w)
+{
+    XSync(dpy_, False);
+    char *n = nullptr;
+    XFetchName(dpy_, w, &n);
+    std::string s = n ? n : "";
+    if (n)
+        XFree(n);
+    return s;
+}
+
+void XvfbFixture::move(Window w, int x, int y)
+{
+    XWarpPointer(dpy_, None, w, 0, 0, 0, 0, x, y);
+    XSync(dpy_, False);
+}
+
+void XvfbFixture::press(int button)
+{
+    XTestFakeButtonEvent(dpy_, (unsigned)button, True, CurrentTime);
+    XSync(dpy_, False);
+}
+
+void XvfbFixture::release(int button)
+{
+    XTestFakeButtonEvent(dpy_, (unsigned)button, False, CurrentTime);
     XSync(dpy_, False);
 }
 

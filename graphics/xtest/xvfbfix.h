@@ -53,11 +53,19 @@ public:
 
     // Gives w the input focus and moves the pointer into it.
     void focus(Window w);
-    // Presses and releases the key of a keysym name ("F13", "a", "Shift_L"); a
+    // Presses and releases the key of a keysym name ("F13", "a", "Shift_L"),
+    // with Shift for a keysym on its key's shifted level ("A", "quotedbl"); a
     // keysym without a key on the server's keyboard gets a spare key code.
     void key(const char *keysym);
+    // The window's name (its title) as the server has it.
+    std::string wmname(Window w);
     // Moves the pointer to (x, y) of w (y down) and clicks button.
     void click(Window w, int x, int y, int button);
+    // The parts of a click or a drag, each sent on its own: the pointer
+    // moved to (x, y) of w (y down), a button pressed, released.
+    void move(Window w, int x, int y);
+    void press(int button);
+    void release(int button);
     // Waits until the server has handled every request of this client.
     void sync();
     // The viewable top-level window titled title (without a window manager

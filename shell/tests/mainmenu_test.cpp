@@ -142,16 +142,17 @@ struct XMainMenu : ::testing::Test {
             return true;
         });
     }
-    // Answers the end confirmation with a key once it is on the screen.
+    // Answers the end confirmation with a key once it is on the screen (it
+    // takes the keyboard focus itself).
     void confirm(const char *key)
     {
         steps.push_back([this] {
             Window w = x.titled("Befehl freigeben ?");
-            if (!w)
-                return false;
-            x.focus(w);
-            return true;
+            XWindowAttributes a;
+            return w && XGetWindowAttributes(x.display(), w, &a) && a.map_state == IsViewable;
         });
+        for (int i = 0; i < 5; i++)
+            steps.push_back([] { return true; });
         steps.push_back([this, key] {
             x.key(key);
             return true;
