@@ -70,12 +70,15 @@ void f_setsalvagereport(void (*fn)(int32_t eclass, const char *name, void *ctx),
 
 // Reads the header of the element at addr of the salvage handle h into the
 // table own and checks its whole stream. 0; -1 with 6 when the element does
-// not decode; -1 with another status when the read itself failed.
+// not decode (an unknown format number included); -1 with another status
+// when the read itself failed.
 static int fsalvread(ddb_handle h, int32_t addr, int32_t cls, const char *nm, fref_table *own)
 {
     int r = fstartread(h, addr, cls, nm, own);
     if (r == 0)
         r = fverifyread(h, own->count);
+    if (r != 0 && d_errstat == DDB_EFORMAT)
+        D_DAMAGED();
     int st = d_errstat;
     if (fendread(h) != 0 && r == 0)
         return -1;

@@ -134,7 +134,7 @@ int listclass(ddb_handle h, int32_t cls, const char *name, FILE *out, int salvag
         if (r != 0) {
             if (d_errstat == DDB_ENOTFOUND)
                 break;
-            if (!salvage || d_errstat != DDB_EDAMAGED)
+            if (!salvage || (d_errstat != DDB_EDAMAGED && d_errstat != DDB_EFORMAT))
                 return -1;
             (*bad)++;
             if (!f_isloading(h)) {
@@ -221,7 +221,8 @@ int dr_list(const char *dbpath, const char *listpath, int *salvage)
     if (salv)
         cf_print("MSGSALVAGE");
     int r = listfile(h, dbpath, listpath, salv);
-    if (r != 0 && !salv && dr_errstat == DR_EDB && d_errstat == DDB_EDAMAGED) {
+    if (r != 0 && !salv && dr_errstat == DR_EDB &&
+        (d_errstat == DDB_EDAMAGED || d_errstat == DDB_EFORMAT)) {
         // The file opened but refuses to be read (a change failed and the
         // file was closed after it, or stored bytes are damaged): it is
         // listed again through the salvage reading, which passes over what

@@ -255,7 +255,7 @@ int collect(ddb_handle src, int32_t cls, int byplan, namelist *l)
         if (r != 0) {
             if (d_errstat == DDB_ENOTFOUND)
                 return 0;
-            if (!dp_run.salvage || d_errstat != DDB_EDAMAGED)
+            if (!dp_run.salvage || (d_errstat != DDB_EDAMAGED && d_errstat != DDB_EFORMAT))
                 return -1;
             if (!f_isloading(src)) {
                 // The key walk itself is damaged: the rest of the class

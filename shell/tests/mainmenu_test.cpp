@@ -142,6 +142,22 @@ struct XMainMenu : ::testing::Test {
             return true;
         });
     }
+    // Chooses "Programm&ende" at side-menu row line; the popup takes "j".
+    void endbyside(int line)
+    {
+        clickrow(line);
+        steps.push_back([] { return wpopdispflag != 0; });
+        pause(5);
+        steps.push_back([this] {
+            x.key("j");
+            return true;
+        });
+        pause(2);
+        steps.push_back([this] {
+            x.key("Return");
+            return true;
+        });
+    }
     // Answers the end confirmation with a key once it is on the screen.
     void confirm(const char *key)
     {
@@ -259,19 +275,8 @@ TEST_F(XMainMenu, SideMenusShowTheHeaderRedrawTheLogoOnResizeAndEndOnTheTypedAns
         x.screenshot(grs.topwinid, "resized");
         return true;
     });
-    // "Programm&ende" follows the six modules; the popup takes "j".
-    clickrow(6);
-    steps.push_back([] { return wpopdispflag != 0; });
-    pause(5);
-    steps.push_back([this] {
-        x.key("j");
-        return true;
-    });
-    pause(2);
-    steps.push_back([this] {
-        x.key("Return");
-        return true;
-    });
+    // "Programm&ende" follows the six modules.
+    endbyside(6);
     EXPECT_EQ(runmainmenu(), 0);
     EXPECT_TRUE(steps.empty());
     EXPECT_STREQ(hg_getmenutext(SH_MAINMENU, 2), "Si&mulation");
@@ -313,18 +318,7 @@ TEST_F(XMainMenu, TheDialogLineShowsTheWholeFailureTextAtTheDefaultSize)
         shown = true;
         return true;
     });
-    clickrow(5);
-    steps.push_back([] { return wpopdispflag != 0; });
-    pause(5);
-    steps.push_back([this] {
-        x.key("j");
-        return true;
-    });
-    pause(2);
-    steps.push_back([this] {
-        x.key("Return");
-        return true;
-    });
+    endbyside(5);
     EXPECT_EQ(runmainmenu(), 0);
     EXPECT_TRUE(steps.empty());
     EXPECT_TRUE(shown);
