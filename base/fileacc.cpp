@@ -179,6 +179,7 @@ void f_reset()
                 fdiscard(finfo[h]);
         }
     fclock = -1;
+    f_setsalvagereport(nullptr, nullptr);
 }
 
 void f_setclock(long t)
@@ -672,11 +673,12 @@ int f_loadskipsect(ddb_handle h)
         return -1;
     if (e->format == 0)
         return ferr(DDB_EOLDFMT);
-    // Pass close marks until an open mark; a value first means no section.
+    // Pass close marks until an open mark; a value first, or the end of the
+    // values, means no section.
     for (;;) {
         int b = fpeek(*e, h);
         if (b < 0)
-            return -1;
+            return d_errstat == DDB_EEND ? ferr(DDB_ETYPE) : -1;
         if (b == F_TAG_OPSECT)
             break;
         if (b != F_TAG_CLSECT)
@@ -706,6 +708,67 @@ int f_loadskipsect(ddb_handle h)
             return -1;
     }
     return 0;
+}
+
+// Walks the rest of the values of e up to the end of the record, checking
+// each: a valid lead byte, every byte of the value present, a string ended
+// by its zero, a reference index below nrefs, and every section closed that
+// was opened. 0, or -1 with 6 (damaged) or the status of the record level.
+static int fverifyrest(finfo_entry &e, ddb_handle h, int nrefs)
+{
+    if (e.format == 0) {
+        // Old-format values carry no tags to check: only their bytes.
+        while (e.rleft > 0 || e.rpos < e.rcnt) {
+            e.rpos = e.rcnt;
+            if (e.rleft > 0 && ffill(e, h) != 0)
+                return -1;
+        }
+        return 0;
+    }
+    for (;;) {
+        int b = fpeek(e, h);
+        if (b < 0)
+            break;
+        if (b == F_TAG_OPSECT) {
+            e.depth++;
+            e.rpos++;
+        } else if (b == F_TAG_CLSECT) {
+            if (e.depth == 0)
+                return D_DAMAGED();
+            e.depth--;
+            e.rpos++;
+        } else if (b == F_TAG_REF) {
+            e.rpos++;
+            b = fpeek(e, h);
+            int32_t idx;
+            if (b < 0 || !f_intlen(b)) {
+                if (b < 0 && d_errstat != DDB_EEND)
+                    return -1;
+                return D_DAMAGED();
+            }
+            if (fgetint(e, h, f_intlen(b), 0, &idx) != 0)
+                return -1;
+            if (idx < 0 || idx >= nrefs)
+                return D_DAMAGED();
+        } else if (fskipvalue(e, h, b) != 0)
+            return -1;
+    }
+    if (d_errstat != DDB_EEND)
+        return -1;
+    return e.depth == 0 ? 0 : D_DAMAGED();
+}
+
+int f_loadverify(ddb_handle h)
+{
+    finfo_entry *e = fstate(h, FS_LOADING);
+    if (!e)
+        return -1;
+    return fverifyrest(*e, h, e->refs.count);
+}
+
+int fverifyread(ddb_handle h, int nrefs)
+{
+    return fverifyrest(finfo[h], h, nrefs);
 }
 
 int f_getrefcount(ddb_handle h)
@@ -961,6 +1024,12 @@ int f_next(ddb_handle h)
         return -1;
     d_errstat = 0;
     return fstepload(h, e.eclass, fkeyaddr(d_gtkey(h, e.ename)));
+}
+
+int f_isloading(ddb_handle h)
+{
+    finit();
+    return h >= 0 && h < DDB_MAXHANDLES && finfo[h].state == F_LOADING;
 }
 
 // ---- Storing ----------------------------------------------------------------

@@ -116,6 +116,10 @@ extern char f_curkey[DDB_MAXNAME + 1];
 int f_search(ddb_handle h, int32_t eclass, const char *name);
 int f_first(ddb_handle h, int32_t eclass);   // lowest name of the class
 int f_next(ddb_handle h);                    // next name after the element ended last
+// 1 when h is loading an element, else 0. After a failed f_first or f_next
+// it tells a damaged element (loading: its key was found, f_curkey names
+// it) from a failed key walk (idle: nothing was found).
+int f_isloading(ddb_handle h);
 
 // The next value. A value of another kind gives 8 and stays unread; reading
 // past the last value gives 131; a string longer than limit characters
@@ -133,8 +137,15 @@ int f_setlastid(ddb_handle h, int32_t id);
 // Kind of the next value (F_TYPE*), section marks passed over; -1 with 9 in
 // the old format.
 int f_gettype(ddb_handle h);
-// Skips the next section whole; 8 when a value comes next.
+// Skips the next section whole; 8 when a value or the end of the values
+// comes next.
 int f_loadskipsect(ddb_handle h);
+// Reads the rest of the element's values, checking that each decodes: a
+// valid lead byte, all of its bytes present, a string ended, a reference
+// index inside the reference table, the sections balanced at the end. 0 when
+// the stream decodes to its end (the element is then read whole; f_end ends
+// it), else -1 with 6, or the status of a failed read.
+int f_loadverify(ddb_handle h);
 int f_getrefcount(ddb_handle h);
 int f_getrefentry(ddb_handle h, int i, int32_t *eclass, char *name);
 // 1 tagged format, 0 old format.
@@ -165,6 +176,12 @@ int f_refcopy(ddb_handle dst, ddb_handle src, int32_t eclass, const char *name, 
 // As f_refcopy for the elements that element (class, name) of dst
 // references; the element itself stays.
 int f_refupdate(ddb_handle dst, ddb_handle src, int32_t eclass, const char *name, int replace);
+// Copies from a handle of f_opensalvage decode each element's whole stream
+// (f_loadverify) before copying it. A referenced element that does not
+// decode, or whose key or header is damaged, is passed over and given to fn
+// (with ctx); the requested element itself fails the copy with 6 before
+// anything is written, the destination staying idle. fn null: no report.
+void f_setsalvagereport(void (*fn)(int32_t eclass, const char *name, void *ctx), void *ctx);
 // The pattern (at most 40 characters, one run of '?') with the run replaced
 // by the next free number of as many digits; result holds 41 bytes.
 int f_newkey(ddb_handle h, int32_t eclass, const char *pattern, char *result);

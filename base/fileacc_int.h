@@ -100,6 +100,10 @@ int fstartread(ddb_handle h, int32_t addr, int32_t eclass, const char *name, fre
 // Ends the record read of fstartread, if one is still open.
 int fendread(ddb_handle h);
 
+// The check of f_loadverify on the read fstartread began, with reference
+// indexes below nrefs (the element's own table, not the copy's list).
+int fverifyread(ddb_handle h, int nrefs);
+
 // After a failure that is not the record level's own while a record is
 // being written: ends that record and erases it again, so that the file is
 // left with no data operation under way. The status stays.

@@ -9,6 +9,10 @@
 // unchanged). When it replaces an element of the destination, the new record
 // is complete before the key is switched to it and the old record erased, so
 // a failing copy never loses the old element.
+//
+// From a file opened for salvage each element's stream is decoded whole
+// before it is copied, so that a copy never carries bytes that no reader
+// could take.
 #include "base/filedamage.h"
 #include "base/fileacc_int.h"
 
@@ -54,6 +58,34 @@ fail:
     return -1;
 }
 
+// Report of the elements a copy from a salvage handle passes over.
+static void (*fsalvfn)(int32_t eclass, const char *name, void *ctx);
+static void *fsalvctx;
+
+void f_setsalvagereport(void (*fn)(int32_t eclass, const char *name, void *ctx), void *ctx)
+{
+    fsalvfn = fn;
+    fsalvctx = ctx;
+}
+
+// Reads the header of the element at addr of the salvage handle h into the
+// table own and checks its whole stream. 0; -1 with 6 when the element does
+// not decode (an unknown format number included); -1 with another status
+// when the read itself failed.
+static int fsalvread(ddb_handle h, int32_t addr, int32_t cls, const char *nm, fref_table *own)
+{
+    int r = fstartread(h, addr, cls, nm, own);
+    if (r == 0)
+        r = fverifyread(h, own->count);
+    if (r != 0 && d_errstat == DDB_EFORMAT)
+        D_DAMAGED();
+    int st = d_errstat;
+    if (fendread(h) != 0 && r == 0)
+        return -1;
+    d_errstat = st;
+    return r;
+}
+
 // The work of f_refcopy (update 0) and f_refupdate (update 1).
 static int refupdcopy(ddb_handle dst, ddb_handle src, int32_t eclass, const char *name, int replace,
                       int update)
@@ -83,7 +115,16 @@ static int refupdcopy(ddb_handle dst, ddb_handle src, int32_t eclass, const char
         char nm[DDB_MAXNAME + 1];
         strcpy(nm, list->refs[i]->name);
         ddb_handle from = (i == 0 && update) ? dst : src;
+        // From a file opened for salvage only elements whose streams decode
+        // are copied: one that does not is passed over and reported, the
+        // requested one fails the copy with 6 before anything is written.
+        int salvage = fa[from].salvage;
         int32_t addr = fkeyfind(from, cls, nm);
+        if (salvage && addr == -1 && d_errstat == DDB_EDAMAGED && i > 0) {
+            if (fsalvfn)
+                fsalvfn(cls, nm, fsalvctx);
+            continue;
+        }
         if (addr == -2) {
             if (i == 0) {
                 freftabclear(list);
@@ -96,12 +137,36 @@ static int refupdcopy(ddb_handle dst, ddb_handle src, int32_t eclass, const char
         if (addr < 0)
             return -1;
         // The header names the elements this one references.
-        if (fstartread(from, addr, cls, nm, list) != 0) {
-            fendread(from);
-            return -1;
+        if (salvage) {
+            fref_table own = {};
+            int r = fsalvread(from, addr, cls, nm, &own);
+            for (int k = 0; r == 0 && k < own.count; k++)
+                if (frefenter(list, own.refs[k]->refclass, own.refs[k]->name) < 0)
+                    r = -2;
+            int st = d_errstat;
+            freftabclear(&own);
+            d_errstat = st;
+            if (r == -1 && st == DDB_EDAMAGED) {
+                if (i == 0) {
+                    freftabclear(list);
+                    fd.state = F_IDLE;
+                    d_errstat = DDB_EDAMAGED;
+                    return -1;
+                }
+                if (fsalvfn)
+                    fsalvfn(cls, nm, fsalvctx);
+                continue;
+            }
+            if (r != 0)
+                return -1;
+        } else {
+            if (fstartread(from, addr, cls, nm, list) != 0) {
+                fendread(from);
+                return -1;
+            }
+            if (fendread(from) != 0)
+                return -1;
         }
-        if (fendread(from) != 0)
-            return -1;
         if (i == 0 && update)
             continue;
         int32_t old = fkeyfind(dst, cls, nm);

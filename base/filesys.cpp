@@ -1044,8 +1044,14 @@ static ddb_handle dopen(const char *path, int mode, int salvage)
         if (static_cast<off_t>(e.blockcount) * DDB_BLOCKSIZE > size) {
             if (DIO(fstat(fd, &st)) != 0)
                 status = DDB_EIO;
-            else if (static_cast<off_t>(e.blockcount) * DDB_BLOCKSIZE > st.st_size)
-                status = DDB_EDAMAGED;
+            else if (static_cast<off_t>(e.blockcount) * DDB_BLOCKSIZE > st.st_size) {
+                // A cut file: salvage reads the whole blocks still there,
+                // and a link beyond them is damage like any bad link.
+                if (salvage)
+                    e.blockcount = static_cast<int32_t>(st.st_size / DDB_BLOCKSIZE);
+                else
+                    status = DDB_EDAMAGED;
+            }
         }
     }
     if (status != 0) {

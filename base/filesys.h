@@ -98,7 +98,9 @@ ddb_handle d_open(const char *path, int mode);
 // Opens read-only a file that an interrupted change left with modflag,
 // keyopflag or dataopstate set, so that what is still readable in it can be
 // listed and copied out: those flags are ignored (key walks may then meet
-// damaged nodes and fail with 6); a handle of this kind never writes.
+// damaged nodes and fail with 6); a handle of this kind never writes. A
+// file shorter than its block count is taken with the whole blocks it
+// holds, and a link to a block beyond them is damage (6).
 ddb_handle d_opensalvage(const char *path);
 // Writes the header (clearing modflag), drops the lock and the handle.
 int d_close(ddb_handle h);

@@ -4,6 +4,8 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/chainli.h"
 #include "base/filesys.h"
@@ -159,7 +161,10 @@ int cf_start(const cf_program *prog, int argc, char **argv)
     if (cf_load(prog, argc, argv) != 0)
         return -1;
     cf_banner();
-    if (argc != prog->nargs) {
+    // No program of the frame has an option first: "-h", "--help" or any
+    // other word with a leading '-' there asks for the usage, and is never
+    // taken as a name (it would make files such as "-h.ddb").
+    if (argc != prog->nargs || (argc > 1 && argv[1][0] == '-')) {
         cf_print("MSGBADCALL");
         return -1;
     }
@@ -298,6 +303,18 @@ int cf_closewrite(ddb_handle h, int failed)
     }
     d_errstat = err;
     return failed ? -1 : 0;
+}
+
+int cf_fileexists(const char *path)
+{
+    struct stat st;
+    return lstat(path, &st) == 0;
+}
+
+void cf_dropcreated(const char *path, int created)
+{
+    if (created)
+        unlink(path);
 }
 
 } // namespace compilers

@@ -67,8 +67,9 @@ void cf_banner(void);
 void cf_setlog(FILE *log);
 
 // Start of a run: takes the program directory from argv[0], loads the
-// message table, prints the banner and checks the argument count (printing
-// the usage line). 0, or -1 when the program must end with -1.
+// message table, prints the banner and checks the argument count and that
+// the first argument does not begin with '-' (else printing the usage
+// line). 0, or -1 when the program must end with -1.
 int cf_start(const cf_program *prog, int argc, char **argv);
 
 // Checks the length of a name argument against the program's limit and
@@ -152,6 +153,13 @@ struct cf_writer {
 // Closes the file of a write: 0, or -1 when the write had failed (failed
 // not 0) or the close fails, d_errstat holding the first failure's status.
 int cf_closewrite(ddb_handle h, int failed);
+
+// 1 when a file, a directory or a link of that name exists.
+int cf_fileexists(const char *path);
+// A design file that a failed run created itself holds nothing the user
+// had: with created set it is removed; a file that existed before the run
+// is never touched.
+void cf_dropcreated(const char *path, int created);
 
 // Back to no program: an empty table, errflag and the error item cleared.
 void cf_reset(void);

@@ -578,6 +578,14 @@ int kp_main(int argc, char **argv)
         return -1;
     }
     s_linenumber = 0;
+    // An output file that cannot be opened or created is reported as such:
+    // nothing has been written, the database is as it was.
+    ddb_handle h = f_open(out, 1);
+    if (h < 0 || f_close(h) != 0) {
+        dberr();
+        cf_print("MSGREADSTOP");
+        return -1;
+    }
     if (kp_write(&kp_cur, out) != 0) {
         dberr();
         cf_print("MSGWRITEFAIL");

@@ -41,6 +41,7 @@ const cf_msgdef ns_msgs[] = {
     {"MSGREADSTOP", "Rule System Compiler-Lauf abgebrochen!\n"},
     {"MSGOUTWRFAIL", "Fehler beim Schreiben auf Ausgabedatei!\n"},
     {"MSGOUTDBFAIL", "Fehler beim Schreiben auf Datenbank/DDB-Datei!\n"},
+    {"MSGOUTCREAT", "Ausgabedatei '%s' kann nicht angelegt werden"},
     {"MSGREDEFERR", "Variable '%s' mehrfach definiert"},
     {"MSGIDNCOERR", "Identifier '%s' muss eine Konstante sein"},
     {"MSGCOEXPRERR", "Ausdruck darf nur Konstanten beinhalten"},
@@ -584,16 +585,32 @@ int ns_main(int argc, char **argv)
         cf_print("MSGREADSTOP");
         res = -1;
     }
-    if (res == 0 && listing) {
-        FILE *f = fopen(lst, "w");
-        int bad = !f || ns_listing(&ns_cur, f) != 0;
-        if (f && fclose(f) != 0)
+    // A file that cannot be created is reported at line 0 (it is no fault
+    // of the source), and the run ends as one that wrote nothing.
+    FILE *f = res == 0 && listing ? fopen(lst, "w") : nullptr;
+    if (res == 0 && listing && !f) {
+        s_linenumber = 0;
+        strerritem(lst);
+        prterr(cf_msg("MSGOUTCREAT"));
+        cf_print("MSGREADSTOP");
+        res = -1;
+    }
+    if (f) {
+        int bad = ns_listing(&ns_cur, f) != 0;
+        if (fclose(f) != 0)
             bad = 1;
         if (bad) {
             fwrerr();
             cf_print("MSGOUTWRFAIL");
             res = -1;
         }
+    }
+    ddb_handle h = res == 0 ? f_open(out, 1) : -1;
+    if (res == 0 && (h < 0 || f_close(h) != 0)) {
+        s_linenumber = 0;
+        nsdberr();
+        cf_print("MSGREADSTOP");
+        res = -1;
     }
     if (res == 0 && ns_writerules(&ns_cur, out) != 0) {
         nsdberr();

@@ -931,7 +931,11 @@ int sy_main(int argc, char **argv)
         return -1;
     strcat(src, ".def");
     strcat(lib, ".ddb");
+    // Parts are stored while the source is read; a library that a failed
+    // run created is removed again, one that existed keeps what it had.
+    int created = !cf_fileexists(lib);
     if (sy_compilefile(src, lib) != 0) {
+        cf_dropcreated(lib, created);
         cf_print("MSGREADSTOP");
         return -1;
     }

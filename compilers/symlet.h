@@ -161,7 +161,8 @@ int sy_compiletext(const char *text, const char *lib);
 // Frees the part state (tests and the fuzz target call it between runs).
 void sy_reset(void);
 
-// The whole program: banner, arguments, compile, closing line. 0 or -1.
+// The whole program: banner, arguments, compile, closing line. 0 or -1. A
+// library file that a failed run created is removed again.
 int sy_main(int argc, char **argv);
 
 } // namespace compilers

@@ -39,6 +39,7 @@ const cf_msgdef tb_msgs[] = {
     {"MSGRANGERR", "Unerlaubte range-Verschachtelung"},
     {"MSGILLFORM", "Unerlaubte Formatangabe fuer dieses Element"},
     {"MSGATTRERR", "Attributwert nicht besetzt"},
+    {"MSGNOJOB", "Netzliste '%s' nicht gefunden"},
     {nullptr, nullptr},
 };
 
@@ -573,7 +574,13 @@ int tb_main(int argc, char **argv)
     s_linenumber = 0;
     errflag = 0;
     if (tb_readnet(db, job) != 0) {
-        dberr();
+        // A project without the job's netlist: the job is named, not a
+        // general database fault.
+        if (d_errstat == DDB_ENOTFOUND) {
+            strerritem(job);
+            prterr(cf_msg("MSGNOJOB"));
+        } else
+            dberr();
         cf_print("MSGREADSTOP");
         tb_reset();
         return -1;

@@ -1,14 +1,18 @@
 // Any bytes, opened as a database file: every element the key nodes name is
 // found and loaded value by value (every kind, sections skipped, references
-// with ids, the checksum running), the classes are walked with f_first and
-// f_next, and a few elements are copied with what they reference into a new
-// file. Nothing may crash, leak or hang.
+// with ids, the checksum running) and its stream checked whole, the classes
+// are walked with f_first and f_next, and a few elements are copied with
+// what they reference into a new file. The same bytes opened for salvage:
+// a few elements are copied out, and the new file must pass the file check
+// with every element decoding. Nothing may crash, leak or hang.
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/filecheck.h"
 #include "base/fileacc.h"
 #include "fuzz/fuzzfile.h"
 
@@ -107,6 +111,45 @@ void loadall(int h, unsigned mix)
     f_chksumend(h, &ck);
 }
 
+void collectkey(int32_t cls, const char *name, int32_t, void *ctx)
+{
+    static_cast<std::vector<std::pair<int32_t, std::string>> *>(ctx)->push_back({cls, name});
+}
+
+// Copies a few elements out of the salvage handle s into a new file, which
+// must then be sound and hold only elements that decode.
+void salvagecopy(int s, const std::vector<std::pair<int32_t, std::string>> &keys)
+{
+    char *tmp = nullptr;
+    if (keys.empty() || f_tempfname(&tmp) != 0)
+        return;
+    int dst = f_open(tmp, 2);
+    if (dst >= 0) {
+        f_setsalvagereport([](int32_t, const char *, void *) {}, nullptr);
+        for (size_t i = 0; i < keys.size() && i < 4; i++)
+            if (f_refcopy(dst, s, keys[i].first, keys[i].second.c_str(), 1) != 0 &&
+                d_errstat != DDB_ENOTFOUND && d_errstat != DDB_EDAMAGED)
+                break;
+        f_setsalvagereport(nullptr, nullptr);
+        f_close(dst);
+        dst = f_open(tmp, 0);
+        if (dst >= 0) {
+            std::vector<std::pair<int32_t, std::string>> copied;
+            d_checkopt opt = {nullptr, collectkey, &copied, nullptr, 0, 0};
+            if (d_check(dst, &opt) != 0)
+                abort();
+            for (const auto &k : copied) {
+                if (f_search(dst, k.first, k.second.c_str()) != 0 || f_loadverify(dst) != 0)
+                    abort();
+                f_end(dst);
+            }
+            f_close(dst);
+        }
+    }
+    f_unlink(tmp);
+    f_freefname(tmp);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -119,6 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const auto &k : keys) {
             if (f_search(h, k.first, k.second.c_str()) == 0)
                 loadall(h, mix++);
+            f_end(h);
+            if (f_search(h, k.first, k.second.c_str()) == 0)
+                f_loadverify(h);
             f_end(h);
         }
         // Walk the classes seen, a bounded number of steps each.
@@ -141,6 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             f_unlink(tmp);
             f_freefname(tmp);
         }
+        f_close(h);
+    }
+    h = f_opensalvage(f.path.c_str());
+    if (h >= 0) {
+        salvagecopy(h, keys);
         f_close(h);
     }
     f_reset();

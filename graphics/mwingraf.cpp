@@ -25,6 +25,7 @@ XtAppContext gr_appcontext;
 Widget gr_toplevel, gr_mwin, gr_menubar, gr_dwin;
 Display *gr_dispid;
 int gr_msstat;
+int gr_defwinxsize = 500;
 
 // Pull-down menu mode, decided by the frame setup before gr_initgraph.
 int hg_winmenu;
@@ -288,7 +289,8 @@ void gr_initgraph()
     XSetErrorHandler(gr_xerrhandler);
     gr_loadwinpos();
     if (grs.winxsize == 0 && grs.winysize == 0) {
-        grs.winxsize = grs.winysize = 500;
+        grs.winxsize = gr_defwinxsize > 0 ? gr_defwinxsize : 500;
+        grs.winysize = 500;
         grs.winxcoord = grs.winycoord = 100;
     }
 

@@ -70,6 +70,10 @@ extern Display *gr_dispid;
 extern int hg_winmenu;
 // A mouse button is down (1) or up (0), from the last button event.
 extern int gr_msstat;
+// Width in pixels of a window that the window position file gives no size
+// (500); a program whose dialog line needs more room sets it before
+// gr_initgraph. The height stays 500.
+extern int gr_defwinxsize;
 
 // ---- Window, input (mwingraf.cpp) ----------------------------------------------
 

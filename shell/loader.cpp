@@ -134,6 +134,9 @@ int ld_options(int argc, char **argv)
     int row = -1, k = 0;
     const char *words[LD_MAXWORDS + 1];
     int nwords = 0;
+    if (argc > 0 && argv[0][0] == '-' && strcmp(argv[0], "-geometry") != 0 &&
+        strcmp(argv[0], "-display") != 0)
+        return -2;
     while (k < argc) {
         const char *a = argv[k++];
         if (strcmp(a, "-geometry") == 0 || strcmp(a, "-display") == 0) {
@@ -276,6 +279,11 @@ int ld_main(int argc, char **argv)
     int r = ld_setprogdir(argc > 0 ? argv[0] : "");
     if (r == 0)
         r = ld_options(argc - 1, argv + 1);
+    if (r == -2) {
+        fputs(LD_USAGE, stdout);
+        fflush(stdout);
+        return -1;
+    }
     while (r == 0) {
         int st = ld_runmodule();
         if (st == LD_STEND)

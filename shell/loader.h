@@ -37,6 +37,7 @@
 #define LD_ARGFILE "pcbchn$$.tmp"
 #define LD_WINFILE "kvbxwin.dat"
 #define LD_PDIR "%pdir%"
+#define LD_USAGE "Aufruf: LOADER [-geometry BxH+X+Y] [-display name] [modul [argumente]]\n"
 
 // Exit statuses of modules.
 #define LD_STEND 0
@@ -70,7 +71,8 @@ int ld_setprogdir(const char *path);
 
 // Handles the options and words after the program name (argc, argv without
 // it): geometry stored, display set, the first module and its arguments.
-// 0, or -1 with ld_error.
+// 0, or -1 with ld_error; -2 when the first word begins with '-' and is no
+// option ("-h", "--help"): the caller prints the usage LD_USAGE.
 int ld_options(int argc, char **argv);
 
 // Parses a window geometry "WxH+X+Y" (signs "+" or "-"): 0 with the values,

@@ -20,9 +20,11 @@ namespace tools {
 
 // Opens the project database for a converter's read: it must be a database
 // that can be written (created when missing), and it is read only while
-// the source is parsed. The read-only handle, or -1 after the database
-// error line and "MSGREADSTOP".
-ddb_handle conv_openproject(const char *db);
+// the source is parsed. *created receives 1 when the call created the file
+// (a failed read then removes it again, cf_dropcreated). The read-only
+// handle, or -1 after the database error line and "MSGREADSTOP" (a file
+// the call created is removed then).
+ddb_handle conv_openproject(const char *db, int *created);
 
 } // namespace tools
 

@@ -45,6 +45,9 @@ const cf_msgdef dr_msgs[] = {
     {"MSGLISTFAIL", "Schreibfehler, die Liste ist fehlerhaft!\n"},
     {"MSGSALVAGE", "WARNUNG : Datei unvollstaendig geschlossen, nur Lesen!\n"},
     {"MSGELEMFAIL", "Element '%s' nicht lesbar"},
+    {"MSGELEMDAMAGE", "Element '%s' ist beschaedigt"},
+    {"MSGKEYDAMAGE", "Der Schluesselbaum der Datei ist beschaedigt"},
+    {"MSGREADFAIL", "Lesefehler, die Liste ist unvollstaendig!\n"},
     {"MSGCLT800", "XSK Plan"},
     {"MSGCLT801", "XSK Symbol"},
     {"MSGCLT802", "XSK Marker"},
@@ -110,10 +113,20 @@ void listelem(ddb_handle h, FILE *out)
     }
 }
 
-// Lists one class. Salvaging, an element that cannot be read gets an error
-// line and is passed over (counted in *bad); otherwise a failure ends the
-// listing. 0, or -1 with d_errstat.
-int listclass(ddb_handle h, int32_t cls, const char *name, FILE *out, int salvage, int *bad)
+// An error line for the element named in f_curkey.
+void elemerr(const char *key)
+{
+    strerritem(f_curkey);
+    prterr(cf_msg(key));
+}
+
+// Lists one class. Every element's stream is read through to check that it
+// decodes. Salvaging, an element that cannot be read or does not decode
+// gets an error line and is passed over, and a damaged key walk ends the
+// class with one line for the whole run (both counted in *bad); otherwise
+// any failure ends the listing. 0, or -1 with d_errstat.
+int listclass(ddb_handle h, int32_t cls, const char *name, FILE *out, int salvage, int *bad,
+              int *keybad)
 {
     fprintf(out, "Datenbank Klasse : %s :\n", name);
     int r = f_first(h, cls);
@@ -121,26 +134,60 @@ int listclass(ddb_handle h, int32_t cls, const char *name, FILE *out, int salvag
         if (r != 0) {
             if (d_errstat == DDB_ENOTFOUND)
                 break;
-            if (!salvage || d_errstat != DDB_EDAMAGED)
+            if (!salvage || (d_errstat != DDB_EDAMAGED && d_errstat != DDB_EFORMAT))
                 return -1;
-            // A damaged element: report it, end its load and go on after
-            // it; a damaged key walk leaves nothing to go on with.
-            strerritem(f_curkey);
-            prterr(cf_msg("MSGELEMFAIL"));
             (*bad)++;
+            if (!f_isloading(h)) {
+                // No key was found: the key tree is damaged, and nothing
+                // more of the class can be reached.
+                if (!*keybad)
+                    prterr(cf_msg("MSGKEYDAMAGE"));
+                *keybad = 1;
+                break;
+            }
+            // A damaged element header: report it and go on after it.
+            elemerr("MSGELEMFAIL");
             f_end(h);
             r = f_next(h);
-            if (r != 0 && d_errstat == DDB_EINVAL)
-                break;
             continue;
         }
         listelem(h, out);
-        if (f_end(h) != 0)
+        if (f_loadverify(h) != 0) {
+            if (!salvage || d_errstat != DDB_EDAMAGED)
+                return -1;
+            elemerr("MSGELEMDAMAGE");
+            (*bad)++;
+        }
+        if (f_end(h) != 0 && !salvage)
             return -1;
         r = f_next(h);
     }
     fputs("---\n\n", out);
     return 0;
+}
+
+// Lists the file of h into the list file at listpath (written anew). 0, or
+// -1 with dr_errstat.
+int listfile(ddb_handle h, const char *dbpath, const char *listpath, int salvage)
+{
+    FILE *out = fopen(listpath, "w");
+    if (!out)
+        return fail(DR_EWRITE);
+    fprintf(out, "DDB-Datei '%s' :\n\n", dbpath);
+    int r = 0, bad = 0, keybad = 0;
+    for (int i = 0; r == 0 && clatab[i].code != -1; i++) {
+        if (listclass(h, clatab[i].code, cf_msg(clatab[i].key), out, salvage, &bad, &keybad) != 0)
+            r = fail(DR_EDB);
+        else if (ferror(out))
+            r = fail(DR_EWRITE);
+    }
+    int err = d_errstat;
+    if (fclose(out) != 0 && r == 0)
+        r = fail(DR_EWRITE);
+    d_errstat = err;
+    if (r == 0 && bad > 0)
+        r = fail(DR_EDAMAGED);
+    return r;
 }
 
 } // namespace
@@ -166,32 +213,36 @@ int dr_list(const char *dbpath, const char *listpath, int *salvage)
             d_errstat = DDB_EDAMAGED;
         salv = h >= 0;
     }
-    if (salvage)
-        *salvage = salv;
-    if (h < 0)
+    if (h < 0) {
+        if (salvage)
+            *salvage = 0;
         return fail(DR_EOPEN);
+    }
     if (salv)
         cf_print("MSGSALVAGE");
-    FILE *out = fopen(listpath, "w");
-    if (!out) {
+    int r = listfile(h, dbpath, listpath, salv);
+    if (r != 0 && !salv && dr_errstat == DR_EDB &&
+        (d_errstat == DDB_EDAMAGED || d_errstat == DDB_EFORMAT)) {
+        // The file opened but refuses to be read (a change failed and the
+        // file was closed after it, or stored bytes are damaged): it is
+        // listed again through the salvage reading, which passes over what
+        // cannot be read.
         f_close(h);
-        return fail(DR_EWRITE);
+        h = f_opensalvage(dbpath);
+        if (h < 0) {
+            if (salvage)
+                *salvage = 0;
+            return fail(DR_EDB);
+        }
+        salv = 1;
+        cf_print("MSGSALVAGE");
+        r = listfile(h, dbpath, listpath, salv);
     }
-    fprintf(out, "DDB-Datei '%s' :\n\n", dbpath);
-    int r = 0, bad = 0;
-    for (int i = 0; r == 0 && clatab[i].code != -1; i++) {
-        if (listclass(h, clatab[i].code, cf_msg(clatab[i].key), out, salv, &bad) != 0)
-            r = fail(DR_EDB);
-        else if (ferror(out))
-            r = fail(DR_EWRITE);
-    }
+    if (salvage)
+        *salvage = salv;
     int err = d_errstat;
-    if (fclose(out) != 0 && r == 0)
-        r = fail(DR_EWRITE);
     f_close(h);
     d_errstat = err;
-    if (r == 0 && bad > 0)
-        r = fail(DR_EDAMAGED);
     return r;
 }
 
@@ -219,12 +270,16 @@ int dr_main(int argc, char **argv)
         cf_print("MSGNOINPUT");
         return -1;
     }
-    if (r != 0) {
-        if (dr_errstat == DR_EWRITE)
-            fwrerr();
-        else if (dr_errstat == DR_EDB)
-            dberr();
+    if (r != 0 && dr_errstat == DR_EWRITE) {
+        fwrerr();
         cf_print("MSGLISTFAIL");
+        return -1;
+    }
+    if (r != 0) {
+        // A read problem: what could be read is listed.
+        if (dr_errstat == DR_EDB)
+            dberr();
+        cf_print("MSGREADFAIL");
         return -1;
     }
     cf_print("MSGNOERRS");

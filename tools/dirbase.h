@@ -6,10 +6,14 @@
 // state of the command-line programs (cmdframe.h); error lines are
 // "FEHLER : %s!\n" without a source line.
 //
-// A file left by an interrupted change (modflag or keyopflag set), which the
-// other programs refuse, is opened for salvage: read only, never written,
-// announced by a warning line; an element that cannot be read is then
-// reported and passed over, so the listing shows all that is readable.
+// Every element's stream is read through to check that it decodes. A file
+// that the normal reading refuses, at the open (left by an interrupted
+// change, cut short) or while listing (closed normally after a failed
+// change, damaged stored bytes), is listed through the salvage reading:
+// read only, never written, announced by a warning line; an element that
+// cannot be read or does not decode is reported and passed over, a damaged
+// key tree is reported once, so the listing shows all that is readable and
+// the run ends with the read failure text.
 //
 // Listing text:
 //   DDB-Datei '<file>' :                               and an empty line
@@ -33,7 +37,7 @@ namespace tools {
 #define DR_EOPEN 4             // the database did not open, reason in d_errstat
 #define DR_EDB 1               // database error, reason in d_errstat
 #define DR_EWRITE 2            // the list file could not be opened or written
-#define DR_EDAMAGED 3          // salvage: elements were passed over
+#define DR_EDAMAGED 3          // salvage: elements or key tree parts were passed over
 
 extern int dr_errstat;
 

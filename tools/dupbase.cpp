@@ -100,7 +100,7 @@ const cf_msgdef dp_msgs[] = {
     {"MSGBADCALL1", "                {-a|-as|-al|-ac|-sp|-ss|-sl|-sm|\n"},
     {"MSGBADCALL2", "                 -ll|-lp|-ls|-ld|-cl|-cc|-cp|\n"},
     {"MSGBADCALL3", "                 -llib|-gtab|-fnt|-sct|-lct|-ict|\n"},
-    {"MSGBADCALL4", "                 -ulp|-ull} [pattern]\n"},
+    {"MSGBADCALL4", "                 -ulp|-ull} [pattern] [-xmode] [-salvage]\n"},
     {"MSGPRTERR", "FEHLER : %s !\n"},
     {"MSGPRTLINE", "%s\n"},
     {"MSGLOGOPEN", "FEHLER : Datei \"%s\" kann nicht geoeffnet werden!\n"},
@@ -111,6 +111,7 @@ const cf_msgdef dp_msgs[] = {
     {"MSGCOPIED", "\t\"%s\" kopiert."},
     {"MSGNONECOPY", "Kein Element gefunden/kopiert !"},
     {"MSGELEMFAIL", "\"%s\" konnte nicht kopiert werden"},
+    {"MSGKEYDAMAGE", "Der Schluesselbaum der Datei ist beschaedigt"},
     {"MSGNOENTRY", "Kein Eintrag fuer diese Datenbank Klasse !"},
     {"MSGCOPYERR", "Design Data Base Kopierfehler"},
     {"MSGNOERRS", "\nEs wurden keine Fehler festgestellt.\n"},
@@ -201,6 +202,49 @@ int selected(ddb_handle h, int byplan)
     return dp_wccomp(dp_run.pattern, plan);
 }
 
+// Elements a salvage copy passed over, each reported once.
+struct skipped {
+    int32_t eclass;
+    char name[DDB_MAXNAME + 1];
+};
+skipped *dp_skips;
+int dp_nskips, dp_capskips;
+
+// An element that could not be copied; salvaging, each is named once, also
+// when the element layer reports it as a reference passed over.
+void skipreport(int32_t cls, const char *name, void *)
+{
+    if (!dp_run.salvage) {
+        error("MSGELEMFAIL", name);
+        return;
+    }
+    for (int i = 0; i < dp_nskips; i++)
+        if (dp_skips[i].eclass == cls && strcmp(dp_skips[i].name, name) == 0)
+            return;
+    error("MSGELEMFAIL", name);
+    if (dp_nskips == dp_capskips) {
+        int cap = dp_capskips ? dp_capskips * 2 : 16;
+        void *p = m_realloc(dp_skips, sizeof *dp_skips * static_cast<size_t>(cap));
+        if (!p)
+            return;             // reported again if met again
+        dp_skips = static_cast<skipped *>(p);
+        dp_capskips = cap;
+    }
+    dp_skips[dp_nskips].eclass = cls;
+    snprintf(dp_skips[dp_nskips].name, sizeof dp_skips[dp_nskips].name, "%s", name);
+    dp_nskips++;
+}
+
+// A damaged key tree of the source, reported once a run.
+int dp_keydamaged;
+
+void keydamage()
+{
+    if (!dp_keydamaged)
+        error("MSGKEYDAMAGE");
+    dp_keydamaged = 1;
+}
+
 // The names of the elements of class cls in src that pass the selection, in
 // key order. Salvaging, an element whose header cannot be read is reported
 // and passed over. 0, or -1 with d_errstat.
@@ -211,13 +255,17 @@ int collect(ddb_handle src, int32_t cls, int byplan, namelist *l)
         if (r != 0) {
             if (d_errstat == DDB_ENOTFOUND)
                 return 0;
-            if (!dp_run.salvage || d_errstat != DDB_EDAMAGED)
+            if (!dp_run.salvage || (d_errstat != DDB_EDAMAGED && d_errstat != DDB_EFORMAT))
                 return -1;
-            error("MSGELEMFAIL", f_curkey);
+            if (!f_isloading(src)) {
+                // The key walk itself is damaged: the rest of the class
+                // cannot be reached.
+                keydamage();
+                return 0;
+            }
+            skipreport(cls, f_curkey, nullptr);
             f_end(src);
             r = f_next(src);
-            if (r != 0 && d_errstat == DDB_EINVAL)
-                return 0;       // the key walk itself is damaged
             continue;
         }
         int take = selected(src, byplan);
@@ -276,9 +324,10 @@ int copyrefs(const char *srcpath, const char *dstpath, int32_t cls, int byplan)
         if (f_refcopy(dst, src, cls, nm, dp_run.replace) == 0) {
             line("MSGCOPIED", nm);
             copied++;
+            dp_run.copied++;
             continue;
         }
-        error("MSGELEMFAIL", nm);
+        skipreport(cls, nm, nullptr);
         // A failed copy leaves the destination handle unusable; what was
         // copied before is complete in the file, so both are opened anew.
         f_close(dst);
@@ -442,6 +491,8 @@ int dp_copy(const char *src, const char *dst)
         dberror();
         return -1;
     }
+    if (dp_run.salvage)
+        f_setsalvagereport(skipreport, nullptr);
     int32_t c = dp_run.eclass;
     int r;
     if (dp_run.expert) {
@@ -466,26 +517,42 @@ int dp_copy(const char *src, const char *dst)
         default: r = copyone(src, dst, c); break;
         }
     }
+    f_setsalvagereport(nullptr, nullptr);
+    dp_keydamaged = 0;
+    m_free(dp_skips);
+    dp_skips = nullptr;
+    dp_nskips = dp_capskips = 0;
     if (r != 0)
         error("MSGCOPYERR");
     return r;
+}
+
+// 1 when arg is one of the options that may follow the class switch.
+static int dp_isoption(const char *arg)
+{
+    return strcmp(arg, "-xmode") == 0 || strcmp(arg, "-salvage") == 0;
 }
 
 // Reads the arguments into dp_run and the formed names. 0, or -1 after the
 // reason is printed.
 static int dp_args(int argc, char **argv, char *src, char *dst)
 {
-    if (argc < 5 || argc > 8) {
+    if (argc < 5 || argc > 8 || argv[1][0] == '-') {
         usage();
         return -1;
     }
     dp_run = dp_state{};
     strcpy(dp_run.pattern, "*");
-    for (int i = 6; i < argc; i++) {
+    // After the class switch: the pattern and the options, in any order; an
+    // option is never taken as the pattern.
+    const char *pattern = nullptr;
+    for (int i = 5; i < argc; i++) {
         if (strcmp(argv[i], "-xmode") == 0 && !dp_run.expert)
             dp_run.expert = 1;
         else if (strcmp(argv[i], "-salvage") == 0 && !dp_run.salvage)
             dp_run.salvage = 1;
+        else if (!pattern && !dp_isoption(argv[i]))
+            pattern = argv[i];
         else {
             usage();
             return -1;
@@ -517,12 +584,12 @@ static int dp_args(int argc, char **argv, char *src, char *dst)
         cf_print("MSGBADCLASS");
         return -1;
     }
-    if (argc > 5) {
-        if (strlen(argv[5]) > DP_MAXPATTERN) {
+    if (pattern) {
+        if (strlen(pattern) > DP_MAXPATTERN) {
             usage();
             return -1;
         }
-        strcpy(dp_run.pattern, argv[5]);
+        strcpy(dp_run.pattern, pattern);
         su_lowercase(dp_run.pattern);
     }
     return 0;
@@ -543,7 +610,11 @@ int dp_main(int argc, char **argv)
     char src[DN_MAXPATH + 1], dst[DN_MAXPATH + 1];
     int r = -1;
     if (dp_args(argc, argv, src, dst) == 0) {
+        // A destination that this run creates and leaves without an element
+        // is removed again when the run fails; one that existed stays.
+        int created = !cf_fileexists(dst);
         dp_copy(src, dst);
+        cf_dropcreated(dst, created && dp_run.errors > 0 && dp_run.copied == 0);
         if (ferror(log))
             dp_run.errors++;
         if (dp_run.errors == 0)

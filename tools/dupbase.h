@@ -11,13 +11,19 @@
 //
 // Command line:
 //   dupbase srcfile dstfile {-ms|-md} classswitch [pattern] [-xmode] [-salvage]
-// "-ms": the source's version replaces an element that the destination
-// has; "-md": the destination's stays, and an element kept that way is not
-// copied with what it references. "-xmode" takes every switch as exactly its
-// class. "-salvage" opens the source read-only even when an interrupted
-// change left it flagged (modflag, keyopflag), so that the elements still
-// readable can be copied into another file; an element that cannot be read
-// is reported and passed over.
+// (the pattern and the two options in any order after the class switch; an
+// option is never taken as the pattern). "-ms": the source's version
+// replaces an element that the destination has; "-md": the destination's
+// stays, and an element kept that way is not copied with what it
+// references. "-xmode" takes every switch as exactly its class. "-salvage"
+// opens the source read-only even when an interrupted change left it
+// flagged (modflag, keyopflag, dataopstate) or cut short, so that the
+// elements still readable can be copied into another file; only elements
+// whose whole stream decodes are copied, and every element passed over is
+// named once.
+//
+// A destination file that the run created is removed again when the run
+// fails without copying an element into it.
 //
 // The source is never written; the destination must be another file (also
 // under another name: links count). Each element is copied copy-then-switch,
@@ -48,6 +54,7 @@ struct dp_state {
     int32_t eclass;            // class code or group code
     char pattern[DP_MAXPATTERN + 1];
     int errors;                // errors reported
+    int copied;                // elements copied (their references not counted)
 };
 
 extern dp_state dp_run;

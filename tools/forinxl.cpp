@@ -80,7 +80,8 @@ int fx_main(int argc, char **argv)
     if (cf_formname(argv[1], su_formename, proj, sizeof proj) != 0)
         return -1;
     snprintf(db, sizeof db, "%s.ddb", proj);
-    ddb_handle h = conv_openproject(db);
+    int created;
+    ddb_handle h = conv_openproject(db, &created);
     if (h < 0)
         return -1;
     ln_model m;
@@ -94,6 +95,7 @@ int fx_main(int argc, char **argv)
     f_close(h);
     if (r != 0) {
         ln_free(&m);
+        cf_dropcreated(db, created);
         cf_print("MSGREADSTOP");
         return -1;
     }

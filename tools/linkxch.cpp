@@ -55,7 +55,8 @@ int lx_main(int argc, char **argv)
         return -1;
     snprintf(src, sizeof src, "%s.net", proj);
     snprintf(db, sizeof db, "%s.ddb", proj);
-    ddb_handle h = conv_openproject(db);
+    int created;
+    ddb_handle h = conv_openproject(db, &created);
     if (h < 0)
         return -1;
     ln_model m;
@@ -64,6 +65,7 @@ int lx_main(int argc, char **argv)
     f_close(h);
     if (r != 0) {
         ln_free(&m);
+        cf_dropcreated(db, created);
         cf_print("MSGREADSTOP");
         return -1;
     }

@@ -117,8 +117,10 @@ void tm_reset(void);
 
 // Reads the text file cdipath. The project database ddbpath is created
 // when missing; part elements are looked up there and then in libpath
-// (nullptr: no library). Errors are printed. 0, or -1 when anything was
-// reported.
+// (nullptr: no library). Errors are printed; a file without a ".PCB"
+// section (empty, or opening with any other command) is an error too, so
+// that a run never replaces a project's board with nothing. 0, or -1 when
+// anything was reported.
 int readredfile(const char *cdipath, const char *ddbpath, const char *libpath);
 
 // Writes pads, padstacks, parts, the layout and the netlist (named projname)

@@ -48,6 +48,7 @@ struct rdstate {
     const char *pos;            // scan position in line
     int cmd;                    // kind of the current line
     int ntrees;                 // tree numbers given out
+    int board;                  // a ".PCB" section was read
 };
 
 // Reasons that stop reading; the message is printed where it is thrown.
@@ -677,6 +678,7 @@ void readfile(rdstate *s)
     }
     if (s->cmd != C_PCB)
         return;
+    s->board = 1;
     next(s);
     if (s->cmd == C_DATA)
         next(s);
@@ -800,6 +802,14 @@ int readredfile(const char *cdipath, const char *ddbpath, const char *libpath)
         if (!s.in)
             stop("MSGPERRNFILE");
         readfile(&s);
+        // Without a board there is nothing to store, and storing the empty
+        // model would replace the project's layout and netlist with
+        // nothing: the run fails, naming the input.
+        if (!s.board) {
+            const char *base = strrchr(cdipath, '/');
+            strerritem(base ? base + 1 : cdipath);
+            stop("MSGNOBOARD");
+        }
     } catch (const tm_stop &) {
     }
     if (s.in)

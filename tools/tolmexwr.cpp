@@ -233,6 +233,7 @@ const cf_msgdef tm_msgs[] = {
     {"MSGPERRITLEN", "Redac Dateielement zu lang"},
     {"MSGPERRSYNTX", "Syntaxfehler bei '%s' "},
     {"MSGPERROTHER", "Allgemeiner Verbindungslisten-Analyser-Fehler"},
+    {"MSGNOBOARD", "Keine Leiterplatte (.PCB) in '%s'"},
     {"MSGBADCODVAL", "Der COD-Wert ist ungueltig"},
     {"MSGBADLAYCNT", "Ungueltige Lagenzahl"},
     {"MSGBADLAYNUM", "Ungueltige Lagennummer"},
@@ -301,8 +302,10 @@ int tm_main(int argc, char **argv)
     snprintf(ddb, sizeof ddb, "%s.ddb", proj);
     snprintf(fre, sizeof fre, "%s.fre", proj);
     snprintf(libddb, sizeof libddb, "%s.ddb", lib);
+    int created = !cf_fileexists(ddb);
     int r = readredfile(cdi, ddb, argc == 3 ? libddb : nullptr);
     if (r != 0) {
+        cf_dropcreated(ddb, created);
         cf_print("MSGREADSTOP");
         tm_reset();
         return -1;

@@ -571,12 +571,14 @@ int wx_main(int argc, char **argv)
     snprintf(db, sizeof db, "%s.ddb", proj);
     snprintf(fre, sizeof fre, "%s.fre", proj);
     snprintf(libdb, sizeof libdb, "%s.ddb", lib);
-    ddb_handle h = conv_openproject(db), l = h < 0 ? -1 : f_open(libdb, 0);
+    int created;
+    ddb_handle h = conv_openproject(db, &created), l = h < 0 ? -1 : f_open(libdb, 0);
     if (h < 0)
         return -1;
     if (l < 0) {
         int err = d_errstat;
         f_close(h);
+        cf_dropcreated(db, created);
         d_errstat = err;
         dberr();
         cf_print("MSGREADSTOP");
@@ -589,6 +591,7 @@ int wx_main(int argc, char **argv)
     f_close(h);
     if (r != 0) {
         wx_free(&m);
+        cf_dropcreated(db, created);
         cf_print("MSGREADSTOP");
         return -1;
     }

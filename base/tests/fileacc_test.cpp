@@ -261,6 +261,8 @@ TEST_F(ElementStream, SectionsAreSkippedWholeAndPassedByPlainReads)
     EXPECT_EQ(v, 2);
     ASSERT_EQ(f_loadint(h, &v), 0);
     EXPECT_EQ(v, 3);
+    EXPECT_EQ(f_loadskipsect(h), -1);         // the end of the values: no section
+    EXPECT_EQ(d_errstat, DDB_ETYPE);
     ASSERT_EQ(f_end(h), 0);
 }
 
@@ -418,23 +420,29 @@ TEST_F(ElementStream, DamagedStreamsGiveAStatusNotACrash)
         return b;
     };
     // What each damaged element gives: at f_search (header) or at the
-    // first f_loadint / f_loadstr / f_loadref / f_gettype.
+    // first f_loadint / f_loadstr / f_loadref / f_gettype, and the check of
+    // the whole stream (f_loadverify).
     const struct {
         const char *what;
         Bytes rec;
-        int search, loadint, loadstr, loadref, gettype;
+        int search, loadint, loadstr, loadref, gettype, verify = 0;
     } cases[] = {
-        {"bad tag", with({0xE1}), 0, 6, 6, 6, 6},
-        {"bad tag 0xFF", with({0xFF}), 0, 6, 6, 6, 6},
-        {"string over the limit", with({0xE4, 'a', 'b', 'c', 'd', 'e', 0}), 0, 8, 6, 8, F_TYPESTR},
-        {"string without its zero", with({0xE4, 'a'}), 0, 8, 6, 8, F_TYPESTR},
-        {"reference past the table", with({0xE5, 0x01}), 0, 8, 8, 6, F_TYPEREF},
-        {"negative reference", with({0xE5, 0x7F}), 0, 8, 8, 6, F_TYPEREF},
-        {"reference without index", with({0xE5}), 0, 8, 8, 6, F_TYPEREF},
-        {"truncated integer", with({0xE0, 0x01}), 0, 6, 8, 8, F_TYPEINT},
-        {"truncated real", with({0xE2, 0x3F}), 0, 8, 8, 8, F_TYPEREAL},
-        {"close without open", with({0xE7, 0x01}), 0, 6, 6, 6, 6},
-        {"nothing after the header", with({}), 0, 131, 131, 131, 131},
+        {"bad tag", with({0xE1}), 0, 6, 6, 6, 6, 6},
+        {"bad tag 0xFF", with({0xFF}), 0, 6, 6, 6, 6, 6},
+        {"string over the limit", with({0xE4, 'a', 'b', 'c', 'd', 'e', 0}), 0, 8, 6, 8, F_TYPESTR, 0},
+        {"string without its zero", with({0xE4, 'a'}), 0, 8, 6, 8, F_TYPESTR, 6},
+        {"reference past the table", with({0xE5, 0x01}), 0, 8, 8, 6, F_TYPEREF, 6},
+        {"negative reference", with({0xE5, 0x7F}), 0, 8, 8, 6, F_TYPEREF, 6},
+        {"reference without index", with({0xE5}), 0, 8, 8, 6, F_TYPEREF, 6},
+        {"truncated integer", with({0xE0, 0x01}), 0, 6, 8, 8, F_TYPEINT, 6},
+        {"truncated real", with({0xE2, 0x3F}), 0, 8, 8, 8, F_TYPEREAL, 6},
+        {"close without open", with({0xE7, 0x01}), 0, 6, 6, 6, 6, 6},
+        {"section left open", with({0xE6, 0x01}), 0, 0, 8, 8, F_TYPEINT, 6},
+        {"bad tag after good values", with({0x01, 0xE6, 0xE4, 'x', 0, 0xE7, 0xE3}), 0, 0, 8, 8,
+         F_TYPEINT, 6},
+        {"every kind of value", with({0x01, 0xE2, 0x3F, 0x80, 0, 0, 0xE6, 0xE4, 'x', 0, 0xE7, 0xE5, 0x00}),
+         0, 0, 8, 8, F_TYPEINT, 0},
+        {"nothing after the header", with({}), 0, 131, 131, 131, 131, 0},
         {"format 7", {0x7F, 0x07, 0x32, 0xE4, 'd', 0}, 11, 0, 0, 0, 0},
         {"format 0 after the mark", {0x7F, 0x00}, 11, 0, 0, 0, 0},
         {"class differs from key", header(49, "d"), 6, 0, 0, 0, 0},
@@ -472,6 +480,9 @@ TEST_F(ElementStream, DamagedStreamsGiveAStatusNotACrash)
             ASSERT_EQ(f_search(h, 50, "d"), 0);
             int t = f_gettype(h);
             EXPECT_EQ(t >= 0 ? t : d_errstat, c.gettype);
+            ASSERT_EQ(f_end(h), 0);
+            ASSERT_EQ(f_search(h, 50, "d"), 0);
+            EXPECT_EQ(f_loadverify(h) == 0 ? 0 : d_errstat, c.verify);
             ASSERT_EQ(f_end(h), 0);
         }
         ASSERT_EQ(f_delete(h, 50, "d"), 0);

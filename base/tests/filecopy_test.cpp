@@ -207,6 +207,41 @@ TEST_F(ElementCopy, AFailedReplacingCopyKeepsTheOldElement)
     src = -1;
 }
 
+// From a file opened for salvage only elements whose streams decode are
+// copied: a referenced one that does not is passed over and reported (and
+// what only it references is not reached); the requested one fails with 6
+// before anything is written.
+TEST_F(ElementCopy, FromASalvageHandleOnlyElementsThatDecodeAreCopied)
+{
+    std::vector<uint8_t> rec = rawrecord(src, 102, "ps60");
+    ASSERT_EQ(rec.back(), 0xE7);              // the section of its references
+    rec.back() = 0xE3;                        // no lead byte
+    writeraw(src, 102, "ps60", rec);
+    ASSERT_EQ(f_close(src), 0);
+    src = f_opensalvage(srcpath.c_str());
+    ASSERT_GE(src, 0);
+    std::vector<Key> reported;
+    f_setsalvagereport(
+        [](int32_t cls, const char *name, void *ctx) {
+            static_cast<std::vector<Key> *>(ctx)->push_back({cls, name});
+        },
+        &reported);
+
+    ASSERT_EQ(f_refcopy(dst, src, 100, "board", 0), 0);
+    std::set<Key> want = {{100, "board"}, {101, "dip14"}, {101, "so8"}, {102, "smd"},
+                          {103, "rect"}, {103, "via"}};
+    EXPECT_EQ(keysof(dst), want);
+    EXPECT_EQ(reported, (std::vector<Key>{{102, "ps60"}}));
+
+    reported.clear();
+    EXPECT_EQ(f_refcopy(dst, src, 102, "ps60", 0), -1);
+    EXPECT_EQ(d_errstat, DDB_EDAMAGED);
+    EXPECT_TRUE(reported.empty());
+    storeelem(dst, {103, "after"}, {}, 3);   // the destination is idle
+    EXPECT_EQ(keysof(dst).count({102, "ps60"}), 0u);
+    f_setsalvagereport(nullptr, nullptr);
+}
+
 TEST(NewKey, TakesTheNextNumberOfThePattern)
 {
     TestDir dir;

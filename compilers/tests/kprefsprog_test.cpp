@@ -42,6 +42,8 @@ TEST(KprefsProgram, ArgumentsAndNames)
     } cases[] = {
         {"no argument", "", "Aufruf: KPREFS setupfile\n", 255},
         {"two arguments", "a b", "Aufruf: KPREFS setupfile\n", 255},
+        {"-h", "-h", "Aufruf: KPREFS setupfile\n", 255},
+        {"--help", "--help", "Aufruf: KPREFS setupfile\n", 255},
         {"name over the limit", name197, "Ein Dateiname ist zu lang!\n", 255},
         {"name at the limit", name196,
          "Zeile    0 : FEHLER : Eingabedatei nicht gefunden!\n"
@@ -77,15 +79,16 @@ TEST(KprefsProgram, ErrorLinesCarryTheSourceLine)
     EXPECT_NE(stat(d.file("kprefs.dat").c_str(), &sb), 0) << "nothing may be written";
 }
 
-TEST(KprefsProgram, WriteFailureIsReported)
+// An output that cannot be created is named as such; nothing was written,
+// so the database is not called damaged.
+TEST(KprefsProgram, AnOutputThatCannotBeCreatedIsReportedAsSuch)
 {
     KprefsDir d;
     d.write("s.def", "SETUP END.");
     ASSERT_EQ(mkdir(d.file("kprefs.dat").c_str(), 0755), 0);
     ProgRun r = d.run("s");
-    std::string t = tail(r.out);
-    EXPECT_EQ(t.rfind("Zeile    0 : FEHLER : ", 0), 0u) << t;
-    EXPECT_NE(t.find("!\nSchreibfehler, die Datenbank ist gestoert!\n"), std::string::npos) << t;
+    EXPECT_EQ(tail(r.out), "Zeile    0 : FEHLER : Datenbankdatei kann nicht angelegt werden!\n"
+                           "Abbruch ohne Veraenderung der Datenbank.\n");
     EXPECT_EQ(r.status, 255);
 }
 

@@ -116,23 +116,31 @@ TEST(NormsmitProgram, ReadFailureWritesNothing)
     EXPECT_FALSE(d.exists("bad.lst"));
 }
 
-// Write failures print the last source line, the reason and the program's
-// text for the output that failed.
-TEST(NormsmitProgram, WriteFailuresAreReported)
+// Outputs that cannot be created or opened are reported at line 0 (no
+// fault of the source) with their reason, and the run ends as one that
+// wrote nothing.
+TEST(NormsmitProgram, OutputsThatCannotBeOpenedAreReportedAtLineZero)
 {
     NormsmitDir d;
     d.write("net.rul", rulesrc);
     ASSERT_EQ(mkdir(d.file("net.lst").c_str(), 0755), 0);
     ProgRun r = d.run("net -l");
-    EXPECT_EQ(tail(r.out), "Zeile    6 : FEHLER : ASCII-Datei Schreibfehler!\n"
-                           "Fehler beim Schreiben auf Ausgabedatei!\n");
+    EXPECT_EQ(tail(r.out), "Zeile    0 : FEHLER : Ausgabedatei 'net.lst' kann nicht angelegt werden!\n" +
+                               std::string(abort_));
     EXPECT_EQ(r.status, 255);
     EXPECT_FALSE(d.exists("krules.dat")) << "no rules after a failed listing";
 
     d.write("krules.dat", std::string(2048, 'x'));
     r = d.run("net");
-    EXPECT_EQ(tail(r.out), "Zeile    6 : FEHLER : Datei ist keine Datenbank/DDB-Datei!\n"
-                           "Fehler beim Schreiben auf Datenbank/DDB-Datei!\n");
+    EXPECT_EQ(tail(r.out), "Zeile    0 : FEHLER : Datei ist keine Datenbank/DDB-Datei!\n" +
+                               std::string(abort_));
+    EXPECT_EQ(r.status, 255);
+
+    ASSERT_EQ(unlink(d.file("krules.dat").c_str()), 0);
+    ASSERT_EQ(mkdir(d.file("krules.dat").c_str(), 0755), 0);
+    r = d.run("net");
+    EXPECT_EQ(tail(r.out), "Zeile    0 : FEHLER : Datenbankdatei kann nicht angelegt werden!\n" +
+                               std::string(abort_));
     EXPECT_EQ(r.status, 255);
 }
 

@@ -243,6 +243,7 @@ TEST(SymletProgram, ArgumentsSourceAndClosingTexts)
     EXPECT_EQ(afterbanner(r.out), "Zeile    0 : FEHLER : Eingabedatei nicht gefunden!\n"
                            "Abbruch ohne Veraenderung der Datenbank.\n");
     EXPECT_EQ(r.status, 255);
+    EXPECT_NE(access(dir.file("lib.ddb").c_str(), F_OK), 0) << "the failed run made no library";
     FILE *f = fopen(dir.file("defs.def").c_str(), "w");
     ASSERT_NE(f, nullptr);
     fputs("symlet part Nand : 74ls00; end.", f);

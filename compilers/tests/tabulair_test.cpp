@@ -263,7 +263,10 @@ TEST(TabulairProgram, RunsAScriptOnAJob)
     EXPECT_EQ(afterbanner(r.out), "Zeile    0 : FEHLER : Listenbeschreibung nicht gefunden!\n"
                            "Abbruch ohne Ausgabe von Daten.\n");
     r = run(dir, "nets proj other");
-    EXPECT_EQ(afterbanner(r.out), "Zeile    0 : FEHLER : Allgemeiner Datenbankfehler!\n"
+    EXPECT_EQ(afterbanner(r.out), "Zeile    0 : FEHLER : Netzliste 'other' nicht gefunden!\n"
+                           "Abbruch ohne Ausgabe von Daten.\n");
+    r = run(dir, "nets none board");
+    EXPECT_EQ(afterbanner(r.out), "Zeile    0 : FEHLER : Datei nicht gefunden!\n"
                            "Abbruch ohne Ausgabe von Daten.\n");
     FILE *f = fopen(dir.file("nets.usf").c_str(), "w");
     ASSERT_NE(f, nullptr);

@@ -362,7 +362,8 @@ TEST_F(ParSet, LoadingSkipsWhatTheTableCannotTake)
         {"stored length above the capacity", sv_parrec(4, 3003, {11, "0123"}), -1, DDB_ETYPE, 12, "vorher"},
         {"string longer than its length says", sv_parrec(4, 3003, {3, "0123456789x"}), -1, DDB_EDAMAGED, 12, "vorher"},
         {"unknown type", sv_parrec(2, 4711, {1}), -1, DDB_ETYPE, 12, "vorher"},
-        {"cut short", {0, 3001}, -1, DDB_EEND, 12, "vorher"},
+        // No section follows the head where one is skipped: status 8.
+        {"cut short", {0, 3001}, -1, DDB_ETYPE, 12, "vorher"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

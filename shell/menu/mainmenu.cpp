@@ -158,6 +158,19 @@ void sh_idle(void *)
 
 // ---- Start and main loop -----------------------------------------------------------
 
+// Width of a window without a stored size: in side-menu mode the dialog
+// line shares the width with the 18-column menu, and at 500 pixels it would
+// cut the longest text of the main menu. The cell width is the one of the
+// window font (Courier of 14 pixels, 9 wide); margins and the gap between
+// the dialog line and the menu take 11 pixels.
+static int sh_defwidth()
+{
+    size_t a = strlen(sh_msg(SM_CHAINERR)), b = strlen(sh_msg(SM_NOTIMPL));
+    size_t longest = a > b ? a : b;
+    int w = static_cast<int>(18 + longest + 1) * 9 + 11;
+    return w > 500 ? w : 500;
+}
+
 int sh_start(int argc, char **argv)
 {
     if (sh_checkargs(argc, argv) != 0)
@@ -168,6 +181,7 @@ int sh_start(int argc, char **argv)
     if (vi_init(projfname, "") != 0)
         return -1;
     hg_idle = {nullptr, sh_idle};
+    gr_defwinxsize = sh_defwidth();
     hg_init();
     showlogo();
     buildmodtab();

@@ -1,8 +1,13 @@
 // Main menu: the window a user sees between the editors. It shows the
-// start logo and one menu entry per editor module found in the program
-// directory; choosing an entry replaces this process by that module with
-// the project file the main menu was given, and the module comes back the
-// same way with the run marker "*runsh*".
+// start logo and one menu entry per editor module: the schematic editor, the
+// layout editor, the packager, back-annotation and the CAM view always, the
+// IC design editor and the simulator when their program is in the program
+// directory. Choosing an entry replaces this process by that module with
+// the project file the main menu was given (a module whose program is
+// missing shows "Aufruf des Programmmoduls fehlgeschlagen!" and the menu
+// stays), and the module comes back the same way with the run marker
+// "*runsh*". A window without a stored size opens wide enough for the
+// dialog line to show the menu's longest text beside the side menu.
 //
 // What it keeps (module-level, one run):
 //   - the module table modtab[0..modcnt): menu text, program and run marker

@@ -102,6 +102,9 @@ TEST(Loader, CommandLine)
     EXPECT_EQ(options({"1", "2", "3", "4", "5", "6", "7", "8"}), -1);
     EXPECT_STREQ(ld_error, "Ungueltige Parameter in der Befehlszeile");
     EXPECT_EQ(options({std::string(201, 'w')}), -1);
+    // A first word with a leading '-' that is no option asks for the usage.
+    for (const char *w : {"-h", "--help", "-x"})
+        EXPECT_EQ(options({w, "board"}), -2) << w;
 
     // A malformed geometry stores nothing, a good one the position element.
     ASSERT_EQ(options({"-geometry", "800"}), 0);
@@ -170,6 +173,39 @@ TEST_F(LoaderRun, StatusesOfTheModule)
     ProgRun r = run("plotsee");     // no such file in the program directory
     EXPECT_EQ(r.out, "LOADER FEHLER: Modul nicht verfuegbar!\n");
     EXPECT_EQ(r.status, 255);
+}
+
+TEST_F(LoaderRun, AnUnknownOptionGivesTheUsage)
+{
+    for (const char *args : {"-h", "--help", "-h board"}) {
+        SCOPED_TRACE(args);
+        ProgRun r = run(args);
+        EXPECT_EQ(r.out, LD_USAGE);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(access((pd + "calls.txt").c_str(), F_OK), 0) << "no module was started";
+    }
+}
+
+// Without a display, make run's start script says that the suite is built
+// and how to start it, and ends successfully.
+TEST(RunSuite, WithoutADisplayItSaysHowToStartAndSucceeds)
+{
+    TestDir d;
+    for (const char *p : {"loader", "shell"}) {
+        std::string f = d.file(p);
+        spill(f, "#!/bin/sh\necho loader ran\n");
+        ASSERT_EQ(chmod(f.c_str(), 0755), 0);
+    }
+    std::string cmd = "env -u DISPLAY sh '" KVB_TEST_SOURCE_DIR "/../../scripts/run-suite'";
+    ProgRun r = runprogram(d.path, cmd.c_str(), d.path);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("The suite is built into " + d.path + "."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(d.path + "/loader -display :0"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("loader ran"), std::string::npos) << r.out;
+    r = runprogram(d.path, ("env DISPLAY=:99 sh '" KVB_TEST_SOURCE_DIR "/../../scripts/run-suite'"),
+                   d.path);
+    EXPECT_EQ(r.out, "loader ran\n");
+    EXPECT_EQ(r.status, 0);
 }
 
 // The argument file chains modules: the program directory for "%pdir%"

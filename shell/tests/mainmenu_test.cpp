@@ -142,6 +142,22 @@ struct XMainMenu : ::testing::Test {
             return true;
         });
     }
+    // Chooses "Programm&ende" at side-menu row line; the popup takes "j".
+    void endbyside(int line)
+    {
+        clickrow(line);
+        steps.push_back([] { return wpopdispflag != 0; });
+        pause(5);
+        steps.push_back([this] {
+            x.key("j");
+            return true;
+        });
+        pause(2);
+        steps.push_back([this] {
+            x.key("Return");
+            return true;
+        });
+    }
     // Answers the end confirmation with a key once it is on the screen (it
     // takes the keyboard focus itself).
     void confirm(const char *key)
@@ -260,22 +276,53 @@ TEST_F(XMainMenu, SideMenusShowTheHeaderRedrawTheLogoOnResizeAndEndOnTheTypedAns
         x.screenshot(grs.topwinid, "resized");
         return true;
     });
-    // "Programm&ende" follows the six modules; the popup takes "j".
-    clickrow(6);
-    steps.push_back([] { return wpopdispflag != 0; });
-    pause(5);
-    steps.push_back([this] {
-        x.key("j");
-        return true;
-    });
-    pause(2);
-    steps.push_back([this] {
-        x.key("Return");
-        return true;
-    });
+    // "Programm&ende" follows the six modules.
+    endbyside(6);
     EXPECT_EQ(runmainmenu(), 0);
     EXPECT_TRUE(steps.empty());
     EXPECT_STREQ(hg_getmenutext(SH_MAINMENU, 2), "Si&mulation");
+}
+
+} // namespace
+
+namespace {
+
+// In side-menu mode a window without a stored size opens wide enough that
+// the dialog line shows the whole text of a failed module call beside the
+// menu: the cell of its last character holds ink.
+TEST_F(XMainMenu, TheDialogLineShowsTheWholeFailureTextAtTheDefaultSize)
+{
+    start(pd.dir.path + "/");
+    ASSERT_EQ(hg_winmenu, 0);
+    ASSERT_EQ(modcnt, 5);
+    steps.push_back([this] {
+        x.focus(grs.topwinid);
+        return true;
+    });
+    pause(30);
+    clickrow(0);                              // "&Schaltplan": its program is missing
+    const std::string text = "Aufruf des Programmmoduls fehlgeschlagen!";
+    bool shown = false;
+    steps.push_back([&] {
+        if (dialtext != text)
+            return false;
+        x.sync();
+        EXPECT_GE(dcolrange, static_cast<int>(text.size()));
+        int cx = hg_charxsize, last = static_cast<int>(text.size()) - 1;
+        int ink = 0;
+        unsigned long back = x.pixel(grs.winid, dareax2 - 1, grafyrange - 1 - (dareay1 + 1));
+        for (int px = dareax1 + last * cx; px < dareax1 + (last + 1) * cx; px++)
+            for (int py = dareay1; py <= dareay2; py++)
+                ink += x.pixel(grs.winid, px, grafyrange - 1 - py) != back;
+        EXPECT_GT(ink, 0) << "the '!' is not drawn";
+        x.screenshot(grs.topwinid, "dialog_line_failed_call");
+        shown = true;
+        return true;
+    });
+    endbyside(5);
+    EXPECT_EQ(runmainmenu(), 0);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(shown);
 }
 
 } // namespace

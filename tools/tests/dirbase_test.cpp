@@ -264,7 +264,7 @@ TEST(Dirbase, CrashedFileListedReadOnly)
     EXPECT_EQ(progtail(r.out, banner.size()),
               "WARNUNG : Datei unvollstaendig geschlossen, nur Lesen!\n"
               "FEHLER : Element 's2' nicht lesbar!\n"
-              "Schreibfehler, die Liste ist fehlerhaft!\n");
+              "Lesefehler, die Liste ist unvollstaendig!\n");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(slurp(d.file("board.ddb")), before);
     const std::string list = slurp(d.file("out"));

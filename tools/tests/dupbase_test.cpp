@@ -60,7 +60,7 @@ const std::string usage = "Aufruf: DUPBASE srcfile dstfile {-ms|-md}\n"
                           "                {-a|-as|-al|-ac|-sp|-ss|-sl|-sm|\n"
                           "                 -ll|-lp|-ls|-ld|-cl|-cc|-cp|\n"
                           "                 -llib|-gtab|-fnt|-sct|-lct|-ict|\n"
-                          "                 -ulp|-ull} [pattern]\n";
+                          "                 -ulp|-ull} [pattern] [-xmode] [-salvage]\n";
 
 void withfile(const std::string &path, void (*fill)(ddb_handle))
 {
@@ -79,7 +79,12 @@ TEST(Dupbase, ArgumentsAndRefusedNames)
     const std::string same = "Zieldateiname identisch mit Quelldateiname!\n";
     progcases(d, banner, {
         {"too few arguments", "src dst -ms", usage, 255},
+        {"-h", "-h", usage, 255},
+        {"--help", "--help", usage, 255},
+        {"an option where the source goes", "-h dst -ms -sp", usage, 255},
         {"unknown trailing option", "src dst -ms -sp top -x", usage, 255},
+        {"two patterns", "src dst -ms -sp top other", usage, 255},
+        {"an option twice", "src dst -ms -sp -salvage top -salvage", usage, 255},
         {"unknown mode", "src dst -mx -sp", usage, 255},
         {"unknown class", "src dst -ms -con", "Ungueltige Datenbankklasse spezifiziert!\n", 255},
         {"two dots in a name", "src dst.a.b -ms -sp", "Dateiname ungueltig/zu lang!\n", 255},
@@ -200,21 +205,53 @@ TEST(Dupbase, SalvagesReadableElementsOfACrashedFile)
         << r.out;
     EXPECT_EQ(r.status, 255);
 
-    r = d.run("src new -ms -a '*' -salvage");
-    EXPECT_NE(r.out.find("\t\"top\" kopiert.\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("FEHLER : \"s2\" konnte nicht kopiert werden !\n"), std::string::npos);
-    EXPECT_NE(r.out.find("FEHLER : \"b\" konnte nicht kopiert werden !\n"), std::string::npos);
+    // The option in each place after the class switch, never taken as the
+    // pattern: b is copied without the padstack it references, which is
+    // named once.
+    for (const char *args : {"src new -ms -a '*' -salvage", "src new -ms -a -salvage",
+                             "src new -ms -a -salvage '*'"}) {
+        SCOPED_TRACE(args);
+        unlink(d.file("new.ddb").c_str());
+        r = d.run(args);
+        EXPECT_NE(r.out.find("\t\"top\" kopiert.\n"), std::string::npos) << r.out;
+        const std::string s2 = "FEHLER : \"s2\" konnte nicht kopiert werden !\n";
+        size_t at = r.out.find(s2);
+        EXPECT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(s2, at + 1), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("FEHLER : \"b\""), std::string::npos) << r.out;
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(slurp(d.file("src.ddb")), before);
+        EXPECT_EQ(names(d.file("new.ddb"), 800), names_t{"top"});
+        EXPECT_EQ(names(d.file("new.ddb"), 102), names_t{"s1"});
+        EXPECT_EQ(names(d.file("new.ddb"), 101), (names_t{"a", "b", "c"}));
+        ddb_handle h = f_open(d.file("new.ddb").c_str(), 0);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(d_check(h, nullptr), 0);
+        f_close(h);
+    }
+}
+
+// A failing copy removes the destination it created and left without an
+// element; a destination that existed stays.
+TEST(Dupbase, AFailedRunLeavesNoNewDestination)
+{
+    ProgDir d(DUPBASE_PROGRAM, "dupbase");
+    withfile(d.file("dst.ddb"), [](ddb_handle h) { store(h, 101, "keep"); });
+    withfile(d.file("src.ddb"), [](ddb_handle h) { store(h, 101, "p"); });
+    ProgRun r = d.run("missing new -ms -a");
+    EXPECT_NE(r.out.find("FEHLER : Datei nicht gefunden !\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(slurp(d.file("src.ddb")), before);
-    EXPECT_EQ(names(d.file("new.ddb"), 800), names_t{"top"});
-    EXPECT_EQ(names(d.file("new.ddb"), 102), names_t{"s1"});
-    names_t parts = names(d.file("new.ddb"), 101);
-    EXPECT_NE(std::find(parts.begin(), parts.end(), "a"), parts.end());
-    EXPECT_NE(std::find(parts.begin(), parts.end(), "c"), parts.end());
-    ddb_handle h = f_open(d.file("new.ddb").c_str(), 0);
-    ASSERT_GE(h, 0);
-    EXPECT_EQ(d_check(h, nullptr), 0);
-    f_close(h);
+    EXPECT_NE(access(d.file("new.ddb").c_str(), F_OK), 0);
+    r = d.run("missing dst -ms -a");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(names(d.file("dst.ddb"), 101), names_t{"keep"});
+    // A run that copied something keeps its new file, also with errors.
+    garble(d.file("src.ddb"), 101, "p");
+    withfile(d.file("src.ddb"), [](ddb_handle h) { store(h, 101, "q"); });
+    setcrashflags(d.file("src.ddb"));
+    r = d.run("src new -ms -lp -salvage");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(names(d.file("new.ddb"), 101), names_t{"q"});
 }
 
 } // namespace

@@ -151,7 +151,8 @@ TEST(Forinxl, ProgramRuns)
          "Abbruch ohne Veraenderung der Projektdatenbank.\n",
          255},
     });
-    EXPECT_EQ(values(d.file("proj.ddb"), 901, "valid"), "<none>");
+    // The failed runs made no project file.
+    EXPECT_EQ(values(d.file("proj.ddb"), 901, "valid"), "<no file>");
     d.write("pstxnet.dat", kNets);
     progcases(d, banner, {
         {"converted", "proj",
@@ -170,6 +171,12 @@ TEST(Forinxl, ProgramRuns)
     EXPECT_EQ(values(db, 850, "u2"), "1 'valid' 0 ");
     EXPECT_EQ(values(db, 900, "res"), "7 '*' 6 0 ");
     EXPECT_EQ(values(db, 900, "ls00"), "<none>");   // u2 has no type
+
+    // A failed run leaves an existing project as it was.
+    const std::string before = slurp(db);
+    d.write("pstxprt.dat", "FILE_TYPE = EXPANDEDPARTLIST;\nPART_NAME\n");
+    EXPECT_EQ(d.run("proj").status, 255);
+    EXPECT_EQ(slurp(db), before);
 }
 
 } // namespace

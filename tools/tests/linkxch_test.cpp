@@ -113,7 +113,9 @@ TEST(Linkxch, ProgramWritesPlanNetlistAndPartLists)
          255},
         {"converted", "proj", "Es wurden keine Fehler festgestellt.\n", 0},
     });
-    EXPECT_EQ(names(d.file("bad.ddb"), 901), std::vector<std::string>{});
+    // The failed runs made no project file.
+    EXPECT_NE(access(d.file("bad.ddb").c_str(), F_OK), 0);
+    EXPECT_NE(access(d.file("none.ddb").c_str(), F_OK), 0);
     EXPECT_EQ(values(d.file("proj.ddb"), 901, "netlist"),
               "3 1 '@1' 1 0 1 'gnd' 0 0 1 'nc' 2 0 "
               "2 'ic1' 's7400' 2 0 '1' 1 0 '7' 0 0 "

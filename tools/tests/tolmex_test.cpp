@@ -216,6 +216,12 @@ TEST_F(TolmexTest, ReadErrors)
         {std::string(LIBS) + ".COM\nu1 0 0 0 L 1 0 0 99999999999 0\n.EOD\n",
          "Zeile    7 : FEHLER : Syntaxfehler bei 'u1 0 0 0 L 1 0 0 999' !"},
         {std::string(LIBS) + ".ROU\n.TEX\n.COP\n.EOD\n", "Zeile    8 : FEHLER : Syntaxfehler bei '.COP' !"},
+        // No board: nothing to store, which must not pass for an empty board.
+        {"", "Zeile    0 : FEHLER : Keine Leiterplatte (.PCB) in 'p.cdi'!"},
+        {".BOA\n.PCB\n.EOD\n", "Zeile    1 : FEHLER : Keine Leiterplatte (.PCB) in 'p.cdi'!"},
+        {".IFL\n.EOD\n", "Zeile    2 : FEHLER : Keine Leiterplatte (.PCB) in 'p.cdi'!"},
+        {"\x01\x02" "binary\x7f", "Zeile    0 : FEHLER : Keine Leiterplatte (.PCB) in 'p.cdi'!"},
+        {"plain words\nand more\n", "Zeile    1 : FEHLER : Keine Leiterplatte (.PCB) in 'p.cdi'!"},
     };
     for (const Case &c : cases) {
         std::string out;
@@ -253,10 +259,8 @@ TEST_F(TolmexTest, FileStructure)
         const char *text;
         int comps;
     } cases[] = {
-        {"", 0},                                      // no command at all
-        {".BOA\n.PCB\n.EOD\n", 0},                    // first command neither IFL nor PCB
-        {".IFL\n.EOD\n", 0},                          // nothing after the IFL block
         {".PCB\n.EOD\n", 0},
+        {".IFL\nx\n.CPI\ny\n.EOD\n.PCB\n.EOD\n", 0},
         {"\t .pcb \n\n.rem x\n.dsu 4\n.cod 7\n.XYZ\n.eod\n", 0},   // .XYZ is the PCB data line
         {".PCB\n.EOD\nanything else\n", 0},
         {".PCB\n.LIB\nL 1 10 10 1\n0 0 1\n.REP\nA 0 0 0 L1 0 0 0 0\n.REF\nb 0 0 0 l 1 0 0 0 0\n"
@@ -568,4 +572,48 @@ TEST_F(TolmexTest, ProgramRuns)
     EXPECT_EQ(progtail(r.out, banner.size()), "Ein Dateiname ist zu lang!\n");
     r = pd.run("a b c");
     EXPECT_EQ(progtail(r.out, banner.size()), "Aufruf: TOLMEX projectname [libraryfile]\n");
+}
+
+// A text without a board stores nothing: an existing project keeps its
+// board, a new one gets no file; the run fails naming its input.
+TEST_F(TolmexTest, ARunWithoutABoardKeepsTheProjectAndMakesNoFile)
+{
+    ProgDir pd(TOLMEX_PROGRAM, "tolmex");
+    pd.write("b.cdi", slurp(sample("board.cdi")));
+    ASSERT_EQ(pd.run("b").status, 0);
+    const std::string before = slurp(pd.file("b.ddb"));
+    std::string noise;
+    for (unsigned x = 7, i = 0; i < 300; i++) {
+        x = x * 1103515245u + 12345u;
+        noise += i % 23 == 22 ? '\n' : static_cast<char>(x >> 16);
+    }
+    const struct {
+        const char *what;
+        std::string text, line;
+    } cases[] = {
+        {"empty", "", "Zeile    0 : FEHLER : Keine Leiterplatte (.PCB) in 'b.cdi'!\n"},
+        {"another first command", ".COM\nu1 0 0 0 L 1 0 0 0 0\n.EOD\n",
+         "Zeile    1 : FEHLER : Keine Leiterplatte (.PCB) in 'b.cdi'!\n"},
+        {"random bytes", noise, ""},
+        {"a syntax error", ".PCB\nname\nmore\n.EOD\n",
+         "Zeile    3 : FEHLER : Syntaxfehler bei 'more' !\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        pd.write("b.cdi", c.text);
+        ProgRun r = pd.run("b");
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(r.out.find(c.line + "Abbruch ohne Veraenderung der Projektdatenbank.\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(slurp(pd.file("b.ddb")), before);
+        pd.write("n.cdi", c.text);
+        r = pd.run("n");
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(access(pd.file("n.ddb").c_str(), F_OK), 0);
+    }
+    // The missing text file and the missing library make no project file.
+    EXPECT_EQ(pd.run("m").status, 255);
+    EXPECT_EQ(pd.run("m nolib").status, 255);
+    EXPECT_NE(access(pd.file("m.ddb").c_str(), F_OK), 0);
 }

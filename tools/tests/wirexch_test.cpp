@@ -293,10 +293,16 @@ TEST_F(WirexchTest, ProgramRuns)
     });
     EXPECT_EQ(dbfix::slurp(d.file("proj.fre")),
               "****\n\nr1 : res :\n  2\nr2 : res :\n  2\n\n****\n /a/ = 2;\n\n****\n");
-    h = f_open(d.file("bad.ddb").c_str(), 0);
+    // A failed run made no project file, and leaves an existing one as it
+    // was.
+    EXPECT_NE(access(d.file("bad.ddb").c_str(), F_OK), 0);
+    h = f_open(d.file("bad.ddb").c_str(), 2);
     ASSERT_GE(h, 0);
-    EXPECT_NE(f_search(h, 200, "board"), 0);
-    f_close(h);
+    storepart(h, "own", {"1"});
+    ASSERT_EQ(f_close(h), 0);
+    const std::string before = dbfix::slurp(d.file("bad.ddb"));
+    EXPECT_EQ(d.run("bad lib").status, 255);
+    EXPECT_EQ(dbfix::slurp(d.file("bad.ddb")), before);
 }
 
 } // namespace
