@@ -1,0 +1,30 @@
+// gerbv as the reference of the Gerber benchmarks: it reads a Gerber file
+// and exports it again into the run's scratch folder, once per iteration.
+#ifndef BENCH_BENCHGERBV_H
+#define BENCH_BENCHGERBV_H
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <string>
+
+#include "bench/benchdir.h"
+
+// The state skips when gerbv is not installed or fails on the file.
+inline void bench_gerbv(benchmark::State &st, const std::string &gerber)
+{
+    if (system("gerbv --version >/dev/null 2>&1") != 0) {
+        st.SkipWithError("gerbv not installed");
+        return;
+    }
+    std::string cmd =
+        "gerbv -x rs274x -o '" + bench_dir() + "/back.gbr' '" + gerber + "' >/dev/null 2>&1";
+    for (auto _ : st)
+        if (system(cmd.c_str()) != 0) {
+            st.SkipWithError("gerbv failed");
+            return;
+        }
+}
+
+#endif
