@@ -104,34 +104,25 @@ int storeattrs(ddb_handle h, int tag, const lay_nlattr *a, int n)
 
 int storenet(ddb_handle h, const lay_nlnet *t)
 {
-    if (f_storeint(h, REC_TREE) < 0 || f_storestr(h, nm(t->name), LAY_NLMAXNAME) < 0
-        || f_storeint(h, t->number) < 0)
-        return -1;
-    if (t->priority != 0 && storeinttag(h, 1, &t->priority, 1) < 0)
-        return -1;
-    if (t->mindist > 0.01 && storedbltag(h, 2, t->mindist) < 0)
-        return -1;
-    if (storeattrs(h, 4, t->attrs, t->nattrs) < 0)
-        return -1;
-    return f_storeint(h, TAG_END);
+    int fail = f_storeint(h, REC_TREE) < 0 || f_storestr(h, nm(t->name), LAY_NLMAXNAME) < 0
+               || f_storeint(h, t->number) < 0
+               || (t->priority != 0 && storeinttag(h, 1, &t->priority, 1) < 0)
+               || (t->mindist > 0.01 && storedbltag(h, 2, t->mindist) < 0)
+               || storeattrs(h, 4, t->attrs, t->nattrs) < 0;
+    return fail ? -1 : f_storeint(h, TAG_END);
 }
 
 int storepin(ddb_handle h, const lay_nlpin *p)
 {
-    if (f_storestr(h, nm(p->name), LAY_NLMAXNAME) < 0 || f_storeint(h, p->net) < 0)
-        return -1;
     int anyswap = 0;
     for (int s : p->swap)
         anyswap |= s != -1;
-    if (anyswap && storeinttag(h, 2, p->swap, LAY_NSWAP) < 0)
-        return -1;
-    if ((p->ident[0] != -1 || p->ident[1] != -1) && storeinttag(h, 3, p->ident, 2) < 0)
-        return -1;
-    if (p->width > 0.01 && storedbltag(h, 1, p->width) < 0)
-        return -1;
-    if (storeattrs(h, 4, p->attrs, p->nattrs) < 0)
-        return -1;
-    return f_storeint(h, TAG_END);
+    int fail = f_storestr(h, nm(p->name), LAY_NLMAXNAME) < 0 || f_storeint(h, p->net) < 0
+               || (anyswap && storeinttag(h, 2, p->swap, LAY_NSWAP) < 0)
+               || ((p->ident[0] != -1 || p->ident[1] != -1) && storeinttag(h, 3, p->ident, 2) < 0)
+               || (p->width > 0.01 && storedbltag(h, 1, p->width) < 0)
+               || storeattrs(h, 4, p->attrs, p->nattrs) < 0;
+    return fail ? -1 : f_storeint(h, TAG_END);
 }
 
 int storepart(ddb_handle h, const lay_nlpart *p)
@@ -326,6 +317,26 @@ int resolve(rdbuf *b)
     return 0;
 }
 
+// The tags of a record up to the int 0: attributes under attrtag, the other
+// tags through fn(tag), which reads the tag's value and answers 0, -1
+// failed, or 1 for a tag the record has not (damaged).
+template <typename F>
+int readtags(rdbuf *b, int attrtag, F fn)
+{
+    for (;;) {
+        int tag;
+        if (f_loadint(b->h, &tag) < 0)
+            return -1;
+        if (tag == TAG_END)
+            return 0;
+        int r = tag == attrtag ? loadattr(b) : fn(tag);
+        if (r < 0)
+            return -1;
+        if (r > 0)
+            return D_DAMAGED();
+    }
+}
+
 void clearrec(rdbuf *b)
 {
     b->nstr = b->nattr = b->nalt = b->npin = 0;
@@ -342,33 +353,20 @@ int readnet(rdbuf *b, const lay_nlreader *rd)
         return -1;
     if (b->tagged) {
         t.number = n;
-        for (;;) {
-            int tag;
-            if (f_loadint(b->h, &tag) < 0)
-                return -1;
-            if (tag == TAG_END)
-                break;
+        int r = readtags(b, 4, [&](int tag) {
             switch (tag) {
             case 1:
-                if (f_loadint(b->h, &t.priority) < 0)
-                    return -1;
-                break;
+                return f_loadint(b->h, &t.priority);
             case 2:
-                if (f_loaddbl(b->h, &t.mindist) < 0)
-                    return -1;
-                break;
+                return f_loaddbl(b->h, &t.mindist);
             case 3:                 // no net value of this number: passed over
-                if (f_loadskipsect(b->h) < 0)
-                    return -1;
-                break;
-            case 4:
-                if (loadattr(b) < 0)
-                    return -1;
-                break;
+                return f_loadskipsect(b->h);
             default:
-                return D_DAMAGED();
+                return 1;
             }
-        }
+        });
+        if (r < 0)
+            return -1;
     } else if (n == OLD_EXTENDED) {
         if (f_loadint(b->h, &t.number) < 0 || f_loadint(b->h, &t.priority) < 0
             || f_loaddbl(b->h, &t.mindist) < 0)
@@ -400,34 +398,23 @@ int readpin(rdbuf *b)
         return -1;
     p->net = n;
     if (b->tagged) {
-        for (;;) {
-            int tag;
-            if (f_loadint(b->h, &tag) < 0)
-                return -1;
-            if (tag == TAG_END)
-                break;
+        int r = readtags(b, 4, [&](int tag) {
             switch (tag) {
             case 1:
-                if (f_loaddbl(b->h, &p->width) < 0)
-                    return -1;
-                break;
+                return f_loaddbl(b->h, &p->width);
             case 2:
-                for (int &s : p->swap)
-                    if (f_loadint(b->h, &s) < 0)
+                for (int &v : p->swap)
+                    if (f_loadint(b->h, &v) < 0)
                         return -1;
-                break;
+                return 0;
             case 3:
-                if (f_loadint(b->h, &p->ident[0]) < 0 || f_loadint(b->h, &p->ident[1]) < 0)
-                    return -1;
-                break;
-            case 4:
-                if (loadattr(b) < 0)
-                    return -1;
-                break;
+                return f_loadint(b->h, &p->ident[0]) < 0 ? -1 : f_loadint(b->h, &p->ident[1]);
             default:
-                return D_DAMAGED();
+                return 1;
             }
-        }
+        });
+        if (r < 0)
+            return -1;
     } else if (n == OLD_EXTENDED) {
         if (f_loadint(b->h, &p->net) < 0 || f_loaddbl(b->h, &p->width) < 0)
             return -1;
@@ -448,46 +435,34 @@ int readpart(rdbuf *b, const lay_nlreader *rd)
         return -1;
     if (pinn < 0)
         return D_DAMAGED();
-    if (b->tagged) {
-        int altsread = 0;
-        for (;;) {
-            int tag, n;
-            if (f_loadint(b->h, &tag) < 0)
+    int altsread = 0;
+    int tags = !b->tagged ? 0 : readtags(b, 3, [&](int tag) {
+        int n;
+        switch (tag) {
+        case 1:
+            return f_loadint(b->h, &p.pkgval);
+        case 2:
+            return f_loadint(b->h, &p.partnum);
+        case 4:
+            if (altsread)
+                return nlerr(DDB_ETYPE);
+            altsread = 1;
+            if (f_loadint(b->h, &n) < 0)
                 return -1;
-            if (tag == TAG_END)
-                break;
-            switch (tag) {
-            case 1:
-                if (f_loadint(b->h, &p.pkgval) < 0)
-                    return -1;
-                break;
-            case 2:
-                if (f_loadint(b->h, &p.partnum) < 0)
-                    return -1;
-                break;
-            case 3:
-                if (loadattr(b) < 0)
-                    return -1;
-                break;
-            case 4:
-                if (altsread)
-                    return nlerr(DDB_ETYPE);
-                altsread = 1;
-                if (f_loadint(b->h, &n) < 0)
-                    return -1;
-                if (n < 0)
-                    return D_DAMAGED();
-                for (int i = 0; i < n; i++) {
-                    int s = loadstr(b);
-                    if (s < 0 || addint(&b->alt, &b->nalt, &b->capalt, s) < 0)
-                        return -1;
-                }
-                break;
-            default:
+            if (n < 0)
                 return D_DAMAGED();
+            for (int i = 0; i < n; i++) {
+                int str = loadstr(b);
+                if (str < 0 || addint(&b->alt, &b->nalt, &b->capalt, str) < 0)
+                    return -1;
             }
+            return 0;
+        default:
+            return 1;
         }
-    }
+    });
+    if (tags < 0)
+        return -1;
     int partattrs = b->nattr / 2;
     // Pins are taken one by one, so that a damaged count claims no more
     // memory than the stream holds pins.
