@@ -41,4 +41,14 @@ public:
     }
 };
 
+// The start of a benchmark program: Google Benchmark takes its arguments,
+// setup() prepares the data, and every registered benchmark runs into rep.
+template <typename F>
+inline void bench_runall(BenchCollect *rep, int *argc, char **argv, F setup)
+{
+    benchmark::Initialize(argc, argv);
+    setup();
+    benchmark::RunSpecifiedBenchmarks(rep);
+}
+
 #endif

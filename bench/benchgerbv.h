@@ -5,10 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <string>
 
+#include "bench/benchcollect.h"
 #include "bench/benchdir.h"
 
 // The state skips when gerbv is not installed or fails on the file.
@@ -25,6 +27,17 @@ inline void bench_gerbv(benchmark::State &st, const std::string &gerber)
             st.SkipWithError("gerbv failed");
             return;
         }
+}
+
+// The summary of a Gerber benchmark: its run `ours` (the work `what`)
+// beside the gerbv run BM_gerbv (`reference` says what gerbv read) and the
+// ratio, with a note after it.
+inline void bench_gerbvsummary(const BenchCollect &rep, const char *ours, const char *what,
+                               const char *reference, const char *note)
+{
+    double o = rep.get(ours), g = rep.get("BM_gerbv");
+    printf("\nsummary\n%s: %.1f ms   gerbv reading %s: %.1f ms   ratio %.3f%s\n", what, o,
+           reference, g, g > 0 ? o / g : -1.0, note);
 }
 
 #endif

@@ -110,15 +110,9 @@ BENCHMARK(BM_gerbv)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    setup();
     BenchCollect rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    double plotms = rep.get("BM_plot"), gerbvms = rep.get("BM_gerbv");
-    printf("\nsummary\n");
-    printf("Gerber plot of 20,000 nodes: %.1f ms   gerbv reading the file: %.1f ms   ratio "
-           "plot/gerbv %.3f\n",
-           plotms, gerbvms, gerbvms > 0 ? plotms / gerbvms : -1.0);
+    bench_runall(&rep, &argc, argv, setup);
+    bench_gerbvsummary(rep, "BM_plot", "Gerber plot of 20,000 nodes", "the file", "");
     printf("swap traffic of one plot: %ld pages out, %ld pages in (16 KB each)\n", swapwrites,
            swapreads);
     benchmark::Shutdown();

@@ -84,15 +84,10 @@ BENCHMARK(BM_gerbv)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    setup();
     BenchCollect rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    double readms = rep.get("BM_read"), gerbvms = rep.get("BM_gerbv");
-    printf("\nsummary\n");
-    printf("reading a 20 MB Gerber file: %.1f ms   gerbv reading it: %.1f ms   ratio %.3f "
-           "(target at most 0.5)\n",
-           readms, gerbvms, gerbvms > 0 ? readms / gerbvms : -1.0);
+    bench_runall(&rep, &argc, argv, setup);
+    bench_gerbvsummary(rep, "BM_read", "reading a 20 MB Gerber file", "it",
+                       " (target at most 0.5)");
     camview::cv_freeall();
     benchmark::Shutdown();
     bench_removedir();
