@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchcollect.h"
 #include "base/memalloc.h"
 #include "layout/layair.h"
 #include "layout/laykern.h"
@@ -492,32 +493,15 @@ BENCHMARK(BM_net_prim) NETSIZES;
 BENCHMARK(BM_generated_ours) SIZES;
 BENCHMARK(BM_generated_prim) SIZES;
 
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }   // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    Collect rep;
+    BenchCollect rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     printf("\nsummary: all airlines, mode %d (ratio = ours / dense Prim)\n", MC_DEFMODE);
-    auto ms = [&](const char *name, int n) {
-        char key[64];
-        snprintf(key, sizeof key, "%s/%d", name, n);
-        auto it = rep.ms.find(key);
-        return it == rep.ms.end() ? -1.0 : it->second;
-    };
+    auto ms = [&](const char *name, int n) { return rep.get(name, n); };
     for (int kind : {OWN, GEN})
         for (int n : {1000, 5000, 20000}) {
             double o = ms(kind == OWN ? "BM_airlines_ours" : "BM_generated_ours", n);

@@ -1,7 +1,7 @@
-// A console reporter that also keeps the real time per iteration of every
-// benchmark run (milliseconds for benchmarks in that unit), keyed by the
-// run's name such as "BM_place/200", for the summary that a benchmark
-// prints after its table.
+// The result collector of every benchmark: a console reporter that also
+// keeps the real time per iteration of every run, in milliseconds whatever
+// the run's unit, keyed by the run's name such as "BM_place/200", for the
+// summary that a benchmark prints after its table beside its reference.
 #ifndef BENCH_BENCHCOLLECT_H
 #define BENCH_BENCHCOLLECT_H
 
@@ -18,15 +18,37 @@ public:
     {
         for (const Run &r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+                ms[r.benchmark_name()] =
+                    r.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
         ConsoleReporter::ReportRuns(runs);
     }
-    // The time of one run, -1 when it did not run.
+    // The time of the run `name`, or of the first one whose name continues
+    // it with its settings ("BM_plot/iterations:3"); -1 when none ran.
+    double get(const std::string &name) const
+    {
+        auto it = ms.lower_bound(name);
+        if (it != ms.end() && (it->first == name || it->first.compare(0, name.size() + 1,
+                                                                      name + "/") == 0))
+            return it->second;
+        it = ms.lower_bound(name + "/");
+        if (it != ms.end() && it->first.compare(0, name.size() + 1, name + "/") == 0)
+            return it->second;
+        return -1.0;
+    }
     double get(const char *name, int arg) const
     {
-        auto it = ms.find(std::string(name) + "/" + std::to_string(arg));
-        return it == ms.end() ? -1.0 : it->second;
+        return get(std::string(name) + "/" + std::to_string(arg));
     }
 };
+
+// The start of a benchmark program: Google Benchmark takes its arguments,
+// setup() prepares the data, and every registered benchmark runs into rep.
+template <typename F>
+inline void bench_runall(BenchCollect *rep, int *argc, char **argv, F setup)
+{
+    benchmark::Initialize(argc, argv);
+    setup();
+    benchmark::RunSpecifiedBenchmarks(rep);
+}
 
 #endif

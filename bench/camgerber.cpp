@@ -13,7 +13,9 @@
 #include <chrono>
 #include <string>
 
+#include "bench/benchcollect.h"
 #include "bench/benchdir.h"
+#include "bench/benchgerbv.h"
 #include "cam/camaper.h"
 #include "cam/camgerber.h"
 #include "cam/camrun.h"
@@ -28,7 +30,6 @@ namespace {
 
 std::string plotfile;
 long swapwrites, swapreads;
-double plotus = -1, gerbvus = -1;
 
 void setup()
 {
@@ -92,56 +93,26 @@ void BM_plot(benchmark::State &st)
 // gerbv reads the same file and exports it again (renamed thermal macro).
 void BM_gerbv(benchmark::State &st)
 {
-    if (system("gerbv --version >/dev/null 2>&1") != 0) {
-        st.SkipWithError("gerbv not installed");
-        return;
-    }
-    std::string copy = bench_dir() + "/copy.gbr", back = bench_dir() + "/back.gbr";
+    std::string copy = bench_dir() + "/copy.gbr";
     std::string sed = "sed 's/^%AMT\\*/%AMTHERM*/; s/^\\(%ADD[0-9]*\\)T,/\\1THERM,/' '" +
                       plotfile + "' >'" + copy + "'";
     if (system(sed.c_str()) != 0) {
         st.SkipWithError("copy failed");
         return;
     }
-    std::string cmd = "gerbv -x rs274x -o '" + back + "' '" + copy + "' >/dev/null 2>&1";
-    for (auto _ : st)
-        if (system(cmd.c_str()) != 0) {
-            st.SkipWithError("gerbv failed");
-            return;
-        }
+    bench_gerbv(st, copy);
 }
 
 BENCHMARK(BM_plot)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_gerbv)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-class Collect : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                double us = r.GetAdjustedRealTime();
-                if (r.benchmark_name().rfind("BM_plot", 0) == 0)
-                    plotus = us;
-                else
-                    gerbvus = us;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    setup();
-    Collect rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    printf("\nsummary\n");
-    printf("Gerber plot of 20,000 nodes: %.1f ms   gerbv reading the file: %.1f ms   ratio "
-           "plot/gerbv %.3f\n",
-           plotus, gerbvus, gerbvus > 0 ? plotus / gerbvus : -1.0);
+    BenchCollect rep;
+    bench_runall(&rep, &argc, argv, setup);
+    bench_gerbvsummary(rep, "BM_plot", "Gerber plot of 20,000 nodes", "the file", "");
     printf("swap traffic of one plot: %ld pages out, %ld pages in (16 KB each)\n", swapwrites,
            swapreads);
     benchmark::Shutdown();

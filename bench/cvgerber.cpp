@@ -9,14 +9,15 @@
 
 #include <string>
 
+#include "bench/benchcollect.h"
 #include "bench/benchdir.h"
+#include "bench/benchgerbv.h"
 #include "camview/cvgerber.h"
 #include "camview/cvmodel.h"
 
 namespace {
 
 std::string file;
-double readus = -1, gerbvus = -1;
 
 void setup()
 {
@@ -73,50 +74,20 @@ void BM_read(benchmark::State &st)
 
 void BM_gerbv(benchmark::State &st)
 {
-    if (system("gerbv --version >/dev/null 2>&1") != 0) {
-        st.SkipWithError("gerbv not installed");
-        return;
-    }
-    std::string cmd = "gerbv -x rs274x -o '" + bench_dir() + "/back.gbr' '" + file +
-                      "' >/dev/null 2>&1";
-    for (auto _ : st)
-        if (system(cmd.c_str()) != 0) {
-            st.SkipWithError("gerbv failed");
-            return;
-        }
+    bench_gerbv(st, file);
 }
 
 BENCHMARK(BM_read)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_gerbv)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-class Collect : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                double us = r.GetAdjustedRealTime();
-                if (r.benchmark_name().rfind("BM_read", 0) == 0)
-                    readus = us;
-                else
-                    gerbvus = us;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    setup();
-    Collect rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    printf("\nsummary\n");
-    printf("reading a 20 MB Gerber file: %.1f ms   gerbv reading it: %.1f ms   ratio %.3f "
-           "(target at most 0.5)\n",
-           readus, gerbvus, gerbvus > 0 ? readus / gerbvus : -1.0);
+    BenchCollect rep;
+    bench_runall(&rep, &argc, argv, setup);
+    bench_gerbvsummary(rep, "BM_read", "reading a 20 MB Gerber file", "it",
+                       " (target at most 0.5)");
     camview::cv_freeall();
     benchmark::Shutdown();
     bench_removedir();

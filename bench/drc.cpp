@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "bench/benchcollect.h"
 #include "layout/laydrc.h"
 #include "layout/laykern.h"
 #include "layout/layrec.h"
@@ -144,33 +145,16 @@ BENCHMARK(BM_movepart) SIZES->Iterations(30);
 BENCHMARK(BM_addtrace) SIZES->Iterations(30);
 
 // Keeps the real time per iteration of every run for the summary.
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> us;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                us[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    Collect rep;
+    BenchCollect rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     printf("\nsummary\n");
     auto t = [&](const char *b, int n) {
-        char k[64];
-        snprintf(k, sizeof k, "%s/%d", b, n);
-        auto it = rep.us.find(k);
-        if (it == rep.us.end()) {
-            snprintf(k, sizeof k, "%s/%d/iterations:30", b, n);
-            it = rep.us.find(k);
-        }
-        return it == rep.us.end() ? -1.0 : it->second;
+        double ms = rep.get(b, n);
+        return ms < 0 ? ms : ms * 1e3;
     };
     for (int n : {1000, 5000, 20000})
         printf("n %6d: full %10.1f us   move part %8.1f us (%.4f of full)   add trace %8.1f us "

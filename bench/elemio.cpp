@@ -25,6 +25,7 @@
 
 #include "base/chainli.h"
 #include "base/fileacc.h"
+#include "bench/benchcollect.h"
 #include "bench/benchdir.h"
 #include "layout/layelem.h"
 #include "layout/layfont.h"
@@ -183,32 +184,17 @@ BENCHMARK(BM_generate) SIZES;
 BENCHMARK(BM_stream) SIZES;
 
 // Keeps the real time per iteration of every run for the summary, in ms.
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ms[r.benchmark_name()] = r.GetAdjustedRealTime() /
-                    (r.time_unit == benchmark::kMillisecond ? 1 : 1e6);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    Collect rep;
+    BenchCollect rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     printf("\nsummary (ms per board; ratio = load with levels / stream read)\n");
     for (int n : {1000, 5000, 20000}) {
-        auto get = [&](const char *what) {
-            auto it = rep.ms.find(std::string(what) + "/" + std::to_string(n));
-            return it == rep.ms.end() ? -1.0 : it->second;
-        };
+        auto get = [&](const char *what) { return rep.get(what, n); };
         double stream = get("BM_stream");
         printf("%5d nodes:  load with levels %8.2f  without %8.2f  save %8.2f  generate %8.2f"
                "  stream read %8.2f  ratio %6.2f\n",

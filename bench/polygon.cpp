@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchcollect.h"
 #include "layout/geometry/polycalc.h"
 
 namespace bg = boost::geometry;
@@ -149,23 +150,11 @@ BENCHMARK(BM_apart_ours) SIZES;
 BENCHMARK(BM_apart_boost) SIZES;
 
 // Keeps the real time per iteration of every run for the summary.
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ns[r.benchmark_name()] = r.GetAdjustedRealTime() *
-                    (r.time_unit == benchmark::kMicrosecond ? 1e3 : 1);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    Collect rep;
+    BenchCollect rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     printf("\nsummary (ratio = ours / boost; distance per query, crossing per call)\n");
     const struct { const char *what, *ours, *boost; double per; } rows[] = {
@@ -175,18 +164,15 @@ int main(int argc, char **argv)
     };
     for (const auto &r : rows)
         for (int n : {10, 100, 1000, 10000}) {
-            char on[64], bn[64];
-            snprintf(on, sizeof on, "%s/%d", r.ours, n);
-            snprintf(bn, sizeof bn, "%s/%d", r.boost, n);
-            auto o = rep.ns.find(on), b = rep.ns.find(bn);
-            if (o == rep.ns.end() || b == rep.ns.end())
+            double o = rep.get(r.ours, n), b = rep.get(r.boost, n);
+            if (o < 0 || b < 0)
                 continue;
             printf("%-26s n %5d:  ours %12.3f us   boost %12.3f us   ratio %8.2f\n", r.what, n,
-                   o->second / r.per / 1e3, b->second / r.per / 1e3, o->second / b->second);
+                   o * 1e3 / r.per, b * 1e3 / r.per, o / b);
         }
-    auto t = rep.ns.find("BM_dtable_build/10000");
-    if (t != rep.ns.end())
-        printf("distance table of 10000 corners built in %.1f us\n", t->second / 1e3);
+    double t = rep.get("BM_dtable_build", 10000);
+    if (t >= 0)
+        printf("distance table of 10000 corners built in %.1f us\n", t * 1e3);
     benchmark::Shutdown();
     return 0;
 }

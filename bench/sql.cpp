@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/benchcollect.h"
 #include "base/filesql.h"
 
 namespace {
@@ -154,16 +155,6 @@ void runlite(benchmark::State &st, const Query *q, bool reopen)
 }
 
 // Keeps every result's time per iteration for the table of ratios.
-class Keeper : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -181,13 +172,14 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
-    Keeper keep;
+    BenchCollect keep;
     benchmark::RunSpecifiedBenchmarks(&keep);
     printf("\n%-24s %11s %11s %10s %10s %14s\n", "select", "ratio open", "ratio reop", "ours us", "sqlite us",
            "reopening us");
     for (const Query &q : queries) {
-        double a = keep.ns[std::string("ours/") + q.name], b = keep.ns[std::string("sqlite/") + q.name];
-        double c = keep.ns[std::string("sqlite-reopen/") + q.name];
+        double a = keep.get(std::string("ours/") + q.name) * 1e3;
+        double b = keep.get(std::string("sqlite/") + q.name) * 1e3;
+        double c = keep.get(std::string("sqlite-reopen/") + q.name) * 1e3;
         if (a > 0 && b > 0 && c > 0)
             printf("%-24s %11.2f %11.2f %10.1f %10.1f %14.1f\n", q.name, a / b, a / c, a, b, c);
     }

@@ -11,6 +11,7 @@
 
 #include "base/chainli.h"
 #include "base/fileacc.h"
+#include "bench/benchcollect.h"
 #include "bench/benchdir.h"
 #include "graphics/mwingraf_int.h"
 
@@ -120,18 +121,6 @@ BENCHMARK(BM_fillarcs_ours)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_scanfill_ours)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_fillarcs_xlib)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -156,7 +145,7 @@ int main(int argc, char **argv)
     XSetForeground(gr_dispid, refgc, grs.colttab[9]);
     makedata();
 
-    Collect rep;
+    BenchCollect rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     printf("\nsummary (ratio = ours / Xlib, same data, server time included)\n");
     const struct { const char *what, *ours, *ref; } rows[] = {
@@ -165,11 +154,10 @@ int main(int argc, char **argv)
         {"10000 circles, scan-line", "BM_scanfill_ours", "BM_fillarcs_xlib"},
     };
     for (const auto &r : rows) {
-        auto o = rep.ms.find(r.ours), b = rep.ms.find(r.ref);
-        if (o == rep.ms.end() || b == rep.ms.end())
+        double o = rep.get(r.ours), b = rep.get(r.ref);
+        if (o < 0 || b < 0)
             continue;
-        printf("%-28s ours %9.2f ms   Xlib %9.2f ms   ratio %6.2f\n", r.what, o->second, b->second,
-               o->second / b->second);
+        printf("%-28s ours %9.2f ms   Xlib %9.2f ms   ratio %6.2f\n", r.what, o, b, o / b);
     }
     XFreeGC(gr_dispid, refgc);
     gr_termgraph();

@@ -253,7 +253,7 @@ int gbassignblocks()
 
 // ---- Dynamic table ----------------------------------------------------------
 
-static int dynpoly(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int, int *)
+static int dynpoly(void *, lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int, int *)
 {
     bool area = rec->ptype == 1 || rec->ptype == 4 || (rec->ptype == 6 && layer >= LAY_DOCLAY0);
     int shape;
@@ -274,6 +274,8 @@ int gbmaskscan()
         maskdef(GBM_ROUND, gbfillpenwidth, gbfillpenwidth);
     maskdef(GBM_ROUND, pltpowbordwd, pltpowbordwd);
     maskdef(GBM_ROUND, pltpowplanewd, pltpowplanewd);
+    lay_scancbs cbs{};
+    cbs.poly = dynpoly;
     for (int i = 0; i < pooln; i++) {
         const lay_pool_entry *e = pooll[i];
         if (!e || !e->data)
@@ -282,8 +284,7 @@ int gbmaskscan()
             const lay_macro_header *m = static_cast<lay_macro_header *>(e->data);
             if ((m->loadstate & 3) != LAY_MAC_READ)
                 continue;
-            if (l_scanpool(i, 0, 0, 0, 0, 0, nullptr, dynpoly, nullptr, nullptr, nullptr, nullptr,
-                           nullptr) != 0)
+            if (li_scanpoolc(i, 0, 0, 0, 0, 0, &cbs) != 0)
                 return -1;
         } else if (e->type == LAY_PT_PATH) {
             const lay_path_rec *p = static_cast<lay_path_rec *>(e->data);

@@ -164,10 +164,7 @@ static int backend(int r)
     return -1;
 }
 
-// The slot of the polygon being scanned, for the fast pad path.
-static int curpolyfast;
-
-int plotplist(const lay_poly_point *pts, int n, int type, int filleligible)
+int plotplist(const lay_poly_point *pts, int n, int type, int fastcls)
 {
     switch (pltformat) {
     case PLT_HPGL:
@@ -183,11 +180,8 @@ int plotplist(const lay_poly_point *pts, int n, int type, int filleligible)
     default:
         return 0;       // drill and insertion data draw nothing
     }
-    if (type == PLT_FILLED && filleligible) {
-        int cls = curpolyfast;
-        if (cls > 0)
-            return gbfastpoly(cls, pts, n);
-    }
+    if (type == PLT_FILLED && fastcls > 0)
+        return gbfastpoly(fastcls, pts, n);
     return gbpoly(pts, n, type);
 }
 
@@ -243,24 +237,23 @@ int plotwideline(const lay_poly_point *pts, int n, double width, int mode)
 }
 
 // ---- Scan callbacks ---------------------------------------------------------
+//
+// The callbacks take the scan's context form and keep nothing of their own
+// between calls: a plot may run from inside another scan's callback.
 
-static int plotpoly(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int, int *)
+static int plotpoly(void *, lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int, int *)
 {
     int n = rec->npoints;
     if (pltpowlmode && rec->ptype == LAY_POLY_OUTLINE)
         return backend(plotwideline(pts, n, pltpowbordwd, PLT_CLOSED));
     if (!plotlayenable(layer))
         return 0;
-    curpolyfast = 0;
     int r = 0;
     switch (rec->ptype) {
     case 1:
     case 4:
     case 6:
-        if (pltformat == PLT_GERBER)
-            curpolyfast = gbchkfpoly();
-        r = plotplist(pts, n, PLT_FILLED, 1);
-        curpolyfast = 0;
+        r = plotplist(pts, n, PLT_FILLED, pltformat == PLT_GERBER ? gbchkfpoly() : 0);
         break;
     case LAY_POLY_OUTLINE:
         r = plotplist(pts, n, PLT_CLOSED, 0);
@@ -278,7 +271,7 @@ static int plotpoly(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int,
     return backend(r);
 }
 
-static int plotpath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *)
+static int plotpath(void *, lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *)
 {
     if (!plotlayenable(layer))
         return 0;
@@ -295,8 +288,8 @@ static int plottline(double x1, double y1, double x2, double y2)
     return backend(plotplist(p, 2, PLT_OPEN, 0));
 }
 
-static int plottext(lay_text_rec *, double x, double y, double angle, int mirror, int layer,
-                    double size, const char *text, int)
+static int plottext(void *, lay_text_rec *, double x, double y, double angle, int mirror,
+                    int layer, double size, const char *text, int)
 {
     if (!plotlayenable(layer))
         return 0;
@@ -322,7 +315,7 @@ static int plotfcircle(double x, double y, double r)
     return plotplist(p, 4, PLT_FILLED, 0);
 }
 
-static int plotdrill(lay_drill_rec *rec, double x, double y, int, int net, int *)
+static int plotdrill(void *, lay_drill_rec *rec, double x, double y, int, int net, int *)
 {
     if (pltformat == PLT_DRILL) {
         int r = droutcoord(pltoutfile, l_getscpoolidx(), rec->dclass, x, y);
@@ -364,9 +357,13 @@ static int plotdrill(lay_drill_rec *rec, double x, double y, int, int net, int *
 
 static int plotfelem(lay_figure_node *node)
 {
+    lay_scancbs cbs{};
+    cbs.poly = plotpoly;
+    cbs.path = plotpath;
+    cbs.text = plottext;
+    cbs.drill = plotdrill;
     plterrflag = 0;
-    int r = l_scanflist(node, -pltxorg, -pltyorg, 0, 0, 1, nullptr, plotpoly, plotpath, plottext,
-                        plotdrill, nullptr, nullptr);
+    int r = li_scanflistc(node, -pltxorg, -pltyorg, 0, 0, 1, &cbs);
     if (plterrflag)
         node->flags |= CAM_FL_PLTERR;
     return r == 0 ? 0 : -1;

@@ -72,7 +72,9 @@ void updpltorg();
 void clrplterrattr();
 
 // Back-end dispatch: 0 continue, -1 write error, -3 inexact, other memory.
-int plotplist(const lay_poly_point *pts, int n, int type, int filleligible);
+// fastcls: the fast Gerber class of a filled pad polygon (gbchkfpoly), 0
+// none.
+int plotplist(const lay_poly_point *pts, int n, int type, int fastcls);
 int plotwideline(const lay_poly_point *pts, int n, double width, int mode);
 
 #endif

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
 #include "base/sysutil.h"
@@ -441,7 +442,7 @@ void putxlat(sy_writer &w, const sy_part *st, int c)
         while (i < st->nxlnames && (st->xlnames[i].cmd != c || st->xlnames[i].pos != pos))
             i++;
         if (i == st->nxlnames) {
-            d_errstat = DDB_EDAMAGED;
+            D_DAMAGED();
             w.failed = 1;
             return;
         }
@@ -454,7 +455,7 @@ void putxlat(sy_writer &w, const sy_part *st, int c)
                                      st->pins[i].xlatpos != pos))
                 i++;
             if (i == st->npins) {
-                d_errstat = DDB_EDAMAGED;
+                D_DAMAGED();
                 w.failed = 1;
                 return;
             }

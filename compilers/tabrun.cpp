@@ -9,6 +9,7 @@
 #include "base/memalloc.h"
 #include "base/memlist.h"
 #include "compilers/tabulair.h"
+#include "layout/layphys.h"
 
 namespace compilers {
 
@@ -22,8 +23,6 @@ int tb_instn;
 namespace {
 
 #define TB_STEP 32
-#define TB_NETTAGGED 3          // first value of the tagged netlist form
-#define TB_OLDEXT -2            // untagged form: more fields follow
 
 int tb_netcap, tb_partcap, tb_instcap;
 int *tb_treeix;                 // net indexes by tree number
@@ -61,57 +60,17 @@ void freenet(void)
 
 // ---- Reading ------------------------------------------------------------------------
 
-int readnet(ddb_handle h, int tagged)
+int takenet(void *, const lay_nlnet *n)
 {
     if (m_growlist(&tb_nets, tb_netn, &tb_netcap, TB_STEP) < 0)
         return neterr(DDB_ENOMEM);
     tb_net *t = &tb_nets[tb_netn++];
     memset(t, 0, sizeof *t);
-    char name[TB_MAXNAME + 1], value[TB_MAXNAME + 1];
-    double dist = 0.0;
-    int n;
-    if (f_loadstr(h, t->name, TB_MAXNAME) < 0 || f_loadint(h, &n) < 0)
-        return -1;
-    if (!tagged) {
-        if (n != TB_OLDEXT) {
-            t->treenum = n;
-            return 0;
-        }
-        if (f_loadint(h, &t->treenum) < 0 || f_loadint(h, &t->priority) < 0 ||
-            f_loaddbl(h, &dist) < 0)
-            return -1;
-        t->mindist = dist;
-        return 0;
-    }
-    t->treenum = n;
-    for (;;) {
-        int tag;
-        if (f_loadint(h, &tag) < 0)
-            return -1;
-        switch (tag) {
-        case 0:
-            t->mindist = dist;
-            return 0;
-        case 1:
-            if (f_loadint(h, &t->priority) < 0)
-                return -1;
-            break;
-        case 2:
-            if (f_loaddbl(h, &dist) < 0)
-                return -1;
-            break;
-        case 3:
-            if (f_loadskipsect(h) < 0)
-                return -1;
-            break;
-        case 4:
-            if (f_loadstr(h, name, TB_MAXNAME) < 0 || f_loadstr(h, value, TB_MAXNAME) < 0)
-                return -1;
-            break;
-        default:
-            return neterr(DDB_EDAMAGED);
-        }
-    }
+    cpytext(t->name, n->name);
+    t->treenum = n->number;
+    t->priority = n->priority;
+    t->mindist = n->mindist;
+    return 0;
 }
 
 // Sets attribute name of part p to value, keeping the names sorted.
@@ -140,108 +99,33 @@ int setattr(tb_part *p, const char *name, const char *value)
     return 0;
 }
 
-int readpin(ddb_handle h, int tagged, tb_part *p)
-{
-    if (m_growlist(&p->pins, p->pinn, &p->pincap, 8) < 0)
-        return neterr(DDB_ENOMEM);
-    tb_pin *pin = &p->pins[p->pinn++];
-    memset(pin, 0, sizeof *pin);
-    char name[TB_MAXNAME + 1], value[TB_MAXNAME + 1];
-    double width = 0.0;
-    int n, v;
-    if (f_loadstr(h, pin->name, TB_MAXNAME) < 0 || f_loadint(h, &n) < 0)
-        return -1;
-    pin->treenum = n;
-    if (!tagged) {
-        if (n == TB_OLDEXT &&
-            (f_loadint(h, &pin->treenum) < 0 || f_loaddbl(h, &width) < 0))
-            return -1;
-        pin->width = width;
-        return 0;
-    }
-    for (;;) {
-        int tag;
-        if (f_loadint(h, &tag) < 0)
-            return -1;
-        switch (tag) {
-        case 0:
-            pin->width = width;
-            return 0;
-        case 1:
-            if (f_loaddbl(h, &width) < 0)
-                return -1;
-            break;
-        case 2:
-            for (int i = 0; i < 5; i++)
-                if (f_loadint(h, &v) < 0)
-                    return -1;
-            break;
-        case 3:
-            if (f_loadint(h, &v) < 0 || f_loadint(h, &v) < 0)
-                return -1;
-            break;
-        case 4:
-            if (f_loadstr(h, name, TB_MAXNAME) < 0 || f_loadstr(h, value, TB_MAXNAME) < 0)
-                return -1;
-            break;
-        default:
-            return neterr(DDB_EDAMAGED);
-        }
-    }
-}
-
-int readpart(ddb_handle h, int tagged)
+// A part with its attributes (and "$plname", its package) and its pins.
+int takepart(void *, const lay_nlpart *q)
 {
     if (m_growlist(&tb_parts, tb_partn, &tb_partcap, TB_STEP) < 0)
         return neterr(DDB_ENOMEM);
     tb_part *p = &tb_parts[tb_partn++];
     memset(p, 0, sizeof *p);
-    char name[TB_MAXNAME + 1], value[TB_MAXNAME + 1];
-    int pinn, n, v;
-    if (f_loadstr(h, p->name, TB_MAXNAME) < 0 || f_loadstr(h, p->package, TB_MAXNAME) < 0 ||
-        f_loadint(h, &pinn) < 0)
-        return -1;
-    if (pinn < 0)
-        return neterr(DDB_EDAMAGED);
-    for (int done = !tagged; !done;) {
-        int tag;
-        if (f_loadint(h, &tag) < 0)
+    cpytext(p->name, q->name);
+    cpytext(p->package, q->macro);
+    for (int i = 0; i < q->nattrs; i++)
+        if (setattr(p, q->attrs[i].name, q->attrs[i].value) < 0)
             return -1;
-        switch (tag) {
-        case 0:
-            done = 1;
-            break;
-        case 1:
-        case 2:
-            if (f_loadint(h, &v) < 0)
-                return -1;
-            break;
-        case 3:
-            if (f_loadstr(h, name, TB_MAXNAME) < 0 || f_loadstr(h, value, TB_MAXNAME) < 0)
-                return -1;
-            if (setattr(p, name, value) < 0)
-                return -1;
-            break;
-        case 4:
-            if (f_loadint(h, &n) < 0)
-                return -1;
-            if (n < 0)
-                return neterr(DDB_EDAMAGED);
-            for (int i = 0; i < n; i++)
-                if (f_loadstr(h, name, TB_MAXNAME) < 0)
-                    return -1;
-            break;
-        default:
-            return neterr(DDB_EDAMAGED);
-        }
-    }
     if (setattr(p, "$plname", p->package) < 0)
         return -1;
-    // The pin table grows pin by pin, so that a damaged count asks for no
-    // more memory than the stream holds pins.
-    for (int i = 0; i < pinn; i++)
-        if (readpin(h, tagged, p) < 0)
-            return -1;
+    if (q->pinn > 0) {
+        p->pins = static_cast<tb_pin *>(m_malloc(sizeof(tb_pin) * static_cast<size_t>(q->pinn)));
+        if (!p->pins)
+            return neterr(DDB_ENOMEM);
+        p->pincap = q->pinn;
+    }
+    for (int i = 0; i < q->pinn; i++) {
+        tb_pin *pin = &p->pins[p->pinn++];
+        memset(pin, 0, sizeof *pin);
+        cpytext(pin->name, q->pins[i].name);
+        pin->treenum = q->pins[i].net;
+        pin->width = q->pins[i].width;
+    }
     return 0;
 }
 
@@ -313,20 +197,9 @@ int finishnet(void)
 
 int readelement(ddb_handle h)
 {
-    int v;
-    if (f_loadint(h, &v) < 0)
+    lay_nlreader rd{nullptr, nullptr, takenet, takepart};
+    if (l_rdnetlist(h, &rd) < 0)
         return -1;
-    int tagged = v == TB_NETTAGGED;
-    if (tagged && f_loadint(h, &v) < 0)
-        return -1;
-    while (v == 1)
-        if (readnet(h, tagged) < 0 || f_loadint(h, &v) < 0)
-            return -1;
-    while (v == 2)
-        if (readpart(h, tagged) < 0 || f_loadint(h, &v) < 0)
-            return -1;
-    if (v != 0)
-        return neterr(DDB_EDAMAGED);
     return finishnet();
 }
 

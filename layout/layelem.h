@@ -46,6 +46,7 @@
 
 #include "base/filesys.h"
 #include "layout/laylevel.h"
+#include "layout/layphys.h"
 
 // Results of l_loadelem besides 0 and -1.
 #define LAY_LDNOFONT 1          // loaded, the font is missing
@@ -89,8 +90,8 @@ int complmacs(ddb_handle h, int mac, int layer);
 int l_seekelem(ddb_handle h, int eclass, const char *name);
 // 1 element exists, 0 it (or the file) does not, -1 error.
 int l_existselem(const char *file, int eclass, const char *name);
-// Deletes every class 151 element of the open file h: 0 or -1.
-int l_deledcon(ddb_handle h);
+// l_deledcon, which deletes every class 151 element of a file, is
+// layphys.h's.
 // Discards the loaded element: netlist, rules, figure nodes, history;
 // planclass -1.
 void delplanbuf(void);

@@ -12,6 +12,7 @@
 #include "layout/layattr.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
+#include "layout/layphys.h"
 #include "layout/layrec.h"
 #include "layout/layrule.h"
 #include "layout/geometry/polybuf.h"
@@ -83,14 +84,10 @@ static int rdflts(const rdstate *s, float *v, int n)
     return 0;
 }
 
-// A reference value: the pool index of its macro header, found or made
-// once per reference-table entry.
-static int rdref(const rdstate *s, int *mac)
+// The pool index of the macro header that a reference value names, found or
+// made once per reference-table entry.
+static int refmac(const rdstate *s, int32_t cls, ddb_ref_entry *e, int32_t id, int *mac)
 {
-    int32_t cls, id;
-    ddb_ref_entry *e;
-    if (f_loadrid(s->h, &cls, &e, &id) != 0)
-        return -1;
     if (id >= 0 && id < pooln && pooll[id]->type == LAY_PT_MACRO && pooll[id]->data) {
         *mac = id;
         return 0;
@@ -102,6 +99,16 @@ static int rdref(const rdstate *s, int *mac)
         return -1;
     *mac = m;
     return 0;
+}
+
+// A reference value and its macro header.
+static int rdref(const rdstate *s, int *mac)
+{
+    int32_t cls, id;
+    ddb_ref_entry *e;
+    if (f_loadrid(s->h, &cls, &e, &id) != 0)
+        return -1;
+    return refmac(s, cls, e, id, mac);
 }
 
 // Takes the pool index of a record just made; -1 is memory exhausted.
@@ -121,32 +128,20 @@ static void release(int idx)
 // Codes 2, 3, 5, 6 (and, in class 150, the via's net before the reference).
 static int rdref56(const rdstate *s, int code, int withnet, int *idx)
 {
-    char name[MAXSTR + 1] = "";
-    float v[3];
-    int layer = 0, mirror = 0, net = -1, mac;
-    int named = code == LI_CSNREF || code == LI_CNREF;
-    if (named && f_loadstr(s->h, name, MAXSTR) != 0)
+    lay_refrec r;
+    int mac;
+    if (l_loadrefrec(s->h, code, withnet, &r) != 0 || refmac(s, r.refclass, r.ref, r.refid, &mac) != 0)
         return -1;
-    if (rdflts(s, v, 3) != 0)
-        return -1;
-    if (code == LI_CUREF || code == LI_CNREF) {
-        if (f_loadint(s->h, &layer) != 0 || f_loadint(s->h, &mirror) != 0)
-            return -1;
-    }
-    if (withnet && f_loadint(s->h, &net) != 0)
-        return -1;
-    if (rdref(s, &mac) != 0)
-        return -1;
-    if (named) {
+    if (code == LI_CSNREF || code == LI_CNREF) {
         lay_figure_node *after;
-        if (s->merge && name[0] && l_nrefsearch(name, &after) == 1)
-            name[0] = '#';
-        return newentry(li_newnref(mac, name, static_cast<float>(v[0] + s->xo),
-                                   static_cast<float>(v[1] + s->yo), v[2], layer, mirror),
+        if (s->merge && r.name[0] && l_nrefsearch(r.name, &after) == 1)
+            r.name[0] = '#';
+        return newentry(li_newnref(mac, r.name, static_cast<float>(r.x + s->xo),
+                                   static_cast<float>(r.y + s->yo), r.angle, r.layer, r.mirror),
                         idx);
     }
-    return newentry(li_newuref(mac, static_cast<float>(v[0] + s->xo),
-                               static_cast<float>(v[1] + s->yo), v[2], layer, mirror, net),
+    return newentry(li_newuref(mac, static_cast<float>(r.x + s->xo),
+                               static_cast<float>(r.y + s->yo), r.angle, r.layer, r.mirror, r.net),
                     idx);
 }
 

@@ -46,6 +46,10 @@
 // the fields above, then int net number, then the reference), 17 (traces)
 // and 31 (rules of the item before).
 //
+// The fields of the reference items (codes 2, 3, 5, 6) are decoded by
+// l_loadrefrec (layphys.h), which the part pin reader of the converters and
+// the packager shares.
+//
 // Macro binding: a reference value indexes the element's reference table.
 // Reading caches the macro header's pool index as the entry's id, so that
 // each entry is looked up once; writing caches the table index in the

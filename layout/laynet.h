@@ -26,49 +26,18 @@
 //   2. The table sizes change only through part renames, which keep the order.
 //   3. ctrnumil is a permutation of 0..ctreen-1 sorted by tree number.
 //
-// Class 200 element (`phys_netlist`), values of the element layer (ints,
-// reals, strings of at most 40 characters; "{...}" is one section):
-//   int 3                          tagged form (anything else: older form)
-//   per net, in name order:
-//     int 1, str name, int tree number
-//     tags, each int tag + {value}: 1 {int priority}        only when not 0
-//                                   2 {real min. distance}  only when > 0.01
-//                                   4 {str name, str value} per attribute
-//     int 0
-//   per part, in name order:
-//     int 2, str name, str macro name (class 101), int pin count
-//     tags: 1 {int packager value}   only when not -1
-//           2 {int part number}      only when not -1
-//           4 {int n, n x str}       alternative part macros, at most once
-//           3 {str name, str value}  per attribute
-//     int 0
-//     per pin, in name order:
-//       str name, int tree number (-1 none)
-//       tags: 2 {5 x int swap values}          when any is not -1
-//             3 {2 x int identification nrs}   when either is not -1
-//             1 {real routing width}           only when > 0.01
-//             4 {str name, str value}          per attribute
-//       int 0
-//   int 0                          end of the netlist
-// Tags are written in the order shown; the reader takes them in any order.
-// Attributes are written in chain order, which is the reverse of the order
-// in which they were read.
-//
-// Older untagged form (read only): a net is int 1, str name, int n; when n is
-// -2, int tree number, int priority, real minimum distance follow, otherwise
-// n is the tree number. A part is int 2, str name, str macro, int pin count
-// and its pins; a pin is str name, int n; when n is -2, int tree number and
-// real routing width follow, otherwise n is the tree number. int 0 ends.
+// Class 200 element (`phys_netlist`): its byte layout, its reader and its
+// writer are layphys.h's; readcon and writecon move it between those
+// records and the tables here.
 #ifndef LAYOUT_LAYNET_H
 #define LAYOUT_LAYNET_H
 
 #include "base/ddbclass.h"
 #include "base/filesys.h"
 #include "layout/laykern.h"
+#include "layout/layphys.h"
 
 #define LAY_NETSTEP 20          // growth step of the tree, part and name tables
-#define LAY_NETTAGGED 3         // first value of the tagged form
-#define LAY_NSWAP 5             // swap values of a pin
 #define LAY_PARTCLASS DDB_CL_PART       // DDB class of part macros
 #define LAY_NETCLASS DDB_CL_NETLIST     // DDB class of the netlist element
 

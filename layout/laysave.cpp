@@ -164,21 +164,3 @@ int l_seekelem(ddb_handle h, int eclass, const char *name)
     d_errstat = st;
     return st == DDB_ENOTFOUND ? 0 : -1;
 }
-
-int l_deledcon(ddb_handle h)
-{
-    char name[DDB_MAXNAME + 1];
-    for (;;) {
-        if (d_setkeyclass(h, LAY_LEVCLASS) != 0)
-            return -1;
-        if (d_gtkey(h, nullptr) < 0 || !d_lastkey) {
-            if (d_errstat == DDB_ENOTFOUND)
-                return 0;
-            return -1;
-        }
-        strncpy(name, d_lastkey, DDB_MAXNAME);
-        name[DDB_MAXNAME] = '\0';
-        if (f_delete(h, LAY_LEVCLASS, name) != 0)
-            return -1;
-    }
-}

@@ -707,7 +707,9 @@ static int walk(scanctx *c, int f)
 static int scan(int idx, int *slots, int nslots, double x, double y, double angle,
                 scanctx *c)
 {
-    int savecnt = rstkcnt, saveini = scinirstkcnt;
+    // A scan started from a callback of another gives the outer one its
+    // levels and its entries back.
+    int savecnt = rstkcnt, saveini = scinirstkcnt, savepool = scpoolidx, saveref = screfpidx;
     scinirstkcnt = rstkcnt;
     int ret = 0;
     if (x != 0.0 || y != 0.0 || angle != 0.0) {
@@ -734,6 +736,8 @@ static int scan(int idx, int *slots, int nslots, double x, double y, double angl
     }
     rstkcnt = savecnt;
     scinirstkcnt = saveini;
+    scpoolidx = savepool;
+    screfpidx = saveref;
     return ret;
 }
 

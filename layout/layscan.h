@@ -18,7 +18,9 @@
 // Invariants:
 //   1. Between scans the stack is empty (rstkcnt 0, scinirstkcnt 0).
 //   2. Every exit of l_scanflist, l_scanpool and l_tfrectbound restores
-//      rstkcnt and scinirstkcnt to their values at entry.
+//      rstkcnt and scinirstkcnt to their values at entry; a scan also gives
+//      back scpoolidx and screfpidx, so that a callback that started an
+//      inner scan still sees its own entry.
 //   3. Point arrays handed to callbacks live in the buffer of the level that
 //      transformed them (up to LAY_SCANPTS points) or in a heap copy that is
 //      freed right after the callback; callbacks must not keep them.

@@ -407,19 +407,16 @@ const char *findoldpkg(const char *part);
 // error) into the previous-run nets.
 int readcon(const char *design, const char *elname);
 // The physical netlist elname and the logical view netlist (named by the
-// caller elname + "_log"); both delete the connectivity elements first.
+// caller elname + "_log"); both delete the connectivity elements first
+// (l_deledcon of the layout model).
 int writecon(const char *design, const char *elname);
 int writelogcl(const char *design, const char *elname);
-// Net records of both netlists (from the leading 3).
-int wrcontree(ddb_handle h);
 // Part name lists: lists of parts no plan holds deleted, the "$" records of
 // every packed top-level part rewritten.
 int updpartlists(const char *design);
 int updatepart(int i);
 // The free-pin list text file; reports "ASCII-Datei Schreibfehler".
 int writepflist(const char *fname);
-// Deletes every connectivity element (class 151) of an open file.
-int deledcon(ddb_handle h);
 
 // Rewrites the part name list of part in h: the plan name and every record
 // kept except code 2 (and code 3 when pins is set) records of attribute

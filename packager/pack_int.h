@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "base/filedamage.h"
 #include "packager/pack.h"
 
 namespace packager {
@@ -60,8 +61,10 @@ int pk_rdstr(ddb_handle h, char *s);
 // Ends a failed step on h: the file closed, the database error of the
 // step reported; -1.
 int pk_fail(ddb_handle h);
-// Reports a damaged element (status 6); -1.
-int pk_damaged();
+// Reports a damaged element (status 6, the place recorded as by
+// D_DAMAGED); -1. PK_DAMAGED() names the line where it stands.
+int pk_damagedat(const char *where);
+#define PK_DAMAGED() pk_damagedat(D_WHERE)
 // Records of an element being loaded, each `code`, name and value, until
 // 0; fn(name, value) takes each. Another code is a damaged element.
 template <typename F>
@@ -75,7 +78,7 @@ inline int pk_rdattrs(ddb_handle h, int code, F fn)
         if (c == 0)
             return 0;
         if (c != code)
-            return pk_damaged();
+            return PK_DAMAGED();
         if (pk_rdstr(h, name) != 0 || pk_rdstr(h, value) != 0 || fn(name, value) != 0)
             return -1;
     }

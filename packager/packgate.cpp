@@ -4,10 +4,10 @@
 // the previous run's pin and gate swaps, and the previous package; see
 // pack.h.
 //
-// Physical pins of a package come from the layout part element (class 101:
-// six reals, then items until 0; each named reference, codes 3 and 6, is one
-// pin) or else from the physical pin info element (class 902: {1, pin
-// name}, 0), in the design file first, then in the library file. They are
+// Physical pins of a package come from the layout part element (class 101,
+// read by the layout model's part pin reader, layphys.h) or else from the
+// physical pin info element (class 902: {1, pin name}, 0), in the design
+// file first, then in the library file. They are
 // sorted by name once read, so that every lookup is a binary search.
 #include <limits.h>
 
@@ -17,20 +17,16 @@
 #include <string.h>
 
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
+#include "layout/layphys.h"
 #include "packager/pack.h"
 #include "packager/pack_int.h"
 
 namespace packager {
 
 namespace {
-
-int damaged()
-{
-    d_errstat = DDB_EDAMAGED;
-    return -1;
-}
 
 // Adds a pin name to a part being read, in name order (equal names in the
 // order read).
@@ -58,123 +54,16 @@ int addpin(con_part *cp, int *cap, const char *name)
     return 0;
 }
 
-int skipreals(ddb_handle h, int n)
-{
-    double d;
-    for (int i = 0; i < n; i++)
-        if (f_loaddbl(h, &d) != 0)
-            return -1;
-    return 0;
-}
+// The pins of a layout part element, one call per pin (layphys.h).
+struct pinload {
+    con_part *cp;
+    int *cap;
+};
 
-int skipints(ddb_handle h, int n)
+int laypin(void *ctx, const char *name, double, double)
 {
-    int v;
-    for (int i = 0; i < n; i++)
-        if (f_loadint(h, &v) != 0)
-            return -1;
-    return 0;
-}
-
-int skipref(ddb_handle h)
-{
-    int32_t c;
-    char name[DDB_MAXNAME + 1];
-    return f_loadref(h, &c, name);
-}
-
-int skippoints(ddb_handle h, int n)
-{
-    for (int i = 0; i < n; i++)
-        if (skipints(h, 1) != 0 || skipreals(h, 2) != 0)
-            return -1;
-    return 0;
-}
-
-// The pins of a layout part element being loaded.
-int laypartpins(ddb_handle h, con_part *cp, int *cap)
-{
-    char s[PK_MAXNAME + 1];
-    if (skipreals(h, 6) != 0)
-        return -1;
-    for (;;) {
-        int code, n, word;
-        if (f_loadint(h, &code) != 0)
-            return -1;
-        switch (code & ~64) {
-        case 0:
-            return 0;
-        case 2:
-            if (skipreals(h, 3) != 0 || skipref(h) != 0)
-                return -1;
-            break;
-        case 3:
-        case 6:
-            if (f_loadstr(h, s, PK_MAXNAME) != 0 || skipreals(h, 3) != 0 ||
-                ((code & ~64) == 6 && skipints(h, 2) != 0) || skipref(h) != 0 ||
-                addpin(cp, cap, s) != 0)
-                return -1;
-            break;
-        case 4:
-            if (skipints(h, 1) != 0 || skipref(h) != 0)
-                return -1;
-            break;
-        case 5:
-            if (skipreals(h, 3) != 0 || skipints(h, 2) != 0 || skipref(h) != 0)
-                return -1;
-            break;
-        case 7:
-            if (skipints(h, 1) != 0 || skipreals(h, 4) != 0 || skipints(h, 1) != 0)
-                return -1;
-            break;
-        case 16:
-            if (f_loadint(h, &n) != 0 || skipints(h, 1) != 0 || f_loadint(h, &word) != 0)
-                return -1;
-            word &= 0xFF;
-            if ((word == 4 || word == 7 || word == 9) && f_loadstr(h, s, PK_MAXNAME) != 0)
-                return -1;
-            if (skippoints(h, n) != 0)
-                return -1;
-            break;
-        case 17:
-        case 21:
-            if (f_loadint(h, &n) != 0 || skipints(h, 1) != 0 || skipreals(h, 1) != 0 ||
-                skipints(h, 1) != 0 || skippoints(h, n) != 0)
-                return -1;
-            break;
-        case 18:
-            if (f_loadstr(h, s, PK_MAXNAME) != 0 || skipreals(h, 4) != 0 || skipints(h, 2) != 0)
-                return -1;
-            break;
-        case 19:
-            if (skipreals(h, 3) != 0 || skipints(h, 1) != 0)
-                return -1;
-            break;
-        case 31:
-        case 33:
-            if (f_loadint(h, &n) != 0)
-                return -1;
-            for (int i = 0; i < n; i++)
-                if (f_loadstr(h, s, PK_MAXNAME) != 0)
-                    return -1;
-            break;
-        case 32:
-        case 46:
-            if (skipints(h, 1) != 0)
-                return -1;
-            break;
-        case 34:
-            if (f_loadint(h, &n) != 0 || skipreals(h, n) != 0)
-                return -1;
-            break;
-        case 35:
-            if (f_loadstr(h, s, PK_MAXNAME) != 0)
-                return -1;
-            break;
-        default:
-            return damaged();
-        }
-    }
+    pinload *l = static_cast<pinload *>(ctx);
+    return addpin(l->cp, l->cap, name);
 }
 
 // The pins of a physical pin info element being loaded.
@@ -188,20 +77,21 @@ int pininfopins(ddb_handle h, con_part *cp, int *cap)
         if (code == 0)
             return 0;
         if (code != 1)
-            return damaged();
+            return D_DAMAGED();
         if (f_loadstr(h, s, PK_MAXNAME) != 0 || addpin(cp, cap, s) != 0)
             return -1;
     }
 }
 
-// Finds (eclass, name) in the design file, then in the library file: the
-// handle it is loading from, -1 not found (128), -2 another failure.
-ddb_handle findelem(int32_t eclass, const char *name)
+// Finds the pin info element name in the design file, then in the library
+// file: the handle it is loading from, -1 not found (128), -2 another
+// failure.
+ddb_handle findpininfo(const char *name)
 {
     for (ddb_handle h : {workfile, libfile}) {
         if (h < 0)
             continue;
-        if (f_search(h, eclass, name) == 0)
+        if (f_search(h, PK_CLPHYSPINS, name) == 0)
             return h;
         if (d_errstat != DDB_ENOTFOUND)
             return -2;
@@ -212,17 +102,24 @@ ddb_handle findelem(int32_t eclass, const char *name)
 int rdplibcpins(con_part *cp)
 {
     int cap = 0;
-    ddb_handle h = cp->package[0] ? findelem(PK_CLLAYPART, cp->package) : -1;
-    int lay = h >= 0;
-    if (h == -1)
-        h = cp->package[0] ? findelem(PK_CLPHYSPINS, cp->package) : -1;
+    if (cp->package[0]) {
+        pinload l = {cp, &cap};
+        for (ddb_handle h : {workfile, libfile}) {
+            int r = h < 0 ? 0 : l_partpins(h, cp->package, LAY_PINSALL, laypin, &l);
+            if (r < 0)
+                return dberr();
+            if (r > 0)
+                return 0;
+        }
+    }
+    ddb_handle h = cp->package[0] ? findpininfo(cp->package) : -1;
     if (h == -2)
         return dberr();
     if (h == -1) {
         prtitem("MSGNOLIBPART", cp->package);
         return 0;
     }
-    int r = lay ? laypartpins(h, cp, &cap) : pininfopins(h, cp, &cap);
+    int r = pininfopins(h, cp, &cap);
     int st = d_errstat;
     f_end(h);
     if (r != 0) {
@@ -549,7 +446,7 @@ int logpinswap(log_part *lp, llib_entry *e)
     if (f_loadint(h, &n) != 0)
         return dberr();
     if (n < 0) {
-        damaged();
+        D_DAMAGED();
         return dberr();
     }
     if (e->gatebase < 0)

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
 #include "packager/pack.h"
@@ -52,8 +53,7 @@ int readass(ddb_handle h)
     }
     if (n < 0) {
         m_free(o);
-        d_errstat = DDB_EDAMAGED;
-        return -1;
+        return D_DAMAGED();
     }
     for (int i = 0; i < n; i++) {
         pin_pair pp;
@@ -169,8 +169,7 @@ int readcass(const char *design, const char *elname)
                 r = f_loadstr(h, s, PK_MAXNAME);
             break;
         default:
-            d_errstat = DDB_EDAMAGED;
-            r = -1;
+            r = D_DAMAGED();
             break;
         }
         if (r != 0)

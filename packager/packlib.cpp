@@ -49,7 +49,7 @@ int rdcount(ddb_handle h, int *n)
 {
     if (pk_rdint(h, n) != 0)
         return -1;
-    return *n < 0 ? pk_damaged() : 0;
+    return *n < 0 ? PK_DAMAGED() : 0;
 }
 
 // The value of a part attribute: the part name list's first, then the
@@ -87,7 +87,7 @@ int readhead(ddb_handle h, int *head, char *str, int *mainflag)
             *head = code;
             return 0;
         default:
-            return pk_damaged();
+            return PK_DAMAGED();
         }
     }
 }
@@ -127,7 +127,7 @@ int readlpattr(const char *plain)
             break;
         }
         default:
-            return pk_damaged();
+            return PK_DAMAGED();
         }
     }
 }
@@ -452,24 +452,24 @@ int readbody(ddb_handle h, log_part *lp, llib_entry *e)
             return 0;
         case 2: r = rdpinlist(h, lp, e); break;
         case 3: r = logpinnet(h, lp, e); break;
-        case 4: r = e->virt ? pk_damaged() : logpinswap(lp, e); break;
-        case 5: r = e->virt ? pk_damaged() : logpinxlat(lp, e); break;
+        case 4: r = e->virt ? PK_DAMAGED() : logpinswap(lp, e); break;
+        case 5: r = e->virt ? PK_DAMAGED() : logpinxlat(lp, e); break;
         case 6: r = e->virt ? 0 : allpins(lp); break;
         case 8: r = buspins(h, lp, e); break;
         case 10:
         case 11:
         case 12:
         case 13:
-        case 18: r = e->virt ? netvalue(h, lp, code) : pk_damaged(); break;
+        case 18: r = e->virt ? netvalue(h, lp, code) : PK_DAMAGED(); break;
         case 14: {
             char name[PK_MAXNAME + 1], value[PK_MAXNAME + 1];
             r = pk_rdstr(h, name) != 0 || pk_rdstr(h, value) != 0 ? -1 : addpartattr(cp, name, value);
             break;
         }
-        case 17: r = e->virt ? logblkcall(h, lp, e) : pk_damaged(); break;
-        case 19: r = e->virt ? pk_damaged() : altpackages(h, cp); break;
+        case 17: r = e->virt ? logblkcall(h, lp, e) : PK_DAMAGED(); break;
+        case 19: r = e->virt ? PK_DAMAGED() : altpackages(h, cp); break;
         case 21: r = pinattr(h, cp); break;
-        default: r = pk_damaged(); break;
+        default: r = PK_DAMAGED(); break;
         }
         if (r != 0)
             return -1;

@@ -2,31 +2,21 @@
 // the physical netlist and its logical view (class 200), the part name
 // lists of the schematic parts (class 850) and the free-pin list.
 //
-// Netlist records (class 200; "{...}" is a section: a code, then the
-// values between an open and a close mark):
-//   int 3                                    sectioned form
-//   per net in name order, pin count not 0:
-//     int 1, str name, int net number
-//     1 {int priority}                       when not 0
-//     2 {real minimum distance}              when not 0
-//     4 {str attribute, str value}           per net attribute
-//     int 0
-//   per part (physical netlist: non-virtual parts in list order):
-//     int 2, str part, str package, int pin count
-//     1 {int part equivalence code}          when not negative
-//     2 {int part index}
-//     4 {int n, n x str package}             alternatives, when n > 1
-//     3 {str attribute, str value}           per part attribute
-//     int 0
-//     per pin: str name, int net number (-1 unconnected)
-//       2 {5 x int swap values}              when the gate is not negative
-//       3 {int part index, int pin index}
-//       1 {real routing width}               when above 0.01
-//       4 {str attribute, str value}         per pin attribute
-//       int 0
-//   int 0
-// The logical view has the same net records; its parts are the logical
-// parts (library entry as package), without the index sections.
+// The netlists go through the layout model's netlist records (layphys.h),
+// which decide their byte layout and order. What the packager hands in:
+//   nets     every net whose pin count is not 0, with its priority,
+//            minimum distance and net attributes (both netlists alike)
+//   physical parts  the non-virtual parts: package, part equivalence code
+//            (when not negative), the part's index in cpartl, the
+//            alternative packages when there are more than one, the part
+//            attributes; per pin its net (-1 unconnected), the five swap
+//            values when the gate is not negative, the part index and the
+//            pin's index, the routing width and the pin attributes
+//   logical view  the logical parts with a physical part and a library
+//            entry, except those whose physical part is virtual and not
+//            pure-logical: library entry name as package, the physical
+//            part's attributes; per logical pin that has a physical pin its
+//            net, width and attributes; no indices
 //
 // Part name list (class 850, named by the plain part name):
 //   1 str plan | 2 str attr, str value | 3 str pin, str attr, str value |
@@ -37,83 +27,22 @@
 #include <string.h>
 
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
 #include "packager/pack.h"
 #include "packager/pack_int.h"
-#include "tools/physnet.h"
+#include "layout/layphys.h"
 
 namespace packager {
 
 namespace {
 
-int opensect(ddb_handle h, int code)
-{
-    return f_storeint(h, code) != 0 || f_storeopsect(h) != 0 ? -1 : 0;
-}
-
-int storeattrsect(ddb_handle h, int code, const char *name, const char *value)
-{
-    return opensect(h, code) != 0 || f_storestr(h, name, PK_MAXNAME) != 0 ||
-                   f_storestr(h, value, PK_MAXNAME) != 0 || f_storeclsect(h) != 0
-               ? -1
-               : 0;
-}
-
-int storeattrs(ddb_handle h, int code, const pk_attrlist *l)
+// Attribute records pointing into an attribute list.
+void attrrecs(const pk_attrlist *l, lay_nlattr *out)
 {
     for (int i = 0; i < l->n; i++)
-        if (storeattrsect(h, code, l->v[i].name, l->v[i].value) != 0)
-            return -1;
-    return 0;
-}
-
-int storeintsect(ddb_handle h, int code, const int32_t *v, int n)
-{
-    if (opensect(h, code) != 0)
-        return -1;
-    for (int i = 0; i < n; i++)
-        if (f_storeint(h, v[i]) != 0)
-            return -1;
-    return f_storeclsect(h);
-}
-
-int storedblsect(ddb_handle h, int code, double v)
-{
-    return opensect(h, code) != 0 || f_storedbl(h, v) != 0 || f_storeclsect(h) != 0 ? -1 : 0;
-}
-
-int storephyspart(ddb_handle h, const con_part *cp, int32_t idx)
-{
-    if (f_storeint(h, 2) != 0 || f_storestr(h, cp->name, PK_MAXNAME) != 0 ||
-        f_storestr(h, cp->package, PK_MAXNAME) != 0 || f_storeint(h, cp->npins) != 0)
-        return -1;
-    if (cp->partequ >= 0 && storeintsect(h, 1, &cp->partequ, 1) != 0)
-        return -1;
-    if (storeintsect(h, 2, &idx, 1) != 0)
-        return -1;
-    if (cp->nalts > 1) {
-        if (opensect(h, 4) != 0 || f_storeint(h, cp->nalts) != 0)
-            return -1;
-        for (int i = 0; i < cp->nalts; i++)
-            if (f_storestr(h, cp->alts[i], PK_MAXNAME) != 0)
-                return -1;
-        if (f_storeclsect(h) != 0)
-            return -1;
-    }
-    if (storeattrs(h, 3, &cp->attrs) != 0 || f_storeint(h, 0) != 0)
-        return -1;
-    for (int32_t k = 0; k < cp->npins; k++) {
-        const con_pin *p = &cp->pins[k];
-        int32_t ids[2] = {idx, k};
-        if (f_storestr(h, p->name, PK_MAXNAME) != 0 || f_storeint(h, p->treenum) != 0 ||
-            (p->swap[SW_GATE] >= 0 && storeintsect(h, 2, p->swap, 5) != 0) ||
-            storeintsect(h, 3, ids, 2) != 0 ||
-            (p->routwidth > 0.01 && storedblsect(h, 1, p->routwidth) != 0) ||
-            storeattrs(h, 4, &p->attrs) != 0 || f_storeint(h, 0) != 0)
-            return -1;
-    }
-    return 0;
+        out[i] = lay_nlattr{l->v[i].name, l->v[i].value};
 }
 
 // A logical part of the logical view: written when it has a physical part
@@ -123,48 +52,184 @@ bool inlogview(const log_part *lp)
     return lp->cpart && lp->llib && (!lp->cpart->virt || lp->cpart->purelog);
 }
 
-int storelogpart(ddb_handle h, const log_part *lp)
+// The records of one netlist, pointing into the packing state.
+struct netrecs {
+    lay_nlnet *nets;
+    int nnets;
+    lay_nlpart *parts;
+    int nparts;
+    lay_nlpin *pins;
+    lay_nlattr *attrs;
+    const char **alts;
+};
+
+void freerecs(netrecs *r)
+{
+    m_free(r->nets);
+    m_free(r->parts);
+    m_free(r->pins);
+    m_free(r->attrs);
+    m_free(r->alts);
+}
+
+template <typename T>
+T *recalloc(int n)
+{
+    return static_cast<T *>(m_malloc(sizeof(T) * static_cast<size_t>(n > 0 ? n : 1)));
+}
+
+// Sizes of the lists: nets with pins, parts, pins, attributes, alternatives.
+void countrecs(bool logical, int *nn, int *np, int *npin, int *nattr, int *nalt)
+{
+    *nn = *np = *npin = *nattr = *nalt = 0;
+    for (int i = 0; i < ctreen; i++)
+        if (ctreel[i]->pincount != 0) {
+            (*nn)++;
+            *nattr += ctreel[i]->nattrs;
+        }
+    if (logical) {
+        for (int i = 0; i < lpartn; i++) {
+            const log_part *lp = lpartl[i];
+            if (!inlogview(lp))
+                continue;
+            (*np)++;
+            *nattr += lp->cpart->attrs.n;
+            for (int k = 0; k < lp->npins; k++)
+                if (lp->pins[k].phys >= 0) {
+                    (*npin)++;
+                    *nattr += lp->cpart->pins[lp->pins[k].phys].attrs.n;
+                }
+        }
+        return;
+    }
+    for (int i = 0; i < cpartn; i++) {
+        const con_part *cp = cpartl[i];
+        if (cp->virt)
+            continue;
+        (*np)++;
+        *nattr += cp->attrs.n;
+        *npin += cp->npins;
+        *nalt += cp->nalts;
+        for (int k = 0; k < cp->npins; k++)
+            *nattr += cp->pins[k].attrs.n;
+    }
+}
+
+void physpart(netrecs *r, int i, int *np, int *na, int *nl)
+{
+    const con_part *cp = cpartl[i];
+    lay_nlpart &q = r->parts[r->nparts++];
+    q = l_nlpart(cp->name, cp->package);
+    q.pkgval = cp->partequ >= 0 ? cp->partequ : -1;
+    q.partnum = i;
+    if (cp->nalts > 1) {
+        q.alts = r->alts + *nl;
+        q.nalts = cp->nalts;
+        for (int k = 0; k < cp->nalts; k++)
+            r->alts[(*nl)++] = cp->alts[k];
+    }
+    q.attrs = r->attrs + *na;
+    q.nattrs = cp->attrs.n;
+    attrrecs(&cp->attrs, r->attrs + *na);
+    *na += cp->attrs.n;
+    q.pins = r->pins + *np;
+    q.pinn = cp->npins;
+    for (int k = 0; k < cp->npins; k++) {
+        const con_pin *p = &cp->pins[k];
+        lay_nlpin &o = r->pins[(*np)++];
+        o = l_nlpin(p->name, p->treenum);
+        if (p->swap[SW_GATE] >= 0)
+            for (int s = 0; s < 5; s++)
+                o.swap[s] = p->swap[s];
+        o.ident[0] = i;
+        o.ident[1] = k;
+        o.width = p->routwidth;
+        o.attrs = r->attrs + *na;
+        o.nattrs = p->attrs.n;
+        attrrecs(&p->attrs, r->attrs + *na);
+        *na += p->attrs.n;
+    }
+}
+
+void logpart(netrecs *r, const log_part *lp, int *np, int *na)
 {
     const con_part *cp = lp->cpart;
-    int n = 0;
-    for (int i = 0; i < lp->npins; i++)
-        n += lp->pins[i].phys >= 0;
-    if (f_storeint(h, 2) != 0 || f_storestr(h, lp->name, PK_MAXNAME) != 0 ||
-        f_storestr(h, lp->llib->libname, PK_MAXNAME) != 0 || f_storeint(h, n) != 0 ||
-        storeattrs(h, 3, &cp->attrs) != 0 || f_storeint(h, 0) != 0)
-        return -1;
-    for (int i = 0; i < lp->npins; i++) {
-        int32_t k = lp->pins[i].phys;
-        if (k < 0)
+    lay_nlpart &q = r->parts[r->nparts++];
+    q = l_nlpart(lp->name, lp->llib->libname);
+    q.attrs = r->attrs + *na;
+    q.nattrs = cp->attrs.n;
+    attrrecs(&cp->attrs, r->attrs + *na);
+    *na += cp->attrs.n;
+    q.pins = r->pins + *np;
+    for (int k = 0; k < lp->npins; k++) {
+        int32_t ph = lp->pins[k].phys;
+        if (ph < 0)
             continue;
-        const con_pin *p = &cp->pins[k];
-        if (f_storestr(h, lp->pins[i].name, PK_MAXNAME) != 0 ||
-            f_storeint(h, p->treenum) != 0 ||
-            (p->routwidth > 0.01 && storedblsect(h, 1, p->routwidth) != 0) ||
-            storeattrs(h, 4, &p->attrs) != 0 || f_storeint(h, 0) != 0)
-            return -1;
+        const con_pin *p = &cp->pins[ph];
+        lay_nlpin &o = r->pins[(*np)++];
+        o = l_nlpin(lp->pins[k].name, p->treenum);
+        o.width = p->routwidth;
+        o.attrs = r->attrs + *na;
+        o.nattrs = p->attrs.n;
+        attrrecs(&p->attrs, r->attrs + *na);
+        *na += p->attrs.n;
+        q.pinn++;
+    }
+}
+
+// The records of the physical netlist or of its logical view.
+int buildrecs(bool logical, netrecs *r)
+{
+    int nn, np, npin, nattr, nalt;
+    countrecs(logical, &nn, &np, &npin, &nattr, &nalt);
+    r->nets = recalloc<lay_nlnet>(nn);
+    r->parts = recalloc<lay_nlpart>(np);
+    r->pins = recalloc<lay_nlpin>(npin);
+    r->attrs = recalloc<lay_nlattr>(nattr);
+    r->alts = recalloc<const char *>(nalt);
+    if (!r->nets || !r->parts || !r->pins || !r->attrs || !r->alts) {
+        d_errstat = DDB_ENOMEM;
+        return -1;
+    }
+    int na = 0, npn = 0, nl = 0;
+    for (int i = 0; i < ctreen; i++) {
+        const con_tree *t = ctreel[i];
+        if (t->pincount == 0)
+            continue;
+        lay_nlnet &n = r->nets[r->nnets++];
+        n = lay_nlnet{t->name, t->treenum, t->priority, t->mindist, r->attrs + na, t->nattrs};
+        for (int k = 0; k < t->nattrs; k++)
+            r->attrs[na++] = lay_nlattr{t->attrs[k].netattr, t->attrs[k].value};
+    }
+    if (logical) {
+        for (int i = 0; i < lpartn; i++)
+            if (inlogview(lpartl[i]))
+                logpart(r, lpartl[i], &npn, &na);
+    } else {
+        for (int i = 0; i < cpartn; i++)
+            if (!cpartl[i]->virt)
+                physpart(r, i, &npn, &na, &nl);
     }
     return 0;
 }
 
-// One netlist element: connectivity removed, net records, then the parts.
+// One netlist element: connectivity removed, then the netlist stored.
 int writenetl(const char *design, const char *elname, bool logical)
 {
+    netrecs r{};
+    if (buildrecs(logical, &r) != 0) {
+        freerecs(&r);
+        return dberr();
+    }
     ddb_handle h = f_open(design, 1);
+    int ret = h < 0 ? -1 : 0;
+    if (ret == 0 && (l_deledcon(h) != 0 ||
+                     l_storenetlist(h, elname, r.nets, r.nnets, r.parts, r.nparts) != 0))
+        ret = -1;
+    freerecs(&r);
     if (h < 0)
         return dberr();
-    if (deledcon(h) != 0 || f_storestart(h, PK_CLNETLIST, elname, 1) != 0 || wrcontree(h) != 0)
-        return pk_fail(h);
-    if (logical) {
-        for (int i = 0; i < lpartn; i++)
-            if (inlogview(lpartl[i]) && storelogpart(h, lpartl[i]) != 0)
-                return pk_fail(h);
-    } else {
-        for (int i = 0; i < cpartn; i++)
-            if (!cpartl[i]->virt && storephyspart(h, cpartl[i], i) != 0)
-                return pk_fail(h);
-    }
-    if (f_storeint(h, 0) != 0 || f_end(h) != 0)
+    if (ret != 0)
         return pk_fail(h);
     return f_close(h) == 0 ? 0 : dberr();
 }
@@ -219,8 +284,7 @@ int loadkept(ddb_handle h, const char *part, const char *skip, int pins, keptrec
                 st = -1;
             break;
         default:
-            d_errstat = DDB_EDAMAGED;
-            return -1;
+            return D_DAMAGED();
         }
         if (st != 0)
             return -1;
@@ -275,81 +339,34 @@ int pk_chknamelist(ddb_handle h, const char *part)
     return r;
 }
 
-int deledcon(ddb_handle h)
+namespace {
+
+// Each net of the previous netlist into the previous-run nets; *failed
+// when that reported a failure of its own.
+int takeoldnet(void *ctx, const lay_nlnet *n)
 {
-    return tools::pn_delconnect(h);
+    if (addoldtree(n->name, n->number) == 0)
+        return 0;
+    *static_cast<int *>(ctx) = 1;
+    return -1;
 }
+
+} // namespace
 
 int readcon(const char *design, const char *elname)
 {
     ddb_handle h = f_open(design, 0);
     if (h < 0)
         return dberr();
-    if (f_search(h, PK_CLNETLIST, elname) != 0) {
-        if (d_errstat != DDB_ENOTFOUND)
+    int failed = 0;
+    lay_nlreader rd{&failed, nullptr, takeoldnet, nullptr};
+    if (l_loadnetlist(h, elname, &rd) < 0) {
+        if (!failed)
             return pk_fail(h);
         f_close(h);
-        return 0;
-    }
-    int code;
-    if (f_loadint(h, &code) != 0)
-        return pk_fail(h);
-    bool sect = code == 3;
-    if (sect && f_loadint(h, &code) != 0)
-        return pk_fail(h);
-    while (code == 1) {
-        char name[PK_MAXNAME + 1];
-        int32_t num;
-        if (f_loadstr(h, name, PK_MAXNAME) != 0 || f_loadlong(h, &num) != 0)
-            return pk_fail(h);
-        if (sect) {
-            for (;;) {
-                int s, x;
-                double d;
-                if (f_loadint(h, &s) != 0)
-                    return pk_fail(h);
-                if (s == 0)
-                    break;
-                int r = s == 1 ? f_loadint(h, &x) : s == 2 ? f_loaddbl(h, &d) : f_loadskipsect(h);
-                if (r != 0)
-                    return pk_fail(h);
-            }
-        } else if (num == -2) {
-            int x;
-            double d;
-            if (f_loadlong(h, &num) != 0 || f_loadint(h, &x) != 0 || f_loaddbl(h, &d) != 0)
-                return pk_fail(h);
-        }
-        if (addoldtree(name, num) != 0) {
-            f_close(h);
-            return -1;
-        }
-        if (f_loadint(h, &code) != 0)
-            return pk_fail(h);
+        return -1;
     }
     f_close(h);
-    return 0;
-}
-
-int wrcontree(ddb_handle h)
-{
-    if (f_storeint(h, 3) != 0)
-        return -1;
-    for (int i = 0; i < ctreen; i++) {
-        const con_tree *t = ctreel[i];
-        if (t->pincount == 0)
-            continue;
-        if (f_storeint(h, 1) != 0 || f_storestr(h, t->name, PK_MAXNAME) != 0 ||
-            f_storeint(h, t->treenum) != 0 ||
-            (t->priority != 0 && storeintsect(h, 1, &t->priority, 1) != 0) ||
-            (t->mindist != 0 && storedblsect(h, 2, t->mindist) != 0))
-            return -1;
-        for (int k = 0; k < t->nattrs; k++)
-            if (storeattrsect(h, 4, t->attrs[k].netattr, t->attrs[k].value) != 0)
-                return -1;
-        if (f_storeint(h, 0) != 0)
-            return -1;
-    }
     return 0;
 }
 

@@ -37,7 +37,7 @@ int rdclose(ddb_handle h)
     int v;
     if (pk_rdint(h, &v) != 0)
         return -1;
-    return v != 0 ? pk_damaged() : 0;
+    return v != 0 ? PK_DAMAGED() : 0;
 }
 
 struct prefixes {
@@ -93,7 +93,7 @@ int readpart(ddb_handle h, const prefixes *px, const char *block, int toplevel)
     if (pk_rdint(h, &npins) != 0)
         return -1;
     if (npins < 0)
-        return pk_damaged();
+        return PK_DAMAGED();
     if (pk_rdattrs(h, 3, [cp](const char *n, const char *v) { return addpartattr(cp, n, v); }) != 0)
         return -1;
     int l = findlogpart(full);

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
 #include "base/sysutil.h"
@@ -83,9 +84,9 @@ int pk_fail(ddb_handle h)
     return dberr();
 }
 
-int pk_damaged()
+int pk_damagedat(const char *where)
 {
-    d_errstat = DDB_EDAMAGED;
+    d_damagedat(where);
     return dberr();
 }
 

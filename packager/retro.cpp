@@ -19,9 +19,11 @@
 #include <string.h>
 
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
 #include "base/sysutil.h"
+#include "layout/layphys.h"
 #include "packager/pack_int.h"
 #include "packager/packdlg.h"
 
@@ -138,10 +140,8 @@ int readass(ddb_handle h)
     if (f_loadstr(h, lp.lname, PK_MAXNAME) != 0 || f_loadstr(h, lp.pname, PK_MAXNAME) != 0 ||
         f_loadint(h, &n) != 0)
         return -1;
-    if (n < 0) {
-        d_errstat = DDB_EDAMAGED;
-        return -1;
-    }
+    if (n < 0)
+        return D_DAMAGED();
     lp.outside = lp.lname[0] != '[';
     for (int i = 0; i < n; i++) {
         rf_pair pp;
@@ -233,8 +233,7 @@ int readcass(const char *design, const char *elname)
         case 2: r = readpart(h); break;
         case 3: r = readnattr(h); break;
         default:
-            d_errstat = DDB_EDAMAGED;
-            r = -1;
+            r = D_DAMAGED();
             break;
         }
         if (r != 0)
@@ -303,58 +302,46 @@ int setphpin(int32_t pidx, int32_t pinidx, const char *part, const char *pin)
     return 0;
 }
 
-// The sections of a record up to 0; fn(code) reads those it wants and
-// returns 1 for a section it did not take.
-template <typename F>
-int readsects(ddb_handle h, F fn)
+// What the reading of the layout netlist keeps besides the lists.
+struct conlread {
+    int oldform;                // the element is in the untagged form
+    int conflict;               // a conflict was reported
+};
+
+int conlform(void *ctx, int tagged)
 {
-    for (;;) {
-        int code;
-        if (f_loadint(h, &code) != 0)
-            return -1;
-        if (code == 0)
-            return 0;
-        int r = fn(code);
-        if (r < 0 || (r > 0 && f_loadskipsect(h) != 0))
-            return -1;
-    }
+    if (tagged)
+        return 0;
+    static_cast<conlread *>(ctx)->oldform = 1;
+    return -1;
 }
 
-// One part record after its code; 1 after a reported conflict.
-int readlaypart(ddb_handle h)
+// A net: each of its attributes updates the net attribute recorded for it.
+int conlnet(void *, const lay_nlnet *n)
 {
-    char name[PK_MAXNAME + 1], pkg[PK_MAXNAME + 1];
-    int npins, conflict = 0;
-    if (f_loadstr(h, name, PK_MAXNAME) != 0 || f_loadstr(h, pkg, PK_MAXNAME) != 0 ||
-        f_loadint(h, &npins) != 0)
+    for (int i = 0; i < n->nattrs; i++)
+        setnetattr(n->name, n->attrs[i].name, n->attrs[i].value);
+    return 0;
+}
+
+// A part: its index updates the physical part, the part and pin indices of
+// its pins the pin pairs; a conflict stops the reading.
+int conlpart(void *ctx, const lay_nlpart *p)
+{
+    conlread *c = static_cast<conlread *>(ctx);
+    if (p->partnum != -1 && setphpart(p->partnum, p->name, p->macro) != 0) {
+        c->conflict = 1;
         return -1;
-    int r = readsects(h, [&](int code) {
-        if (code != 2)
-            return 1;
-        int32_t idx;
-        if (f_loadlong(h, &idx) != 0)
-            return -1;
-        if (setphpart(idx, name, pkg) != 0)
-            conflict = 1;
-        return 0;
-    });
-    for (int i = 0; r == 0 && !conflict && i < npins; i++) {
-        char pin[PK_MAXNAME + 1];
-        int num;
-        if (f_loadstr(h, pin, PK_MAXNAME) != 0 || f_loadint(h, &num) != 0)
-            return -1;
-        r = readsects(h, [&](int code) {
-            if (code != 3)
-                return 1;
-            int32_t a, b;
-            if (f_loadlong(h, &a) != 0 || f_loadlong(h, &b) != 0)
-                return -1;
-            if (a >= 0 && b >= 0 && setphpin(a, b, name, pin) != 0)
-                conflict = 1;
-            return 0;
-        });
     }
-    return r != 0 ? -1 : conflict;
+    for (int i = 0; i < p->pinn; i++) {
+        const lay_nlpin &q = p->pins[i];
+        if (q.ident[0] >= 0 && q.ident[1] >= 0 &&
+            setphpin(q.ident[0], q.ident[1], p->name, q.name) != 0) {
+            c->conflict = 1;
+            return -1;
+        }
+    }
+    return 0;
 }
 
 int readconl(const char *design, const char *elname)
@@ -364,51 +351,24 @@ int readconl(const char *design, const char *elname)
         return dberr();
     if (f_search(h, PK_CLNETLIST, elname) != 0)
         return pk_fail(h);
-    int code;
-    if (f_getformat(h) != 1 || f_loadint(h, &code) != 0 || code != 3) {
+    conlread c = {f_getformat(h) != 1, 0};
+    lay_nlreader rd{&c, conlform, conlnet, conlpart};
+    int r = c.oldform ? -1 : l_rdnetlist(h, &rd);
+    if (r == 0) {
+        if (f_end(h) != 0)
+            return pk_fail(h);
         f_close(h);
-        prterr("MSGNOBACK");
+        return 0;
+    }
+    if (c.oldform || c.conflict || d_errstat == DDB_EDAMAGED) {
+        f_close(h);
+        if (c.oldform)
+            prterr("MSGNOBACK");
+        else if (!c.conflict)
+            prterr("MSGBADNETL");
         return -1;
     }
-    int parts = 0;
-    for (;;) {
-        if (f_loadint(h, &code) != 0)
-            return pk_fail(h);
-        if (code == 0) {
-            f_end(h);
-            f_close(h);
-            return 0;
-        }
-        int r;
-        if (code == 1 && !parts) {
-            char net[PK_MAXNAME + 1];
-            int num;
-            if (f_loadstr(h, net, PK_MAXNAME) != 0 || f_loadint(h, &num) != 0)
-                return pk_fail(h);
-            r = readsects(h, [&](int c) {
-                if (c != 4)
-                    return 1;
-                char name[PK_MAXNAME + 1], value[PK_MAXNAME + 1];
-                if (f_loadstr(h, name, PK_MAXNAME) != 0 ||
-                    f_loadstr(h, value, PK_MAXNAME) != 0)
-                    return -1;
-                return setnetattr(net, name, value);
-            });
-        } else if (code == 2) {
-            parts = 1;
-            r = readlaypart(h);
-            if (r > 0) {
-                f_close(h);
-                return -1;
-            }
-        } else {
-            f_close(h);
-            prterr("MSGBADNETL");
-            return -1;
-        }
-        if (r != 0)
-            return pk_fail(h);
-    }
+    return pk_fail(h);
 }
 
 // Net attributes written back: those the layout gave a value, of parts

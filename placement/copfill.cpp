@@ -93,8 +93,6 @@ struct cfwork {
     int fail;                   // a callback failed (memory or geometry)
 };
 
-cfwork w;
-
 // Grows a list by step elements when full; 0, or -1 out of memory.
 int growlist(void **list, int *max, int n, int step, size_t size)
 {
@@ -108,7 +106,7 @@ int growlist(void **list, int *max, int n, int step, size_t size)
     return 0;
 }
 
-void freework(void)
+void freework(cfwork &w)
 {
     for (int i = 0; i < w.polyn; i++)
         m_free(w.polyl[i].pts);
@@ -122,7 +120,7 @@ void freework(void)
 }
 
 // Appends a polygon (taking over pts) with its box and coarse ranges.
-int addpoly(lay_poly_point *pts, int n, int outl, int keep)
+int addpoly(cfwork &w, lay_poly_point *pts, int n, int outl, int keep)
 {
     if (growlist((void **)&w.polyl, &w.polymax, w.polyn, 50, sizeof(cfplist))) {
         m_free(pts);
@@ -187,7 +185,7 @@ void edgebox(const lay_poly_point *pts, int n, int i, double *xl, double *yl, do
 // ---- Obstacles --------------------------------------------------------------
 
 // Cuts out one obstacle with clearance c (cfccutpoly).
-int cutpoly(const lay_poly_point *pts, int n, double c, int keep)
+int cutpoly(cfwork &w, const lay_poly_point *pts, int n, double c, int keep)
 {
     if (n < 3 || p_polyrange(pts, n))
         return 0;
@@ -223,7 +221,7 @@ int cutpoly(const lay_poly_point *pts, int n, double c, int keep)
         m_free(res);
         return 0;
     }
-    return addpoly(res, rn, 0, keep);
+    return addpoly(w, res, rn, 0, keep);
 }
 
 double netdist(int net)
@@ -234,7 +232,7 @@ double netdist(int net)
     return t >= 0 ? ctreel[t]->mindist : 0.0;
 }
 
-int wantrelief(void)
+int wantrelief(cfwork &w)
 {
     switch (cf_thermalmode) {
     case 1:
@@ -248,8 +246,9 @@ int wantrelief(void)
     }
 }
 
-int cfmac(lay_macro_header *mac, int, int, const char *refname, void *, int *)
+int cfmac(void *ctx, lay_macro_header *mac, int, int, const char *refname, void *, int *)
 {
+    cfwork &w = *static_cast<cfwork *>(ctx);
     if (mac->ddbclass == 102)
         w.ptyp = refname && *refname ? 1 : 0;
     if (l_macinrange(mac->lx, mac->ly, mac->ux, mac->uy) == 0)
@@ -257,8 +256,9 @@ int cfmac(lay_macro_header *mac, int, int, const char *refname, void *, int *)
     return 2;
 }
 
-int cflchk(int layer)
+int cflchk(void *ctx, int layer)
 {
+    cfwork &w = *static_cast<cfwork *>(ctx);
     if (layer == w.layer || layer == LAY_LAYALL)
         return 1;
     return layer == LAY_LAYINNER && w.layer > 0 && w.layer < cp.toplayer;
@@ -270,15 +270,16 @@ inline int obstacletype(int t)
     return t == 1 || t == 2 || t == 4 || t == 8 || t == 9;
 }
 
-int cfpoly(lay_poly_rec *rec, lay_poly_point *pts, int, int, int net, int *)
+int cfpoly(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int, int, int net, int *)
 {
+    cfwork &w = *static_cast<cfwork *>(ctx);
     if (!obstacletype(rec->ptype))
         return 0;
     if (w.net >= 0 && net == w.net && rec->ptype != 2) {
-        if (rec->ptype != 1 || !wantrelief())
+        if (rec->ptype != 1 || !wantrelief(w))
             return 0;
     }
-    if (cutpoly(pts, rec->npoints, netdist(net), rec->ptype == 2)) {
+    if (cutpoly(w, pts, rec->npoints, netdist(net), rec->ptype == 2)) {
         w.fail = 1;
         return -1;
     }
@@ -311,8 +312,9 @@ int octlpoly(double x1, double y1, double x2, double y2, double width, lay_poly_
     return 8;
 }
 
-int cfpath(lay_path_rec *rec, lay_poly_point *pts, int, int, int *)
+int cfpath(void *ctx, lay_path_rec *rec, lay_poly_point *pts, int, int, int *)
 {
+    cfwork &w = *static_cast<cfwork *>(ctx);
     if (w.net >= 0 && rec->net == w.net)
         return 0;
     double c = netdist(rec->net);
@@ -341,7 +343,7 @@ int cfpath(lay_path_rec *rec, lay_poly_point *pts, int, int, int *)
         if (on > 16)
             continue;
         memcpy(cpy, o, (size_t)on * sizeof *cpy);
-        if (cutpoly(cpy, on, c, 0)) {
+        if (cutpoly(w, cpy, on, c, 0)) {
             w.fail = 1;
             return -1;
         }
@@ -349,9 +351,10 @@ int cfpath(lay_path_rec *rec, lay_poly_point *pts, int, int, int *)
     return 0;
 }
 
-int cftext(lay_text_rec *, double x, double y, double angle, int mirror, int, double size,
+int cftext(void *ctx, lay_text_rec *, double x, double y, double angle, int mirror, int, double size,
            const char *text, int)
 {
+    cfwork &w = *static_cast<cfwork *>(ctx);
     double lx, ly, ux, uy;
     if (l_gettextbound(x, y, angle, mirror, size, text, &lx, &ly, &ux, &uy)) {
         w.fail = 1;
@@ -359,7 +362,7 @@ int cftext(lay_text_rec *, double x, double y, double angle, int mirror, int, do
     }
     lay_poly_point r[4] = {{(float)lx, (float)ly, 0}, {(float)ux, (float)ly, 0},
                            {(float)ux, (float)uy, 0}, {(float)lx, (float)uy, 0}};
-    if (cutpoly(r, 4, 0.0, 0)) {
+    if (cutpoly(w, r, 4, 0.0, 0)) {
         w.fail = 1;
         return -1;
     }
@@ -367,7 +370,7 @@ int cftext(lay_text_rec *, double x, double y, double angle, int mirror, int, do
 }
 
 // Outline entry (cfcstoreoutl).
-int storeoutl(const lay_poly_point *outl, int outn)
+int storeoutl(cfwork &w, const lay_poly_point *outl, int outn)
 {
     lay_poly_point *res = nullptr;
     int rn = 0;
@@ -383,12 +386,12 @@ int storeoutl(const lay_poly_point *outl, int outn)
         rn = outn;
         cf_message(CF_WARNMSG);
     }
-    return addpoly(res, rn, 1, 0);
+    return addpoly(w, res, rn, 1, 0);
 }
 
 // ---- Band boundaries --------------------------------------------------------
 
-int addbound(double y)
+int addbound(cfwork &w, double y)
 {
     int lo = 0, hi = w.intpn;
     while (lo < hi) {
@@ -417,7 +420,7 @@ int crossedges(const lay_poly_point *a, int an, int i, const lay_poly_point *b, 
 }
 
 // Adds the y of every edge crossing of two list polygons (cfccrosspoly).
-int crosspair(const cfplist *p, const cfplist *q)
+int crosspair(cfwork &w, const cfplist *p, const cfplist *q)
 {
     if (p->n < q->n) {
         const cfplist *t = p;
@@ -435,28 +438,28 @@ int crosspair(const cfplist *p, const cfplist *q)
             if (q->pts[k].kind != 0)
                 continue;
             int c = crossedges(p->pts, p->n, i, q->pts, q->n, k);
-            if (c >= 1 && addbound(p_crp1y))
+            if (c >= 1 && addbound(w, p_crp1y))
                 return -1;
-            if (c >= 2 && addbound(p_crp2y))
+            if (c >= 2 && addbound(w, p_crp2y))
                 return -1;
         }
     }
     return 0;
 }
 
-int buildintl(void)
+int buildintl(cfwork &w)
 {
     for (int i = 0; i < w.polyn; i++) {
         const cfplist &p = w.polyl[i];
         for (int k = 0; k < p.n; k++) {
             if (p.pts[k].kind == 0) {
-                if (addbound(p.pts[k].y))
+                if (addbound(w, p.pts[k].y))
                     return -1;
                 continue;
             }
             int s = (k + p.n - 1) % p.n;
             double r = hypot(p.pts[s].x - p.pts[k].x, p.pts[s].y - p.pts[k].y);
-            if (addbound(p.pts[k].y) || addbound(p.pts[k].y + r) || addbound(p.pts[k].y - r))
+            if (addbound(w, p.pts[k].y) || addbound(w, p.pts[k].y + r) || addbound(w, p.pts[k].y - r))
                 return -1;
         }
     }
@@ -466,7 +469,7 @@ int buildintl(void)
             if (i != 0 && (!l_compmgrid(p.xl, p.xu, q.xl, q.xu) ||
                            !l_compmgrid(p.yl, p.yu, q.yl, q.yu)))
                 continue;
-            if (crosspair(&p, &q))
+            if (crosspair(w, &p, &q))
                 return -1;
         }
     return 0;
@@ -474,7 +477,7 @@ int buildintl(void)
 
 // ---- Bands ------------------------------------------------------------------
 
-int addcross(double x, int poly, int edge)
+int addcross(cfwork &w, double x, int poly, int edge)
 {
     int lo = 0, hi = w.pin;
     while (lo < hi) {
@@ -499,7 +502,7 @@ int addcross(double x, int poly, int edge)
 }
 
 // Crossings of every edge of list polygon pi with y = ym.
-int hcrosspoly(int pi, double ym)
+int hcrosspoly(cfwork &w, int pi, double ym)
 {
     const cfplist &p = w.polyl[pi];
     for (int i = 0; i < p.n; i++) {
@@ -512,7 +515,7 @@ int hcrosspoly(int pi, double ym)
             double dy = y2 - y1;
             if (fabs(dy) <= 1e-20 || ym < fmin(y1, y2) || ym > fmax(y1, y2))
                 continue;
-            if (addcross(x1 + (ym - y1) * (x2 - x1) / dy, pi, i))
+            if (addcross(w, x1 + (ym - y1) * (x2 - x1) / dy, pi, i))
                 return -1;
             continue;
         }
@@ -538,7 +541,7 @@ int hcrosspoly(int pi, double ym)
                 t += 2 * M_PI;
             while (t >= 2 * M_PI)
                 t -= 2 * M_PI;
-            if (t <= sweep && addcross(x, pi, i))
+            if (t <= sweep && addcross(w, x, pi, i))
                 return -1;
             if (q == 0)
                 break;
@@ -549,7 +552,7 @@ int hcrosspoly(int pi, double ym)
 
 // One side of a piece from a crossing (cfccreapip): 0, or 1 when the edge
 // does not reach y0 or y1.
-int creaside(const cfcross &c, double y0, double y1, cfside *s)
+int creaside(cfwork &w, const cfcross &c, double y0, double y1, cfside *s)
 {
     const cfplist &p = w.polyl[c.poly];
     int ci;
@@ -588,7 +591,7 @@ int creaside(const cfcross &c, double y0, double y1, cfside *s)
     return 0;
 }
 
-int addpiece(const cfpiece &pc)
+int addpiece(cfwork &w, const cfpiece &pc)
 {
     if (growlist((void **)&w.psl, &w.psmax, w.psn, 100, sizeof(cfpiece *)))
         return -1;
@@ -600,7 +603,7 @@ int addpiece(const cfpiece &pc)
     return 0;
 }
 
-int chkiv(void)
+int chkiv(cfwork &w)
 {
     for (int b = 0; b + 1 < w.intpn; b++) {
         double y0 = w.intpl[b], y1 = w.intpl[b + 1], ym = (y0 + y1) / 2;
@@ -612,7 +615,7 @@ int chkiv(void)
             p.inside = 0;
             if (!p.outl && (ym < p.byl || ym > p.byu || !l_compmgrid(p.yl, p.yu, cl, ch)))
                 continue;
-            if (hcrosspoly(i, ym))
+            if (hcrosspoly(w, i, ym))
                 return -1;
         }
         int nout = 0, nobs = 0;
@@ -634,8 +637,8 @@ int chkiv(void)
                 pc.y0 = y0;
                 pc.y1 = y1;
                 pc.band = b;
-                if (!creaside(w.pil[left], y0, y1, &pc.l) && !creaside(w.pil[k], y0, y1, &pc.r) &&
-                    addpiece(pc))
+                if (!creaside(w, w.pil[left], y0, y1, &pc.l) && !creaside(w, w.pil[k], y0, y1, &pc.r) &&
+                    addpiece(w, pc))
                     return -1;
                 left = -1;
             }
@@ -648,7 +651,7 @@ int chkiv(void)
 
 // Enters a copper polygon (taking over pts) in the pool and the figure list
 // and draws it (creapoly). 0 or -1.
-int creapoly(lay_poly_point *pts, int n)
+int creapoly(cfwork &w, lay_poly_point *pts, int n)
 {
     lay_poly_rec *r =
         static_cast<lay_poly_rec *>(l_dimdatablk(n, sizeof(lay_poly_rec), sizeof(lay_poly_point)));
@@ -668,7 +671,7 @@ int creapoly(lay_poly_point *pts, int n)
 
 // Builds the chain from piece i (at most limit pieces, 0 no limit) into
 // chain[]; its length.
-int buildchain(int i, int limit, int *chain)
+int buildchain(cfwork &w, int i, int limit, int *chain)
 {
     int n = 0;
     chain[n++] = i;
@@ -698,7 +701,7 @@ int buildchain(int i, int limit, int *chain)
 
 // Closes, reduces and grows the chain's polygon: 0 stored, 1 degenerate, -1
 // failure.
-int chainpoly(const int *chain, int n)
+int chainpoly(cfwork &w, const int *chain, int n)
 {
     p_clearpoly();
     int r = 0;
@@ -750,10 +753,10 @@ int chainpoly(const int *chain, int n)
         m_free(res);
         return 1;
     }
-    return creapoly(res, rn) ? -1 : 0;
+    return creapoly(w, res, rn) ? -1 : 0;
 }
 
-int combseg(void)
+int combseg(cfwork &w)
 {
     int *chain = static_cast<int *>(m_malloc((size_t)(w.intpn + 1) * sizeof(int)));
     if (!chain)
@@ -761,8 +764,8 @@ int combseg(void)
     int limit = 0;
     for (int i = 0; i < w.psn; i++) {
         while (w.psl[i]) {
-            int n = buildchain(i, limit, chain);
-            int r = chainpoly(chain, n);
+            int n = buildchain(w, i, limit, chain);
+            int r = chainpoly(w, chain, n);
             if (r < 0) {
                 m_free(chain);
                 return -1;
@@ -792,7 +795,7 @@ int combseg(void)
 // ---- Thermal spokes ---------------------------------------------------------
 
 // The spoke point test (cfchtcheck).
-int htcheck(double x, double y, int keeponly)
+int htcheck(cfwork &w, double x, double y, int keeponly)
 {
     pdist_table t;
     if (!p_tabdinit(&t, w.polyl[0].pts, w.polyl[0].n)) {
@@ -824,7 +827,7 @@ int htcheck(double x, double y, int keeponly)
     return 1;
 }
 
-int junctrect(double xl, double yl, double xu, double yu)
+int junctrect(cfwork &w, double xl, double yl, double xu, double yu)
 {
     lay_poly_point *r = static_cast<lay_poly_point *>(m_malloc(4 * sizeof(lay_poly_point)));
     if (!r)
@@ -833,14 +836,14 @@ int junctrect(double xl, double yl, double xu, double yu)
     r[1] = {(float)xu, (float)yl, 0};
     r[2] = {(float)xu, (float)yu, 0};
     r[3] = {(float)xl, (float)yu, 0};
-    return creapoly(r, 4);
+    return creapoly(w, r, 4);
 }
 
-int heattrap(double xl, double yl, double xu, double yu)
+int heattrap(cfwork &w, double xl, double yl, double xu, double yu)
 {
     double h = cf_spokewidth / 2, d = h + cf_isodist;
     double cx = (xl + xu) / 2, cy = (yl + yu) / 2;
-    if (!htcheck(cx, cy, 1))
+    if (!htcheck(w, cx, cy, 1))
         return 0;
     int made = 0;
     struct spoke {
@@ -853,23 +856,24 @@ int heattrap(double xl, double yl, double xu, double yu)
               {cx, yu + d, 0, cx - h, cy, cx + h, yu + d}};
     for (int i = 0; i < 4 && made < cf_maxspokes; i++) {
         const spoke &p = s[i];
-        int ok = htcheck(p.ex, p.ey, 0);
+        int ok = htcheck(w, p.ex, p.ey, 0);
         if (ok && p.horiz)
-            ok = htcheck(p.ex, cy + d, 0) && htcheck(p.ex, cy - d, 0);
+            ok = htcheck(w, p.ex, cy + d, 0) && htcheck(w, p.ex, cy - d, 0);
         else if (ok)
-            ok = htcheck(cx + d, p.ey, 0) && htcheck(cx - d, p.ey, 0);
+            ok = htcheck(w, cx + d, p.ey, 0) && htcheck(w, cx - d, p.ey, 0);
         if (!ok)
             continue;
-        if (junctrect(p.rxl, p.ryl, p.rxu, p.ryu))
+        if (junctrect(w, p.rxl, p.ryl, p.rxu, p.ryu))
             return -1;
         made++;
     }
     return 0;
 }
 
-int cfhtpoly(lay_poly_rec *rec, lay_poly_point *pts, int, int, int net, int *)
+int cfhtpoly(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int, int, int net, int *)
 {
-    if (w.net < 0 || net != w.net || rec->ptype != 1 || !wantrelief() || rec->npoints < 3)
+    cfwork &w = *static_cast<cfwork *>(ctx);
+    if (w.net < 0 || net != w.net || rec->ptype != 1 || !wantrelief(w) || rec->npoints < 3)
         return 0;
     int x = p_crosspoly(w.polyl[0].pts, w.polyl[0].n, pts, rec->npoints);
     if (x < 0) {
@@ -879,34 +883,53 @@ int cfhtpoly(lay_poly_rec *rec, lay_poly_point *pts, int, int, int net, int *)
     if (!x)
         return 0;
     p_polyrange(pts, rec->npoints);
-    if (heattrap(p_polyxmin, p_polyymin, p_polyxmax, p_polyymax)) {
+    if (heattrap(w, p_polyxmin, p_polyymin, p_polyxmax, p_polyymax)) {
         w.fail = 1;
         return -1;
     }
     return 0;
 }
 
-// Scans every figure node with the fill's callbacks.
-int scanall(lay_polycb pcb, lay_pathcb pathcb, lay_textcb tcb)
+typedef int (*cfpolycb)(void *, lay_poly_rec *, lay_poly_point *, int, int, int, int *);
+typedef int (*cfpathcb)(void *, lay_path_rec *, lay_poly_point *, int, int, int *);
+typedef int (*cftextcb)(void *, lay_text_rec *, double, double, double, int, int, double,
+                        const char *, int);
+
+// Scans every figure node with the fill's callbacks, the work state as their
+// context, in the fill's window; the window of a scan that runs around the
+// fill is given back.
+int scanall(cfwork &w, cfpolycb pcb, cfpathcb pathcb, cftextcb tcb)
 {
+    lay_scancbs cbs{};
+    cbs.ctx = &w;
+    cbs.mac = cfmac;
+    cbs.poly = pcb;
+    cbs.path = pathcb;
+    cbs.text = tcb;
+    cbs.layfilter = cflchk;
+    const double outer[4] = {scanrlx, scanrly, scanrux, scanruy};
     scanrlx = w.rxl;
     scanrly = w.ryl;
     scanrux = w.rxu;
     scanruy = w.ryu;
-    for (lay_figure_node *f = figlist; f; f = f->next) {
+    int r = 0;
+    for (lay_figure_node *f = figlist; f && r == 0; f = f->next) {
         w.ptyp = -1;
-        if (l_scanflist(f, 0, 0, 0, 0, 1, cfmac, pcb, pathcb, tcb, nullptr, cflchk, nullptr) ||
-            w.fail)
-            return -1;
+        if (li_scanflistc(f, 0, 0, 0, 0, 1, &cbs) || w.fail)
+            r = -1;
     }
-    return 0;
+    scanrlx = outer[0];
+    scanrly = outer[1];
+    scanrux = outer[2];
+    scanruy = outer[3];
+    return r;
 }
 
 } // namespace
 
 int fillcop(const lay_poly_point *outl, int outn, double filldist, int layer, int net)
 {
-    freework();
+    cfwork w{};
     cf_errstat = 0;
     w.filldist = filldist;
     w.cutdist = filldist + cf_minstruct + 0.01;
@@ -921,18 +944,18 @@ int fillcop(const lay_poly_point *outl, int outn, double filldist, int layer, in
     w.ryl = p_polyymin - g;
     w.rxu = p_polyxmax + g;
     w.ryu = p_polyymax + g;
-    int r = storeoutl(outl, outn);
+    int r = storeoutl(w, outl, outn);
     if (!r)
-        r = scanall(cfpoly, cfpath, cftext);
+        r = scanall(w, cfpoly, cfpath, cftext);
     if (!r)
-        r = buildintl();
+        r = buildintl(w);
     if (!r)
-        r = chkiv();
+        r = chkiv(w);
     if (!r)
-        r = combseg();
+        r = combseg(w);
     if (!r && cf_thermalmode != 0)
-        r = scanall(cfhtpoly, nullptr, nullptr);
-    freework();
+        r = scanall(w, cfhtpoly, nullptr, nullptr);
+    freework(w);
     if (r) {
         cf_errstat = CF_EMEM;
         return -1;

@@ -14,7 +14,10 @@
 // narrower than that vanish, and copper keeps the fill distance.
 //
 // Work state (polygon list, band boundaries, crossings, pieces) lives only
-// during one fillcop call and is freed at its end, also after a failure.
+// during one fillcop call, in a block of that call that its scan callbacks
+// reach through their context pointer, and is freed at its end, also after
+// a failure. A fill may therefore run from inside another scan's callback
+// (a User Language scan, say); it gives that scan its window back.
 // Settings are module-level and keep their values until cf_init.
 //
 // Seam: picking a fill area, the messages and the redraw belong to the

@@ -1,200 +1,106 @@
-// The plain join of airline groups; see airwalk.h.
+// Plain airline joins; see airwalk.h.
 #include "testsupport/airwalk.h"
 
 #include <math.h>
-#include <stdlib.h>
 
 #include "base/memalloc.h"
-#include "base/qsort.h"
 
-namespace {
-
-// Metric of the mode (1..4) for coordinate differences ax, ay: exact in
-// doubles, or in integers for the bounds, where a difference below 0 counts
-// as 0.
-template <class T> T metric(int m, T ax, T ay)
+double bg_airmetric(int m, const mc_upt *a, const mc_upt *b)
 {
-    if (ax < 0)
-        ax = 0;
-    if (ay < 0)
-        ay = 0;
+    double dx = fabs(a->x - b->x), dy = fabs(a->y - b->y);
     switch (m) {
     case 1:
-        return 10 * ax + ay;
+        return 10 * dx + dy;
     case 2:
-        return ax + 10 * ay;
+        return dx + 10 * dy;
     case 3:
-        return ax + ay;
+        return dx + dy;
     default:
-        return ax * ax + ay * ay;
+        return dx * dx + dy * dy;
     }
 }
 
-// Nearest partner of usable point i among the usable points of other
-// groups: the shortest pair, the first in list order among equals.
-struct mc_near {
-    int nnj;                    // partner, an index into the usable points;
-                                // -1 none or not searched
-    double nnd;                 // its exact metric
-};
-
-// Lower bound of the metric from |dx| alone.
-template <int M> double xbound(double ax)
+double bg_airprimweight(int m, const mc_upt *u, int n, const int *grp, int ng)
 {
-    return M == 1 ? 10.0 * ax : M == 4 ? ax * ax : ax;
+    if (n <= 0 || ng <= 1)
+        return 0;
+    // best[k]: the shortest pair from point k to the tree, -1 once k is in it.
+    double *best = static_cast<double *>(m_malloc(sizeof(double) * static_cast<size_t>(n)));
+    unsigned char *ingrp = static_cast<unsigned char *>(m_malloc(static_cast<size_t>(ng)));
+    if (!best || !ingrp) {
+        m_free(best);
+        m_free(ingrp);
+        return -1;
+    }
+    for (int g = 0; g < ng; g++)
+        ingrp[g] = 0;
+    for (int k = 0; k < n; k++)
+        best[k] = INFINITY;
+    double weight = 0;
+    int next = 0;               // a point of the group that joins the tree
+    for (int joined = 0; joined < ng; joined++) {
+        int g = grp[next];
+        ingrp[g] = 1;
+        for (int k = 0; k < n; k++) {
+            if (grp[k] != g)
+                continue;
+            best[k] = -1;
+            for (int q = 0; q < n; q++)
+                if (best[q] >= 0) {
+                    double d = bg_airmetric(m, &u[k], &u[q]);
+                    if (d < best[q])
+                        best[q] = d;
+                }
+        }
+        next = -1;
+        for (int q = 0; q < n; q++)
+            if (best[q] >= 0 && !ingrp[grp[q]] && (next < 0 || best[q] < best[next]))
+                next = q;
+        if (next < 0)
+            break;
+        weight += best[next];
+    }
+    m_free(best);
+    m_free(ingrp);
+    return weight;
 }
 
-// The points are visited outwards from i in the order of x (`xorder`,
-// `xrank`), each side until |dx| alone makes the metric longer than the best
-// pair's, so the partner is the shortest pair with the lowest list index
-// among equals, whatever the visiting order. A candidate whose integer
-// bounds lie wholly above the best pair's is passed over without the exact
-// metric, which decides every other case.
-template <int M> void nearest(const mc_upt *u, const int *xorder, const int *xrank,
-                                     int n, int i, mc_near *nn)
+int bg_airnextjoin(int m, const mc_upt *u, int n, const int *grp, int ng, const int *glevel,
+                   int *i, int *j)
 {
-    const mc_upt *pi = &u[i];
-    int bj = -1, bbounds = 0;
-    long long bhi = 0;
+    int *size = static_cast<int *>(m_malloc(sizeof(int) * static_cast<size_t>(ng)));
+    if (!size)
+        return -1;
+    for (int g = 0; g < ng; g++)
+        size[g] = 0;
+    for (int k = 0; k < n; k++)
+        size[grp[k]]++;
+    int h = -1, groups = 0;
+    for (int g = 0; g < ng; g++) {
+        if (size[g] == 0)
+            continue;
+        groups++;
+        if (h < 0 || size[g] < size[h] || (size[g] == size[h] && glevel[g] < glevel[h]))
+            h = g;
+    }
+    m_free(size);
+    if (groups < 2)
+        return -1;
+    *i = *j = -1;
     double bd = 0;
-    for (int side = 0; side < 2; side++) {
-        int step = side ? 1 : -1;
-        for (int r = xrank[i] + step; r >= 0 && r < n; r += step) {
-            int j = xorder[r];
-            const mc_upt *pj = &u[j];
-            double ax = fabs(pj->x - pi->x);
-            if (bj >= 0 && xbound<M>(ax) > bd)
-                break;
-            if (pj->group == pi->group)
+    for (int a = 0; a < n; a++) {
+        if (grp[a] != h)
+            continue;
+        for (int b = 0; b < n; b++) {
+            if (grp[b] == h)
                 continue;
-            int cbounds = pi->intvalid && pj->intvalid;
-            long long clo = 0, chi = 0;
-            if (cbounds) {
-                long long w = llabs(pj->ix - pi->ix), v = llabs(pj->iy - pi->iy);
-                clo = metric<long long>(M, w - 1, v - 1);
-                chi = metric<long long>(M, w + 1, v + 1);
-                if (bj >= 0 && bbounds && clo > bhi)
-                    continue;
-            }
-            double d = metric<double>(M, ax, fabs(pj->y - pi->y));
-            if (bj < 0 || d < bd || (d == bd && j < bj)) {
-                bj = j;
-                bbounds = cbounds;
-                bhi = chi;
+            double d = bg_airmetric(m, &u[a], &u[b]);
+            if (*i < 0 || d < bd) {
+                *i = a;
+                *j = b;
                 bd = d;
             }
         }
     }
-    nn->nnj = bj;
-    nn->nnd = bd;
-}
-
-void nearestm(int m, const mc_upt *u, const int *xorder, const int *xrank, int n, int i,
-              mc_near *nn)
-{
-    switch (m) {
-    case 1:
-        nearest<1>(u, xorder, xrank, n, i, nn);
-        break;
-    case 2:
-        nearest<2>(u, xorder, xrank, n, i, nn);
-        break;
-    case 3:
-        nearest<3>(u, xorder, xrank, n, i, nn);
-        break;
-    default:
-        nearest<4>(u, xorder, xrank, n, i, nn);
-        break;
-    }
-}
-
-const mc_upt *sortpts;          // the points that cmpx orders
-
-int cmpx(const void *a, const void *b)
-{
-    double xa = sortpts[*static_cast<const int *>(a)].x;
-    double xb = sortpts[*static_cast<const int *>(b)].x;
-    return xa < xb ? -1 : xa > xb ? 1 : 0;
-}
-
-}   // namespace
-
-int bg_airplainjoin(int m, mc_upt *u, int n, int ng, const int *glevel, mc_joincb cb,
-                    void *ctx)
-{
-    if (n < 2 || ng < 2)
-        return 0;
-    int ret = 0;
-    int *gcount = static_cast<int *>(m_malloc(sizeof(int) * ng));
-    int *gfirst = static_cast<int *>(m_malloc(sizeof(int) * ng));
-    int *glast = static_cast<int *>(m_malloc(sizeof(int) * ng));
-    int *gnext = static_cast<int *>(m_malloc(sizeof(int) * n));
-    mc_near *nn = static_cast<mc_near *>(m_malloc(sizeof(mc_near) * n));
-    int *xorder = static_cast<int *>(m_malloc(sizeof(int) * n));
-    int *xrank = static_cast<int *>(m_malloc(sizeof(int) * n));
-    if (!gcount || !gfirst || !glast || !gnext || !nn || !xorder || !xrank)
-        ret = -1;
-    if (ret == 0) {
-        for (int g = 0; g < ng; g++) {
-            gcount[g] = 0;
-            gfirst[g] = glast[g] = -1;
-        }
-        for (int a = 0; a < n; a++) {
-            int g = u[a].group;
-            gcount[g]++;
-            gnext[a] = -1;
-            if (glast[g] >= 0)
-                gnext[glast[g]] = a;
-            else
-                gfirst[g] = a;
-            glast[g] = a;
-            nn[a].nnj = -1;
-            xorder[a] = a;
-        }
-        sortpts = u;
-        qs_qsort(xorder, n, sizeof(int), cmpx);
-        for (int r = 0; r < n; r++)
-            xrank[xorder[r]] = r;
-        for (;;) {
-            int h = -1;
-            for (int g = 0; g < ng; g++)
-                if (gcount[g] > 0 &&
-                    (h < 0 || gcount[g] < gcount[h] ||
-                     (gcount[g] == gcount[h] && glevel[g] < glevel[h])))
-                    h = g;
-            if (h < 0)
-                break;
-            int bi = -1;
-            for (int a = gfirst[h]; a >= 0; a = gnext[a]) {
-                if (nn[a].nnj < 0 || u[nn[a].nnj].group == h)
-                    nearestm(m, u, xorder, xrank, n, a, &nn[a]);
-                if (nn[a].nnj < 0)
-                    continue;
-                if (bi < 0 || nn[a].nnd < nn[bi].nnd || (nn[a].nnd == nn[bi].nnd && a < bi))
-                    bi = a;
-            }
-            if (bi < 0)
-                break;
-            int gj = u[nn[bi].nnj].group;
-            for (int a = gfirst[h]; a >= 0; a = gnext[a])
-                u[a].group = gj;
-            gnext[glast[gj]] = gfirst[h];
-            glast[gj] = glast[h];
-            gfirst[h] = glast[h] = -1;
-            gcount[gj] += gcount[h];
-            gcount[h] = 0;
-            if (cb(ctx, bi, nn[bi].nnj) != 0) {
-                ret = -1;
-                break;
-            }
-        }
-    }
-    m_free(gcount);
-    m_free(gfirst);
-    m_free(glast);
-    m_free(gnext);
-    m_free(nn);
-    m_free(xorder);
-    m_free(xrank);
-    return ret;
+    return 0;
 }

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "tools/dbfname.h"
 
 using namespace compilers;
@@ -210,7 +211,7 @@ int dr_list(const char *dbpath, const char *listpath, int *salvage)
     if (h < 0 && d_errstat == DDB_EDAMAGED) {
         h = f_opensalvage(dbpath);
         if (h < 0)
-            d_errstat = DDB_EDAMAGED;
+            D_DAMAGED();
         salv = h >= 0;
     }
     if (h < 0) {

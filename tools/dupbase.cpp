@@ -7,6 +7,7 @@
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "base/sysutil.h"
+#include "layout/layphys.h"
 #include "tools/dbfname.h"
 
 using namespace compilers;
@@ -424,29 +425,28 @@ int allgroup(const char *s, const char *d)
 }
 
 // Deletes every connectivity element of the destination (they are derived
-// data that the copied layouts would contradict). 0, or -1 with d_errstat.
+// data that the copied layouts would contradict): the layout's through the
+// layout model, the chip's here. 0, or -1 with d_errstat.
 int dropconnect(const char *dstpath)
 {
     ddb_handle h = f_open(dstpath, 1);
     if (h < 0)
         return -1;
-    static const int32_t cl[] = {151, 1051};
-    for (int32_t c : cl) {
-        namelist l = {nullptr, 0, 0};
-        for (int r = f_first(h, c); r == 0; r = f_next(h)) {
-            if (f_end(h) != 0 || addname(&l, f_curkey) != 0)
-                break;
-        }
-        int ok = d_errstat == DDB_ENOTFOUND;
-        for (int i = 0; ok && i < l.count; i++)
-            ok = f_delete(h, c, l.names[i]) == 0;
-        m_free(l.names);
-        if (!ok) {
-            int st = d_errstat;
-            f_close(h);
-            d_errstat = st;
-            return -1;
-        }
+    namelist l = {nullptr, 0, 0};
+    int ok = l_deledcon(h) == 0;
+    for (int r = ok ? f_first(h, 1051) : -1; r == 0; r = f_next(h)) {
+        if (f_end(h) != 0 || addname(&l, f_curkey) != 0)
+            break;
+    }
+    ok = ok && d_errstat == DDB_ENOTFOUND;
+    for (int i = 0; ok && i < l.count; i++)
+        ok = f_delete(h, 1051, l.names[i]) == 0;
+    m_free(l.names);
+    if (!ok) {
+        int st = d_errstat;
+        f_close(h);
+        d_errstat = st;
+        return -1;
     }
     return f_close(h);
 }

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "base/fileacc.h"
+#include "base/filedamage.h"
 #include "base/sysutil.h"
 
 using namespace compilers;
@@ -64,10 +65,8 @@ int loadcount(ddb_handle h, int *v, int lo, int hi)
 {
     if (f_loadint(h, v) != 0)
         return -1;
-    if (*v < lo || *v > hi) {
-        d_errstat = DDB_EDAMAGED;
-        return -1;
-    }
+    if (*v < lo || *v > hi)
+        return D_DAMAGED();
     return 0;
 }
 

@@ -9,7 +9,7 @@
 
 #include "base/fileacc.h"
 #include "base/memalloc.h"
-#include "tools/physnet.h"
+#include "layout/layphys.h"
 
 using namespace compilers;
 
@@ -475,16 +475,16 @@ struct pinctx {
     int stopped;
 };
 
-void takepin(void *ctx, const char *nm, double x, double y)
+int takepin(void *ctx, const char *nm, double x, double y)
 {
     pinctx *p = static_cast<pinctx *>(ctx);
-    if (p->stopped)
-        return;
     try {
         addpin(p->s, p->c, nm, x, y);
     } catch (const tm_stop &) {
         p->stopped = 1;
+        return -1;
     }
+    return 0;
 }
 
 // Takes the pins of the part element named by the package from h: 1 found
@@ -492,7 +492,7 @@ void takepin(void *ctx, const char *nm, double x, double y)
 int frompart(rdstate *s, ddb_handle h, tm_comp *c)
 {
     pinctx ctx = {s, c, 0};
-    int r = pn_partpins(h, c->pkg, takepin, &ctx);
+    int r = h < 0 ? 0 : l_partpins(h, c->pkg, LAY_PINSLEAD, takepin, &ctx);
     if (ctx.stopped)
         throw tm_stop{};
     if (r < 0)

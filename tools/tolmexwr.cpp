@@ -11,8 +11,8 @@
 //                   18 "$" 0 0 0 1 -3 0, 16 5 -3 5 (the outline), 0
 //   100 <project>   layout: head, 46 3, per component 3 name x y angle
 //                   ref(101), 0
-//   200 <project>   netlist: 3, per net 1 name number 0, per component 2
-//                   name package pincount 0 (pin net 0)..., 0
+//   200 <project>   netlist (layphys.h): per net its name and number, per
+//                   component its name, package and pins with their nets
 // Writing the netlist first deletes every class 151 element of the file.
 #include "tools/tolmex.h"
 
@@ -21,7 +21,8 @@
 
 #include "base/fileacc.h"
 #include "base/sysutil.h"
-#include "tools/physnet.h"
+#include "base/memalloc.h"
+#include "layout/layphys.h"
 
 using namespace compilers;
 
@@ -167,23 +168,39 @@ int writelayout(ddb_handle h, const char *proj)
     return finish(&e, 1);
 }
 
+// The netlist through the layout model's netlist records: nets without
+// priority or distance, parts without tags, pins without width.
 int writenetlist(ddb_handle h, const char *proj)
 {
-    if (pn_delconnect(h) != 0)
+    if (l_deledcon(h) != 0)
         return -1;
-    elemw e;
-    if (start(&e, h, 200, proj) != 0)
-        return -1;
-    e.i(3);
-    for (int i = 0; i < tm_netn; i++)
-        e.i(1), e.s(tm_nets[i]->name), e.i(tm_nets[i]->num), e.i(0);
-    for (int i = 0; i < tm_compn; i++) {
-        const tm_comp *c = tm_comps[i];
-        e.i(2), e.s(c->name), e.s(c->pkg), e.i(c->pinn), e.i(0);
-        for (int k = 0; k < c->pinn; k++)
-            e.s(c->pins[k].name), e.i(c->pins[k].net), e.i(0);
+    int npins = 0;
+    for (int i = 0; i < tm_compn; i++)
+        npins += tm_comps[i]->pinn;
+    lay_nlnet *nets = static_cast<lay_nlnet *>(m_malloc(sizeof(lay_nlnet) * (tm_netn + 1)));
+    lay_nlpart *parts = static_cast<lay_nlpart *>(m_malloc(sizeof(lay_nlpart) * (tm_compn + 1)));
+    lay_nlpin *pins = static_cast<lay_nlpin *>(m_malloc(sizeof(lay_nlpin) * (npins + 1)));
+    int r = -1;
+    if (!nets || !parts || !pins) {
+        d_errstat = DDB_ENOMEM;
+    } else {
+        for (int i = 0; i < tm_netn; i++)
+            nets[i] = lay_nlnet{tm_nets[i]->name, tm_nets[i]->num, 0, 0.0, nullptr, 0};
+        int np = 0;
+        for (int i = 0; i < tm_compn; i++) {
+            const tm_comp *c = tm_comps[i];
+            parts[i] = l_nlpart(c->name, c->pkg);
+            parts[i].pins = pins + np;
+            parts[i].pinn = c->pinn;
+            for (int k = 0; k < c->pinn; k++)
+                pins[np++] = l_nlpin(c->pins[k].name, c->pins[k].net);
+        }
+        r = l_storenetlist(h, proj, nets, tm_netn, parts, tm_compn);
     }
-    return finish(&e, 1);
+    m_free(nets);
+    m_free(parts);
+    m_free(pins);
+    return r;
 }
 
 // Runs one writing step on the project file opened for it.

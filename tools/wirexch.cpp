@@ -10,9 +10,9 @@
 #include "base/fileacc.h"
 #include "base/memalloc.h"
 #include "base/sysutil.h"
+#include "layout/layphys.h"
 #include "tools/convmsg.h"
 #include "tools/namelist.h"
-#include "tools/physnet.h"
 #include "tools/wirexchtab.h"
 
 using namespace compilers;
@@ -22,7 +22,6 @@ namespace tools {
 namespace {
 
 #define WX_STEP 20             // growth of the part, net and waiting lists
-#define WX_NETCLASS 200
 #define WX_PERMM 37.795275590551185     // database units per millimetre
 #define WX_PERINCH 960.0
 
@@ -80,18 +79,17 @@ struct pinload {
     int nomem;
 };
 
-void addpin(void *ctx, const char *name, double, double)
+int addpin(void *ctx, const char *name, double, double)
 {
     pinload *l = static_cast<pinload *>(ctx);
     wx_part *p = l->part;
-    if (l->nomem)
-        return;
     if (p->npins == l->cap) {
         int ncap = l->cap ? l->cap * 2 : 8;
         void *q = m_realloc(p->pins, sizeof(wx_pin) * static_cast<size_t>(ncap));
         if (!q) {
             l->nomem = 1;
-            return;
+            d_errstat = DDB_ENOMEM;
+            return -1;
         }
         p->pins = static_cast<wx_pin *>(q);
         l->cap = ncap;
@@ -101,6 +99,7 @@ void addpin(void *ctx, const char *name, double, double)
     n.net = WX_NONE;
     copyname(n.name, name);
     su_lowercase(n.name);
+    return 0;
 }
 
 int cmppin(const void *a, const void *b)
@@ -114,9 +113,9 @@ int cmppin(const void *a, const void *b)
 int loadpins(wx_model *m, wx_part *p)
 {
     pinload l = {p, 0, 0};
-    int r = pn_partpins(m->proj, p->pkg, addpin, &l);
-    if (r == 0 && !l.nomem)
-        r = pn_partpins(m->lib, p->pkg, addpin, &l);
+    int r = m->proj < 0 ? 0 : l_partpins(m->proj, p->pkg, LAY_PINSALL, addpin, &l);
+    if (r == 0 && m->lib >= 0)
+        r = l_partpins(m->lib, p->pkg, LAY_PINSALL, addpin, &l);
     if (l.nomem) {
         sizeerr();
         s_errstat = CF_REPORTED;
@@ -492,42 +491,39 @@ int wx_writenetlist(const wx_model *m, const char *project)
         dberr();
         return -1;
     }
-    int failed = pn_delconnect(h) != 0 || f_storestart(h, WX_NETCLASS, m->layout, 1) != 0;
-    cf_writer w = {h, failed};
-    auto section = [&](int tag) {
-        w.put(tag);
-        if (!w.failed && f_storeopsect(h) != 0)
-            w.failed = 1;
-    };
-    auto endsection = [&]() {
-        if (!w.failed && f_storeclsect(h) != 0)
-            w.failed = 1;
-    };
-    w.put(3);
-    for (int i = 0; i < m->nnets; i++) {
-        const wx_net &n = m->nets[i];
-        w.put(1), w.put(n.name, WX_MAXNAME), w.put(n.number);
-        if (n.priority != 0)
-            section(1), w.put(n.priority), endsection();
-        if (n.mindist != 0.0)
-            section(2), w.put(n.mindist), endsection();
-        w.put(0);
-    }
-    for (int i = 0; i < m->nparts; i++) {
-        const wx_part &p = m->parts[i];
-        w.put(2), w.put(p.name, WX_MAXNAME), w.put(p.pkg, WX_MAXNAME), w.put(p.npins), w.put(0);
-        for (int k = 0; k < p.npins; k++) {
-            const wx_pin &pin = p.pins[k];
-            w.put(pin.name, WX_MAXNAME), w.put(pin.net < 0 ? WX_NONE : pin.net);
-            if (pin.width != 0.0)
-                section(1), w.put(pin.width), endsection();
-            w.put(0);
+    int npins = 0;
+    for (int i = 0; i < m->nparts; i++)
+        npins += m->parts[i].npins;
+    lay_nlnet *nets = static_cast<lay_nlnet *>(m_malloc(sizeof(lay_nlnet) * (m->nnets + 1)));
+    lay_nlpart *parts = static_cast<lay_nlpart *>(m_malloc(sizeof(lay_nlpart) * (m->nparts + 1)));
+    lay_nlpin *pins = static_cast<lay_nlpin *>(m_malloc(sizeof(lay_nlpin) * (npins + 1)));
+    int failed = 1;
+    if (!nets || !parts || !pins) {
+        d_errstat = DDB_ENOMEM;
+    } else {
+        for (int i = 0; i < m->nnets; i++) {
+            const wx_net &n = m->nets[i];
+            nets[i] = lay_nlnet{n.name, n.number, n.priority, n.mindist, nullptr, 0};
         }
+        int np = 0;
+        for (int i = 0; i < m->nparts; i++) {
+            const wx_part &p = m->parts[i];
+            parts[i] = l_nlpart(p.name, p.pkg);
+            parts[i].pins = pins + np;
+            parts[i].pinn = p.npins;
+            for (int k = 0; k < p.npins; k++) {
+                const wx_pin &pin = p.pins[k];
+                pins[np] = l_nlpin(pin.name, pin.net < 0 ? WX_NONE : pin.net);
+                pins[np++].width = pin.width;
+            }
+        }
+        failed = l_deledcon(h) != 0 ||
+                 l_storenetlist(h, m->layout, nets, m->nnets, parts, m->nparts) != 0;
     }
-    w.put(0);
-    if (!w.failed && f_end(h) != 0)
-        w.failed = 1;
-    if (cf_closewrite(h, w.failed) != 0) {
+    m_free(nets);
+    m_free(parts);
+    m_free(pins);
+    if (cf_closewrite(h, failed) != 0) {
         s_linenumber = 0;
         dberr();
         return -1;

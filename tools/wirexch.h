@@ -24,14 +24,10 @@
 //   END .
 // A statement that names no net makes a net "@1", "@2", ...
 //
-// Physical netlist written (class 200, named after the layout; "{...}" is
-// one section of the element layer):
-//   int 3
-//   per net, in name order: 1, name, number, [1 {int priority}] when not 0,
-//     [2 {real minimum distance}] when not 0, 0
-//   per part, in name order: 2, name, package, pin count, 0, then per pin in
-//     name order: name, net (-1 none), [1 {real width}] when not 0, 0
-//   int 0
+// Physical netlist written (class 200, named after the layout) through the
+// layout model's netlist records (layphys.h): per net its name, number,
+// priority and minimum distance; per part its name and package; per pin its
+// net (-1 none) and routing width.
 // Every class 151 element (connectivity) of the project is deleted first.
 //
 // Free-pin list: "****\n\n", per part "%s : %s :\n" (name, package) and

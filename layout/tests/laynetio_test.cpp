@@ -342,7 +342,7 @@ TEST_F(NetFile, DamageIsReportedWithThePlaceThatFoundIt)
         store("bad", cases[i].write);
         EXPECT_EQ(load("bad"), -1);
         places[i] = d_damwhere;
-        EXPECT_NE(places[i].find("laynetio.cpp:"), std::string::npos) << places[i];
+        EXPECT_NE(places[i].find("layphys.cpp:"), std::string::npos) << places[i];
     }
     EXPECT_NE(places[0], places[1]);
 }

@@ -2,6 +2,8 @@
 // elements are refused.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
 
 #include "packager/tests/packfix.h"
@@ -85,6 +87,22 @@ TEST_F(Info, DamagedElementsAreErrors)
     lines.clear();
     EXPECT_EQ(readcass(des.c_str(), "board"), -1);
     EXPECT_EQ(out(), "FEHLER : Der Dateiaufbau ist fehlerhaft!\n");
+}
+
+// With KVB_DAMAGELOG a damaged element names the check that refused it (in
+// a process of its own: the log is chosen at the first report).
+TEST_F(Info, DamageLogNamesThePlace)
+{
+    store(des, PK_CLPACKINFO, "board", Vals{9, 0});
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            setenv("KVB_DAMAGELOG", "1", 1);
+            initliststat();
+            exit(readcass(des.c_str(), "board") == -1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "damaged structure found at .*packager/packinfo\\.cpp:[0-9]+");
 }
 
 } // namespace

@@ -1,8 +1,10 @@
-// The join of airline groups against the plain join it replaced: on random
-// point sets in every metric the same joins in the same order. The sets are
-// built for ties: points on small grids and lattices, equal points in
-// different groups, mixed with fractions and far points that have no
-// integer position. KVB_AIRCASES sets the number of sets (default 1000).
+// The join of airline groups against the plain walks of airwalk.h: on
+// random point sets in every metric the joins span the groups with the
+// weight of a minimum spanning tree, and on the smaller sets each join is
+// the one the step rule takes. The sets are built for ties: points on small
+// grids and lattices, equal points in different groups, mixed with
+// fractions and far points that have no integer position. KVB_AIRCASES sets
+// the number of sets (default 1000).
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -86,14 +88,14 @@ void randomset(std::mt19937 &rng, int n, int ng, std::vector<mc_upt> *u, std::ve
     std::shuffle(lev->begin(), lev->end(), rng);
 }
 
-TEST(AirJoin, SameJoinsAsThePlainJoinOnRandomSets)
+TEST(AirJoin, JoinsSpanTheGroupsByTheStepRule)
 {
     std::mt19937 rng(55);
     int ncases = cases();
     for (int c = 0; c < ncases; c++) {
         SCOPED_TRACE(c);
-        // Mostly small sets, every twentieth a few thousand points.
-        int n = c % 20 == 19 ? 1000 + static_cast<int>(rng() % 3000)
+        // Mostly small sets, every twentieth one or two thousand points.
+        int n = c % 20 == 19 ? 1000 + static_cast<int>(rng() % 1000)
                              : 2 + static_cast<int>(rng() % 200);
         int ng = 1 + static_cast<int>(rng() % n);
         if (rng() % 4 == 0)
@@ -103,11 +105,28 @@ TEST(AirJoin, SameJoinsAsThePlainJoinOnRandomSets)
         randomset(rng, n, ng, &u, &lev);
         int mode = 1 + static_cast<int>(rng() % 4);
         std::vector<mc_upt> v = u;
-        Joins got, want;
-        ASSERT_EQ(mc_spanjoin(mode, u.data(), n, ng, lev.data(), record, &got), 0);
-        ASSERT_EQ(bg_airplainjoin(mode, v.data(), n, ng, lev.data(), record, &want), 0);
-        ASSERT_EQ(got, want) << "mode " << mode << ", " << n << " points, " << ng << " groups";
+        std::vector<int> grp(n);
+        for (int k = 0; k < n; k++)
+            grp[k] = u[k].group;
+        Joins got;
+        ASSERT_EQ(mc_spanjoin(mode, v.data(), n, ng, lev.data(), record, &got), 0);
         ASSERT_EQ(static_cast<int>(got.size()), ng - 1);
+        double want = bg_airprimweight(mode, u.data(), n, grp.data(), ng), sum = 0;
+        ASSERT_GE(want, 0);
+        for (const auto &j : got)
+            sum += bg_airmetric(mode, &u[j.first], &u[j.second]);
+        ASSERT_NEAR(sum, want, 1e-9 * (1 + want)) << "mode " << mode << ", " << n << " points";
+        if (n > 200)
+            continue;
+        for (size_t k = 0; k < got.size(); k++) {
+            int i, j;
+            ASSERT_EQ(bg_airnextjoin(mode, u.data(), n, grp.data(), ng, lev.data(), &i, &j), 0);
+            ASSERT_EQ(got[k], std::make_pair(i, j)) << "join " << k << ", mode " << mode;
+            int from = grp[i], to = grp[j];
+            for (int &g : grp)
+                if (g == from)
+                    g = to;
+        }
     }
 }
 

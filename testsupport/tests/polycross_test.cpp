@@ -1,11 +1,14 @@
-// The polygon crossing test against the plain walk it replaced: on random
-// polygon pairs the same results and the same crossing points left behind,
-// and the indexed signed distance equal to the plain walk's to the bit. The
-// polygons are built for ties: corners on small grids (shared corners,
-// touching and collinear edges, equal distances), axis-parallel outlines,
-// arcs of both senses, clockwise and self-crossing lists, and pairs made
-// from one polygon shifted along the grid. KVB_POLYCASES sets the number of
-// pairs (default 1000).
+// The polygon crossing test against the plain walks of polywalk.h: on random
+// polygon pairs the same results, and, where a crossing decided them, the
+// same crossing points left behind; the signed distance of the tables, the
+// plain walk over a table and the indexed one, against the plain distance
+// from the outline. The polygons are built for ties: corners on small grids
+// (shared corners, touching and collinear edges, equal distances),
+// axis-parallel outlines, arcs of both senses, clockwise and self-crossing
+// lists, and pairs made from one polygon shifted along the grid. Where a
+// corner lies on the other outline the plain walk leaves the containment
+// undecided; such pairs compare only what the edges decide. KVB_POLYCASES
+// sets the number of pairs (default 1000).
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -168,11 +171,11 @@ After call(int (*f)(const lay_poly_point *, int, const lay_poly_point *, int),
     return w;
 }
 
-After oldcall(const Poly &a, const Poly &b, int contain)
+After plaincall(const Poly &a, const Poly &b, int contain, int *unsure)
 {
     sentinels();
     After w;
-    w.r = bg_crosspolywalk(a.data(), a.size(), b.data(), b.size(), contain);
+    w.r = bg_crosspolywalk(a.data(), a.size(), b.data(), b.size(), contain, unsure);
     double crp[4] = {p_crp1x, p_crp1y, p_crp2x, p_crp2y};
     double box[4] = {p_polyxmin, p_polyymin, p_polyxmax, p_polyymax};
     memcpy(w.crp, crp, sizeof crp);
@@ -193,7 +196,7 @@ void expect_same(const After &got, const After &want, const char *what)
 TEST(PolyCross, SameResultsAndCrossingPointsAsThePlainWalk)
 {
     std::mt19937 rng(55);
-    int n = cases(), hits = 0, apart = 0, withpoints = 0, large = 0;
+    int n = cases(), hits = 0, apart = 0, withpoints = 0, large = 0, unsure = 0;
     for (int c = 0; c < n; c++) {
         double g, gb;
         Poly a = randpoly(rng, &g), b;
@@ -214,10 +217,19 @@ TEST(PolyCross, SameResultsAndCrossingPointsAsThePlainWalk)
         if (irand(rng, 0, 1))
             std::swap(a, b);
         SCOPED_TRACE("case " + std::to_string(c) + "\nA " + dump(a) + "\nB " + dump(b));
-        After want = oldcall(a, b, 1), got = call(p_crosspoly, a, b);
-        expect_same(got, want, "crossing");
-        After pwant = oldcall(a, b, 0), pgot = call(p_purecrosspolychk, a, b);
+        // Without containment the walks meet the same edge pairs in the
+        // same order: everything agrees to the bit.
+        After pwant = plaincall(a, b, 0, nullptr), pgot = call(p_purecrosspolychk, a, b);
         expect_same(pgot, pwant, "pure crossing");
+        int u;
+        After want = plaincall(a, b, 1, &u), got = call(p_crosspoly, a, b);
+        if (!u) {
+            expect_same(got, want, "crossing");
+        } else if (pwant.r == 1) {
+            EXPECT_EQ(got.r, 1) << "crossing edges";
+        } else {
+            unsure++;
+        }
         if (HasFailure())
             return;
         hits += want.r == 1;
@@ -225,11 +237,13 @@ TEST(PolyCross, SameResultsAndCrossingPointsAsThePlainWalk)
         withpoints += pwant.crp[0] != SENT;
         large += std::min(a.size(), b.size()) >= 40;
     }
-    // The mix reaches every outcome and the indexed paths.
+    // The mix reaches every outcome and the indexed paths, and many pairs
+    // are decided by the plain walk.
     EXPECT_GT(hits, n / 5);
     EXPECT_GT(apart, n / 10);
     EXPECT_GT(withpoints, n / 5);
     EXPECT_GT(large, n / 5);
+    EXPECT_LT(unsure, n / 3);
 }
 
 // Query points where the walk's margins decide: corners and points within
@@ -260,10 +274,15 @@ std::vector<std::pair<double, double>> probes(std::mt19937 &rng, const Poly &p)
     return q;
 }
 
+// The indexed query gives the plain table walk's value to the bit; both
+// agree with the distance from the outline: within the tolerance of equal
+// coordinates (a point that close to an edge's end counts as on the edge),
+// and on the side wherever the point is a few times that away from the
+// outline.
 TEST(PolyCross, IndexedDistanceEqualsThePlainWalk)
 {
     std::mt19937 rng(56);
-    int n = cases() / 4 + 1, indexed = 0;
+    int n = cases() / 4 + 1, indexed = 0, sided = 0;
     for (int c = 0; c < n; c++) {
         double g;
         Poly p = randpoly(rng, &g);
@@ -273,17 +292,29 @@ TEST(PolyCross, IndexedDistanceEqualsThePlainWalk)
         pd_index ix;
         ASSERT_EQ(pd_indexinit(&ix, &t), 0);
         indexed += ix.tree != nullptr;
+        bool plainpoly = bg_polyplain(p.data(), p.size());
         for (const auto &q : probes(rng, p)) {
-            double want = bg_tabdistwalk(&t, q.first, q.second);
+            double walk = p_tabdist(&t, q.first, q.second);
             double got = pd_indexdist(&ix, q.first, q.second);
-            ASSERT_EQ(memcmp(&got, &want, sizeof got), 0)
-                << "point " << q.first << ' ' << q.second << ": " << got << " against " << want
+            ASSERT_EQ(memcmp(&got, &walk, sizeof got), 0)
+                << "point " << q.first << ' ' << q.second << ": " << got << " against " << walk
                 << "\npolygon " << dump(p);
+            int u;
+            double plain = bg_polydistwalk(p.data(), p.size(), q.first, q.second, &u);
+            ASSERT_NEAR(fabs(walk), fabs(plain), 2 * P_EPS + 1e-6 * fabs(plain))
+                << "point " << q.first << ' ' << q.second << "\npolygon " << dump(p);
+            if (plainpoly && !u && fabs(plain) > 5 * P_EPS) {
+                sided++;
+                ASSERT_EQ(walk < 0, plain < 0)
+                    << "point " << q.first << ' ' << q.second << ": " << walk << " against "
+                    << plain << "\npolygon " << dump(p);
+            }
         }
         pd_indexterm(&ix);
         p_tabdterm(&t);
     }
     EXPECT_GT(indexed, n / 4);
+    EXPECT_GT(sided, n * 20);
 }
 
 } // namespace

@@ -229,6 +229,11 @@ TEST(GlyphoutProgram, RunsAndTheirTexts)
     });
     EXPECT_EQ(slurp(d.file("zeta.fon")),
               "FONT zeta;\n\nCHAR 65     /* 'A' */ ;\n     POLY (0, 0), (10, 20) ;\n\nEND.\n");
+    // With KVB_DAMAGELOG the damaged element names the check that refused it.
+    ProgRun r = d.run("broken lib", "", "KVB_DAMAGELOG=1 .");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find("damaged structure found at "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("tools/glyphout.cpp:"), std::string::npos) << r.out;
 }
 
 } // namespace

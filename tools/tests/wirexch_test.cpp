@@ -19,8 +19,8 @@ using namespace tools;
 
 namespace {
 
-// Stores part element pkg with the pins in the order given, between the
-// records that may stand among pins.
+// Stores part element pkg with the pins in the order given, between other
+// items of a part element.
 void storepart(ddb_handle h, const char *pkg, const std::vector<const char *> &pins)
 {
     ASSERT_EQ(f_storestart(h, 101, pkg, 1), 0);
@@ -32,7 +32,10 @@ void storepart(ddb_handle h, const char *pkg, const std::vector<const char *> &p
         f_storedbl(h, static_cast<double>(i)), f_storedbl(h, 0), f_storedbl(h, 0);
         f_storeref(h, 102, "via");
     }
-    f_storeint(h, 18);
+    f_storeint(h, 18), f_storestr(h, "$", 40);
+    for (double v : {0.0, 0.0, 0.0, 1.0})
+        f_storedbl(h, v);
+    f_storeint(h, 1024), f_storeint(h, 0), f_storeint(h, 0);
     ASSERT_EQ(f_end(h), 0);
 }
 
