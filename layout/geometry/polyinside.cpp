@@ -53,6 +53,7 @@ namespace {
                                 // edges keep PI_THICK apart by themselves
 #define PI_MAXSCALE 1e6         // coordinates beyond leave too little room
                                 // for the margins above
+#define PI_SKEWKEEP 512         // skewed edges noted by the guard's pass
 
 inline double dmin(double a, double b)
 {
@@ -81,6 +82,14 @@ struct gwork {
     float *turn;
     double t0;
 };
+
+// The diamond angle of direction (dx, dy), 0..4 for a full turn.
+inline float diamond(float dx, float dy)
+{
+    if (dy >= 0)
+        return dx >= 0 ? dy / (dx + dy) : 1 - dx / (dy - dx);
+    return dx < 0 ? 2 - dy / (-dx - dy) : 3 + dx / (dx - dy);
+}
 
 // Turning of the edges lo, lo + 1, ..., hi (indices modulo m, lo != hi):
 // the corners between them.
@@ -477,8 +486,16 @@ void pointof(const pt_tree *t, int k, double *x, double *y)
     *y = p.y;
 }
 
+// Corner k of B is to be asked exactly -- unless it is a corner of A, which
+// answers at once.
 void addexact(walk *w, int k)
 {
+    double x, y;
+    pointof(w->tb, k, &x, &y);
+    if (onacorner(w->ga->t, x, y)) {
+        w->inside = true;
+        return;
+    }
     if (w->nnc == w->capnc) {
         int c = w->capnc ? 2 * w->capnc : 64;
         void *p = m_realloc(w->nc, sizeof(nearcorner) * static_cast<size_t>(c));
@@ -590,7 +607,9 @@ int pi_guard(pi_poly *g, const pt_tree *t, float *turn)
     // edge v (e).
     double ox = pl[0].x, oy = pl[0].y, ext = 0, area2 = 0, sum = 0;
     double ux = ox - pl[m - 1].x, uy = oy - pl[m - 1].y;
+    float pu = diamond(static_cast<float>(ux), static_cast<float>(uy));
     int nskew = 0;
+    int skewk[PI_SKEWKEEP];             // the first skewed edges
     bool ok = true;
     w.turn[0] = 0;
     for (int v = 0; v < m && ok; v++) {
@@ -602,15 +621,25 @@ int pi_guard(pi_poly *g, const pt_tree *t, float *turn)
             ok = false;
             break;
         }
-        if (fabs(ex) <= P_EPS ? ex != 0 : fabs(ey) <= P_EPS && ey != 0)
+        if (fabs(ex) <= P_EPS ? ex != 0 : fabs(ey) <= P_EPS && ey != 0) {
+            if (nskew < PI_SKEWKEEP)
+                skewk[nskew] = v;
             nskew++;
+        }
         area2 += (x1 - ox) * (q.y - oy) - (q.x - ox) * (y1 - oy);
         ext = dmax(ext, dmax(fabs(x1 - ox), fabs(y1 - oy)));
-        double dot = ux * ex + uy * ey, cr = ux * ey - uy * ex;
+        double dot = ux * ex + uy * ey;
         double l2 = (ux * ux + uy * uy) * l2e;
         if (dot < 0 && dot * dot > 0.25 * l2)
             ok = false;                 // turns back by more than 120 degrees
-        double tb = dot > 0 ? M_PI_2 * fabs(cr) / sqrt(l2) : 4.0;
+        // The turn by the diamond angles of the two edges: within a
+        // quadrant the angle grows at most twice as fast as the diamond
+        // angle, so twice the difference bounds the turn (a margin covers
+        // the rounding of float arithmetic).
+        float pe = diamond(static_cast<float>(ex), static_cast<float>(ey));
+        float dp = fabsf(pe - pu);
+        double tb = dot > 0 ? 2.0002 * static_cast<double>(dp > 2 ? 4 - dp : dp) + 1e-5 : 4.0;
+        pu = pe;
         if (v == 0) {
             w.t0 = tb;
         } else {
@@ -623,7 +652,9 @@ int pi_guard(pi_poly *g, const pt_tree *t, float *turn)
     ok = ok && area2 > 1e-12 * m * (1 + ext * ext) && thick(&w);
     if (!ok)
         return 0;
-    for (int k = 0, d; nskew > 0 && k < m; k++) {
+    bool all = nskew > PI_SKEWKEEP;     // too many noted: every edge asked
+    for (int i = 0, d; i < (all ? m : nskew); i++) {
+        int k = all ? i : skewk[i];
         pi_strip st;
         if ((d = harmful(t, k, &st)) < 0)
             continue;
@@ -684,7 +715,7 @@ int pi_cornerinside(const pi_poly *ga, const pt_tree *tb)
     int r = w.oom ? -2 : w.inside ? 1 : 0;
     if (r == 0 && w.nnc > 0) {
         // The corners to ask, nearest first: where the outlines touch, the
-        // corner that touches comes up at once.
+        // corner that touches comes up first.
         for (int i = 0; i < w.nnc; i++) {
             double x, y;
             pointof(tb, w.nc[i].k, &x, &y);
@@ -693,14 +724,6 @@ int pi_cornerinside(const pi_poly *ga, const pt_tree *tb)
         std::sort(w.nc, w.nc + w.nnc, [](const nearcorner &a, const nearcorner &b) {
             return a.d2 < b.d2 || (a.d2 == b.d2 && a.k < b.k);
         });
-        for (int i = 0; r == 0 && i < w.nnc && w.nc[i].d2 == 0; i++) {
-            double x, y;
-            pointof(tb, w.nc[i].k, &x, &y);
-            if (onacorner(ta, x, y))
-                r = 1;
-        }
-    }
-    if (r == 0 && w.nnc > 0) {
         pdist_table tab;
         r = p_tabdinit(&tab, ta->pl, ta->n);
         if (r == 0) {
