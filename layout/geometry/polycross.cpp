@@ -36,6 +36,8 @@
 namespace {
 
 #define CR_MINPOINTS 32         // fewer points are walked plainly
+#define CR_MINGUARD 128         // fewer points have every corner queried
+                                // (cheaper than the guard's pass)
 
 inline bool finitebox(const pt_box *b)
 {
@@ -123,7 +125,7 @@ const pt_tree *treeof(crpair *c, int i)
 // does; table errors.
 int cornerinside(crpair *c, int a, int b)
 {
-    if (!c->trees)
+    if (!c->trees || c->n[a] < CR_MINGUARD || c->n[b] < CR_MINGUARD)
         return cornerquery(c->pl[a], c->n[a], c->pl[b], c->n[b]);
     const pt_tree *ta = treeof(c, a);
     if (!ta)
