@@ -1108,6 +1108,13 @@ static void endlog(int ok)
     lu_logok = ok && l_hooks.figchange == figchange;
 }
 
+// An internal reference (a via type) has no copper of its own and never
+// gets a box; it is not tried again.
+static int intref(const lay_figure_node *n)
+{
+    return validx(n->poolidx) && pooll[n->poolidx]->type == LAY_PT_INTREF;
+}
+
 static int newlyvalid(const lay_figure_node *n)
 {
     return l_cvalfelem(n) && !l_pvalfelem(n);
@@ -1619,7 +1626,8 @@ static int fastwork(lu_work *u)
         lay_figure_node *n = lu_came[i];
         n->scanflags &= ~(LAY_SF_RECHECK | LAY_SF_CHANGED);
         nodebox(n);
-        if (n->layer == LAY_NOTSET && pushnode(&lu_nobox, &lu_nnobox, &lu_maxnobox, n) != 0)
+        if (n->layer == LAY_NOTSET && !intref(n) &&
+            pushnode(&lu_nobox, &lu_nnobox, &lu_maxnobox, n) != 0)
             return -1;
     }
     for (int i = 0; i < lu_nwent; i++)
@@ -1813,7 +1821,8 @@ int selsetup(int levels, int full, lay_progcb cb)
     lu_idxok = levels;
     lu_nnobox = 0;
     for (lay_figure_node *n = figlist; n && lu_idxok; n = n->next)
-        if (n->layer == LAY_NOTSET && pushnode(&lu_nobox, &lu_nnobox, &lu_maxnobox, n) != 0)
+        if (n->layer == LAY_NOTSET && !intref(n) &&
+            pushnode(&lu_nobox, &lu_nnobox, &lu_maxnobox, n) != 0)
             lu_idxok = 0;
     if (!levels || lh_rebuild() != 0)
         lh_valid = 0;
