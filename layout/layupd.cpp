@@ -1070,12 +1070,14 @@ static int pushnode(lay_figure_node ***arr, int *n, int *cap, lay_figure_node *n
 static void figchange(lay_figure_node *n)
 {
     if (!n) {
-        // Every node is gone: nothing recorded of them may be touched.
+        // Every node is gone: nothing recorded of them may be touched, and
+        // the index is built afresh.
         lu_logok = 0;
         lu_idxok = 0;
         lh_valid = 0;
         lh_dropflags();
         lu_nlog = lu_nnobox = 0;
+        li_fxfree(&lu_idx);
         return;
     }
     if (lu_logok && pushnode(&lu_log, &lu_nlog, &lu_maxlog, n) != 0)
