@@ -235,7 +235,8 @@ TEST(PolyCross, SameResultsAndCrossingPointsAsThePlainWalk)
 // Large polygons, where the crossing test answers containment from the
 // box trees: smooth outlines (with edges within the tolerance of an axis,
 // which the distance table takes as lying on it), rectilinear ones, long
-// bars, outlines with thin spikes and sharp turns, clockwise ones; each
+// bars, outlines with thin spikes and sharp turns, outlines with arcs,
+// clockwise ones; each
 // against a second one placed apart at distances around the one where
 // corners stop counting as near, touching in a corner, crossing, nested
 // either way, or far off along an axis. KVB_POLYLARGE sets the number of
@@ -300,7 +301,8 @@ Poly bar(double x0, double x1, double y, double h, int n)
 
 Poly largepoly(std::mt19937 &rng, double r, double cx, double cy)
 {
-    switch (irand(rng, 0, 5)) {
+    switch (irand(rng, 0, 6)) {
+    case 6: return witharcs(rng, wavy(rng, irand(rng, 128, 400), r, cx, cy, 0), 20);
     case 0:
     case 1: return wavy(rng, irand(rng, 32, 600), r, cx, cy, 0);
     case 2: return wavy(rng, irand(rng, 64, 400), r, cx, cy, irand(rng, 1, 6));
