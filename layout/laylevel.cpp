@@ -249,9 +249,12 @@ void lh_clearflags(void)
 
 void lh_forget(lay_figure_node *n)
 {
-    for (int i = 0; i < lhnflg; i++)
+    // A node can be listed twice (flagged again after lh_clearchanged).
+    for (int i = 0; i < lhnflg;)
         if (lhflg[i] == n)
             lhflg[i] = lhflg[--lhnflg];
+        else
+            i++;
     if (n->levels && n->levcnt > 0)
         lh_valid = 0;
 }

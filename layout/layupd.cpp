@@ -1042,6 +1042,9 @@ static int failupd(lu_work *u)
 
 static lay_figure_node **lu_log;    // nodes the kernel reported since the
 static int lu_nlog, lu_maxlog;      // last update
+#define LU_MAXLOG 1024              // more changes take the full procedure;
+                                    // the log stays short, so that dropping
+                                    // a node (figdrop) costs little
 static int lu_logok;                // the log holds every change since then
                                     // (lu_idxok, above: lu_idx holds the
                                     // figure list of the last update)
@@ -1080,8 +1083,10 @@ static void figchange(lay_figure_node *n)
         li_fxfree(&lu_idx);
         return;
     }
-    if (lu_logok && pushnode(&lu_log, &lu_nlog, &lu_maxlog, n) != 0)
+    if (lu_logok && (lu_nlog >= LU_MAXLOG || pushnode(&lu_log, &lu_nlog, &lu_maxlog, n) != 0)) {
         lu_logok = 0;
+        lu_nlog = 0;
+    }
 }
 
 static void figdrop(lay_figure_node *n)

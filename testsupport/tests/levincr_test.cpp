@@ -8,7 +8,8 @@
 // the ones the path takes and the ones it must hand on: parts with power
 // pins moved by small and large steps, traces that join nets or run across
 // the board, vias, polygons and traces deleted, nodes deleted and put back
-// by undo and redo. KVB_LEVINCR_SEEDS sets the number of scripts (default
+// by undo and redo, and once per script a step of more than a thousand new
+// traces. KVB_LEVINCR_SEEDS sets the number of scripts (default
 // 3), KVB_LEVINCR_STEPS their length (default 40).
 #include "testsupport/tests/bgfix.h"
 
@@ -140,9 +141,11 @@ protected:
         return nullptr;
     }
 
-    void edit(std::mt19937 &rng)
+    // big: one step of more changes than the kernel's reports are kept for
+    // (the update must take the full procedure).
+    void edit(std::mt19937 &rng, bool big)
     {
-        int op = static_cast<int>(rng() % 9);
+        int op = big ? 9 : static_cast<int>(rng() % 9);
 
         if (op == 7) {
             l_reststate();
@@ -188,6 +191,13 @@ protected:
                 if ((n = oftype(k, LAY_PT_PATH)) != nullptr)
                     l_delfiglist(n);
                 break;
+            case 9:             // many short traces in one step
+                for (int i = 0; i < 1100; i++) {
+                    float x = static_cast<float>(rng() % 5000), y = static_cast<float>(rng() % 5000);
+                    const lay_poly_point pts[2] = {{x, y, 0}, {x + 40, y, 0}};
+                    l_creafiglist(figlend, li_newpath(20, static_cast<int>(rng() % 4), -1, pts, 2));
+                }
+                break;
             default:            // any node
                 l_delfiglist(nth(k));
                 break;
@@ -214,7 +224,7 @@ protected:
         out.push_back(snapshot());
         std::mt19937 rng(seed * 13u + 5u);
         for (int i = 0; i < steps && !HasFatalFailure(); i++) {
-            edit(rng);
+            edit(rng, i == steps / 4);
             out.push_back(snapshot());
         }
         return out;
