@@ -7,7 +7,8 @@
 // the outlines stay apart (the case where every test has to run to the
 // end); outlines that touch in one corner and nowhere else; and a small
 // polygon inside a large one, passed first (so that every corner of the
-// large one lies outside it). A summary with the ratios follows the table.
+// large one lies outside it). A summary with the ratios (CPU time, the least
+// of the repetitions asked for) follows the table.
 #include <benchmark/benchmark.h>
 
 // Boost 1.74 rescales coordinates for robustness by default (later versions
@@ -185,16 +186,22 @@ BENCHMARK(BM_touch_boost) SIZES;
 BENCHMARK(BM_inside_ours) SIZES;
 BENCHMARK(BM_inside_boost) SIZES;
 
-// Keeps the real time per iteration of every run for the summary.
+// Keeps the CPU time per iteration of every run for the summary, the least
+// over repetitions (--benchmark_repetitions): the figures hold on a machine
+// shared with other work.
 class Collect : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ns[r.benchmark_name()] = r.GetAdjustedRealTime() *
-                    (r.time_unit == benchmark::kMicrosecond ? 1e3 : 1);
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+                double t = r.GetAdjustedCPUTime() *
+                           (r.time_unit == benchmark::kMicrosecond ? 1e3 : 1);
+                auto it = ns.find(r.benchmark_name());
+                if (it == ns.end() || t < it->second)
+                    ns[r.benchmark_name()] = t;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
