@@ -14,12 +14,20 @@
 class BenchCollect : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ms;
+    // Set before the runs: keep the processor time instead, the least over
+    // the repetitions of a run (--benchmark_repetitions), for figures that
+    // must hold on a machine shared with other work.
+    bool cpumin = false;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ms[r.benchmark_name()] =
-                    r.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+                double t = (cpumin ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime()) * 1e3 /
+                           benchmark::GetTimeUnitMultiplier(r.time_unit);
+                auto it = ms.find(r.benchmark_name());
+                if (!cpumin || it == ms.end() || t < it->second)
+                    ms[r.benchmark_name()] = t;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     // The time of the run `name`, or of the first one whose name continues

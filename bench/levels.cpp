@@ -4,10 +4,13 @@
 // edit (moving a part with power pins, moving a two-pin part, adding one
 // trace), each with the update's index
 // and, up to 20,000 nodes, with the plain walk of the level search beside
-// it. The summary prints the times, the growth exponents against the board
-// size, and the targets: the full setup grows no faster than n^1.3 and takes
-// at most 1/20 of the plain walk at 20,000 nodes; the update after moving
-// one part takes at 50,000 nodes at most 3 times its time at 1,000; each
+// it. An edit's figure is the update alone; the whole step -- opening the
+// undo step, the edit, the update -- is timed beside it ("step"), since
+// opening a step renumbers the ages of every node of the history. The
+// summary prints the times, the growth exponents against the board size,
+// and the targets: the full setup grows no faster than n^1.3 and takes at
+// most 1/20 of the plain walk at 20,000 nodes; the update after moving one
+// part takes at 50,000 nodes at most 3 times its time at 1,000; each
 // incremental update takes at most 1/50 of the full setup.
 //
 // The boards come from the board generator (parts, traces with arcs, vias,
@@ -149,7 +152,7 @@ static void edit(benchmark::State &st, char what)
         st.SkipWithError("no such part");
         return;
     }
-    double t = 0;
+    double t = 0, ts = 0;
     for (auto _ : st) {
         double a = now();
         l_savestate();
@@ -160,15 +163,19 @@ static void edit(benchmark::State &st, char what)
         } else {
             l_creafiglist(figlend, newpath(0, 0, -CELL, CELL * 8, -CELL));
         }
+        double b = now();
         if (l_setupflist() != 1)
             st.SkipWithError("update failed");
-        t += now() - a;
+        double c = now();
+        t += c - b;
+        ts += c - a;
         st.PauseTiming();
         l_reststate();
         l_setupflist();
         st.ResumeTiming();
     }
     results[key] = t / st.iterations();
+    results["step-" + key] = ts / st.iterations();
     li_levwalk = nullptr;
 }
 
@@ -204,7 +211,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     printf("\nsummary (mean CPU time per run, ms; exponent = growth against the smaller size)\n");
-    for (const char *what : {"full", "move", "move2", "trace"}) {
+    for (const char *what : {"full", "move", "move2", "trace", "step-move", "step-move2",
+                             "step-trace"}) {
         for (const char *how : {"", "-walk"}) {
             std::string name = std::string(what) + how;
             printf("%-11s", name.c_str());
@@ -236,6 +244,11 @@ int main(int argc, char **argv)
         if (m1 > 0 && m50 > 0)
             printf("%-6s on 50,000 nodes: %.2f times its time on 1,000 (target 3 or less)\n",
                    what, m50 / m1);
+        m1 = get(std::string("step-") + what + "/1000");
+        m50 = get(std::string("step-") + what + "/50000");
+        if (m1 > 0 && m50 > 0)
+            printf("%-6s whole step on 50,000 nodes: %.2f times its time on 1,000\n", what,
+                   m50 / m1);
     }
     for (const char *what : {"move", "move2", "trace"}) {
         double r = get(std::string(what) + "/50000"), fl = get("full/50000");

@@ -3,9 +3,12 @@
 // points. The distance is ours from a prepared table (built once per
 // polygon, timed on its own as well) against Boost's distance to the outline
 // plus its inside test; the crossing is p_crosspoly against Boost's
-// intersects, once for two polygons whose outlines cross and once for two
-// whose boxes overlap while the outlines stay apart (the case where every
-// test has to run to the end). A summary with the ratios follows the table.
+// intersects on four pairs: outlines that cross; boxes that overlap while
+// the outlines stay apart (the case where every test has to run to the
+// end); outlines that touch in one corner and nowhere else; and a small
+// polygon inside a large one, passed first (so that every corner of the
+// large one lies outside it). A summary with the ratios (CPU time, the least
+// of the repetitions asked for) follows the table.
 #include <benchmark/benchmark.h>
 
 // Boost 1.74 rescales coordinates for robustness by default (later versions
@@ -74,13 +77,39 @@ static std::vector<BPt> points()
     return v;
 }
 
-// The second polygon of a crossing pair: the same star shifted by R
-// (outlines cross), or one a fifth the size in a dent of the first, inside
-// its box and at least 0.05 R from its outline.
-static Poly partner(int n, bool apart)
+enum Pair { CROSS, APART, TOUCH, INSIDE };
+
+// The star mirrored at the vertical line through its rightmost corner, in
+// counter-clockwise order again: the two outlines share that corner and
+// keep apart everywhere else.
+static Poly mirrored(const Poly &p)
+{
+    size_t r = 0;
+    for (size_t i = 1; i < p.size(); i++)
+        if (p[i].x > p[r].x)
+            r = i;
+    Poly q;
+    for (size_t k = 0; k < p.size(); k++) {
+        const lay_poly_point &v = p[(r + p.size() - k) % p.size()];
+        q.push_back({2 * p[r].x - v.x, v.y, P_CORNER});
+    }
+    return q;
+}
+
+// The pair of n corners: CROSS the star and the same star shifted by R;
+// APART a star a fifth the size in a dent of the first, inside its box and
+// at least 0.05 R from its outline; TOUCH the star and its mirror image;
+// INSIDE a star of 0.3 R round the centre, then the star itself.
+static std::pair<Poly, Poly> pair(int n, Pair k)
 {
     double t = 54 * M_PI / 180;
-    return apart ? star(n, 1.15 * R * cos(t), 1.15 * R * sin(t), 0.2) : star(n, R, 0);
+    Poly a = star(n, 0, 0);
+    switch (k) {
+    case CROSS: return {a, star(n, R, 0)};
+    case APART: return {a, star(n, 1.15 * R * cos(t), 1.15 * R * sin(t), 0.2)};
+    case TOUCH: return {a, mirrored(a)};
+    default: return {star(n, 0, 0, 0.3), a};
+    }
 }
 
 static void BM_distance_ours(benchmark::State &st)
@@ -117,28 +146,33 @@ static void BM_dtable_build(benchmark::State &st)
     }
 }
 
-static void crossing_ours(benchmark::State &st, bool apart)
+static void crossing_ours(benchmark::State &st, Pair k)
 {
-    Poly a = star(st.range(0), 0, 0), b = partner(st.range(0), apart);
-    int want = apart ? 0 : 1;
+    auto [a, b] = pair(st.range(0), k);
+    int want = k == APART ? 0 : 1;
     for (auto _ : st)
         if (p_crosspoly(a.data(), a.size(), b.data(), b.size()) != want)
             st.SkipWithError("wrong result");
 }
 
-static void crossing_boost(benchmark::State &st, bool apart)
+static void crossing_boost(benchmark::State &st, Pair k)
 {
-    BPoly a = area(star(st.range(0), 0, 0)), b = area(partner(st.range(0), apart));
-    bool want = !apart;
+    auto [pa, pb] = pair(st.range(0), k);
+    BPoly a = area(pa), b = area(pb);
+    bool want = k != APART;
     for (auto _ : st)
         if (bg::intersects(a, b) != want)
             st.SkipWithError("wrong result");
 }
 
-static void BM_cross_ours(benchmark::State &st) { crossing_ours(st, false); }
-static void BM_cross_boost(benchmark::State &st) { crossing_boost(st, false); }
-static void BM_apart_ours(benchmark::State &st) { crossing_ours(st, true); }
-static void BM_apart_boost(benchmark::State &st) { crossing_boost(st, true); }
+static void BM_cross_ours(benchmark::State &st) { crossing_ours(st, CROSS); }
+static void BM_cross_boost(benchmark::State &st) { crossing_boost(st, CROSS); }
+static void BM_apart_ours(benchmark::State &st) { crossing_ours(st, APART); }
+static void BM_apart_boost(benchmark::State &st) { crossing_boost(st, APART); }
+static void BM_touch_ours(benchmark::State &st) { crossing_ours(st, TOUCH); }
+static void BM_touch_boost(benchmark::State &st) { crossing_boost(st, TOUCH); }
+static void BM_inside_ours(benchmark::State &st) { crossing_ours(st, INSIDE); }
+static void BM_inside_boost(benchmark::State &st) { crossing_boost(st, INSIDE); }
 
 #define SIZES ->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_distance_ours) SIZES;
@@ -148,19 +182,27 @@ BENCHMARK(BM_cross_ours) SIZES;
 BENCHMARK(BM_cross_boost) SIZES;
 BENCHMARK(BM_apart_ours) SIZES;
 BENCHMARK(BM_apart_boost) SIZES;
+BENCHMARK(BM_touch_ours) SIZES;
+BENCHMARK(BM_touch_boost) SIZES;
+BENCHMARK(BM_inside_ours) SIZES;
+BENCHMARK(BM_inside_boost) SIZES;
 
-// Keeps the real time per iteration of every run for the summary.
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
+    // CPU time, the least over --benchmark_repetitions: the figures hold on a
+    // machine shared with other work.
     BenchCollect rep;
+    rep.cpumin = true;
     benchmark::RunSpecifiedBenchmarks(&rep);
     printf("\nsummary (ratio = ours / boost; distance per query, crossing per call)\n");
     const struct { const char *what, *ours, *boost; double per; } rows[] = {
         {"distance", "BM_distance_ours", "BM_distance_boost", NPOINTS},
         {"crossing, outlines cross", "BM_cross_ours", "BM_cross_boost", 1},
         {"crossing, outlines apart", "BM_apart_ours", "BM_apart_boost", 1},
+        {"crossing, outlines touch", "BM_touch_ours", "BM_touch_boost", 1},
+        {"crossing, one inside", "BM_inside_ours", "BM_inside_boost", 1},
     };
     for (const auto &r : rows)
         for (int n : {10, 100, 1000, 10000}) {

@@ -263,6 +263,8 @@ void li_initfiglist(void)
     lastnewfigelem = nullptr;
     figlchanged = 0;
     fsaveage = flastage = LAY_MAXAGE;
+    if (l_hooks.figchange)
+        l_hooks.figchange(nullptr);
 }
 
 static void unlinkfig(lay_figure_node *n)
@@ -336,6 +338,8 @@ lay_figure_node *l_creafiglist(lay_figure_node *after, int poolidx)
     }
     figlchanged = 1;
     lastnewfigelem = n;
+    if (l_hooks.figchange)
+        l_hooks.figchange(n);
     return n;
 }
 
@@ -348,6 +352,8 @@ void l_delfiglist(lay_figure_node *node)
     if (node->delage > fsaveage)
         node->delage = static_cast<signed char>(fsaveage);
     figlchanged = 1;
+    if (l_hooks.figchange)
+        l_hooks.figchange(node);
 }
 
 void l_invrelfelem(lay_figure_node *node)
@@ -357,6 +363,8 @@ void l_invrelfelem(lay_figure_node *node)
     node->insage = 0;
     node->delage = 0;
     figlchanged = 1;
+    if (l_hooks.figchange)
+        l_hooks.figchange(node);
 }
 
 static int isoutline(int idx)
@@ -454,6 +462,8 @@ lay_figure_node *l_flinsptr(int poolidx)
 // rule registration; the node is recycled.
 static void dropnode(lay_figure_node *n)
 {
+    if (l_hooks.figdrop)
+        l_hooks.figdrop(n);
     if (validx(n->poolidx))
         l_poolrel(n->poolidx);
     freelevels(n);
@@ -511,9 +521,12 @@ static void savefiglist(void)
 static void updfiglist(void)
 {
     figlist = figlend = nullptr;
-    for (lay_figure_node *n = figlold; n; n = n->hnext)
+    for (lay_figure_node *n = figlold; n; n = n->hnext) {
         if (l_cvalfelem(n))
             appendfig(n);
+        if (l_hooks.figchange && l_cvalfelem(n) != l_pvalfelem(n))
+            l_hooks.figchange(n);
+    }
     figlchanged = 1;
 }
 

@@ -269,6 +269,14 @@ struct lay_kern_hooks {
     // registered is not an error; any other failure is latched by the
     // binding for a later report and never stops the release.
     void (*unregrule)(int objclass, int id);
+    // Connectivity update: a node whose validity at the current age may
+    // have changed (created, deleted, taken out of every age, or valid at
+    // another age after an undo or redo); a null node when every node may
+    // have (the figure list emptied).
+    void (*figchange)(lay_figure_node *node);
+    // Connectivity update: a node that no age can see any more is about to
+    // be recycled.
+    void (*figdrop)(lay_figure_node *node);
 };
 
 extern lay_kern_hooks l_hooks;

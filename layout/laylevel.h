@@ -143,6 +143,15 @@ typedef int (*lay_levvisit)(void *ctx, lay_figure_node *node);
 typedef void (*lay_levwalk)(lay_figure_node *stop, lay_levvisit visit, void *ctx);
 extern lay_levwalk li_levwalk;
 
+// A step that only added and removed items (no netlist change, no split
+// power plane coming or going, the top layer and the power layers' nets
+// unchanged) is brought up to date from the nodes that came and went,
+// which the kernel reports (lay_kern_hooks.figchange), instead of walks of
+// the figure list: the same levels, nets of levels and nets of vias and
+// traces, though not always the same level numbers. A test that compares
+// it with the full procedure clears li_levincr (default 1).
+extern int li_levincr;
+
 // ---- Contact tests -------------------------------------------------------------
 // Each answers 1 contact, 0 none, -1 when the geometry fails (out of memory).
 // Degenerate figures (too few points, zero-length arcs) touch nothing.

@@ -6,6 +6,7 @@
 #include "base/memalloc.h"
 #include "layout/layfigidx.h"
 #include "layout/laykern.h"
+#include "layout/laylevel_int.h"
 #include "layout/laynet.h"
 #include "layout/laypowsp.h"
 #include "layout/layscan.h"
@@ -38,22 +39,27 @@ int pooltreenum(int idx)
     }
 }
 
+// Box, layer and net number of node n when it has none yet.
+static void nodebox(lay_figure_node *n)
+{
+    if (n->layer == LAY_NOTSET) {
+        li_clrerange();
+        if (li_getelemsize(n->poolidx) == 0 && li_erngdef) {
+            l_convmgrid(li_erngxl, li_erngxu, &n->lx, &n->ux);
+            l_convmgrid(li_erngyl, li_erngyu, &n->ly, &n->uy);
+            n->layer = static_cast<short>(l_poollaynum(n->poolidx));
+            li_expwsrange();
+        }
+    }
+    if (n->netnum == LAY_NOTSET)
+        n->netnum = pooltreenum(n->poolidx);
+}
+
 // Box, layer and net number of every node that has none yet.
 static void updboxes(void)
 {
-    for (lay_figure_node *n = figlist; n; n = n->next) {
-        if (n->layer == LAY_NOTSET) {
-            li_clrerange();
-            if (li_getelemsize(n->poolidx) == 0 && li_erngdef) {
-                l_convmgrid(li_erngxl, li_erngxu, &n->lx, &n->ux);
-                l_convmgrid(li_erngyl, li_erngyu, &n->ly, &n->uy);
-                n->layer = static_cast<short>(l_poollaynum(n->poolidx));
-                li_expwsrange();
-            }
-        }
-        if (n->netnum == LAY_NOTSET)
-            n->netnum = pooltreenum(n->poolidx);
-    }
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        nodebox(n);
 }
 
 // Level slots for every node with a layer that has none: all unassigned.
@@ -126,6 +132,7 @@ static lay_figure_node **lu_chg;    // nodes whose validity changed
 static int lu_nchg, lu_maxchg;
 
 lay_levwalk li_levwalk;
+int li_levincr = 1;
 
 enum { PC_POLY, PC_PATH, PC_SPLIT };
 
@@ -142,6 +149,10 @@ static void startupd(lu_work *u)
         f = 0;
 }
 
+static void freefast(void);
+static void endlog(int ok);
+static int lu_idxok;
+
 void li_initlevupd(void)
 {
     lu_work *u = &lu_w;
@@ -152,6 +163,7 @@ void li_initlevupd(void)
     m_free(lu_chg);
     lu_chg = nullptr;
     lu_nchg = lu_maxchg = 0;
+    freefast();
 }
 
 // Brings the index to the figure list as it is now, the nodes that came
@@ -209,33 +221,64 @@ static void mergelev(lu_work *u, int x, int y)
     if (x == y || x < 0 || y < 0)
         return;
     int a = x > y ? x : y, b = x > y ? y : x;
+    if (lh_on && !u->split) {
+        // Any numbering will do outside a split: the level that is cheaper
+        // to renumber (its holders, and the last level's that take its
+        // number) goes.
+        int last = levin - 1;
+        long ca = lh_size(a) + (a == last ? 0 : lh_size(last));
+        long cb = lh_size(b) + (b == last ? 0 : lh_size(last));
+        if (cb < ca) {
+            int t = a;
+            a = b;
+            b = t;
+        }
+        combinelevels(a, b, 0);
+        return;
+    }
     if (u->split && b >= u->base && u->mem)
         li_combinein(a, b, u->mem, u->memn);
     else
         combinelevels(a, b, 0);
 }
 
-// The pending slot touches level l.
+// The pending slot touches level l. On the incremental path the level's
+// net is not derived again from all its holders: the new holder's pins are
+// folded into it at the end of the update.
 static void joinlev(lu_work *u, int l)
 {
     if (*u->pend == LAY_SLOTPEND) {
         *u->pend = l;
-        levil[l] = LAY_LEVRECHECK;
+        if (!lh_on) {
+            levil[l] = LAY_LEVRECHECK;
+            return;
+        }
+        lh_add(l, u->node);
+        if (!u->split)
+            lh_flag(u->node, LAY_SF_RECHECK | LAY_SF_CHANGED);
     } else {
         mergelev(u, *u->pend, l);
     }
 }
 
+// A new level for slot *slot of the node being assigned.
+static void newlevelfor(lu_work *u, int *slot)
+{
+    int l = getnewlevel();
+    if (l < 0) {
+        u->err = 1;
+        return;
+    }
+    *slot = l;
+    if (lh_on)
+        lh_add(l, u->node);
+}
+
 // The pending slot got no contact: a level of its own.
 static void finishpend(lu_work *u)
 {
-    if (u->pend && *u->pend == LAY_SLOTPEND) {
-        int l = getnewlevel();
-        if (l < 0)
-            u->err = 1;
-        else
-            *u->pend = l;
-    }
+    if (u->pend && *u->pend == LAY_SLOTPEND)
+        newlevelfor(u, u->pend);
     u->pend = nullptr;
 }
 
@@ -548,13 +591,8 @@ static void assignnode(lu_work *u, lay_figure_node *n)
         u->err = 1;
     finishpend(u);
     for (int i = 0; i < n->levcnt && !u->err; i++)
-        if (n->levels[i] == u->assign || n->levels[i] == LAY_SLOTPEND) {
-            int l = getnewlevel();
-            if (l < 0)
-                u->err = 1;
-            else
-                n->levels[i] = l;
-        }
+        if (n->levels[i] == u->assign || n->levels[i] == LAY_SLOTPEND)
+            newlevelfor(u, &n->levels[i]);
     u->node = nullptr;
 }
 
@@ -586,6 +624,27 @@ static void clearflag2(void)
         n->scanflags &= ~LAY_SF_CHANGED;
 }
 
+// The members of a level being split (mem, n of them, from the end of the
+// figure list) are assigned again among themselves.
+static void splitmembers(lu_work *u, lay_figure_node **mem, int n)
+{
+    int sb = u->base, sa = u->assign, ss = u->split;
+    u->base = levin;
+    u->assign = -1;
+    u->split = 1;
+    u->mem = mem;
+    u->memn = n;
+    asspowlaylev(u, -1);
+    for (int k = 0; k < n && !u->err; k++)
+        if (hasvalue(mem[k], -1))
+            assignnode(u, mem[k]);
+    u->mem = nullptr;
+    u->memn = 0;
+    u->base = sb;
+    u->assign = sa;
+    u->split = ss;
+}
+
 // Splits level L: its members are unassigned (flagged) and assigned again
 // among themselves, so they end up in one level per connected piece.
 static void reconlevel(lu_work *u, int L)
@@ -607,22 +666,8 @@ static void reconlevel(lu_work *u, int L)
     for (lay_figure_node *f = figlend; f; f = f->prev)
         if (f->scanflags & LAY_SF_CHANGED)
             mem[n++] = f;
-    int sb = u->base, sa = u->assign, ss = u->split;
-    u->base = levin;
-    u->assign = -1;
-    u->split = 1;
-    u->mem = mem;
-    u->memn = n;
-    asspowlaylev(u, -1);
-    for (int k = 0; k < n && !u->err; k++)
-        if (hasvalue(mem[k], -1))
-            assignnode(u, mem[k]);
+    splitmembers(u, mem, n);
     m_free(mem);
-    u->mem = nullptr;
-    u->memn = 0;
-    u->base = sb;
-    u->assign = sa;
-    u->split = ss;
 }
 
 // A drill hole of a via or part on power layer u->lay joins the layer's
@@ -724,7 +769,7 @@ static void markrecheck(void)
     for (lay_figure_node *n = figlold; n; n = n->hnext)
         for (int i = 0; i < n->levcnt; i++)
             if (n->levels[i] >= 0 && levil[n->levels[i]] == LAY_LEVRECHECK)
-                n->scanflags |= LAY_SF_RECHECK;
+                lh_flag(n, LAY_SF_RECHECK);
     for (int i = 0; i < levin; i++)
         if (levil[i] == LAY_LEVRECHECK)
             levil[i] = LAY_LEVNONET;
@@ -742,10 +787,13 @@ static int pintreemac(void *, lay_macro_header *mac, int, int, const char *, voi
     const lay_con_pin *pin = static_cast<const lay_con_pin *>(netrec);
     if (pin && pin->netnum >= 0 && slot && *slot >= 0 && *slot < levin) {
         int &v = levil[*slot];
+        int was = v;
         if (v == LAY_LEVNONET)
             v = pin->netnum;
         else if (v != pin->netnum)
             v = LAY_LEVSHORT;
+        if (lh_on && v != was)
+            lh_note(*slot);
         dirtynet(pin->netnum);
     }
     return 0;
@@ -755,7 +803,10 @@ static int pintreemac(void *, lay_macro_header *mac, int, int, const char *, voi
 // its record; a level without net or with a short changes nothing.
 static void updtracevia(lay_figure_node *n)
 {
-    if (n->levcnt != 1 || n->levels[0] < 0 || n->levels[0] >= levin)
+    if (n->levcnt != 1 || n->levels[0] < 0 || n->levels[0] >= levin || !validx(n->poolidx))
+        return;
+    int type = pooll[n->poolidx]->type;
+    if (type != LAY_PT_UNREF && type != LAY_PT_PATH)
         return;
     int v = levil[n->levels[0]];
     if (v < 0 || v == n->netnum)
@@ -953,6 +1004,9 @@ static int splitlevels(lu_work *u, int full, int splitchg)
 
 static int failupd(lu_work *u)
 {
+    lu_idxok = 0;
+    lh_valid = 0;
+    endlog(0);
     endapplied(1);
     for (lay_figure_node *n = figlold; n; n = n->hnext)
         for (int i = 0; i < n->levcnt; i++)
@@ -963,12 +1017,779 @@ static int failupd(lu_work *u)
     return -1;
 }
 
+// ---- The incremental path ------------------------------------------------------
+//
+// A step that only added and removed items -- no netlist change, no split
+// power plane coming or going, the top layer and the power layers' nets as
+// they were -- is brought up to date from the nodes that came and went, as
+// the kernel reports them (figchange), without walking the figure list:
+//   - a level that a node leaves stays whole when the node was a leaf of it
+//     (at most one other piece of copper of the level comes near its own),
+//     or when every piece of the level near it reaches a power layer of the
+//     level through a drill hole of its own; either way every other piece
+//     still reaches the rest without it. A level held by the node alone
+//     goes. Any other level the node held is split as always, over its
+//     holders;
+//   - the nodes that came are assigned levels as always; a merge renumbers
+//     only the holders it concerns (laylevel_int.h);
+//   - a level's net follows from the pins that come and go, instead of being
+//     derived again from all its holders; when it changes, the level's
+//     holders are flagged and its vias and traces take it.
+// The levels, their nets and the nets of vias and traces come out as the
+// full procedure makes them; only the numbers of the levels may differ, and
+// holders of levels whose pieces and net did not change keep their work
+// flags clear (the rule check has nothing to compare again there).
+
+static lay_figure_node **lu_log;    // nodes the kernel reported since the
+static int lu_nlog, lu_maxlog;      // last update
+#define LU_MAXLOG 1024              // more changes take the full procedure;
+                                    // the log stays short, so that dropping
+                                    // a node (figdrop) costs little
+static int lu_logok;                // the log holds every change since then
+                                    // (lu_idxok, above: lu_idx holds the
+                                    // figure list of the last update)
+static lay_figure_node **lu_nobox;  // valid nodes without a box, which every
+static int lu_nnobox, lu_maxnobox;  // update tries again
+
+static lay_figure_node **lu_came, **lu_went;
+static int lu_ncame, lu_maxcame, lu_nwent, lu_maxwent;
+
+#define LU_SEEN 0x20                // a node taken from the log once
+
+static int pushnode(lay_figure_node ***arr, int *n, int *cap, lay_figure_node *nd)
+{
+    if (*n == *cap) {
+        int c = *cap ? 2 * *cap : 64;
+        void *p = m_realloc(*arr, sizeof(lay_figure_node *) * static_cast<size_t>(c));
+        if (!p)
+            return -1;
+        *arr = static_cast<lay_figure_node **>(p);
+        *cap = c;
+    }
+    (*arr)[(*n)++] = nd;
+    return 0;
+}
+
+static void figchange(lay_figure_node *n)
+{
+    if (!n) {
+        // Every node is gone: nothing recorded of them may be touched, and
+        // the index is built afresh.
+        lu_logok = 0;
+        lu_idxok = 0;
+        lh_valid = 0;
+        lh_dropflags();
+        lu_nlog = lu_nnobox = 0;
+        li_fxfree(&lu_idx);
+        return;
+    }
+    if (lu_logok && (lu_nlog >= LU_MAXLOG || pushnode(&lu_log, &lu_nlog, &lu_maxlog, n) != 0)) {
+        lu_logok = 0;
+        lu_nlog = 0;
+    }
+}
+
+static void figdrop(lay_figure_node *n)
+{
+    for (int i = 0; i < lu_nlog; i++)
+        if (lu_log[i] == n)
+            lu_log[i] = nullptr;
+    lh_forget(n);
+}
+
+// The log starts afresh: every change from now on is reported.
+static void startlog(void)
+{
+    if (l_hooks.figchange != figchange) {
+        // Changes went unreported meanwhile, the figure list may even have
+        // been emptied: nothing recorded of its nodes may be touched.
+        l_hooks.figchange = figchange;
+        l_hooks.figdrop = figdrop;
+        figchange(nullptr);
+    }
+}
+
+static void endlog(int ok)
+{
+    lu_nlog = 0;
+    lu_logok = ok && l_hooks.figchange == figchange;
+}
+
+// An internal reference (a via type) has no copper of its own and never
+// gets a box; it is not tried again.
+static int intref(const lay_figure_node *n)
+{
+    return validx(n->poolidx) && pooll[n->poolidx]->type == LAY_PT_INTREF;
+}
+
+static int newlyvalid(const lay_figure_node *n)
+{
+    return l_cvalfelem(n) && !l_pvalfelem(n);
+}
+
+// A split plane tree node whose figure node no longer carries its plane, or
+// one marked for reconnection: the step is not one for the incremental path.
+static int psbusy(int idx, int l)
+{
+    for (; idx >= 0; idx = pooll[idx]->next) {
+        lay_powsp_node *d = static_cast<lay_powsp_node *>(pooll[idx]->data);
+        if (d->reconnect)
+            return 1;
+        lay_figure_node *f = d->fnode;
+        if (f) {
+            lay_pool_entry *e = validx(f->poolidx) ? pooll[f->poolidx] : nullptr;
+            const lay_poly_rec *p =
+                e && e->type == LAY_PT_POLY ? static_cast<lay_poly_rec *>(e->data) : nullptr;
+            if (!p || p->ptype != LAY_POLY_SPLIT || p->layer != LAY_POWLAY0 + l)
+                return 1;
+        }
+        if (psbusy(pooll[idx]->sub, l))
+            return 1;
+    }
+    return 0;
+}
+
+// The nodes of the log that came (valid now, not in the index) and went
+// (in the index, not valid now). 1 when the step suits the incremental path,
+// 0 when not, -1 out of memory.
+static int stepnodes(void)
+{
+    lu_ncame = lu_nwent = 0;
+    int r = 1;
+    int k = 0;
+    for (int i = 0; i < lu_nlog; i++) {
+        lay_figure_node *n = lu_log[i];
+        if (!n || (n->scanflags & LU_SEEN))
+            continue;
+        n->scanflags |= LU_SEEN;
+        lu_log[k++] = n;
+    }
+    lu_nlog = k;
+    for (int i = 0; i < lu_nlog && r == 1; i++) {
+        lay_figure_node *n = lu_log[i];
+        lay_pool_entry *e = validx(n->poolidx) ? pooll[n->poolidx] : nullptr;
+        if (!e || !e->data || e->type == LAY_PT_CONCHG ||
+            (e->type == LAY_PT_POLY &&
+             static_cast<lay_poly_rec *>(e->data)->ptype == LAY_POLY_SPLIT)) {
+            r = 0;
+            break;
+        }
+        int now = l_cvalfelem(n), had = li_fxfind(&lu_idx, n) >= 0;
+        if (now && !had)
+            r = !newlyvalid(n) ? 0 : pushnode(&lu_came, &lu_ncame, &lu_maxcame, n) ? -1 : 1;
+        else if (!now && had)
+            r = !l_pvalfelem(n) ? 0 : pushnode(&lu_went, &lu_nwent, &lu_maxwent, n) ? -1 : 1;
+    }
+    for (int i = 0; i < lu_nlog; i++)
+        lu_log[i]->scanflags &= ~LU_SEEN;
+    return r;
+}
+
+// What the levels that node x leaves need of it, from one scan: the
+// windows of its pieces (coarse grid), each with the slot it belongs to --
+// a copper piece of another node can only touch a piece of x, either way
+// round, where its node's box meets that piece's window -- and for each
+// slot whether a pin with a net sits in it. Too many pieces take the node's
+// own box. The candidates near x come from one query of the index.
+#define LU_MAXWIN 32
+
+struct lu_xinfo {
+    lay_figure_node *x;
+    int n;                          // windows; -1: too many, the node's box
+    short w[LU_MAXWIN][4];
+    int ws[LU_MAXWIN];              // slot index of each window
+    unsigned char *pin;             // per slot: a pin with a net
+    lay_figure_node **cand;         // nodes whose boxes meet x's
+    int ncand;
+};
+
+static unsigned char *lu_pinbuf;
+static int lu_pincap;
+static lay_figure_node **lu_candbuf;
+static int lu_candcap;
+
+static int xslot(const lu_xinfo *xi, const int *slot)
+{
+    long i = slot ? slot - xi->x->levels : -1;
+    return slot && *slot >= 0 && i >= 0 && i < xi->x->levcnt ? static_cast<int>(i) : -1;
+}
+
+static void addwin(lu_xinfo *xi, int i, double lx, double ly, double ux, double uy)
+{
+    if (i < 0 || xi->n < 0)
+        return;
+    if (xi->n == LU_MAXWIN) {
+        xi->n = -1;
+        return;
+    }
+    short *b = xi->w[xi->n];
+    xi->ws[xi->n++] = i;
+    l_convmgrid(lx - P_EPS, ux + P_EPS, &b[0], &b[1]);
+    l_convmgrid(ly - P_EPS, uy + P_EPS, &b[2], &b[3]);
+}
+
+static int winpoly(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int, int, int, int *slot)
+{
+    lu_xinfo *xi = static_cast<lu_xinfo *>(ctx);
+    int i = xslot(xi, slot);
+    if (i >= 0 && rec->npoints > 0 && p_polyrange(pts, rec->npoints) == 0)
+        addwin(xi, i, p_polyxmin, p_polyymin, p_polyxmax, p_polyymax);
+    return 0;
+}
+
+static int winpath(void *ctx, lay_path_rec *rec, lay_poly_point *pts, int, int, int *slot)
+{
+    lu_xinfo *xi = static_cast<lu_xinfo *>(ctx);
+    int i = xslot(xi, slot);
+    if (i >= 0 && rec->npoints > 0 && p_polyrange(pts, rec->npoints) == 0) {
+        double h = rec->width / 2;
+        addwin(xi, i, p_polyxmin - h, p_polyymin - h, p_polyxmax + h, p_polyymax + h);
+    }
+    return 0;
+}
+
+static int windrill(void *ctx, lay_drill_rec *rec, double x, double y, int, int, int *slot)
+{
+    lu_xinfo *xi = static_cast<lu_xinfo *>(ctx);
+    addwin(xi, xslot(xi, slot), x - rec->radius, y - rec->radius, x + rec->radius,
+           y + rec->radius);
+    return 0;
+}
+
+static int winmac(void *ctx, lay_macro_header *mac, int, int, const char *, void *netrec,
+                  int *slot)
+{
+    if (mac->ddbclass != DDB_CL_PADSTACK)
+        return 2;
+    lu_xinfo *xi = static_cast<lu_xinfo *>(ctx);
+    const lay_con_pin *pin = static_cast<const lay_con_pin *>(netrec);
+    int i = xslot(xi, slot);
+    if (i >= 0 && pin && pin->netnum >= 0)
+        xi->pin[i] = 1;
+    return 2;
+}
+
+// The information of went node x. 0, or -1 out of memory.
+static int xinfo(lay_figure_node *x, lu_xinfo *xi)
+{
+    xi->x = x;
+    xi->n = 0;
+    xi->ncand = 0;
+    if (x->levcnt > lu_pincap) {
+        void *p = m_realloc(lu_pinbuf, static_cast<size_t>(x->levcnt));
+        if (!p)
+            return -1;
+        lu_pinbuf = static_cast<unsigned char *>(p);
+        lu_pincap = x->levcnt;
+    }
+    xi->pin = lu_pinbuf;
+    for (int i = 0; i < x->levcnt; i++)
+        xi->pin[i] = 0;
+    const lay_scancbs cbs{xi, winmac, winpoly, winpath, nullptr, windrill, nullptr, nullptr};
+    if (li_scanflistc(x, 0, 0, 0, 0, 1, &cbs) != 0) {
+        xi->n = -1;
+        for (int i = 0; i < x->levcnt; i++)
+            xi->pin[i] = 1;
+    }
+    xi->cand = lu_candbuf;
+    if (x->layer == LAY_NOTSET)
+        return 0;
+    int q = li_fxquery(&lu_idx, x->lx, x->ux, x->ly, x->uy);
+    if (q < 0) {
+        xi->ncand = -1;
+        return 0;
+    }
+    if (q > lu_candcap) {
+        void *p = m_realloc(lu_candbuf, sizeof(lay_figure_node *) * static_cast<size_t>(q));
+        if (!p)
+            return -1;
+        lu_candbuf = static_cast<lay_figure_node **>(p);
+        lu_candcap = q;
+    }
+    xi->cand = lu_candbuf;
+    for (int i = 0; i < q; i++)
+        xi->cand[i] = lu_idx.slots[lu_idx.cand[i]].node;
+    xi->ncand = q;
+    return 0;
+}
+
+// The pieces of a node near the pieces of node x in level L (windows w),
+// slot by slot: near[i] when a piece of slot i in L meets a window,
+// anchor[i] when a drill hole of slot i joins one of the level's power
+// layers (`layers`).
+struct lu_near {
+    lay_figure_node *node;
+    int level;
+    const lu_xinfo *xi;
+    unsigned layers;
+    unsigned char *near, *anchor;
+};
+
+static unsigned char *lu_nearbuf;   // 2 bytes per slot of the node scanned
+static int lu_nearcap;
+
+static int slotindex(const lu_near *n, const int *slot)
+{
+    if (!slot || *slot != n->level)
+        return -1;
+    long i = slot - n->node->levels;
+    return i >= 0 && i < n->node->levcnt ? static_cast<int>(i) : -1;
+}
+
+static void nearbox(lu_near *n, int i, double lx, double ly, double ux, double uy)
+{
+    if (n->near[i])
+        return;
+    const lu_xinfo *xi = n->xi;
+    if (xi->n < 0) {
+        n->near[i] = 1;
+        return;
+    }
+    short cx0, cx1, cy0, cy1;
+    l_convmgrid(lx, ux, &cx0, &cx1);
+    l_convmgrid(ly, uy, &cy0, &cy1);
+    for (int k = 0; k < xi->n && !n->near[i]; k++)
+        n->near[i] = xi->x->levels[xi->ws[k]] == n->level &&
+                     l_compmgrid(cx0, cx1, xi->w[k][0], xi->w[k][1]) &&
+                     l_compmgrid(cy0, cy1, xi->w[k][2], xi->w[k][3]);
+}
+
+static int nearpoly(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int, int, int, int *slot)
+{
+    lu_near *n = static_cast<lu_near *>(ctx);
+    int i = slotindex(n, slot);
+    if (i >= 0 && rec->npoints > 0 && p_polyrange(pts, rec->npoints) == 0)
+        nearbox(n, i, p_polyxmin, p_polyymin, p_polyxmax, p_polyymax);
+    return 0;
+}
+
+static int nearpath(void *ctx, lay_path_rec *rec, lay_poly_point *pts, int, int, int *slot)
+{
+    lu_near *n = static_cast<lu_near *>(ctx);
+    int i = slotindex(n, slot);
+    if (i >= 0 && rec->npoints > 0 && p_polyrange(pts, rec->npoints) == 0) {
+        double h = rec->width / 2;
+        nearbox(n, i, p_polyxmin - h, p_polyymin - h, p_polyxmax + h, p_polyymax + h);
+    }
+    return 0;
+}
+
+static int neardrill(void *ctx, lay_drill_rec *rec, double x, double y, int, int net, int *slot)
+{
+    lu_near *n = static_cast<lu_near *>(ctx);
+    int i = slotindex(n, slot);
+    if (i < 0)
+        return 0;
+    nearbox(n, i, x - rec->radius, y - rec->radius, x + rec->radius, y + rec->radius);
+    for (int l = 0; l < LAY_NPOWLAY && net >= 0 && !n->anchor[i]; l++) {
+        if (!(n->layers & (1u << l)))
+            continue;
+        if (powsppidx[l] < 0) {
+            n->anchor[i] = powlaynum(&cp, l) == net;
+            continue;
+        }
+        int *ps;
+        if (l_getpowspcon(x, y, l, &ps) == net && ps == &powlevel[l])
+            n->anchor[i] = 1;
+    }
+    return 0;
+}
+
+// Whether node c (not x) keeps level L whole without x in its pieces near
+// the pieces of x: with power layers, every such piece reaches one through
+// a drill hole of its own; without, at most one such piece in all (*near
+// counts them). Pieces of one node are apart unless their copper touches.
+// 1 fine, 0 not, -1 out of memory.
+static int nearpieces(lay_figure_node *c, const lu_xinfo *xi, int L, unsigned layers, int *near)
+{
+    const lay_figure_node *x = xi->x;
+    if (c == x || c->layer == LAY_NOTSET || c->levcnt <= 0 ||
+        !l_compmgrid(c->lx, c->ux, x->lx, x->ux) || !l_compmgrid(c->ly, c->uy, x->ly, x->uy) ||
+        !lh_holds(c, L))
+        return 1;
+    if (2 * c->levcnt > lu_nearcap) {
+        void *p = m_realloc(lu_nearbuf, static_cast<size_t>(2 * c->levcnt));
+        if (!p)
+            return -1;
+        lu_nearbuf = static_cast<unsigned char *>(p);
+        lu_nearcap = 2 * c->levcnt;
+    }
+    lu_near n{c, L, xi, layers, lu_nearbuf, lu_nearbuf + c->levcnt};
+    for (int i = 0; i < 2 * c->levcnt; i++)
+        lu_nearbuf[i] = 0;
+    const lay_scancbs cbs{&n, nullptr, nearpoly, nearpath, nullptr, neardrill, nullptr, nullptr};
+    if (li_scanflistc(c, 0, 0, 0, 0, 1, &cbs) != 0)
+        return 0;
+    for (int i = 0; i < c->levcnt; i++)
+        if (c->levels[i] == L && n.near[i] && (layers ? !n.anchor[i] : ++*near > 1))
+            return 0;
+    return 1;
+}
+
+// What becomes of level L when node x (not valid now, its slots still set)
+// leaves it, the went nodes after position `from` still holding their
+// slots: 1 it stays one piece; 2 it was x's alone; 0 it must be split; -1
+// out of memory.
+static int staysjoined(const lu_xinfo *xi, int L, int from)
+{
+    unsigned layers = 0;
+    int net = -1;
+    for (int l = 0; l < LAY_NPOWLAY; l++) {
+        if (powlevel[l] != L)
+            continue;
+        int t = powlaynum(&cp, l);
+        if (t < 0 || (net >= 0 && t != net))
+            return 0;               // power layers of two nets: only x may
+                                    // join them
+        net = t;
+        layers |= 1u << l;
+    }
+    if (xi->x->layer == LAY_NOTSET || xi->ncand < 0)
+        return 0;
+    int near = 0;
+    for (int i = 0; i < xi->ncand; i++) {
+        int r = nearpieces(xi->cand[i], xi, L, layers, &near);
+        if (r <= 0)
+            return r;
+    }
+    for (int i = from; i < lu_nwent; i++) {
+        int r = nearpieces(lu_went[i], xi, L, layers, &near);
+        if (r <= 0)
+            return r;
+    }
+    // Without a power layer, a level that no other holder comes near held
+    // only x: another holder would reach x through one that does.
+    return layers || near ? 1 : 2;
+}
+
+struct lu_pins {
+    int level;
+    int net;                        // the net looked for, -1 any
+    int found;
+};
+
+static int pinin(void *ctx, lay_macro_header *mac, int, int, const char *, void *netrec, int *slot)
+{
+    if (mac->ddbclass != DDB_CL_PADSTACK)
+        return 2;
+    lu_pins *p = static_cast<lu_pins *>(ctx);
+    const lay_con_pin *pin = static_cast<const lay_con_pin *>(netrec);
+    if (pin && pin->netnum >= 0 && slot && *slot == p->level &&
+        (p->net < 0 || pin->netnum == p->net))
+        p->found = 1;
+    return 0;
+}
+
+// Whether named reference n has a pin in level L (of net `net`, -1 any).
+static int haspin(lay_figure_node *n, int L, int net)
+{
+    if (!validx(n->poolidx) || pooll[n->poolidx]->type != LAY_PT_NREF)
+        return 0;
+    lu_pins p{L, net, 0};
+    const lay_scancbs cbs{&p, pinin, passpoly, passpath, nullptr, passdrill, nullptr, nullptr};
+    li_scanflistc(n, 0, 0, 0, 0, 1, &cbs);
+    return p.found;
+}
+
+// Folds the pins of named reference n into the nets of their levels.
+static int foldpins(lu_work *u, lay_figure_node *n)
+{
+    if (!validx(n->poolidx) || pooll[n->poolidx]->type != LAY_PT_NREF)
+        return 0;
+    const lay_scancbs cbs{u, pintreemac, passpoly, passpath, nullptr, passdrill, nullptr, nullptr};
+    return li_scanflistc(n, 0, 0, 0, 0, 1, &cbs) != 0 ? -1 : 0;
+}
+
+// Level L lost node x and stays one piece: its net is what the pins of the
+// other holders make.
+static int lostpins(lu_work *u, const lu_xinfo *xi, int L)
+{
+    lay_figure_node *x = xi->x;
+    int v = levil[L];
+    int had = 0;
+    for (int i = 0; i < x->levcnt && !had; i++)
+        had = x->levels[i] == L && xi->pin[i];
+    if (v == LAY_LEVNONET || !had)
+        return 0;
+    lay_figure_node **h;
+    if (v >= 0) {
+        // Every pin of the level has net v: another one keeps it.
+        int k = lh_raw(L, &h);
+        for (int i = 0; i < k; i++)
+            if (h[i] != x && l_cvalfelem(h[i]) && lh_holds(h[i], L) && haspin(h[i], L, v))
+                return 0;
+        levil[L] = LAY_LEVNONET;
+        lh_note(L);
+        return 0;
+    }
+    // A short: the remaining pins decide.
+    int k = lh_holders(L, &h);
+    if (k < 0)
+        return -1;
+    levil[L] = LAY_LEVNONET;
+    for (int i = 0; i < k; i++)
+        if (h[i] != x && l_cvalfelem(h[i]) && foldpins(u, h[i]) != 0)
+            return -1;
+    if (levil[L] != v)
+        lh_note(L);
+    return 0;
+}
+
+// Splits level L over its holders, as reconlevel does over the figure list.
+static int splitheld(lu_work *u, int L)
+{
+    lay_figure_node **h;
+    int k = lh_holders(L, &h);
+    if (k < 0)
+        return -1;
+    int *slots = static_cast<int *>(m_malloc(sizeof(int) * static_cast<size_t>(k ? k : 1)));
+    lay_figure_node **mem =
+        static_cast<lay_figure_node **>(m_malloc(sizeof(lay_figure_node *) * static_cast<size_t>(k ? k : 1)));
+    if (!slots || !mem) {
+        m_free(slots);
+        m_free(mem);
+        return -1;
+    }
+    int n = 0;
+    for (int i = 0; i < k; i++) {
+        int s = l_cvalfelem(h[i]) ? li_fxfind(&lu_idx, h[i]) : -1;
+        if (s >= 0)
+            slots[n++] = s;
+    }
+    li_fxsort(&lu_idx, slots, n);
+    for (int i = 0; i < n; i++)
+        mem[i] = lu_idx.slots[slots[i]].node;
+    m_free(slots);
+    lh_clearchanged();
+    combinelevels(L, -1, 0);
+    splitmembers(u, mem, n);
+    // The members' levels take their nets from the members' pins.
+    for (int i = 0; i < n && !u->err; i++)
+        if (foldpins(u, mem[i]) != 0)
+            u->err = 1;
+    m_free(mem);
+    return u->err ? -1 : 0;
+}
+
+// Enters the nodes that came into the index with the others of their runs
+// in the figure list. 0, or -1 out of memory.
+static int entercame(void)
+{
+    int rebuild = 0;
+    for (int i = 0; i < lu_ncame && !rebuild; i++) {
+        lay_figure_node *n = lu_came[i];
+        if (li_fxfind(&lu_idx, n) >= 0)
+            continue;
+        while (n->prev && newlyvalid(n->prev) && li_fxfind(&lu_idx, n->prev) < 0)
+            n = n->prev;
+        int r = li_fxcome(&lu_idx, n);
+        if (r < 0)
+            return -1;
+        rebuild = r;
+    }
+    return rebuild ? li_fxbuild(&lu_idx) : 0;
+}
+
+// The holders of the levels whose nets changed are flagged, as the full
+// procedure flags them, and the vias and traces among them, the nodes whose
+// slots were renumbered and the nodes that came take their levels' nets.
+static int tracesfollow(void)
+{
+    lay_figure_node **f;
+    int k = lh_flagged(&f);
+    for (int i = 0; i < k; i++)
+        if (l_cvalfelem(f[i]) && (f[i]->scanflags & LAY_SF_RECHECK))
+            updtracevia(f[i]);
+    for (int i = 0; i < lu_ncame; i++)
+        updtracevia(lu_came[i]);
+    int *notes;
+    int nn = lh_notes(&notes);
+    for (int i = 0; i < nn; i++) {
+        int l = notes[i];
+        if (l < 0 || l >= levin)
+            continue;
+        int dup = 0;
+        for (int j = 0; j < i && !dup; j++)
+            dup = notes[j] == l;
+        if (dup)
+            continue;
+        lay_figure_node **h;
+        int m = lh_holders(l, &h);
+        if (m < 0)
+            return -1;
+        for (int j = 0; j < m; j++)
+            if (l_cvalfelem(h[j])) {
+                lh_flag(h[j], LAY_SF_RECHECK | LAY_SF_CHANGED);
+                updtracevia(h[j]);
+            }
+    }
+    lh_clearnotes();
+    return 0;
+}
+
+static int fastwork(lu_work *u)
+{
+    for (int i = 0; i < lu_ncame; i++) {
+        lay_figure_node *n = lu_came[i];
+        n->scanflags &= ~(LAY_SF_RECHECK | LAY_SF_CHANGED);
+        nodebox(n);
+        if (n->layer == LAY_NOTSET && !intref(n) &&
+            pushnode(&lu_nobox, &lu_nnobox, &lu_maxnobox, n) != 0)
+            return -1;
+    }
+    for (int i = 0; i < lu_nwent; i++)
+        li_fxgo(&lu_idx, lu_went[i]);
+    if (entercame() != 0)
+        return -1;
+    // Levels that the nodes that went leave.
+    for (int i = 0; i < lu_nwent && !u->err; i++) {
+        lay_figure_node *x = lu_went[i];
+        lu_xinfo xi;
+        if (x->levcnt > 0 && xinfo(x, &xi) != 0)
+            u->err = 1;
+        for (int j = 0; j < x->levcnt && !u->err; j++) {
+            int L = x->levels[j];
+            if (L < 0)
+                continue;
+            int sj = staysjoined(&xi, L, i + 1);
+            if (sj < 0)
+                u->err = 1;
+            else if (sj == 2)
+                combinelevels(L, LAY_SLOTSPLIT, 0);
+            else if (sj == 1 ? lostpins(u, &xi, L) != 0 : splitheld(u, L) != 0)
+                u->err = 1;
+        }
+        if (!u->err)
+            freeslots(x);
+    }
+    if (u->err)
+        return -1;
+    // Slots of the nodes that came, assigned from the end of the figure list.
+    int *slots = static_cast<int *>(m_malloc(sizeof(int) * static_cast<size_t>(lu_ncame + 1)));
+    if (!slots)
+        return -1;
+    int n = 0;
+    for (int i = 0; i < lu_ncame; i++) {
+        lay_figure_node *c = lu_came[i];
+        if (c->layer != LAY_NOTSET && c->levcnt == LAY_NOTSET) {
+            int cnt = li_conlevelcnt(c->poolidx);
+            int *p = &c->inlevel;
+            if (cnt > 1 && !(p = static_cast<int *>(m_malloc(sizeof(int) * cnt)))) {
+                m_free(slots);
+                return -1;
+            }
+            for (int k = 0; k < cnt; k++)
+                p[k] = LAY_NOTSET;
+            c->levels = p;
+            c->levcnt = cnt;
+        }
+        int s = li_fxfind(&lu_idx, c);
+        if (s >= 0)
+            slots[n++] = s;
+    }
+    li_fxsort(&lu_idx, slots, n);
+    l_updstate();
+    u->assign = LAY_NOTSET;
+    u->base = 0;
+    u->split = 0;
+    for (int i = 0; i < n && !u->err; i++) {
+        lay_figure_node *c = lu_idx.slots[slots[i]].node;
+        if (hasassign(c))
+            assignnode(u, c);
+    }
+    m_free(slots);
+    if (u->err)
+        return -1;
+    // Nets: the pins that came, then the vias and traces.
+    for (int i = 0; i < lu_ncame; i++)
+        if (foldpins(u, lu_came[i]) != 0)
+            return -1;
+    if (tracesfollow() != 0)
+        return -1;
+    for (int i = 0; i < lu_nwent; i++)
+        dirtynode(lu_went[i]);
+    for (int i = 0; i < lu_ncame; i++)
+        dirtynode(lu_came[i]);
+    return lh_valid ? 0 : -1;
+}
+
+static void freefast(void)
+{
+    m_free(lu_log);
+    m_free(lu_came);
+    m_free(lu_went);
+    m_free(lu_nobox);
+    m_free(lu_nearbuf);
+    m_free(lu_pinbuf);
+    m_free(lu_candbuf);
+    lu_nearbuf = lu_pinbuf = nullptr;
+    lu_candbuf = nullptr;
+    lu_nearcap = lu_pincap = lu_candcap = 0;
+    lu_log = lu_came = lu_went = lu_nobox = nullptr;
+    lu_nlog = lu_maxlog = lu_ncame = lu_maxcame = lu_nwent = lu_maxwent = 0;
+    lu_nnobox = lu_maxnobox = 0;
+    lu_logok = lu_idxok = 0;
+    lh_free();
+}
+
+// The update on the incremental path: 1 done, 0 when the step is not one for
+// it (nothing changed yet), -1 failed.
+static int fastupdate(lu_work *u)
+{
+    if (!lu_logok || !lh_valid || !lu_idxok || lu_renets || planclass != DDB_CL_LAYOUT ||
+        cp.toplayer != lpcptr->toplayer)
+        return 0;
+    // Nodes without a box are tried again; one that gets a box now takes the
+    // full procedure.
+    int k = 0;
+    for (int i = 0; i < lu_nnobox; i++) {
+        lay_figure_node *n = lu_nobox[i];
+        if (!l_cvalfelem(n) || n->poolidx < 0)
+            continue;
+        nodebox(n);
+        if (n->layer != LAY_NOTSET)
+            return 0;
+        lu_nobox[k++] = n;
+    }
+    lu_nnobox = k;
+    for (int l = 0; l < LAY_NPOWLAY; l++)
+        if (cp.powlaynet[l] != lpcptr->powlaynet[l] || li_powconchg[l] || powlevel[l] < 0 ||
+            psbusy(powsppidx[l], l))
+            return 0;
+    int r = stepnodes();
+    if (r <= 0)
+        return r;
+    lh_on = 1;
+    lh_clearnotes();
+    r = fastwork(u);
+    lh_on = 0;
+    if (r != 0) {
+        lu_idxok = 0;
+        lh_valid = 0;
+        endlog(0);
+        return failupd(u);
+    }
+    endlog(1);
+    // The pool is left to the next purge (the next step opened, the rule
+    // check and the airlines purge it): this step released no count.
+    unsavedplan = 1;
+    figlchanged = 0;
+    return 1;
+}
+
 int selsetup(int levels, int full, lay_progcb cb)
 {
     lu_work *u = &lu_w;
     if (!figlchanged)
         return 0;
     startupd(u);
+    startlog();
+    lh_clearflags();
+    if (levels && !full && !cb && li_levincr) {
+        int r = fastupdate(u);
+        if (r != 0)
+            return r;
+    }
     int total = 0;
     for (lay_figure_node *n = figlist; n; n = n->next) {
         n->scanflags = 0;
@@ -1003,6 +1824,16 @@ int selsetup(int levels, int full, lay_progcb cb)
     l_purgepool();
     unsavedplan = 1;
     figlchanged = 0;
+    // What the incremental path of the next update starts from.
+    lu_idxok = levels;
+    lu_nnobox = 0;
+    for (lay_figure_node *n = figlist; n && lu_idxok; n = n->next)
+        if (n->layer == LAY_NOTSET && !intref(n) &&
+            pushnode(&lu_nobox, &lu_nnobox, &lu_maxnobox, n) != 0)
+            lu_idxok = 0;
+    if (!levels || lh_rebuild() != 0)
+        lh_valid = 0;
+    endlog(levels);
     return 1;
 }
 

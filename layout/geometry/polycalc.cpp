@@ -5,6 +5,7 @@
 
 #include "base/memalloc.h"
 #include "layout/geometry/pdiststep.h"
+#include "layout/geometry/polytree.h"
 
 double p_polyxmin, p_polyymin, p_polyxmax, p_polyymax;
 lay_poly_point *p_polyl;
@@ -626,6 +627,7 @@ void p_tabdterm(pdist_table *t)
 void p_polyreset(void)
 {
     p_polydterm();
+    pt_scratchfree();
     if (p_polyn > 0)
         m_free(p_polyl);
     p_polyl = nullptr;

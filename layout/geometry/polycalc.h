@@ -215,7 +215,8 @@ void p_tabdterm(pdist_table *t);
 // ---------------------------------------------------------------------------
 
 // Back to the start state: the current table released, the polygon buffer
-// freed when it holds points, results cleared.
+// freed when it holds points, the crossing test's scratch memory released,
+// results cleared.
 void p_polyreset(void);
 
 #endif

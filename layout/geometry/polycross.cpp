@@ -1,645 +1,47 @@
 // Polygon crossing and containment; see polycalc.h.
 //
-// Both tests put many queries to one polygon: containment asks the signed
-// distance of every corner of one polygon from the other, the edge test
-// meets every edge of the larger polygon with the edges of the smaller one.
-// Small polygons are walked edge by edge. For larger ones each query runs
-// over a box tree (ctree) of the queried polygon's edges or table entries,
-// which keeps them in their order: a query visits them in that order and
-// passes over a subtree only where nothing in it can change the answer. So
-// the results, and the crossing points left in p_crp*, are exactly those of
-// the walk over every edge pair and every table entry.
+// The test asks, in this order: does a corner of B lie inside or on A (its
+// signed distance from A at most 0), does a corner of A lie inside or on B,
+// does an edge of the larger polygon cross or touch an edge of the smaller
+// one. The first yes answers; the crossing points of the edge test that
+// answers stay in p_crp*.
 //
-// Edge test: an edge pair is only tested when the pair's boxes meet. Every
-// crossing point that a segment/segment, segment/arc or arc/arc test reports
-// lies on both edges (an arc taken as its whole circle), so a pair whose
-// boxes lie apart by more than the rounding of those tests reports nothing
-// and leaves p_crp* alone. The pairs that are tested run in the order of
-// the plain walk (edges of the larger polygon, for each the edges of the
-// smaller one), and the first one that reports points decides.
-//
-// Containment: the signed distance walk keeps a best candidate and lets
-// each table entry in turn compete with it under biased comparisons (see
-// pdiststep.h), so the order of the entries matters. Two facts allow
-// skipping most of them:
-//   - An entry whose candidate is not better than the best so far by the
-//     walk's margins cannot win; every candidate of an entry is at least its
-//     box distance less a small slack, so whole subtrees fall away once the
-//     best is small.
-//   - An entry whose candidate beats every candidate before it by those
-//     margins wins whatever the walk held before it, and the best is then
-//     that entry alone. The query finds such an entry near the point (a
-//     nearest candidate, or the nearest one before it that no earlier one
-//     comes close to), starts there and walks on in order.
+// Small polygons are walked plainly: every corner queried through a
+// distance table (with its index, pdindex.cpp), every edge pair tested.
+// Larger ones get a box tree of their edges each (polytree.h), which the
+// three questions share:
+//   - Containment: for a polygon A of the kind pi_guard accepts, the corners
+//     of B far from A's outline take the point-in-polygon answer, once per
+//     stretch of B's outline that keeps away from A; only the corners near
+//     A's outline are queried (polyinside.h). Any other A has every corner
+//     of B queried.
+//   - Edge test: an edge pair is only tested when the pair's boxes meet.
+//     Every crossing point that a segment/segment, segment/arc or arc/arc
+//     test reports lies on both edges (an arc taken as its whole circle), so
+//     a pair whose boxes lie apart by more than the rounding of those tests
+//     reports nothing and leaves p_crp* alone. The pairs that are tested run
+//     in the order of the plain walk (edges of the larger polygon, for each
+//     the edges of the smaller one), and the first one that reports points
+//     decides.
+// So the results, and the crossing points left in p_crp*, are exactly those
+// of the plain walk.
 #include <math.h>
 
 #include "base/memalloc.h"
 #include "layout/geometry/pdiststep.h"
 #include "layout/geometry/polycalc.h"
+#include "layout/geometry/polyinside.h"
+#include "layout/geometry/polytree.h"
 
 namespace {
 
-inline int nextpt(int i, int n)
-{
-    return i + 1 >= n ? 0 : i + 1;
-}
+#define CR_MINPOINTS 32         // fewer points are walked plainly
+#define CR_MINGUARD 128         // fewer points have every corner queried
+                                // (cheaper than the guard's pass)
 
-struct cbox {
-    double xmin, ymin, xmax, ymax;
-};
-
-// Plain minimum and maximum for finite values (the library's fmin and fmax
-// are calls that handle NaN).
-inline double dmin(double a, double b)
-{
-    return a < b ? a : b;
-}
-
-inline double dmax(double a, double b)
-{
-    return a > b ? a : b;
-}
-
-inline bool finitebox(const cbox *b)
+inline bool finitebox(const pt_box *b)
 {
     return isfinite(b->xmin) && isfinite(b->ymin) && isfinite(b->xmax) && isfinite(b->ymax);
-}
-
-bool boxapart(const cbox *a, const cbox *b)
-{
-    return a->xmax < b->xmin || b->xmax < a->xmin || a->ymax < b->ymin || b->ymax < a->ymin;
-}
-
-// Squared distance of the point from the box; 0 inside.
-inline double boxdist2(const cbox *b, double x, double y)
-{
-    double dx = x < b->xmin ? b->xmin - x : x > b->xmax ? x - b->xmax : 0;
-    double dy = y < b->ymin ? b->ymin - y : y > b->ymax ? y - b->ymax : 0;
-    return dx * dx + dy * dy;
-}
-
-// ---------------------------------------------------------------------------
-// Box tree
-
-#define CT_LEAF 8               // items per leaf
-#define CT_MINITEMS 32          // fewer items are walked one by one
-#define CT_STACK 64
-
-// Items 0 .. n-1 in their order, CT_LEAF consecutive items to a leaf. Node 1
-// is the root, node k has the children 2k and 2k + 1, and leaf j is node
-// size + j. A node's box holds the boxes of all items below it; a node
-// without items has an empty box (xmin > xmax) that lies apart from all.
-struct ctree {
-    int n;
-    int size;                   // leaf slots, a power of two
-    cbox *node;                 // 2 * size
-    cbox *item;                 // n
-};
-
-void ctfree(ctree *t)
-{
-    m_free(t->node);
-    m_free(t->item);
-    t->node = t->item = nullptr;
-}
-
-// Allocates the tree for n items; the caller fills t->item and calls
-// ctbuild. -2 when memory is short.
-int ctalloc(ctree *t, int n)
-{
-    t->n = n;
-    int leaves = (n + CT_LEAF - 1) / CT_LEAF;
-    t->size = 1;
-    while (t->size < leaves)
-        t->size *= 2;
-    t->node = static_cast<cbox *>(m_malloc(sizeof(cbox) * 2 * t->size));
-    t->item = static_cast<cbox *>(m_malloc(sizeof(cbox) * (n > 0 ? n : 1)));
-    if (!t->node || !t->item) {
-        ctfree(t);
-        return -2;
-    }
-    return 0;
-}
-
-void boxjoin(cbox *a, const cbox *b)
-{
-    a->xmin = dmin(a->xmin, b->xmin);
-    a->ymin = dmin(a->ymin, b->ymin);
-    a->xmax = dmax(a->xmax, b->xmax);
-    a->ymax = dmax(a->ymax, b->ymax);
-}
-
-void ctbuild(ctree *t)
-{
-    const cbox empty = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (int j = 0; j < t->size; j++) {
-        cbox b = empty;
-        for (int i = j * CT_LEAF; i < t->n && i < (j + 1) * CT_LEAF; i++)
-            boxjoin(&b, &t->item[i]);
-        t->node[t->size + j] = b;
-    }
-    for (int k = t->size - 1; k >= 1; k--) {
-        t->node[k] = t->node[2 * k];
-        boxjoin(&t->node[k], &t->node[2 * k + 1]);
-    }
-}
-
-// Items of leaf node k.
-inline int leaflo(const ctree *t, int k)
-{
-    return (k - t->size) * CT_LEAF;
-}
-
-inline int leafhi(const ctree *t, int k)
-{
-    int hi = (k - t->size + 1) * CT_LEAF;
-    return hi < t->n ? hi : t->n;
-}
-
-// Items below node k: [*lo, *hi).
-inline void noderange(const ctree *t, int k, int *lo, int *hi)
-{
-    int level = 31 - __builtin_clz(static_cast<unsigned>(k));
-    int span = t->size >> level;            // leaves below k
-    *lo = (k - (1 << level)) * span * CT_LEAF;
-    *hi = *lo + span * CT_LEAF;
-    if (*hi > t->n)
-        *hi = t->n;
-}
-
-// Slack for the rounding of computations on coordinates up to scale.
-inline double roundslack(double scale)
-{
-    return 1e-9 * (1 + scale);
-}
-
-inline double boxscale(const cbox *b)
-{
-    return dmax(dmax(fabs(b->xmin), fabs(b->xmax)), dmax(fabs(b->ymin), fabs(b->ymax)));
-}
-
-// ---------------------------------------------------------------------------
-// Edges
-
-// One edge of a polygon: from the corner (x1, y1) to the next corner,
-// through the centre when it is an arc.
-struct pedge {
-    double x1, y1, x2, y2;
-    double cx, cy;
-    int arc;                    // 0 straight, else 1
-    int cw;                     // arc: 1 for a clockwise arc
-};
-
-void polyedge(const lay_poly_point *pl, int n, int i, pedge *e)
-{
-    int j = nextpt(i, n);
-    e->x1 = pl[i].x;
-    e->y1 = pl[i].y;
-    e->cx = e->cy = 0;
-    e->cw = 0;
-    e->arc = pl[j].kind != P_CORNER;
-    if (e->arc) {
-        e->cx = pl[j].x;
-        e->cy = pl[j].y;
-        e->cw = pl[j].kind == P_CW;
-        j = nextpt(j, n);
-    }
-    e->x2 = pl[j].x;
-    e->y2 = pl[j].y;
-}
-
-// Box of an edge: the segment's box, or the whole circle of an arc.
-void edgebox(const pedge *e, cbox *b)
-{
-    if (e->arc) {
-        double dx = e->x1 - e->cx, dy = e->y1 - e->cy;
-        double r = sqrt(dx * dx + dy * dy);
-        b->xmin = e->cx - r;
-        b->xmax = e->cx + r;
-        b->ymin = e->cy - r;
-        b->ymax = e->cy + r;
-    } else {
-        b->xmin = fmin(e->x1, e->x2);
-        b->xmax = fmax(e->x1, e->x2);
-        b->ymin = fmin(e->y1, e->y2);
-        b->ymax = fmax(e->y1, e->y2);
-    }
-}
-
-int edgecross(const pedge *a, const pedge *b)
-{
-    if (!a->arc && !b->arc)
-        return p_crsegseg(a->x1, a->y1, a->x2, a->y2, b->x1, b->y1, b->x2, b->y2);
-    if (!a->arc)
-        return p_crsegarc(a->x1, a->y1, a->x2, a->y2, b->x1, b->y1, b->x2, b->y2,
-                          b->cx, b->cy, b->cw);
-    if (!b->arc)
-        return p_crsegarc(b->x1, b->y1, b->x2, b->y2, a->x1, a->y1, a->x2, a->y2,
-                          a->cx, a->cy, a->cw);
-    return p_crarcarc(a->x1, a->y1, a->x2, a->y2, a->cx, a->cy, a->cw,
-                      b->x1, b->y1, b->x2, b->y2, b->cx, b->cy, b->cw);
-}
-
-// The edges of the smaller polygon in a tree, each box widened by the
-// rounding slack. 0; 1 when the plain walk must do (a coordinate that is not
-// finite, where boxes prove nothing); -2 when memory is short.
-int edgetree(const lay_poly_point *pl, int n, const cbox *other, ctree *t, pedge **edges)
-{
-    int m = 0;
-    for (int i = 0; i < n; i++)
-        if (pl[i].kind == P_CORNER)
-            m++;
-    *edges = static_cast<pedge *>(m_malloc(sizeof(pedge) * (m > 0 ? m : 1)));
-    if (!*edges)
-        return -2;
-    if (ctalloc(t, m) < 0) {
-        m_free(*edges);
-        return -2;
-    }
-    double scale = boxscale(other);
-    bool finite = finitebox(other);
-    int k = 0;
-    for (int i = 0; i < n; i++) {
-        if (pl[i].kind != P_CORNER)
-            continue;
-        polyedge(pl, n, i, &(*edges)[k]);
-        edgebox(&(*edges)[k], &t->item[k]);
-        finite = finite && finitebox(&t->item[k]);
-        scale = dmax(scale, boxscale(&t->item[k]));
-        k++;
-    }
-    if (!finite) {
-        ctfree(t);
-        m_free(*edges);
-        return 1;
-    }
-    double s = roundslack(scale);
-    for (int i = 0; i < m; i++) {
-        t->item[i].xmin -= s;
-        t->item[i].ymin -= s;
-        t->item[i].xmax += s;
-        t->item[i].ymax += s;
-    }
-    ctbuild(t);
-    return 0;
-}
-
-// The first edge of the tree, in order, that crosses or touches e (box eb):
-// 1, else 0.
-int treecross(const ctree *t, const pedge *edges, const pedge *e, const cbox *eb)
-{
-    int stack[CT_STACK];
-    int sp = 0;
-    stack[sp++] = 1;
-    while (sp > 0) {
-        int k = stack[--sp];
-        if (boxapart(&t->node[k], eb))
-            continue;
-        if (k >= t->size) {
-            for (int i = leaflo(t, k), hi = leafhi(t, k); i < hi; i++)
-                if (!boxapart(&t->item[i], eb) && edgecross(e, &edges[i]) > 0)
-                    return 1;
-            continue;
-        }
-        stack[sp++] = 2 * k + 1;
-        stack[sp++] = 2 * k;
-    }
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Signed distance over a tree of table entries
-
-// Entry boxes: a straight edge's box from V along its direction and length,
-// an arc's whole circle. Each candidate of an entry (its edge's value, its
-// corner's distance) is at least the box distance less cover: a straight
-// edge covers points up to P_EPS beyond its ends. (An axis-parallel edge
-// that leans by up to P_EPS measures from V's coordinate, which its box
-// holds.)
-struct dtree {
-    ctree t;
-    const pdist_entry *ent;
-    int n;
-    double slack;               // cover and rounding
-    double round;               // rounding alone
-};
-
-// 0; 1 when the plain walk must do; -2 when memory is short.
-int dtreebuild(dtree *d, const pdist_entry *ent, int n)
-{
-    d->ent = ent;
-    d->n = n;
-    if (ctalloc(&d->t, n) < 0)
-        return -2;
-    double scale = 0;
-    bool finite = true;
-    for (int i = 0; i < n; i++) {
-        const pdist_entry &e = ent[i];
-        cbox &b = d->t.item[i];
-        if (e.edgekind == PD_ARC) {
-            b = {e.a - e.radius, e.b - e.radius, e.a + e.radius, e.b + e.radius};
-        } else {
-            double ex = e.vx + e.c * e.a, ey = e.vy + e.c * e.b;
-            b = {dmin(e.vx, ex), dmin(e.vy, ey), dmax(e.vx, ex), dmax(e.vy, ey)};
-        }
-        finite = finite && finitebox(&b);
-        scale = dmax(scale, boxscale(&b));
-    }
-    if (!finite) {
-        ctfree(&d->t);
-        return 1;
-    }
-    d->round = roundslack(scale);
-    d->slack = P_EPS + d->round;
-    ctbuild(&d->t);
-    return 0;
-}
-
-// The candidate that entry i offers the walk at (x, y): 0 none, 1 its edge
-// (evaluation in *v), 2 its corner; *key is the value squared.
-int candof(const pdist_entry *t, int i, double x, double y, pd_edge *v, double *key,
-           int prevcov = -1)
-{
-    pd_edgeeval(t[i], x, y, v);
-    if (v->cov) {
-        *key = v->cand * v->cand;
-        return 1;
-    }
-    if (prevcov >= 0) {
-        if (prevcov)
-            return 0;
-    } else if (i > 0) {
-        pd_edge pv;
-        pd_edgeeval(t[i - 1], x, y, &pv);
-        if (pv.cov)
-            return 0;
-    }
-    *key = pd_vertexd2(t[i], x, y);
-    return 2;
-}
-
-// Pushes the children of node k, the one nearer to the point on top, so
-// that a nearest search finds a small bound early.
-void pushchildren(const ctree *t, int k, double x, double y, int *stack, int *sp)
-{
-    int a = 2 * k, b = 2 * k + 1;
-    if (boxdist2(&t->node[b], x, y) < boxdist2(&t->node[a], x, y)) {
-        a = b;
-        b = 2 * k;
-    }
-    stack[(*sp)++] = b;
-    stack[(*sp)++] = a;
-}
-
-// The key below which an earlier candidate may keep a candidate (sort 1 an
-// edge of value cand, 2 a corner of squared distance key) from winning:
-// a corner wins against anything not nearer, an edge against anything a
-// little more than P_EPS farther.
-double startcut(int sort, double key, double cand)
-{
-    if (sort == 2)
-        return nextafter(key, HUGE_VAL);
-    return (cand + 1.01 * P_EPS) * (cand + 1.01 * P_EPS) * (1 + 1e-12);
-}
-
-// The entry in [lo, hi) with the smallest candidate key below cut: its index
-// (key in *key), or -1 when no candidate there comes below cut.
-int rangemin(const dtree *d, int lo, int hi, double x, double y, double cut, double *key)
-{
-    const ctree *t = &d->t;
-    int found = -1;
-    double lim = isinf(cut) ? HUGE_VAL : sqrt(cut) + d->slack;
-    int stack[CT_STACK];
-    int sp = 0;
-    stack[sp++] = 1;
-    while (sp > 0) {
-        int k = stack[--sp];
-        int klo, khi;
-        noderange(t, k, &klo, &khi);
-        if (khi <= lo || klo >= hi || boxdist2(&t->node[k], x, y) > lim * lim)
-            continue;
-        if (k >= t->size) {
-            for (int i = klo > lo ? klo : lo, e = khi < hi ? khi : hi; i < e; i++) {
-                if (boxdist2(&t->item[i], x, y) > lim * lim)
-                    continue;
-                pd_edge v;
-                double kk;
-                if (candof(d->ent, i, x, y, &v, &kk) && kk < cut) {
-                    found = i;
-                    cut = *key = kk;
-                    lim = sqrt(cut) + d->slack;
-                }
-            }
-            continue;
-        }
-        pushchildren(t, k, x, y, stack, &sp);
-    }
-    return found;
-}
-
-// The distance below which a candidate may still beat b.
-double winlimit(const pd_best *b)
-{
-    switch (b->sort) {
-    case PD_BEST_NONE: return HUGE_VAL;
-    case PD_BEST_VERTEX: return sqrt(b->best + 0.0001);
-    case PD_BEST_ARC: return sqrt(b->best * b->best + 0.0001);
-    default: return b->best + P_EPS;
-    }
-}
-
-// The query in three passes over the tree: a nearest candidate, the start
-// entry before it, the walk on from there.
-double treedistfull(const dtree *d, double x, double y)
-{
-    const pdist_entry *t = d->ent;
-    int n = d->n;
-    // A start entry: one whose candidate wins against anything before it.
-    double key;
-    int j = rangemin(d, 0, n, x, y, HUGE_VAL, &key);
-    pd_edge v;
-    int sort = 0;
-    while (j > 0) {
-        sort = candof(t, j, x, y, &v, &key);
-        double cut = startcut(sort, key, v.cand);
-        double k2;
-        int e = rangemin(d, 0, j, x, y, cut, &k2);
-        if (e < 0)
-            break;
-        j = e;
-    }
-    if (j < 0)
-        return 0;
-    sort = candof(t, j, x, y, &v, &key);
-    pd_best b;
-    pd_bestinit(&b);
-    if (sort == 1)
-        pd_edgetake(&b, t, n, j, v);
-    else
-        pd_vertextake(&b, t[j], j, key);
-    // On in table order from j, over what may still win.
-    int last = j;               // the last entry whose edge was evaluated
-    bool lastcov = v.cov;
-    double lim = winlimit(&b) + d->slack;
-    const ctree *tr = &d->t;
-    int stack[CT_STACK];
-    int sp = 0;
-    stack[sp++] = 1;
-    while (sp > 0) {
-        int k = stack[--sp];
-        int klo, khi;
-        noderange(tr, k, &klo, &khi);
-        if (khi <= j + 1 || boxdist2(&tr->node[k], x, y) > lim * lim)
-            continue;
-        if (k < tr->size) {
-            stack[sp++] = 2 * k + 1;
-            stack[sp++] = 2 * k;
-            continue;
-        }
-        for (int i = klo > j + 1 ? klo : j + 1; i < khi; i++) {
-            if (boxdist2(&tr->item[i], x, y) > lim * lim)
-                continue;
-            pd_edge ev;
-            pd_edgeeval(t[i], x, y, &ev);
-            bool prevcov = lastcov;
-            if (last != i - 1) {
-                pd_edge pv;
-                pd_edgeeval(t[i - 1], x, y, &pv);
-                prevcov = pv.cov;
-            }
-            last = i;
-            lastcov = ev.cov;
-            if (ev.cov) {
-                if (!pd_edgewins(&b, t[i].edgekind == PD_ARC, ev.cand, i, n))
-                    continue;
-                pd_edgetake(&b, t, n, i, ev);
-            } else {
-                if (prevcov)
-                    continue;
-                double d2 = pd_vertexd2(t[i], x, y);
-                if (!pd_vertexwins(&b, d2))
-                    continue;
-                pd_vertextake(&b, t[i], i, d2);
-            }
-            lim = winlimit(&b) + d->slack;
-        }
-    }
-    return pd_result(&b);
-}
-
-#define CT_NEAR 0.035         // width of the band of near candidates
-#define CT_NEARMAX 256
-
-struct nearcand {
-    int i;
-    int sort;                   // 1 edge, 2 corner
-    double key;
-    pd_edge v;
-};
-
-// The query in one pass: the candidates within CT_NEAR of the nearest one
-// are gathered, and the start entry and the walk on from it are taken from
-// them alone as long as nothing farther could take part; otherwise the
-// three-pass query answers.
-double treedist(const dtree *d, double x, double y)
-{
-    const pdist_entry *t = d->ent;
-    int n = d->n;
-    const ctree *tr = &d->t;
-    nearcand nc[CT_NEARMAX];
-    int m = 0;
-    double best2 = HUGE_VAL;            // nearest key so far
-    double rad = HUGE_VAL;              // gathering radius
-    int stack[CT_STACK];
-    int sp = 0;
-    stack[sp++] = 1;
-    while (sp > 0) {
-        int k = stack[--sp];
-        double lim = rad + d->slack;
-        if (boxdist2(&tr->node[k], x, y) > lim * lim)
-            continue;
-        if (k >= tr->size) {
-            int prevcov = -1;           // coverage of the entry before i when known
-            for (int i = leaflo(tr, k), hi = leafhi(tr, k); i < hi; i++) {
-                if (boxdist2(&tr->item[i], x, y) > lim * lim) {
-                    prevcov = -1;
-                    continue;
-                }
-                nearcand c;
-                c.i = i;
-                c.sort = candof(t, i, x, y, &c.v, &c.key, prevcov);
-                prevcov = c.v.cov;
-                if (!c.sort || c.key > rad * rad)
-                    continue;
-                if (m == CT_NEARMAX)
-                    return treedistfull(d, x, y);
-                nc[m++] = c;
-                if (c.key < best2) {
-                    best2 = c.key;
-                    rad = sqrt(best2) + CT_NEAR;
-                    lim = rad + d->slack;
-                }
-            }
-            continue;
-        }
-        pushchildren(tr, k, x, y, stack, &sp);
-    }
-    // Every candidate up to rad away is gathered (a pruned entry lies
-    // farther than rad when it was pruned, and rad only shrinks).
-    int w = 0;
-    for (int k = 0; k < m; k++)
-        if (nc[k].key <= rad * rad)
-            nc[w++] = nc[k];
-    m = w;
-    if (m == 0)
-        return treedistfull(d, x, y);
-    for (int k = 1; k < m; k++) {           // table order
-        nearcand c = nc[k];
-        int l = k;
-        for (; l > 0 && nc[l - 1].i > c.i; l--)
-            nc[l] = nc[l - 1];
-        nc[l] = c;
-    }
-    // The start entry, as in the three-pass query.
-    int js = 0;
-    for (int k = 1; k < m; k++)
-        if (nc[k].key < nc[js].key)
-            js = k;
-    for (;;) {
-        const nearcand &c = nc[js];
-        double cut = startcut(c.sort, c.key, c.v.cand);
-        if (c.i == 0)
-            break;
-        if (sqrt(cut) + d->round > rad)
-            return treedistfull(d, x, y);
-        int e = -1;
-        for (int k = 0; k < js; k++)
-            if (nc[k].key < cut && (e < 0 || nc[k].key < nc[e].key))
-                e = k;
-        if (e < 0)
-            break;
-        js = e;
-    }
-    pd_best b;
-    pd_bestinit(&b);
-    if (nc[js].sort == 1)
-        pd_edgetake(&b, t, n, nc[js].i, nc[js].v);
-    else
-        pd_vertextake(&b, t[nc[js].i], nc[js].i, nc[js].key);
-    for (int k = js + 1; k < m; k++) {
-        if (winlimit(&b) + d->round > rad)
-            return treedistfull(d, x, y);
-        const nearcand &c = nc[k];
-        if (c.sort == 1) {
-            if (pd_edgewins(&b, t[c.i].edgekind == PD_ARC, c.v.cand, c.i, n))
-                pd_edgetake(&b, t, n, c.i, c.v);
-        } else if (pd_vertexwins(&b, c.key)) {
-            pd_vertextake(&b, t[c.i], c.i, c.key);
-        }
-    }
-    if (winlimit(&b) + d->round > rad)
-        return treedistfull(d, x, y);
-    return pd_result(&b);
 }
 
 int gcd(int a, int b)
@@ -653,7 +55,8 @@ int gcd(int a, int b)
 }
 
 // 1 when a corner of b lies inside or on a, 0 when none does; table errors.
-int cornerinside(const lay_poly_point *a, int na, const lay_poly_point *b, int nb)
+// Every corner is queried.
+int cornerquery(const lay_poly_point *a, int na, const lay_poly_point *b, int nb)
 {
     pdist_table t;
     int r = p_tabdinit(&t, a, na);
@@ -676,106 +79,166 @@ int cornerinside(const lay_poly_point *a, int na, const lay_poly_point *b, int n
     return r;
 }
 
-int crosspoly(const lay_poly_point *a, int na, const lay_poly_point *b, int nb, bool contain)
+// The two polygons of one test, their boxes, and the trees built so far.
+// The node boxes of the trees and the guard's turning sums lie in the
+// scratch memory (pt_scratch), carved when the trees are first needed.
+struct crpair {
+    const lay_poly_point *pl[2];
+    int n[2];
+    pt_box box[2];
+    bool trees;                 // both are large and finite: trees may be built
+    pt_fbox *nodes[2];          // null: not carved yet
+    float *turn[2];
+    pt_tree tree[2];
+    bool built[2];
+    int guard[2];               // pi_guard of the polygon, -1 not asked yet
+    pi_poly gp[2];
+};
+
+// The tree of polygon i, built when first asked for; null when memory is
+// short.
+const pt_tree *treeof(crpair *c, int i)
 {
-    if (p_polyrange(a, na) < 0)
-        return -1;
-    cbox ba = {p_polyxmin, p_polyymin, p_polyxmax, p_polyymax};
-    if (p_polyrange(b, nb) < 0)
-        return -1;
-    cbox bb = {p_polyxmin, p_polyymin, p_polyxmax, p_polyymax};
-    if (boxapart(&ba, &bb))
-        return 0;
-    if (contain) {
-        int r = cornerinside(a, na, b, nb);
-        if (r == 0)
-            r = cornerinside(b, nb, a, na);
-        if (r != 0)
-            return r;
+    if (!c->nodes[0]) {
+        // Corners can only be fewer than points; the carving takes points.
+        size_t n0 = static_cast<size_t>(pt_nodes(c->n[0])), n1 = static_cast<size_t>(pt_nodes(c->n[1]));
+        size_t size = sizeof(pt_fbox) * (n0 + n1) + sizeof(float) * static_cast<size_t>(c->n[0] + c->n[1]);
+        char *p = static_cast<char *>(pt_scratch(size));
+        if (!p)
+            return nullptr;
+        c->nodes[0] = reinterpret_cast<pt_fbox *>(p);
+        c->nodes[1] = c->nodes[0] + n0;
+        c->turn[0] = reinterpret_cast<float *>(c->nodes[1] + n1);
+        c->turn[1] = c->turn[0] + c->n[0];
     }
-    const lay_poly_point *out = a, *in = b;
-    int nout = na, nin = nb;
-    const cbox *inbox = &bb, *outbox = &ba;
-    if (nb > na) {
-        out = b, in = a;
-        nout = nb, nin = na;
-        inbox = &ba, outbox = &bb;
+    if (!c->built[i]) {
+        double scale = pt_boxscale(&c->box[0]);
+        double s1 = pt_boxscale(&c->box[1]);
+        if (pt_build(&c->tree[i], c->pl[i], c->n[i], scale > s1 ? scale : s1, c->nodes[i]) < 0)
+            return nullptr;
+        c->built[i] = true;
     }
-    ctree t;
-    pedge *edges = nullptr;
-    int plain = nin < CT_MINITEMS ? 1 : edgetree(in, nin, outbox, &t, &edges);
-    for (int i = 0; i < nout; i++) {
-        if (out[i].kind != P_CORNER)
-            continue;
-        pedge eo;
-        cbox eb;
-        polyedge(out, nout, i, &eo);
-        edgebox(&eo, &eb);
-        if (boxapart(&eb, inbox))
-            continue;
-        int hit = 0;
-        if (plain) {
-            for (int k = 0; k < nin && !hit; k++) {
-                if (in[k].kind != P_CORNER)
+    return &c->tree[i];
+}
+
+// 1 when a corner of polygon b lies inside or on polygon a, 0 when none
+// does; table errors.
+int cornerinside(crpair *c, int a, int b)
+{
+    if (!c->trees || c->n[a] < CR_MINGUARD || c->n[b] < CR_MINGUARD)
+        return cornerquery(c->pl[a], c->n[a], c->pl[b], c->n[b]);
+    const pt_tree *ta = treeof(c, a);
+    if (!ta)
+        return -2;
+    if (c->guard[a] < 0)
+        c->guard[a] = pi_guard(&c->gp[a], ta, c->turn[a]);
+    if (c->guard[a] < 0)
+        return c->guard[a];
+    if (c->guard[a] == 0)
+        return cornerquery(c->pl[a], c->n[a], c->pl[b], c->n[b]);
+    const pt_tree *tb = treeof(c, b);
+    if (!tb)
+        return -2;
+    return pi_cornerinside(&c->gp[a], tb);
+}
+
+// The edge test: the edges of the outer polygon in order, each against the
+// edges of the inner one in order. 1 at the first pair that reports
+// crossing points, else 0; -2 when memory is short.
+int crossedges(crpair *c, int out, int in)
+{
+    const pt_box *inbox = &c->box[in];
+    const lay_poly_point *po = c->pl[out], *pi = c->pl[in];
+    int nout = c->n[out], nin = c->n[in];
+    if (!c->trees) {
+        for (int i = 0; i < nout; i++) {
+            if (po[i].kind != P_CORNER)
+                continue;
+            pt_edge eo;
+            pt_box eb;
+            pt_polyedge(po, nout, i, &eo);
+            pt_edgebox(&eo, &eb);
+            if (pt_apart(&eb, inbox))
+                continue;
+            for (int k = 0; k < nin; k++) {
+                if (pi[k].kind != P_CORNER)
                     continue;
-                pedge ei;
-                polyedge(in, nin, k, &ei);
-                hit = edgecross(&eo, &ei) > 0;
+                pt_edge ei;
+                pt_polyedge(pi, nin, k, &ei);
+                if (pt_edgecross(&eo, &ei) > 0)
+                    return 1;
             }
-        } else {
-            hit = treecross(&t, edges, &eo, &eb);
         }
-        if (hit) {
-            if (!plain) {
-                ctfree(&t);
-                m_free(edges);
-            }
-            return 1;
-        }
+        return 0;
     }
-    if (!plain) {
-        ctfree(&t);
-        m_free(edges);
+    const pt_tree *to = treeof(c, out), *ti = treeof(c, in);
+    if (!to || !ti)
+        return -2;
+    // The outer edges in order; a subtree whose box lies apart from the
+    // inner polygon's box holds no edge that the plain walk would test.
+    int stack[PT_STACK];
+    int sp = 0;
+    stack[sp++] = 1;
+    while (sp > 0) {
+        int j = stack[--sp];
+        if (pt_fapart(&to->node[j], inbox))
+            continue;
+        if (j < to->size) {
+            stack[sp++] = 2 * j + 1;
+            stack[sp++] = 2 * j;
+            continue;
+        }
+        for (int k = pt_leaflo(to, j), hi = pt_leafhi(to, j); k < hi; k++) {
+            pt_edge eo;
+            pt_box eb;
+            pt_treeedge(to, k, &eo);
+            pt_edgebox(&eo, &eb);
+            if (!pt_apart(&eb, inbox) && pt_treecross(ti, &eo, &eb))
+                return 1;
+        }
     }
     return 0;
+}
+
+int crosspoly(const lay_poly_point *a, int na, const lay_poly_point *b, int nb, bool contain)
+{
+    crpair c;
+    c.pl[0] = a;
+    c.pl[1] = b;
+    c.n[0] = na;
+    c.n[1] = nb;
+    if (p_polyrange(a, na) < 0)
+        return -1;
+    c.box[0] = {p_polyxmin, p_polyymin, p_polyxmax, p_polyymax};
+    if (p_polyrange(b, nb) < 0)
+        return -1;
+    c.box[1] = {p_polyxmin, p_polyymin, p_polyxmax, p_polyymax};
+    if (pt_apart(&c.box[0], &c.box[1]))
+        return 0;
+    c.trees = na >= CR_MINPOINTS && nb >= CR_MINPOINTS && finitebox(&c.box[0]) &&
+              finitebox(&c.box[1]);
+    c.built[0] = c.built[1] = false;
+    c.nodes[0] = c.nodes[1] = nullptr;
+    c.guard[0] = c.guard[1] = -1;
+    int r = 0;
+    if (contain) {
+        r = cornerinside(&c, 0, 1);
+        if (r == 0)
+            r = cornerinside(&c, 1, 0);
+    }
+    // The polygon with more points is the outer one (A on a tie).
+    if (r == 0)
+        r = nb > na ? crossedges(&c, 1, 0) : crossedges(&c, 0, 1);
+    for (int i = 0; i < 2; i++) {
+        if (c.guard[i] == 1)
+            pi_free(&c.gp[i]);
+        if (c.built[i])
+            pt_free(&c.tree[i]);
+    }
+    return r;
 }
 
 } // namespace
-
-int pd_indexinit(pd_index *ix, const pdist_table *t)
-{
-    ix->tree = nullptr;
-    ix->tab = t;
-    if (t->n < CT_MINITEMS)
-        return 0;
-    dtree *d = static_cast<dtree *>(m_malloc(sizeof(dtree)));
-    if (!d)
-        return -2;
-    int r = dtreebuild(d, t->ent, t->n);
-    if (r != 0) {
-        m_free(d);
-        return r < 0 ? r : 0;
-    }
-    ix->tree = d;
-    return 0;
-}
-
-double pd_indexdist(const pd_index *ix, double x, double y)
-{
-    if (!ix->tree || !isfinite(x) || !isfinite(y))
-        return p_tabdist(ix->tab, x, y);
-    return treedist(static_cast<const dtree *>(ix->tree), x, y);
-}
-
-void pd_indexterm(pd_index *ix)
-{
-    if (ix->tree) {
-        dtree *d = static_cast<dtree *>(ix->tree);
-        ctfree(&d->t);
-        m_free(d);
-    }
-    ix->tree = nullptr;
-}
 
 int p_crosspoly(const lay_poly_point *a, int na, const lay_poly_point *b, int nb)
 {

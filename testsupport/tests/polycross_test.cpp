@@ -246,6 +246,161 @@ TEST(PolyCross, SameResultsAndCrossingPointsAsThePlainWalk)
     EXPECT_LT(unsure, n / 3);
 }
 
+// Large polygons, where the crossing test answers containment from the
+// box trees: smooth outlines (with edges within the tolerance of an axis,
+// which the distance table takes as lying on it), rectilinear ones, long
+// bars, outlines with thin spikes and sharp turns, outlines with arcs,
+// clockwise ones; each
+// against a second one placed apart at distances around the one where
+// corners stop counting as near, touching in a corner, crossing, nested
+// either way, or far off along an axis. KVB_POLYLARGE sets the number of
+// pairs (default 40).
+int largecases()
+{
+    const char *s = getenv("KVB_POLYLARGE");
+    int n = s ? atoi(s) : 0;
+    return n > 0 ? n : 40;
+}
+
+double urand(std::mt19937 &rng, double lo, double hi)
+{
+    return lo + (hi - lo) * (rng() % 1000003) / 1000003.0;
+}
+
+// A wavy outline of n corners round (cx, cy), radius r: f waves of relative
+// height a; spikes adds that many thin spikes of twice the radius.
+Poly wavy(std::mt19937 &rng, int n, double r, double cx, double cy, int spikes)
+{
+    double a = urand(rng, 0, 0.3), ph = urand(rng, 0, 6.28);
+    int f = irand(rng, 2, 7);
+    Poly p;
+    for (int i = 0; i < n; i++) {
+        double t = 2 * M_PI * i / n, rr = r * (1 + a * sin(f * t + ph));
+        if (spikes > 0 && irand(rng, 0, n / spikes) == 0)
+            rr *= 2;
+        p.push_back(pt(cx + rr * cos(t), cy + rr * sin(t)));
+    }
+    return p;
+}
+
+// A staircase on a grid of step g: up the right, down the left.
+Poly stairs(std::mt19937 &rng, int steps, double g, double cx, double cy)
+{
+    Poly p;
+    double x = cx, y = cy;
+    std::vector<lay_poly_point> up;
+    for (int i = 0; i < steps; i++) {
+        up.push_back(pt(x, y));
+        x += g * irand(rng, 1, 3);
+        up.push_back(pt(x, y));
+        y += g * irand(rng, 1, 3);
+    }
+    p = up;
+    p.push_back(pt(x, y));
+    p.push_back(pt(cx - g * irand(rng, 1, 5), y));
+    return p;
+}
+
+// A long bar along x from x0 to x1 at height y, thickness h, its long
+// sides cut into many edges.
+Poly bar(double x0, double x1, double y, double h, int n)
+{
+    Poly p;
+    for (int i = 0; i <= n; i++)
+        p.push_back(pt(x0 + (x1 - x0) * i / n, y));
+    for (int i = n; i >= 0; i--)
+        p.push_back(pt(x0 + (x1 - x0) * i / n, y + h));
+    return p;
+}
+
+Poly largepoly(std::mt19937 &rng, double r, double cx, double cy)
+{
+    switch (irand(rng, 0, 6)) {
+    case 6: return witharcs(rng, wavy(rng, irand(rng, 128, 400), r, cx, cy, 0), 20);
+    case 0:
+    case 1: return wavy(rng, irand(rng, 32, 600), r, cx, cy, 0);
+    case 2: return wavy(rng, irand(rng, 64, 400), r, cx, cy, irand(rng, 1, 6));
+    case 3: return stairs(rng, irand(rng, 16, 200), r / 50, cx - r / 2, cy - r / 2);
+    case 4: {
+        Poly p = wavy(rng, irand(rng, 32, 300), r, cx, cy, 0);
+        for (auto &v : p) {                 // snapped to a grid: exact axes
+            v.x = static_cast<float>(round(v.x));
+            v.y = static_cast<float>(round(v.y));
+        }
+        p.erase(std::unique(p.begin(), p.end(),
+                            [](const lay_poly_point &a, const lay_poly_point &b) {
+                                return a.x == b.x && a.y == b.y;
+                            }),
+                p.end());
+        return p;
+    }
+    default: return bar(cx - r, cx + r, cy, urand(rng, 0.2, r / 4), irand(rng, 16, 300));
+    }
+}
+
+TEST(PolyCross, LargePolygonsGiveTheResultsOfThePlainWalk)
+{
+    std::mt19937 rng(57);
+    int n = largecases(), hits = 0, apart = 0;
+    for (int c = 0; c < n; c++) {
+        double ra = urand(rng, 5, 400);
+        Poly a = largepoly(rng, ra, 0, 0), b;
+        double rb = urand(rng, 2, 400);
+        double dir = urand(rng, 0, 2 * M_PI);
+        switch (irand(rng, 0, 5)) {
+        case 0:                 // apart, at a distance round the near limit
+            b = largepoly(rng, rb, 0, 0);
+            b = shifted(b, (1.2 * ra + 1.2 * rb + urand(rng, 0, 40)) * cos(dir),
+                        (1.2 * ra + 1.2 * rb + urand(rng, 0, 40)) * sin(dir));
+            break;
+        case 1:                 // crossing or near
+            b = shifted(largepoly(rng, rb, 0, 0), ra * cos(dir), ra * sin(dir));
+            break;
+        case 2:                 // nested either way
+            b = largepoly(rng, urand(rng, 0.05, 3) * ra, urand(rng, -0.2, 0.2) * ra, 0);
+            break;
+        case 3: {               // touching in a corner: A mirrored at its rightmost one
+            size_t r = 0;
+            for (size_t i = 1; i < a.size(); i++)
+                if (a[i].x > a[r].x)
+                    r = i;
+            for (size_t k = 0; k < a.size(); k++) {
+                const lay_poly_point &v = a[(r + a.size() - k) % a.size()];
+                b.push_back(pt(2.0 * a[r].x - v.x, v.y));
+            }
+            std::rotate(b.begin(), b.begin() + irand(rng, 0, static_cast<int>(b.size()) - 1),
+                        b.end());
+            break;
+        }
+        case 4:                 // far off along an axis, over the strips of A's edges
+            b = bar(-2 * ra, 2 * ra, urand(rng, 1.1, 40) * ra * (irand(rng, 0, 1) ? 1 : -1),
+                    urand(rng, 0.2, 5), irand(rng, 32, 400));
+            if (irand(rng, 0, 1))
+                for (auto &v : b)
+                    std::swap(v.x, v.y);
+            break;
+        default:                // a second wavy outline round the same centre
+            b = wavy(rng, irand(rng, 32, 600), urand(rng, 0.5, 1.5) * ra, 0, 0, 0);
+            break;
+        }
+        if (irand(rng, 0, 9) == 0)
+            chgpolyori(a.data(), a.size());
+        if (irand(rng, 0, 1))
+            std::swap(a, b);
+        SCOPED_TRACE("case " + std::to_string(c) + "\nA " + dump(a) + "\nB " + dump(b));
+        After want = oldcall(a, b, 1), got = call(p_crosspoly, a, b);
+        expect_same(got, want, "crossing");
+        After pwant = oldcall(a, b, 0), pgot = call(p_purecrosspolychk, a, b);
+        expect_same(pgot, pwant, "pure crossing");
+        if (HasFailure())
+            return;
+        hits += want.r == 1;
+        apart += want.r == 0;
+    }
+    EXPECT_GT(hits, n / 5);
+    EXPECT_GT(apart, n / 10);
+}
+
 // Query points where the walk's margins decide: corners and points within
 // the tolerances of corners, edge ends and midpoints, grid points, and
 // points far off.
