@@ -660,10 +660,14 @@ void ci_restfiglist(const cap_flsnap *s)
             else
                 hi = mid;
         }
-        if (lo < s->n && s->nodes[lo] == f)
+        if (lo < s->n && s->nodes[lo] == f) {
             f->delage = s->delage[lo];
-        else
+        } else {
             f->delage = f->insage;
+            if (f->ruleid >= 0)
+                ci_unregrule(-1, f->ruleid);
+            f->ruleid = -1;
+        }
     }
     updfiglist();
 }
