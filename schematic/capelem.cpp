@@ -2,6 +2,7 @@
 #include "schematic/capelem.h"
 
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "base/ddbclass.h"
@@ -377,6 +378,37 @@ static int elemhasrules(void)
     return has;
 }
 
+static int linekeycmp(const void *a, const void *b)
+{
+    long long x = *static_cast<const long long *>(a), y = *static_cast<const long long *>(b);
+    return x < y ? -1 : x > y;
+}
+
+// 1 when two lines of the loaded element share orientation and coordinate
+// (the connection store keeps one line there), 0 not, -1 out of memory.
+static int twolines(void)
+{
+    int n = 0;
+    for (cap_figure_node *f = figlist; f; f = f->next)
+        n += pooll[f->poolidx]->type == CAP_PT_CON;
+    long long *keys = static_cast<long long *>(m_malloc(sizeof(long long) * (n ? n : 1)));
+    if (!keys)
+        return -1;
+    n = 0;
+    for (cap_figure_node *f = figlist; f; f = f->next) {
+        if (pooll[f->poolidx]->type != CAP_PT_CON)
+            continue;
+        const cap_connection *c = static_cast<cap_connection *>(pooll[f->poolidx]->data);
+        keys[n++] = static_cast<long long>(c->coord) * 2 + c->vertical;
+    }
+    qsort(keys, n, sizeof(long long), linekeycmp);
+    int two = 0;
+    for (int i = 1; i < n && !two; i++)
+        two = keys[i] == keys[i - 1];
+    m_free(keys);
+    return two;
+}
+
 // Reads the element the handle is loading at its six reals, its records
 // and its library elements. The element's origin, rounded to 0.1 mm, is
 // the base of a merge, (x, y) its target.
@@ -436,6 +468,11 @@ static int readelement(ddb_handle fh, int merge, double x, double y, double angl
         strcpy(ci_elemfont, ci_rd.reqfont);
     if (f_end(fh) != 0)
         return -1;
+    if (!merge) {
+        int r = twolines();
+        if (r != 0)
+            return r < 0 ? fail(DDB_ENOMEM) : D_DAMAGED();
+    }
     return readlibrary(fh, -1, 0, missing);
 }
 

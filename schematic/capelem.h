@@ -57,8 +57,9 @@
 // Failures return -1 with d_errstat: 1 memory (also a failed box or
 // connectivity computation), 6 damaged stream (an unknown code, a modifier
 // not taken by a placement or line, a polygon or line without points, a
-// line whose segments do not ascend, a reference to an element of another
-// class, library elements that place each other in a ring), 7 a bad
+// line whose segments do not ascend, two lines of one orientation and
+// coordinate, a reference to an element of another class, library elements
+// that place each other in a ring), 7 a bad
 // argument (a class outside 800..803, a merge into another class, a store
 // without an element), 129 element exists (c_newelem; a group stored under
 // the loaded element's own file and name), or the element layer's status.

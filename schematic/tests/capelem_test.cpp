@@ -162,6 +162,7 @@ TEST_F(ElemTest, DamagedStreamsAreRefused)
         {"line without segments", {18, 0, 5, 1, 0}, 6},
         {"descending segments", {18, 2, 0, 1, 10, 20, 0, 5, 8, 0, 0}, 6},
         {"empty segment", {18, 1, 0, 1, 10, 10, 0, 0}, 6},
+        {"two lines at x 5", {18, 1, 5, 1, 0, 10, 0, 18, 1, 5, 1, 20, 30, 0, 0}, 6},
         {"unknown code", {77, 0}, 6},
         {"fixed element record", {32 + 64, "standard", 0}, 6},
         {"transform at the end", {5, 0, 1.0, 2.0, 0.0, 1.0, 0, 0}, 6},
