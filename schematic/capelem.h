@@ -111,7 +111,9 @@ int c_newelem(const char *file, int elclass, const char *name, double xu, double
 // loaded element of the same class, its origin placed at (x, y) (rounded
 // to 0.1 mm) and turned by the quarter turns of angle (another angle
 // counts as 0), its items or-ed with groupflags. 0, CAP_LDNOFONT,
-// CAP_LDMISSMAC or -1. A failed load leaves no element; a failed merge
+// CAP_LDMISSMAC or -1. A load that fails while reading the file leaves no
+// element; one whose connectivity update or storing again (of an element
+// holding record 46) fails keeps the element it read whole. A failed merge
 // leaves the loaded element as it was before the merge.
 int c_loadelem(const char *file, int elclass, const char *name, int merge, double x, double y,
                double angle, int groupflags);

@@ -268,8 +268,8 @@ static int rdtrans(ddb_handle fh)
     float v[4];
     if (rdint(fh, &mode) != 0 || rdflts(fh, v, 4) != 0 || rdint(fh, &mirror) != 0)
         return -1;
-    tfpoint(&v[0], &v[1]);
-    v[2] = tfangle(v[2]);
+    // The name text's place is the placed element's own, not turned by a
+    // merge.
     int slot = ci_newtrans(v[0], v[1], v[2], v[3], mirror & 1, mode);
     if (slot < 0)
         return nomem();

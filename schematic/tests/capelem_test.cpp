@@ -312,7 +312,9 @@ TEST_F(ElemTest, MergesTurnByQuarterTurnsOnly)
     // text at (10, 0), its origin at (0, 0).
     ASSERT_EQ(cf_rawelem(file, DDB_CL_PLAN, "m",
                          cat(head(), {19, "d", 0.0, 20, 0, 0, 0, CfRef{803, "tap"}, 18, 1, 0, 0,
-                                      0, 100, 1, 17, "t", 10 * CL_D, 0.0, 0.0, 1.0, 0, 0, 0})),
+                                      0, 100, 1, 17, "t", 10 * CL_D, 0.0, 0.0, 1.0, 0, 0,
+                                      5, 1, 7.0, 8.0, 0.5, 1.0, 0, 3, "u9", 0, 0.0, 500.0, 0.0,
+                                      0, 0, 0, CfRef{801, "s2"}, 0})),
               0);
     const struct {
         double angle;
@@ -358,6 +360,15 @@ TEST_F(ElemTest, MergesTurnByQuarterTurnsOnly)
         EXPECT_NEAR(t->x, c.textx * CL_D, 1e-3);
         EXPECT_NEAR(t->y, c.texty * CL_D, 1e-3);
         EXPECT_NEAR(t->angle, c.texta, 1e-5);
+        // A placement turns with the merge, its name text's place does not.
+        cap_figure_node *u9 = findnref("u9");
+        ASSERT_NE(u9, nullptr);
+        const cap_nref *pl = static_cast<cap_nref *>(pooll[u9->poolidx]->data);
+        EXPECT_NEAR(pl->angle, c.texta, 1e-5);
+        const cap_transform *tr = static_cast<cap_transform *>(pooll[pooll[u9->poolidx]->ref]->data);
+        EXPECT_EQ(tr->x, 7.0f);
+        EXPECT_EQ(tr->y, 8.0f);
+        EXPECT_EQ(tr->angle, 0.5f);
     }
 }
 
