@@ -32,6 +32,13 @@ namespace schematic {
                                 // by one; more: every line is looked at
 #define BOXLIMIT 1000000000     // node boxes are cut to +-this (0.1 mm)
 
+// A box coordinate in 0.1 mm cut to the range the indexes work in (a
+// coordinate read from a file may be anything a float holds).
+static int boxint(double v)
+{
+    return static_cast<int>(fmin(fmax(v, -BOXLIMIT), BOXLIMIT));
+}
+
 // ---------------------------------------------------------------------------
 // Indexes of one run
 
@@ -537,10 +544,10 @@ static int ulevpoly(void *ctx, cap_polygon *p, lay_poly_point *pts, int, int *le
     if (!validpt(u, *level) || p_polyrange(pts, p->pn) < 0)
         return 0;
     int box[4] = {
-        static_cast<int>(fmax(floor(p_polyxmin * CAP_01DSU - 0.5), -BOXLIMIT)),
-        static_cast<int>(fmax(floor(p_polyymin * CAP_01DSU - 0.5), -BOXLIMIT)),
-        static_cast<int>(fmin(ceil(p_polyxmax * CAP_01DSU + 0.5), BOXLIMIT)),
-        static_cast<int>(fmin(ceil(p_polyymax * CAP_01DSU + 0.5), BOXLIMIT)),
+        boxint(floor(p_polyxmin * CAP_01DSU - 0.5)),
+        boxint(floor(p_polyymin * CAP_01DSU - 0.5)),
+        boxint(ceil(p_polyxmax * CAP_01DSU + 0.5)),
+        boxint(ceil(p_polyymax * CAP_01DSU + 0.5)),
     };
     pdist_table t;
     int r = p_tabdinit(&t, pts, p->pn);
@@ -612,17 +619,34 @@ int updatelevels(void)
     return 0;
 }
 
-int reconlevel(int level)
+// Re-clusters every level marked for it: each is removed (its members'
+// entries become -1 and they get conmark bits 0 and 1), then the marked
+// current nodes are scanned once in reconnection mode. Levels apart stay
+// apart (their members did not touch), so one pass for all of them makes
+// the clusters one pass per level would make.
+static int reconmarked(void)
 {
     for (cap_figure_node *n = figlist; n; n = n->next)
         n->conmark &= ~CAP_CM_VISITED;
-    invlevel(level);
+    // Downwards: the level that the compaction moves into a removed one's
+    // place was looked at already.
+    for (int l = levcnt - 1; l >= 0; l--)
+        if (l < levcnt && levaux[l].recon)
+            invlevel(l);
     updctx u{nullptr, 1, levcnt, -1, nullptr};
     for (cap_figure_node *n = figlend; n; n = n->prev)
         if (n->poolidx >= 0 && (n->conmark & CAP_CM_VISITED) && scanlevels(&u, n) < 0)
             return -1;
     ci_applytouched();
     return 0;
+}
+
+int reconlevel(int level)
+{
+    if (!ci_validlev(level))
+        return 0;
+    levaux[level].recon = 1;
+    return reconmarked();
 }
 
 // ---------------------------------------------------------------------------
@@ -744,32 +768,39 @@ static int netpasses(void)
 
 static int lo01(double v)
 {
-    return static_cast<int>(fmin(fmax(floor(v * CAP_01DSU), -BOXLIMIT), BOXLIMIT));
+    return boxint(floor(v * CAP_01DSU));
 }
 
 static int hi01(double v)
 {
-    return static_cast<int>(fmin(fmax(ceil(v * CAP_01DSU), -BOXLIMIT), BOXLIMIT));
+    return boxint(ceil(v * CAP_01DSU));
 }
 
-// A node that left the current state re-clusters its levels and gives its
-// entries up.
-static int dropleft(cap_figure_node *n)
+static int leftnode(const cap_figure_node *n)
 {
-    for (;;) {
-        int l = -1;
-        for (int k = 0; k < ci_nodelevs(n) && l < 0; k++)
-            if (ci_validlev(n->levels[k]))
-                l = n->levels[k];
-        if (l < 0)
-            break;
-        if (reconlevel(l) < 0)
-            return -1;
+    return !c_cvalfelem(n) && n->levcount != CAP_NOTSET;
+}
+
+// The levels of the nodes that left the current state are re-clustered
+// (with those that released nodes left marked); then the nodes give their
+// entries up.
+static int dropleft(void)
+{
+    for (cap_figure_node *n = figlold; n; n = n->oldnext)
+        if (leftnode(n))
+            for (int k = 0; k < ci_nodelevs(n); k++)
+                if (ci_validlev(n->levels[k]))
+                    levaux[n->levels[k]].recon = 1;
+    if (reconmarked() < 0)
+        return -1;
+    for (cap_figure_node *n = figlold; n; n = n->oldnext) {
+        if (!leftnode(n))
+            continue;
+        if (n->levcount > 1)
+            m_free(n->levels);
+        n->levels = nullptr;
+        n->levcount = CAP_NOTSET;
     }
-    if (n->levcount > 1)
-        m_free(n->levels);
-    n->levels = nullptr;
-    n->levcount = CAP_NOTSET;
     return 0;
 }
 
@@ -802,23 +833,11 @@ int c_setupflist(void)
     if (plan) {
         int left = 0;
         for (cap_figure_node *n = figlold; n && !left; n = n->oldnext)
-            left = !c_cvalfelem(n) && n->levcount != CAP_NOTSET;
+            left = leftnode(n);
         for (int l = 0; l < levcnt && !left; l++)
             left = levaux[l].recon;
-        if (buildlines() < 0 || (left && buildgrid() < 0))
+        if (buildlines() < 0 || (left && (buildgrid() < 0 || dropleft() < 0)))
             return -1;
-        for (cap_figure_node *n = figlold; left && n; n = n->oldnext)
-            if (!c_cvalfelem(n) && n->levcount != CAP_NOTSET && dropleft(n) < 0)
-                return -1;
-        for (;;) {
-            int l = 0;
-            while (l < levcnt && !levaux[l].recon)
-                l++;
-            if (l >= levcnt)
-                break;
-            if (reconlevel(l) < 0)
-                return -1;
-        }
     }
     for (cap_figure_node *n = figlist; n; n = n->next) {
         if (n->poolidx < 0)
