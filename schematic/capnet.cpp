@@ -3,6 +3,8 @@
 // capnet.h.
 #include "schematic/capnet.h"
 
+#include <algorithm>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -99,9 +101,14 @@ static int netcmp(const cap_net *n, const char *name, int busid)
     return strcmp(n->name, name);
 }
 
+// While automatic nets are handed out in a batch, nets from sortedcnt on
+// are appended in the order they came and sorted once at the end (one
+// move of every level entry in place of one per net); -1 otherwise.
+static int sortedcnt = -1;
+
 int c_findnet(const char *name, int busid)
 {
-    int lo = 0, hi = netcnt;
+    int lo = 0, hi = sortedcnt >= 0 ? sortedcnt : netcnt;
     while (lo < hi) {
         int mid = (lo + hi) / 2;
         int c = netcmp(netlist[mid], name, busid);
@@ -147,7 +154,7 @@ int getnewnet(const char *name, int busid)
             freeid(&intallocl, &intallocn, &maxintalloc, &intlow, autoid);
         return found;
     }
-    int at = insnetidx;
+    int at = sortedcnt >= 0 ? netcnt : insnetidx;
     cap_net *n = static_cast<cap_net *>(m_malloc(sizeof(cap_net)));
     int num = n && m_growlist(&netlist, netcnt, &maxnetcnt, CAP_LISTSTEP) == 0 ? newidnum() : -1;
     if (num < 0) {
@@ -182,6 +189,8 @@ void delnet(int net)
     m_free(n);
     memmove(&netlist[net], &netlist[net + 1], sizeof(cap_net *) * (netcnt - net - 1));
     netcnt--;
+    if (net < sortedcnt)
+        sortedcnt--;
     for (int l = 0; l < levcnt; l++) {
         cap_level *v = levlist[l];
         if (!v)
@@ -544,10 +553,83 @@ struct numcount {
 
 } // namespace
 
+// Moves the net at index from to index to (to <= from), the level entries
+// following their nets; needs no memory.
+static void movenet(int from, int to)
+{
+    cap_net *n = netlist[from];
+    memmove(&netlist[to + 1], &netlist[to], sizeof(cap_net *) * (from - to));
+    netlist[to] = n;
+    for (int l = 0; l < levcnt; l++) {
+        cap_level *v = levlist[l];
+        for (int k = 0; v && k < v->cnn; k++) {
+            int &e = v->nets[k];
+            if (e == from)
+                e = to;
+            else if (e >= to && e < from)
+                e++;
+        }
+    }
+}
+
+static bool netless(int a, int b)
+{
+    return netcmp(netlist[a], netlist[b]->name, netlist[b]->busid) < 0;
+}
+
+// Ends a batch: the appended nets are sorted and merged into the table,
+// every level entry following its net. One net, or short of memory, they
+// are moved in one by one.
+static void sortappended(void)
+{
+    int from = sortedcnt;
+    sortedcnt = -1;
+    if (from < 0 || from >= netcnt)
+        return;
+    int *order = nullptr, *where = nullptr;
+    cap_net **sorted = nullptr;
+    if (netcnt - from > 1) {
+        order = static_cast<int *>(m_malloc(sizeof(int) * netcnt));
+        where = static_cast<int *>(m_malloc(sizeof(int) * netcnt));
+        sorted = static_cast<cap_net **>(m_malloc(sizeof(cap_net *) * netcnt));
+    }
+    if (!order || !where || !sorted) {
+        m_free(order);
+        m_free(where);
+        m_free(sorted);
+        for (int i = from; i < netcnt; i++) {
+            sortedcnt = i;
+            if (c_findnet(netlist[i]->name, netlist[i]->busid) < 0)
+                movenet(i, insnetidx);
+        }
+        sortedcnt = -1;
+        return;
+    }
+    for (int i = 0; i < netcnt; i++)
+        order[i] = i;
+    std::sort(order + from, order + netcnt, netless);
+    std::merge(order + from, order + netcnt, order, order + from, where, netless);
+    for (int i = 0; i < netcnt; i++)
+        sorted[i] = netlist[where[i]];
+    for (int i = 0; i < netcnt; i++)
+        order[where[i]] = i;
+    memcpy(netlist, sorted, sizeof(cap_net *) * netcnt);
+    for (int l = 0; l < levcnt; l++) {
+        cap_level *v = levlist[l];
+        for (int k = 0; v && k < v->cnn; k++)
+            if (v->nets[k] >= 0)
+                v->nets[k] = order[v->nets[k]];
+    }
+    m_free(order);
+    m_free(where);
+    m_free(sorted);
+}
+
 int assintnames(void)
 {
     numcount c{nullptr, nullptr, 0};
     int r = c.grow(idallocn);
+    sortedcnt = netcnt;
     for (int i = 0; r == 0 && i < netcnt; i++) {
         const cap_net *n = netlist[i];
         if (n->number < 0)
@@ -588,6 +670,7 @@ int assintnames(void)
     }
     m_free(c.autos);
     m_free(c.named);
+    sortappended();
     return r;
 }
 

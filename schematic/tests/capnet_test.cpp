@@ -295,4 +295,48 @@ TEST_F(NetTest, FullRecomputationGivesTheSamePartition)
     EXPECT_EQ(levcnt, 7);
 }
 
+// The net table stays sorted by bus and name, with every level entry on its
+// net, when a full recomputation hands out many automatic names at once
+// between named nets that sort before and after them; also when memory
+// runs out at any allocation on the way.
+TEST_F(NetTest, ManyAutomaticNamesAtOnceKeepTheNetTableSorted)
+{
+    int lab = cl_label();
+    for (int i = 0; i < 12; i++)
+        cl_wire(i * 300, 0, i * 300, 100);
+    cl_place(lab, "0v", 0, 100);
+    cl_place(lab, "zz", 3300, 100);
+    cl_place(lab, "a", 1500, 100);
+    auto check = [&](const char *what) {
+        SCOPED_TRACE(what);
+        for (int i = 1; i < netcnt; i++)
+            EXPECT_LT(strcmp(netlist[i - 1]->name, netlist[i]->name), 0) << i;
+        std::string got;
+        for (int i = 0; i < 12; i++)
+            got += cl_nets(cl_seglev(1, i * 300, 50)) + " ";
+        EXPECT_EQ(got, "0v @10008 @10007 @10006 @10005 a @10004 @10003 @10002 @10001 @10000 "
+                       "zz ");
+        EXPECT_EQ(netcnt, 12);
+    };
+    update();
+    check("first");
+    int ok = 0;
+    for (long limit = 0; limit < 300; limit++) {
+        freecon();
+        figlchanged = 1;
+        m_setfaillimit(limit);
+        int r = c_setupflist();
+        m_setfaillimit(-1);
+        if (r == 1) {
+            check("short of memory");
+            ok++;
+        }
+    }
+    EXPECT_GT(ok, 0);
+    freecon();
+    figlchanged = 1;
+    update();
+    check("again");
+}
+
 } // namespace
