@@ -2,13 +2,15 @@
 #include "schematic/capkern.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "base/ddbclass.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
-#include "schematic/caprule.h"
 #include "schematic/capfont.h"
+#include "schematic/capnet.h"
+#include "schematic/caprule.h"
 #include "schematic/capscan.h"
 
 namespace schematic {
@@ -45,6 +47,7 @@ void c_initcap(void)
 {
     ci_initpool();
     ci_initfiglist();
+    initcon();
     ci_initscan();
     ci_initstate();
     ci_resetstate();
@@ -54,11 +57,13 @@ void c_initcap(void)
 // Every node is deleted at the current age; the reset then finds none
 // current and drops them all, which gives back every item slot, and its
 // purge releases whatever they held. The header ring starts again at age
-// 10 with the ages.
+// 10 with the ages. The connectivity tables go first, so that the nodes
+// hold no levels when they are dropped.
 void delplanbuf(void)
 {
     if (rl_clearall() < 0)
         ci_struleerr();
+    freecon();
     for (cap_figure_node *n = figlist, *nx; n; n = nx) {
         nx = n->next;
         c_delfiglist(n);
@@ -533,6 +538,8 @@ static void dropnode(cap_figure_node *n)
 {
     if (ci_validslot(n->poolidx) && pooll[n->poolidx]->data)
         ci_poolrel(n->poolidx);
+    if (n->levcount > 0)
+        ci_levnodegone(n);
     freelevels(n);
     if (n == lastnewfigelem)
         lastnewfigelem = nullptr;
@@ -588,6 +595,90 @@ static void updfiglist(void)
             clrfigtags(n);
     }
     figlchanged = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Records of the undo list
+
+namespace {
+
+struct snapent {
+    cap_figure_node *node;
+    unsigned char delage;
+};
+
+int snapcmp(const void *a, const void *b)
+{
+    const cap_figure_node *x = static_cast<const snapent *>(a)->node;
+    const cap_figure_node *y = static_cast<const snapent *>(b)->node;
+    return x < y ? -1 : x > y;
+}
+
+} // namespace
+
+int ci_snapfiglist(cap_flsnap *s)
+{
+    s->nodes = nullptr;
+    s->delage = nullptr;
+    s->n = 0;
+    int n = 0;
+    for (cap_figure_node *f = figlold; f; f = f->oldnext)
+        n++;
+    snapent *e = static_cast<snapent *>(m_malloc(sizeof(snapent) * (n ? n : 1)));
+    cap_figure_node **nodes =
+        static_cast<cap_figure_node **>(m_malloc(sizeof(cap_figure_node *) * (n ? n : 1)));
+    unsigned char *ages = static_cast<unsigned char *>(m_malloc(n ? n : 1));
+    if (!e || !nodes || !ages) {
+        m_free(e);
+        m_free(nodes);
+        m_free(ages);
+        return -1;
+    }
+    int i = 0;
+    for (cap_figure_node *f = figlold; f; f = f->oldnext)
+        e[i++] = snapent{f, f->delage};
+    qsort(e, n, sizeof(snapent), snapcmp);
+    for (i = 0; i < n; i++) {
+        nodes[i] = e[i].node;
+        ages[i] = e[i].delage;
+    }
+    m_free(e);
+    s->nodes = nodes;
+    s->delage = ages;
+    s->n = n;
+    return 0;
+}
+
+void ci_restfiglist(const cap_flsnap *s)
+{
+    for (cap_figure_node *f = figlold; f; f = f->oldnext) {
+        int lo = 0, hi = s->n;
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            if (s->nodes[mid] < f)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo < s->n && s->nodes[lo] == f) {
+            f->delage = s->delage[lo];
+        } else {
+            f->delage = f->insage;
+            if (f->ruleid >= 0)
+                ci_unregrule(-1, f->ruleid);
+            f->ruleid = -1;
+        }
+    }
+    updfiglist();
+}
+
+void ci_freesnap(cap_flsnap *s)
+{
+    m_free(s->nodes);
+    m_free(s->delage);
+    s->nodes = nullptr;
+    s->delage = nullptr;
+    s->n = 0;
 }
 
 void ci_resetfiglist(void)

@@ -364,6 +364,20 @@ int addfigtag(int tagidx, cap_figure_node *node, double x, double y);
 void remfigtag(int tagidx);
 void clrfigtags(cap_figure_node *node);
 
+// A record of the undo list for taking back a change that failed half way:
+// every node with its delete age. ci_restfiglist gives the recorded nodes
+// their delete ages back and makes every node created since invisible
+// (deleted at its own age, dropped by the next undo step, its rules
+// unregistered at once), then rebuilds the figure list. 0, or -1 out of memory (nothing recorded).
+struct cap_flsnap {
+    cap_figure_node **nodes;    // sorted by address
+    unsigned char *delage;
+    int n;
+};
+int ci_snapfiglist(cap_flsnap *s);
+void ci_restfiglist(const cap_flsnap *s);
+void ci_freesnap(cap_flsnap *s);
+
 // Element state and undo.
 void ci_initstate(void);
 void ci_initwsbound(double xu, double yu, int elclass);

@@ -18,6 +18,7 @@
 namespace schematic {
 
 #define CAP_RO_POOL 2           // rule object class of a pool slot
+#define CAP_RULEFILE "krules.dat"  // the rule database in the program directory
 
 extern int ci_rlerrflag;        // 1 while an error is noted
 extern int ci_rlerrstat;        // its rl_errstat
@@ -33,6 +34,16 @@ void ci_struleerr(void);
 // -1 when an error is noted: it is put back into rl_errstat, rl_interr and
 // rl_errstring and the note is cleared; 0 otherwise.
 int c_chkruleerr(void);
+// Loads the registered rules from the rule database "krules.dat" of the
+// program directory: 0, or -1 (the error noted when report is set).
+int c_fetchrules(int report);
+// Attribute callback of figure objects (class 1) while a plan is loaded:
+// the value of attribute `name` of the part whose figure node has the rule
+// object id objid, as kind 0 int (decimal), 1 double or 2 its text (valid
+// until the part changes). 0 without a result when there is no such node,
+// part or attribute; -1 for another kind.
+int c_ruleattrfunc(int objclass, int objid, const char *name, int kind, int *ival,
+                   double *dval, const char **sval);
 // Removes the registration of a released figure node (objclass -1 with its
 // object id) or pool slot (CAP_RO_POOL with its index). An object that is
 // not registered is no error; other failures are noted.

@@ -509,12 +509,13 @@ static int step(walkctx *w, int *cur)
         if (!selected(w, named ? n->selector : u->selector))
             return 0;
         const cap_scan_frame *p = topframe(w);
-        int symmod = p && named && p->elclass == DDB_CL_SYMBOL ? p->firstmod : -1;
+        int pin = p && named && p->elclass == DDB_CL_SYMBOL;
+        int symmod = pin ? p->firstmod : -1;
         int ok = named ? wpush(w, *cur, n->x, n->y, n->angle, n->mirror & 1, n->childsel, n->name)
                        : wpush(w, *cur, u->x, u->y, u->angle, u->mirror & 1, u->childsel, nullptr);
         if (ok != 0)
             return -1;
-        if (symmod >= 0) {
+        if (pin) {
             rstack[rstkcnt - 1].symmod = symmod;
             rstack[rstkcnt - 1].pinslot = slot;
         }

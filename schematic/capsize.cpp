@@ -4,6 +4,7 @@
 #include <math.h>
 
 #include "layout/geometry/polycalc.h"
+#include "schematic/capattr.h"
 #include "schematic/capfont.h"
 #include "schematic/capkern.h"
 #include "schematic/capscan.h"
@@ -101,6 +102,7 @@ void ci_expwsrange(void)
 // ---------------------------------------------------------------------------
 // Size callbacks
 
+// A placed macro adds its box; a tag pin's tag is resolved on the way.
 static int dsizemac(void *, cap_macro *m, int, int, const char *, int *, int *)
 {
     if (!(m->comp & CAP_MAC_READ))
@@ -112,6 +114,10 @@ static int dsizemac(void *, cap_macro *m, int, int, const char *, int *, int *)
         c_transfcoord(cx[i], cy[i], &px, &py);
         upderange(px, py, px, py);
     }
+    int tagptyp, linked;
+    double px, py, dx, dy;
+    if (c_mactaglink(&tagptyp, &linked, &px, &py, &dx, &dy, 0) != 0)
+        return -1;
     return m->adjusted ? 0 : 2;
 }
 
