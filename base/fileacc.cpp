@@ -285,7 +285,7 @@ int fputrec(ddb_handle h, const unsigned char *p, int n)
 int fgetrec(ddb_handle h, unsigned char *p, int n)
 {
     while (n > 0) {
-        int k = d_getbytes(h, p, n);
+        int k = dgetrun(h, p, n);
         if (k < 0)
             return -1;
         p += k;
@@ -315,21 +315,26 @@ static int ffill(finfo_entry &e, ddb_handle h)
         e.ck = ck_crc32(e.ck, e.rbuf + e.ckpos, e.rpos - e.ckpos);
         e.ckpos = 0;
     }
+    int first = e.rcnt == 0;
     e.rpos = e.rcnt = 0;
     if (e.rleft <= 0)
         return ferr(DDB_EEND);
     if (fa[h].dataopstate != 1)
         return D_DAMAGED();      // the record level ended the read at damage
-    // Unbuffered, the window takes what the record's current piece holds,
-    // so that a later piece is read only when a value needs it; buffered,
-    // a whole chunk.
+    // Unbuffered, the first window (the element's header, most often all a
+    // listing reads) takes what the record's current piece holds, and each
+    // later one a run of the pieces after it, up to the first that would
+    // fail, so that a damaged piece is met only when a value needs it;
+    // buffered, a whole chunk.
     unsigned char *dst = e.bufmode ? e.wbuf : e.rwin;
     int cap = e.bufmode ? F_BUFSIZE : F_RWIN;
     int n = e.rleft < cap ? e.rleft : cap;
     if (e.bufmode)
         n = fgetrec(h, dst, n) == 0 ? n : -1;
+    else if (first)
+        n = d_getbytes(h, dst, n < F_RPIECE ? n : F_RPIECE);
     else
-        n = d_getbytes(h, dst, n);
+        n = dgetrun(h, dst, n);
     if (n < 0) {
         // The record ended before its length: damaged.
         if (d_errstat == DDB_EEND)
@@ -471,21 +476,25 @@ static int fmismatch(int b)
 
 // ---- Loading ----------------------------------------------------------------
 
-static inline int floadint(ddb_handle h, int32_t *v)
+// The value calls' common case, checked before anything else: a loading
+// handle of the tagged format whose window holds the whole value at its
+// read position (no section marks before it). Null when the value is to be
+// read the careful way.
+static inline finfo_entry *fquick(ddb_handle h, int need)
+{
+    if (static_cast<unsigned>(h) >= DDB_MAXHANDLES)
+        return nullptr;
+    finfo_entry *e = &finfo[h];
+    if (e->state != F_LOADING || e->format == 0 || e->rcnt - e->rpos < need)
+        return nullptr;
+    return e;
+}
+
+[[gnu::noinline]] static int floadintslow(ddb_handle h, int32_t *v)
 {
     finfo_entry *e = fstate(h, FS_LOADING);
     if (!e)
         return -1;
-    // The common case first: a whole integer in the window, no marks.
-    if (e->format != 0 && e->rcnt - e->rpos >= F_MAXINTLEN) {
-        const unsigned char *p = e->rbuf + e->rpos;
-        int len = f_intlen(*p);
-        if (len) {
-            *v = f_decint(p);
-            e->rpos += len;
-            return 0;
-        }
-    }
     if (e->format == 0) {
         int b = fpeek(*e, h);
         return b < 0 ? -1 : fgetint(*e, h, f_oldintlen(b), 1, v);
@@ -497,6 +506,21 @@ static inline int floadint(ddb_handle h, int32_t *v)
     if (!len)
         return fmismatch(b);
     return fgetint(*e, h, len, 0, v);
+}
+
+static inline int floadint(ddb_handle h, int32_t *v)
+{
+    finfo_entry *e = fquick(h, F_MAXINTLEN);
+    if (e) {
+        const unsigned char *p = e->rbuf + e->rpos;
+        int len = f_intlen(*p);
+        if (len) {
+            *v = f_decint(p);
+            e->rpos += len;
+            return 0;
+        }
+    }
+    return floadintslow(h, v);
 }
 
 int f_loadint(ddb_handle h, int *v)
@@ -513,16 +537,11 @@ int f_loadlong(ddb_handle h, int32_t *v)
     return floadint(h, v);
 }
 
-int f_loaddbl(ddb_handle h, double *x)
+[[gnu::noinline]] static int floaddblslow(ddb_handle h, double *x)
 {
     finfo_entry *e = fstate(h, FS_LOADING);
     if (!e)
         return -1;
-    if (e->format != 0 && e->rcnt - e->rpos >= 5 && e->rbuf[e->rpos] == F_TAG_REAL) {
-        *x = f_decreal(e->rbuf + e->rpos + 1);
-        e->rpos += 5;
-        return 0;
-    }
     if (e->format != 0) {
         int b = flead(*e, h);
         if (b < 0)
@@ -542,6 +561,17 @@ int f_loaddbl(ddb_handle h, double *x)
         return -1;
     *x = f_decreal(t);
     return 0;
+}
+
+int f_loaddbl(ddb_handle h, double *x)
+{
+    finfo_entry *e = fquick(h, 5);
+    if (e && e->rbuf[e->rpos] == F_TAG_REAL) {
+        *x = f_decreal(e->rbuf + e->rpos + 1);
+        e->rpos += 5;
+        return 0;
+    }
+    return floaddblslow(h, x);
 }
 
 int f_loadstr(ddb_handle h, char *buf, int limit)

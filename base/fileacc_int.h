@@ -8,7 +8,8 @@
 
 #include "base/fileacc.h"
 
-#define F_RWIN 512              // read window of an unbuffered load
+#define F_RWIN 8192             // read window of an unbuffered load
+#define F_RPIECE 512            // its first fill: the current piece
 
 // Handle states.
 #define F_CLOSED -1

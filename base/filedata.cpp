@@ -538,6 +538,40 @@ int d_getbytes(ddb_handle h, unsigned char *p, int n)
     return got;
 }
 
+int dgetrun(ddb_handle h, unsigned char *p, int n)
+{
+    int got = d_getbytes(h, p, n);
+    if (got <= 0)
+        return got;
+    fa_entry &e = fa[h];
+    static unsigned char next[DDB_BLOCKSIZE];
+    while (got < n && e.dslot < 0 && e.dpos == DPIECE && e.dcount > 0) {
+        // The checks of dloadpiece for a later piece, on a copy, so that a
+        // piece that fails leaves the read where it was.
+        int32_t a = d_get32(e.dbuf[0]);
+        if (a < 0 || (a & 31) != 0 || a >> 5 < 1 || a >> 5 >= e.blockcount)
+            break;
+        int status = d_errstat;
+        if (dreadpast(h, a >> 5, next) != 0) {
+            d_errstat = status;
+            break;
+        }
+        if (next[DDB_BLOCKSIZE - 1] != DDB_BT_DATA || next[4] != 0)
+            break;
+        memcpy(e.dbuf[0], next, DDB_BLOCKSIZE);
+        e.dblock = a >> 5;
+        e.dpieces++;
+        int k = n - got < DPIECE ? n - got : DPIECE;
+        if (k > e.dcount)
+            k = e.dcount;
+        memcpy(p + got, e.dbuf[0] + DDATAOFF, static_cast<size_t>(k));
+        e.dpos = k;
+        e.dcount -= k;
+        got += k;
+    }
+    return got;
+}
+
 int d_getend(ddb_handle h)
 {
     if (!dcheckhandle(h))
@@ -552,45 +586,29 @@ int d_getend(ddb_handle h)
 
 // ---- Whole records ----------------------------------------------------------
 
-// The cached block of the last dgetwhole, for the records after it in the
-// same block: the cache's copy stays as it is while the cache takes in no
-// block and nothing is written.
-static const unsigned char *dwholeblock;
-static ddb_handle dwholeh = -1;
-static int32_t dwholeblk = -1;
-static long dwholegen = -1, dwholefill = -1;
-static uint32_t dwholelinked;   // slots of the block that a lower slot links to
-
-int32_t dgetwhole(ddb_handle h, int32_t addr, unsigned char *out, int32_t cap)
+const unsigned char *dwholeblock(ddb_handle h, int32_t blk, uint32_t *linked)
 {
-    if (!dcheckhandle(h))
-        return -1;
-    if (fa[h].dataopstate != 0 || addr < 0)
-        return -2;
-    int32_t blk = addr >> 5;
-    int s = addr & 31;
-    if (h == dwholeh && blk == dwholeblk && dwritegen == dwholegen && dcachefills == dwholefill &&
-        dincache(h, blk)) {
-        dtouchcache(h, blk);
-    } else {
-        dwholeh = -1;
-        dwholeblock = dreadptr(h, blk);
-        if (!dwholeblock)
-            return -2;
-        dwholeh = h;
-        dwholeblk = blk;
-        dwholegen = dwritegen;
-        dwholefill = dcachefills;
-        dwholelinked = 0;
+    if (!dcheckhandle(h) || fa[h].dataopstate != 0)
+        return nullptr;
+    const unsigned char *b = dreadptr(h, blk);
+    if (!b || b[DDB_BLOCKSIZE - 1] != DDB_BT_SUBBLOCK)
+        return nullptr;
+    if (linked) {
+        // The links looked at once for all records of the block
+        // (dchainstart): bit t when a lower slot links to slot t.
+        uint64_t m = 0;
         for (int i = 0; i < 31; i++) {
-            int t = dslotlink(dwholeblock, i);
-            if (t > i && t < DSLOTS)
-                dwholelinked |= 1u << t;
+            unsigned t = dslotlink(b, i);
+            m |= static_cast<uint64_t>(t > static_cast<unsigned>(i)) << t;
         }
+        *linked = static_cast<uint32_t>(m);
     }
-    const unsigned char *b = dwholeblock;
-    // A chain start (dchainstart), with the links looked at once per block.
-    if (b[DDB_BLOCKSIZE - 1] != DDB_BT_SUBBLOCK || !dslotinuse(b, s) || (dwholelinked >> s & 1))
+    return b;
+}
+
+int32_t dwholerec(const unsigned char *b, const uint32_t *linked, int s, unsigned char *out, int32_t cap)
+{
+    if (linked ? !dslotinuse(b, s) || (*linked >> s & 1) : !dchainstart(b, s))
         return -2;
     int32_t len = d_get32(b + 16 * s);
     if (len < 0 || len > cap)

@@ -661,13 +661,17 @@ int32_t d_gtkey(ddb_handle h, const char *name)
 // circle.
 static unsigned char iwalkbuf[IMAXLEVEL][DDB_BLOCKSIZE];
 
-int dkeywalk(ddb_handle h, const char *after, dkeywalkfn fn, void *ctx)
+int dkeywalk(ddb_handle h, const char *after, int inclusive, dkeywalkfn fn, void *ctx)
 {
     icurh = -1;
     if (ikeystart(h) != 0 || (after && ichkname(after) != 0))
         return -1;
     int32_t cls = fa[h].keyclass;
-    if (isearchkey(h, 2, cls, after) != 0)
+    // From a key on, the search stops at an equal entry and goes down its
+    // left subtree: every level then stands at its first entry not below
+    // the key.
+    inclusive = inclusive && after;
+    if (isearchkey(h, inclusive ? 1 : 2, cls, after) != 0)
         return -1;
     int levels = ilevel;
     int pos[IMAXLEVEL], used[IMAXLEVEL];
@@ -692,7 +696,7 @@ int dkeywalk(ddb_handle h, const char *after, dkeywalkfn fn, void *ctx)
         if (d_get32(e + 8) != cls)
             return 0;
         const char *name = reinterpret_cast<const char *>(e + IENTRYHEAD);
-        if (prev && strcmp(prev, name) >= 0)
+        if (prev && strcmp(prev, name) >= 0 && !(inclusive && prev == after && strcmp(prev, name) == 0))
             return D_DAMAGED();
         // The entry stays in its level's buffer until the walk has passed
         // its right subtree: the next key is compared with it there.

@@ -4,11 +4,13 @@
 #include "base/filedamage.h"
 #include "base/filequery.h"
 
+#include <algorithm>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "base/fileqops.h"
+#include "base/filesys_int.h"
 #include "base/memalloc.h"
 
 du_term **curterm;
@@ -532,6 +534,17 @@ static const du_value *evalterm(du_term *t)
     const du_value *r = nullptr;
     if (t->right && !(r = evalterm(t->right)))
         return nullptr;
+    if (r && l->kind == DU_TINT && r->kind == DU_TINT && l->present && r->present && t->op <= DU_OPMUL) {
+        // Whole numbers added, subtracted or multiplied, as compute does it
+        // (du_intop wraps around), without its other cases.
+        uint32_t a = static_cast<uint32_t>(l->ival), b = static_cast<uint32_t>(r->ival);
+        uint32_t x = t->op == DU_OPADD ? a + b : t->op == DU_OPSUB ? a - b : a * b;
+        t->val.kind = DU_TINT;
+        t->val.ival = static_cast<int32_t>(x);
+        t->val.dval = t->val.ival;
+        t->val.present = 1;
+        return &t->val;
+    }
     int zerodiv = 0;
     if (compute(t, l, r, &zerodiv) != 0)
         return nullptr;
@@ -581,6 +594,14 @@ static int evalcomp(du_expr *e, int listmode)
     const du_value *r = evalterm(c->right);
     if (!r)
         return -1;
+    if (l->kind == DU_TINT && r->kind == DU_TINT && l->present && r->present) {
+        switch (c->op) {
+        case DU_CMPEQ: return l->ival == r->ival;
+        case DU_CMPNE: return l->ival != r->ival;
+        case DU_CMPGT: return l->ival > r->ival;
+        case DU_CMPGE: return l->ival >= r->ival;
+        }
+    }
     return cmpvalues(c->op, l, r);
 }
 
@@ -644,21 +665,49 @@ static void dblkeyof(double x, char *key)
     du_valuekey(DU_TFLOAT, &v, key);
 }
 
+// The walk of scankeys: the bounds and filters, and the row lists of the
+// keys taken.
+struct keyscan {
+    const char *hi, *skip, *prefix, *pattern;
+    size_t np;
+    du_itemlist lists;
+    int status;                     // 1 when a list could not be kept
+};
+
+static int scankey(void *ctx, const char *name, int32_t a)
+{
+    keyscan *k = static_cast<keyscan *>(ctx);
+    if (a < 0) {
+        k->status = DDB_EDAMAGED;   // a key whose value is no record address
+        return 1;
+    }
+    if ((k->hi && strcmp(name, k->hi) > 0) || (k->prefix && strncmp(name, k->prefix, k->np) != 0))
+        return 1;
+    if (strcmp(name, "N") == 0 || (k->skip && strcmp(name, k->skip) == 0))
+        return 0;
+    if (k->pattern && strlen(name) < DDB_MAXNAME && !du_like(name + 1, k->pattern))
+        return 0;
+    if (du_additem(&k->lists, a) != 0) {
+        k->status = DDB_ENOMEM;
+        return 1;
+    }
+    return 0;
+}
+
 // Reads the row list of every key of the class from lo to hi (inclusive;
 // null: open), or of the keys beginning with `prefix`, except "N" and
 // `skip`. With `pattern`, a key that holds a whole string (shorter than the
-// longest key) is taken only when the string matches the pattern.
+// longest key) is taken only when the string matches the pattern. The keys
+// come from one walk along the key tree; their lists are read afterwards in
+// file order.
 static int scankeys(ddb_handle h, int32_t iclass, const char *lo, const char *hi, const char *skip,
                     const char *prefix, const char *pattern, du_itemlist *l)
 {
-    char cur[KEYLEN];
-    size_t np = prefix ? strlen(prefix) : 0;
-    int32_t a;
     if (d_setkeyclass(h, iclass) != 0)
         return -1;
     d_errstat = 0;
     if (lo && hi && strcmp(lo, hi) == 0) {
-        a = d_findkey(h, lo);
+        int32_t a = d_findkey(h, lo);
         if (a == -1 && d_errstat == DDB_ENOTFOUND)
             return 0;
         if (a < 0)
@@ -671,30 +720,27 @@ static int scankeys(ddb_handle h, int32_t iclass, const char *lo, const char *hi
         du_memorows(h, l, first);
         return 0;
     }
-    a = lo ? d_gekey(h, lo) : d_gtkey(h, nullptr);
-    for (;;) {
-        if (a < 0) {
-            if (d_errstat == DDB_ENOTFOUND)
-                break;
-            return d_errstat ? -1 : qdamaged("", D_WHERE);
-        }
-        snprintf(cur, sizeof cur, "%s", d_lastkey);
-        if ((hi && strcmp(cur, hi) > 0) || (prefix && strncmp(cur, prefix, np) != 0))
-            break;
-        int take = strcmp(cur, "N") != 0 && !(skip && strcmp(cur, skip) == 0);
-        if (take && pattern && strlen(cur) < DDB_MAXNAME && !du_like(cur + 1, pattern))
-            take = 0;
+    keyscan k = {hi, skip, prefix, pattern, prefix ? strlen(prefix) : 0, {nullptr, 0, 0}, 0};
+    int w = dkeywalk(h, lo, 1, scankey, &k);
+    int rc = 0;
+    if (k.status == DDB_EDAMAGED)
+        rc = qdamaged("", D_WHERE);
+    else if (k.status != 0)
+        rc = nomem();
+    else if (w < 0)
+        rc = d_errstat ? -1 : qdamaged("", D_WHERE);
+    std::sort(k.lists.item, k.lists.item + k.lists.n);
+    for (int i = 0; rc == 0 && i < k.lists.n; i++) {
         int first = l->n;
-        if (take && readadditemlist(h, a, l) != 0)
-            return -1;
-        du_memorows(h, l, first);
-        if (d_setkeyclass(h, iclass) != 0)
-            return -1;
-        d_errstat = 0;
-        a = d_gtkey(h, cur);
+        if (readadditemlist(h, k.lists.item[i], l) != 0)
+            rc = -1;
+        else
+            du_memorows(h, l, first);
     }
-    du_sortitemlist(l);
-    return 0;
+    du_freeitemlist(&k.lists);
+    if (rc == 0)
+        du_sortitemlist(l);
+    return rc;
 }
 
 // Slack around a float bound, wide enough for the tolerance and the
@@ -1119,6 +1165,33 @@ static int steptables(ddb_handle h, int t, du_expr *cond, du_foundfunc found)
     return endofrows();
 }
 
+// Marks the fields a term reads as needed while rows are stepped.
+static void needterm(const du_term *t)
+{
+    if (!t)
+        return;
+    if (t->op == 0) {
+        if (t->isfield)
+            du_needfield(t->ref.tpos, t->ref.fpos);
+        return;
+    }
+    needterm(t->left);
+    needterm(t->right);
+}
+
+static void needexpr(const du_expr *e)
+{
+    if (!e)
+        return;
+    if (e->kind == DU_XCOMP) {
+        needterm(e->comp.left);
+        needterm(e->comp.right);
+        return;
+    }
+    needexpr(e->left);
+    needexpr(e->right);
+}
+
 static int selectrecords(ddb_handle h, du_foundfunc found)
 {
     du_expr *cond;
@@ -1130,7 +1203,14 @@ static int selectrecords(ddb_handle h, du_foundfunc found)
     for (int t = 1; t <= tabuse; t++)
         if (du_firstrow(h, t) < 0)
             return endofrows();
+    // Rows decode what the condition reads; the rest waits until a row is
+    // selected.
+    for (int t = 0; t <= tabuse; t++)
+        du_deferfields(t, 1);
+    needexpr(cond);
     int rc = steptables(h, 0, cond, found);
+    for (int t = 0; t <= tabuse; t++)
+        du_deferfields(t, 0);
     du_forgetrows();
     return rc;
 }
@@ -1140,6 +1220,9 @@ static int outrec(ddb_handle)
 {
     if (!curdatafunc)
         return 0;
+    for (int t = 0; t <= tabuse; t++)
+        if (du_completerow(t) != 0)
+            return -1;
     int n = selln;
     if (n == 0)
         for (int t = 0; t <= tabuse; t++)

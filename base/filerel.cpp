@@ -8,10 +8,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/filecode.h"
 #include "base/filesys_int.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
-#include "base/qsort.h"
 
 du_table **tabl;
 int tabn, tabcap;
@@ -62,6 +62,15 @@ static int rdstart(du_reader *r, ddb_handle h, int32_t addr)
     if (addr < 0) {
         D_DAMAGED();
         return -1;
+    }
+    // A record in the slots of one block, as most are, comes whole into
+    // the buffer from one read of its block and is read from memory.
+    const unsigned char *b = dwholeblock(h, addr >> 5, nullptr);
+    int32_t whole = b ? dwholerec(b, nullptr, addr & 31, r->buf, DU_RDBUF) : -2;
+    if (whole >= 0) {
+        r->mem = r->buf;
+        r->left = whole;
+        return 0;
     }
     int32_t len = d_getstart(h, addr);
     if (len < 0) {
@@ -143,6 +152,15 @@ static int rdintrest(du_reader *r, int c, int32_t *v)
         *v = (c & 0x40) ? c - 0x80 : c;
         return 0;
     }
+    more = f_intlen(static_cast<unsigned>(c)) - 1;
+    if (r->mem && r->left >= more) {
+        // Every byte in memory: the element stream's decoding of the same
+        // forms.
+        *v = f_decint(r->mem - 1);
+        r->mem += more;
+        r->left -= more;
+        return 0;
+    }
     if (c <= 0xBF) {
         more = 1;
         u = static_cast<uint32_t>(c & 0x3F);
@@ -171,6 +189,13 @@ static int rdintrest(du_reader *r, int c, int32_t *v)
 // An integer of the record's structure (counts, classes, addresses).
 static int rdint(du_reader *r, int32_t *v)
 {
+    if (r->mem && r->left > 0 && isintlead(*r->mem) && r->left >= f_intlen(*r->mem)) {
+        int n = f_intlen(*r->mem);
+        *v = f_decint(r->mem);
+        r->mem += n;
+        r->left -= n;
+        return 0;
+    }
     int c = rdbyte(r);
     if (c < 0)
         return -1;
@@ -227,6 +252,17 @@ static int rdfieldin(du_reader *r, int type, du_value *v, char **old, size_t old
 
 static int rdfield(du_reader *r, int type, du_value *v)
 {
+    if (r->mem && r->left > 0 && !v->str && (type == DU_TINT || type == DU_TBOOL) && isintlead(*r->mem) &&
+        r->left >= f_intlen(*r->mem)) {
+        // The common case of a row in memory: an integer whose every byte
+        // is there.
+        int n = f_intlen(*r->mem);
+        *v = du_value{type, f_decint(r->mem), 0.0, nullptr, 1};
+        v->dval = v->ival;
+        r->mem += n;
+        r->left -= n;
+        return 0;
+    }
     // The text of the value before is used again for a text that fits it.
     char *old = v->str;
     size_t oldcap = old ? strlen(old) + 1 : 0;
@@ -299,6 +335,66 @@ static int rdfieldin(du_reader *r, int type, du_value *v, char **old, size_t old
             return 0;
         }
         break;
+    }
+    if (!isvaluelead(c))
+        return D_DAMAGED();
+    d_errstat = DDB_ETYPE;
+    return -1;
+}
+
+// Passes over a field value of the given type in bytes held in memory,
+// with every check of rdfield and the same statuses, decoding nothing.
+static int rdskip(du_reader *r, int type)
+{
+    int c = rdbyte(r);
+    if (c < 0)
+        return -1;
+    int32_t more = -1;
+    switch (type) {
+    case DU_TINT:
+    case DU_TBOOL:
+        if (c == DU_TAG_NOINT)
+            return 0;
+        if (isintlead(c))
+            more = c <= 0x7F ? 0 : c <= 0xBF ? 1 : c <= 0xDF ? 3 : 4;
+        break;
+    case DU_TFLOAT:
+        if (c == DU_TAG_NODOUBLE)
+            return 0;
+        if (c == DU_TAG_DOUBLE)
+            more = 8;
+        break;
+    default:
+        if (c == DU_TAG_NOSTRING)
+            return 0;
+        if (c == DU_TAG_STRING) {
+            int32_t m = r->left < DU_MAXSTR + 1 ? r->left : DU_MAXSTR + 1;
+            const void *z = memchr(r->mem, 0, static_cast<size_t>(m));
+            if (z) {
+                int32_t n = static_cast<int32_t>(static_cast<const unsigned char *>(z) - r->mem) + 1;
+                r->mem += n;
+                r->left -= n;
+                return 0;
+            }
+            if (m == DU_MAXSTR + 1) {
+                d_errstat = DU_ELONGSTR;
+                return -1;
+            }
+            r->mem += m;
+            r->left = 0;
+            return D_DAMAGED();
+        }
+        break;
+    }
+    if (more >= 0) {
+        if (r->left < more) {
+            r->mem += r->left;
+            r->left = 0;
+            return D_DAMAGED();
+        }
+        r->mem += more;
+        r->left -= more;
+        return 0;
     }
     if (!isvaluelead(c))
         return D_DAMAGED();
@@ -520,17 +616,25 @@ static int addfield(du_table *t, int type, int32_t iclass, const char *name)
     return 0;
 }
 
-// One empty value slot per field.
+// One empty value slot per field, with its place in the current row's
+// bytes and its lazy flag in the same block.
 static int allocvals(du_table *t)
 {
     size_t n = static_cast<size_t>(t->fieldn ? t->fieldn : 1);
-    t->vals = static_cast<du_value *>(m_malloc(sizeof(du_value) * n));
+    t->vals = static_cast<du_value *>(m_malloc((sizeof(du_value) + sizeof(int32_t) + 1) * n));
     if (!t->vals) {
         d_errstat = DDB_ENOMEM;
         return -1;
     }
-    for (int i = 0; i < t->fieldn; i++)
+    t->rowoff = reinterpret_cast<int32_t *>(t->vals + n);
+    t->lazy = reinterpret_cast<unsigned char *>(t->rowoff + n);
+    for (int i = 0; i < t->fieldn; i++) {
         t->vals[i] = du_value{t->fields[i].type, 0, 0.0, nullptr, 0};
+        t->rowoff[i] = -1;
+        t->lazy[i] = 0;
+    }
+    t->defer = 0;
+    t->pending = 0;
     return 0;
 }
 
@@ -1002,12 +1106,6 @@ static int memon, memocap, memosorted;
 static unsigned char *memobytes;
 static int memobn, memobcap;
 
-static int memocmp(const void *a, const void *b)
-{
-    int32_t x = static_cast<const du_memorow *>(a)->addr, y = static_cast<const du_memorow *>(b)->addr;
-    return x < y ? -1 : x > y;
-}
-
 void du_forgetrows()
 {
     m_free(memo);
@@ -1024,38 +1122,23 @@ static void memorow(ddb_handle h, int32_t addr)
 {
     if (addr < 0 || memon >= DU_MEMOROWS || !dincache(h, addr >> 5))
         return;
-    int status = d_errstat;
-    int32_t len = d_getstart(h, addr);
-    if (len <= 0) {
-        if (len == 0)
-            d_getend(h);
-        d_errstat = status;
-        return;
-    }
-    int ok = len <= DU_MEMOBYTES;
-    if (ok && memobn + len > memobcap) {
+    if (memobn + DU_MEMOBYTES > memobcap) {
         int cap = memobcap + 64 * DU_MEMOBYTES;
         void *p = m_realloc(memobytes, static_cast<size_t>(cap));
-        ok = p != nullptr;
-        if (ok) {
-            memobytes = static_cast<unsigned char *>(p);
-            memobcap = cap;
-        }
+        if (!p)
+            return;
+        memobytes = static_cast<unsigned char *>(p);
+        memobcap = cap;
     }
-    for (int got = 0; ok && got < len;) {
-        int n = d_getbytes(h, memobytes + memobn + got, len - got);
-        ok = n > 0;
-        got += ok ? n : 0;
-    }
-    if (ok && m_growlist(reinterpret_cast<void **>(&memo), memon, &memocap, sizeof(du_memorow), 64) != 0)
-        ok = 0;
-    if (ok) {
-        memo[memon++] = du_memorow{addr, memobn, len};
-        memobn += len;
-        memosorted = memon == 1 || (memosorted && memo[memon - 2].addr < addr);
-    }
-    d_getend(h);
+    int status = d_errstat;
+    const unsigned char *b = dwholeblock(h, addr >> 5, nullptr);
+    int32_t len = b ? dwholerec(b, nullptr, addr & 31, memobytes + memobn, DU_MEMOBYTES) : -2;
     d_errstat = status;
+    if (len <= 0 || m_growlist(reinterpret_cast<void **>(&memo), memon, &memocap, sizeof(du_memorow), 64) != 0)
+        return;
+    memo[memon++] = du_memorow{addr, memobn, len};
+    memobn += len;
+    memosorted = memon == 1 || (memosorted && memo[memon - 2].addr < addr);
 }
 
 void du_memorows(ddb_handle h, const du_itemlist *l, int from)
@@ -1070,7 +1153,7 @@ static const du_memorow *findmemo(int32_t addr)
     if (memon == 0)
         return nullptr;
     if (!memosorted) {
-        qs_qsort(memo, static_cast<size_t>(memon), sizeof(du_memorow), memocmp);
+        std::sort(memo, memo + memon, [](const du_memorow &a, const du_memorow &b) { return a.addr < b.addr; });
         memosorted = 1;
     }
     int lo = 0, hi = memon - 1;
@@ -1088,11 +1171,83 @@ static const du_memorow *findmemo(int32_t addr)
 
 // ---- Rows and indexes -------------------------------------------------------
 
+// The common case of a row read for a select, from its bytes in memory:
+// every value in a well-formed shape, integers decoded, other values the
+// statement needs decoded by rdfield, the rest passed over. 1 when done;
+// 0 when anything else is met (the row is then read again the careful
+// way, which gives every status).
+static int quickrow(du_table *d, const unsigned char *mem, int32_t len, int32_t *rownum)
+{
+    const unsigned char *p = mem, *end = mem + len;
+    if (end - p < 1 || !isintlead(*p) || end - p < f_intlen(*p))
+        return 0;
+    *rownum = f_decint(p);
+    p += f_intlen(*p);
+    for (int i = 0; i < d->fieldn; i++) {
+        int type = d->fields[i].type;
+        du_value *v = &d->vals[i];
+        int c = p < end ? *p : -1;
+        int n = c >= 0 && isintlead(c) ? f_intlen(static_cast<unsigned>(c)) : 0;
+        if ((type == DU_TINT || type == DU_TBOOL) && n && end - p >= n) {
+            if (d->lazy[i]) {
+                d->rowoff[i] = static_cast<int32_t>(p - mem);
+            } else if (!v->str) {
+                d->rowoff[i] = -1;
+                *v = du_value{type, f_decint(p), 0.0, nullptr, 1};
+                v->dval = v->ival;
+            } else {
+                return 0;
+            }
+            p += n;
+            continue;
+        }
+        if (!d->lazy[i]) {
+            // Decoded here, with every check.
+            d->rowoff[i] = -1;
+            du_reader r;
+            r.h = -1;
+            r.mem = p;
+            r.left = static_cast<int32_t>(end - p);
+            r.bufn = r.bufpos = 0;
+            if (rdfield(&r, type, v) != 0)
+                return 0;
+            p = r.mem;
+            continue;
+        }
+        d->rowoff[i] = static_cast<int32_t>(p - mem);
+        if (type == DU_TSTRING || type == DU_TDATE) {
+            if (c == DU_TAG_NOSTRING) {
+                p++;
+                continue;
+            }
+            if (c != DU_TAG_STRING)
+                return 0;
+            ptrdiff_t m = end - p - 1 < DU_MAXSTR + 1 ? end - p - 1 : DU_MAXSTR + 1;
+            const void *z = memchr(p + 1, 0, static_cast<size_t>(m));
+            if (!z)
+                return 0;
+            p = static_cast<const unsigned char *>(z) + 1;
+            continue;
+        }
+        if (type == DU_TFLOAT && c == DU_TAG_DOUBLE && end - p >= 9) {
+            p += 9;
+            continue;
+        }
+        if (c == (type == DU_TFLOAT ? DU_TAG_NODOUBLE : DU_TAG_NOINT)) {
+            p++;
+            continue;
+        }
+        return 0;
+    }
+    return 1;
+}
+
 // Reads the row at addr from the bytes held in memory (when mem is not
 // null) or from the file.
 static int readrow(ddb_handle h, du_table *d, int32_t addr, const unsigned char *mem, int32_t len)
 {
     d->recaddr = -1;
+    d->pending = 0;
     du_reader r;
     const du_memorow *m = mem ? nullptr : findmemo(addr);
     if (m) {
@@ -1108,13 +1263,83 @@ static int readrow(ddb_handle h, du_table *d, int32_t addr, const unsigned char 
         return -1;
     }
     int32_t rownum;
+    if (mem && d->defer && quickrow(d, mem, len, &rownum)) {
+        d->rowmem = mem;
+        d->rowlen = len;
+        d->pending = 1;
+        d->recaddr = addr;
+        d->rownum = rownum;
+        return 0;
+    }
     int rc = rdint(&r, &rownum);
-    for (int i = 0; rc == 0 && i < d->fieldn; i++)
-        rc = rdfield(&r, d->fields[i].type, &d->vals[i]);
-    if (rdend(&r, rc) != 0)
-        return -1;
+    if (mem && d->defer) {
+        // Values the statement does not need yet are only checked; their
+        // places are kept for du_completerow.
+        for (int i = 0; rc == 0 && i < d->fieldn; i++) {
+            if (d->lazy[i]) {
+                d->rowoff[i] = static_cast<int32_t>(r.mem - mem);
+                rc = rdskip(&r, d->fields[i].type);
+            } else {
+                d->rowoff[i] = -1;
+                rc = rdfield(&r, d->fields[i].type, &d->vals[i]);
+            }
+        }
+        if (rc != 0)
+            return -1;
+        d->rowmem = mem;
+        d->rowlen = len;
+        d->pending = 1;
+    } else {
+        for (int i = 0; rc == 0 && i < d->fieldn; i++)
+            rc = rdfield(&r, d->fields[i].type, &d->vals[i]);
+        if (rdend(&r, rc) != 0)
+            return -1;
+    }
     d->recaddr = addr;
     d->rownum = rownum;
+    return 0;
+}
+
+void du_deferfields(int t, int on)
+{
+    du_table *d = usedtab(t);
+    if (!d)
+        return;
+    d->defer = on != 0;
+    d->pending = 0;
+    for (int i = 0; i < d->fieldn; i++) {
+        d->lazy[i] = d->defer;
+        d->rowoff[i] = -1;
+    }
+}
+
+void du_needfield(int t, int f)
+{
+    du_table *d = usedtab(t);
+    if (d && f >= 0 && f < d->fieldn)
+        d->lazy[f] = 0;
+}
+
+int du_completerow(int t)
+{
+    du_table *d = usedtab(t);
+    if (!d)
+        return -1;
+    if (!d->pending)
+        return 0;
+    for (int i = 0; i < d->fieldn; i++) {
+        if (d->rowoff[i] < 0)
+            continue;
+        du_reader r;
+        r.h = -1;
+        r.mem = d->rowmem + d->rowoff[i];
+        r.left = d->rowlen - d->rowoff[i];
+        r.bufn = r.bufpos = 0;
+        if (rdfield(&r, d->fields[i].type, &d->vals[i]) != 0)
+            return -1;
+        d->rowoff[i] = -1;
+    }
+    d->pending = 0;
     return 0;
 }
 
@@ -1185,25 +1410,13 @@ static int scanroom(du_scan *s, int64_t need)
     return 0;
 }
 
-// Reads the record at addr whole into the batch's bytes; 0, or -1 with the
-// handle's read ended (the row is then read again when it is handed out).
-// Room grows with the bytes that arrive, not with the length that the
-// record claims: a damaged length must not reserve gigabytes for a record
-// whose chain ends after a few pieces.
+// Reads the record at addr whole into the batch's bytes the usual way; 0,
+// or -1 with the handle's read ended (the row is then read again when it is
+// handed out). Room grows with the bytes that arrive, not with the length
+// that the record claims: a damaged length must not reserve gigabytes for a
+// record whose chain ends after a few pieces.
 static int scanread(ddb_handle h, du_scan *s, int i)
 {
-    // A record in the slots of one block, as most rows are, at once.
-    if (scanroom(s, DDB_BLOCKSIZE) == 0) {
-        int32_t k = dgetwhole(h, s->addr[i], s->bytes + s->bn, DDB_BLOCKSIZE);
-        if (k == -1)
-            return -1;
-        if (k >= 0) {
-            s->off[i] = s->bn;
-            s->len[i] = k;
-            s->bn += k;
-            return 0;
-        }
-    }
     int32_t len = d_getstart(h, s->addr[i]);
     if (len < 0)
         return -1;
@@ -1227,6 +1440,39 @@ static int scanread(ddb_handle h, du_scan *s, int i)
     s->len[i] = len;
     s->bn += len;
     return 0;
+}
+
+// Reads the batch's records in file order: the records in the slots of one
+// block (as most rows are) straight from one read of the block, others the
+// usual way. The first that cannot be read stops the reading; it and the
+// rows not read yet are read when handed out.
+static void scanreadall(ddb_handle h, du_scan *s)
+{
+    const unsigned char *b = nullptr;
+    int32_t bblk = -1;
+    uint32_t linked = 0;
+    for (int k = 0; k < s->n; k++) {
+        int i = static_cast<int>(s->order[k] & 0xffffffff);
+        int32_t a = s->addr[i];
+        if (a < 0)
+            break;
+        if (a >> 5 != bblk) {
+            bblk = a >> 5;
+            b = dwholeblock(h, bblk, &linked);
+        }
+        int32_t len = -2;
+        if (b && scanroom(s, DDB_BLOCKSIZE) == 0)
+            len = dwholerec(b, &linked, a & 31, s->bytes + s->bn, DDB_BLOCKSIZE);
+        if (len >= 0) {
+            s->off[i] = s->bn;
+            s->len[i] = len;
+            s->bn += len;
+            continue;
+        }
+        bblk = -1;      // the usual way reads through the cache
+        if (scanread(h, s, i) != 0)
+            break;
+    }
 }
 
 // Takes the row key of one step of the walk along the row keys into the
@@ -1286,24 +1532,18 @@ static int gatherscan(ddb_handle h, du_table *d, int32_t after, int maxrows)
     int w;
     if (after > 0) {
         du_rowkey(after, key);
-        w = dkeywalk(h, key, scankey, s);
+        w = dkeywalk(h, key, 0, scankey, s);
     } else {
-        w = dkeywalk(h, nullptr, scankey, s);
+        w = dkeywalk(h, nullptr, 0, scankey, s);
     }
     if (w == 0)
         s->endstatus = d_errstat = DDB_ENOTFOUND;
     else if (w < 0)
         s->endstatus = d_errstat == 0 ? DDB_EDAMAGED : d_errstat;
-    // The records in file order; the first that cannot be read stops the
-    // reading, and it and the rows not read yet are read when handed out.
     if (!std::is_sorted(s->order, s->order + s->n))
         std::sort(s->order, s->order + s->n);
     int status = d_errstat;
-    for (int k = 0; k < s->n; k++) {
-        int i = static_cast<int>(s->order[k] & 0xffffffff);
-        if (s->addr[i] < 0 || scanread(h, s, i) != 0)
-            break;
-    }
+    scanreadall(h, s);
     d_errstat = status;
     s->gen = dwritegen;
     return 0;

@@ -141,6 +141,15 @@ struct du_table {
     int32_t rownum;                 // its row number
     int usecount;                   // how often the statement names the table
     struct du_scan *scan;           // rows read ahead by a scan (filerel.cpp), or null
+    // Values a row read may leave undecoded (du_deferfields): per field 1
+    // when it may; the current row's bytes and, per field, the place of a
+    // value left undecoded (-1 for one decoded in vals).
+    int defer;                      // du_deferfields is on
+    unsigned char *lazy;
+    int32_t *rowoff;
+    const unsigned char *rowmem;
+    int32_t rowlen;
+    int pending;                    // 1 while values of the current row are left undecoded
 };
 
 // A list of record addresses in memory (a grow_list of step DU_LISTSTEP).
@@ -230,6 +239,16 @@ int32_t du_firstrow(ddb_handle h, int t);
 int32_t du_nextrow(ddb_handle h, int t);
 // Deletes the current row of tabl[t] from every index, then the row itself.
 int du_delrec(ddb_handle h, int t);
+// While a select steps its rows, a row read from bytes held in memory needs
+// to decode only the values that the condition reads: on (1) every field of
+// tabl[t] may be left undecoded, except those named by du_needfield; off
+// (0) every value is decoded again, as by default. Every value of the row
+// is still checked as it is read, so a row fails where a full read fails.
+void du_deferfields(int t, int on);
+void du_needfield(int t, int f);
+// Decodes the values that the last row read of tabl[t] left undecoded (the
+// row's bytes stay until the next row of the table is read): 0, or -1 (1).
+int du_completerow(int t);
 
 // ---- Value keys and values --------------------------------------------------
 

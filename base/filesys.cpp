@@ -872,6 +872,15 @@ const unsigned char *dreadptr(ddb_handle h, int32_t n)
     return dcacheread(h, n, spare);
 }
 
+int dreadpast(ddb_handle h, int32_t n, unsigned char *buf)
+{
+    if (!dcheckhandle(h))
+        return -1;
+    if (n < 1 || n >= fa[h].blockcount)
+        return D_DAMAGED();
+    return dfetch(h, n, buf);
+}
+
 int dincache(ddb_handle h, int32_t n)
 {
     for (const auto &c : dce)

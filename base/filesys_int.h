@@ -90,6 +90,11 @@ int readrec(ddb_handle h, int32_t n, unsigned char *buf);
 // unchanged while no block is taken into the cache (dcachefills) and
 // nothing is written (dwritegen); null on failure.
 const unsigned char *dreadptr(ddb_handle h, int32_t n);
+// Block n as the file holds it, read past the cache (which is neither
+// consulted nor changed; it holds nothing else than the file does): for
+// the pieces of a long record read in a run, each of them once. A bad block
+// number is damage (6).
+int dreadpast(ddb_handle h, int32_t n, unsigned char *buf);
 // 1 when block n of handle h is in the cache (a read of it would cost no
 // file access); looks without touching the counters.
 int dincache(ddb_handle h, int32_t n);
@@ -120,21 +125,36 @@ void dfreebufs(fa_entry *e);
 // of an even size 16..56 that fits, with a zero-terminated name of 1..40
 // characters whose length gives that size. 0, or -1 without status.
 int dkeyentries(const unsigned char *node, int used);
-// Hands the keys of the handle's key class that sort after `after` (null:
-// every key of the class) to fn in key order, as repeated d_gtkey steps
-// would give them, until fn returns nonzero. 1 when fn stopped the walk, 0
-// after the last key of the class, -1 on failure (6 for a damaged tree).
+// Hands the keys of the handle's key class that sort after `after` (with
+// `inclusive`, also the key equal to it; null: every key of the class) to
+// fn in key order, as a d_gtkey step (d_gekey with `inclusive`) and then
+// repeated d_gtkey steps would give them, until fn returns nonzero. 1 when
+// fn stopped the walk, 0 after the last key of the class, -1 on failure (6
+// for a damaged tree).
 // The name handed on lives until the next key call; fn must not change
 // the key tree.
 typedef int (*dkeywalkfn)(void *ctx, const char *name, int32_t value);
-int dkeywalk(ddb_handle h, const char *after, dkeywalkfn fn, void *ctx);
-// Reads a whole record that lies in the slots of one sub-block block into
-// out (cap bytes at most) and returns its length, as d_getstart and
-// d_getbytes would give it; -1 for a failure they would report at the
-// start (a bad handle: 7), -2 when the record is to be read the usual way
-// (in data blocks, longer than cap, an unreadable block, a damaged chain,
-// an operation under way), the handle's state untouched.
-int32_t dgetwhole(ddb_handle h, int32_t addr, unsigned char *out, int32_t cap);
+int dkeywalk(ddb_handle h, const char *after, int inclusive, dkeywalkfn fn, void *ctx);
+// Up to n bytes (at least 1) of the record being read, as d_getbytes gives
+// them, and then the bytes of the data pieces after the current one, as
+// long as each of them reads without failure: a piece that would fail
+// ends the run before it, and the next call meets its failure as
+// d_getbytes would.
+int dgetrun(ddb_handle h, unsigned char *p, int n);
+// Whole records that lie in the slots of one sub-block block, taken out
+// one after another: dwholeblock reads block blk through the cache, as one
+// read for all its records, and returns the cache's copy (unchanged until
+// the next block is read or written) and, unless linked is null, in
+// *linked the slots that a lower slot links to, for dwholerec (worth it for
+// several records of the block); null when the block is no sub-block block
+// or cannot be read, or the handle is not open or has an operation under
+// way (its records are then read the usual way; the status is not to be
+// relied on). dwholerec copies the record of slot s into out (cap bytes
+// at most) and returns its length, as d_getstart and d_getbytes would give
+// it; -2 when the record is to be read the usual way (no chain start,
+// longer than cap, a damaged chain).
+const unsigned char *dwholeblock(ddb_handle h, int32_t blk, uint32_t *linked);
+int32_t dwholerec(const unsigned char *b, const uint32_t *linked, int s, unsigned char *out, int32_t cap);
 // Forgets the leaf a step on handle h left for the next step (the handle
 // closes); h -1 forgets it for every handle (a file is created or opened).
 void dkeyforget(ddb_handle h);

@@ -1,6 +1,7 @@
 // Relational tables, the parts that need no file: value keys and row keys,
 // the value encoding of row, catalog and list records, and row lists in
 // memory. See filerel.h.
+#include <algorithm>
 #include <inttypes.h>
 #include <stdio.h>
 #include <string.h>
@@ -9,7 +10,6 @@
 #include "base/filerel.h"
 #include "base/memalloc.h"
 #include "base/memlist.h"
-#include "base/qsort.h"
 
 // ---- Keys -------------------------------------------------------------------
 
@@ -242,17 +242,11 @@ int du_insitemlist(du_itemlist *l, int32_t addr)
     return 0;
 }
 
-static int cmpaddr(const void *a, const void *b)
-{
-    int32_t x = *static_cast<const int32_t *>(a), y = *static_cast<const int32_t *>(b);
-    return x < y ? -1 : x > y;
-}
-
 void du_sortitemlist(du_itemlist *l)
 {
     if (l->n < 2)
         return;
-    qs_qsort(l->item, static_cast<size_t>(l->n), sizeof(int32_t), cmpaddr);
+    std::sort(l->item, l->item + l->n);
     int k = 1;
     for (int i = 1; i < l->n; i++)
         if (l->item[i] != l->item[k - 1])
