@@ -231,11 +231,6 @@ void areatempdim(int x0, int y0, int x1, int y1)
             rv_lpurmat[px * rv_ypursize + py] = 1;
 }
 
-void settempdim(int x, int y)
-{
-    rv_lpurmat[(x >> 5) * rv_ypursize + (y >> 5)] = 1;
-}
-
 // ---------------------------------------------------------------------------
 // Windows
 
