@@ -531,9 +531,11 @@ int rp_findpadstack(int id);
 // Closes the polygon buffer and takes its polygon over (status 128 when it is
 // invalid; `err` the internal error of any other failure).
 lay_poly_point *rp_takepoly(int *n, int err);
-// Shape placement of a pad stack placed with the offset inside its cell.
+// Shape placement of a pad stack placed with the offset inside its cell. A
+// shape whose cells to examine outnumber a layer of the routing grid is
+// refused with status `toobig` (the pad would be far larger than the board).
 int genshape(int padstack, double xoff, double yoff, double rot, int mirror, double clear,
-             double width, int mode);
+             double width, int mode, int toobig);
 void rp_closeviadefs(void);         // closing step of the via level
 extern int rv_inspartidx;           // insertion index of the last failed getpartidx
 int getpartidx(int id);
