@@ -119,12 +119,15 @@ rj_board rj_reduced(const rj_board &b)
 
 rj_board rj_eurodensity(int parts)
 {
+    // The part area (without the edges and the area band, which every
+    // board of a given size has) scales with the part count, so that the
+    // slots and with them the part types stay those of the Eurocard.
     rj_board b = rj_boards[RJ_EUROCARD];
     double f = sqrt((double)parts / b.parts);
     b.pins = b.pins * parts / b.parts;
     b.parts = parts;
-    b.width = floor(b.width * f);
-    b.height = floor(b.height * f);
+    b.width = floor((b.width - 960) * f) + 960;
+    b.height = floor((b.height - 2880) * f) + 2880;
     b.reduced = 1;
     return b;
 }
