@@ -733,6 +733,7 @@ void rs_qryptglobj(int kind, int index, int row, double dist, double dx, double 
 int rs_globjcrchk(int kind, int index, int row, double dist, double dx, double dy, int net);
 void rs_freeptqrylist(void);
 void rs_freeptree(void);            // every tree, the selections and the pool
+extern unsigned rs_treegen;         // changes with every change of the trees
 // Gridless mode: enter or remove every adjusted point of a path.
 void rk_insptpath(int path);
 void rk_remptpath(int path);
@@ -746,6 +747,7 @@ void rs_adjpathlist(int path);
 // Gridless via test: 1 when via definition vd at cell (x, y) keeps the net's
 // distance to all copper of other nets.
 int rs_grlessviaok(int vd, int x, int y, int net);
+void rs_relviamemo(void);           // releases the answers it keeps
 // The wave and the backtrace use the object tree for the via clearance.
 inline int rs_treeviachk(void)
 {
