@@ -9,7 +9,10 @@
 // passes, final pass) to time them. The summary prints completion, vias,
 // total trace length, the times and the process's peak memory per board,
 // then the figures that are compared: reduced against full, the growth of
-// the density series, gridless against the grid.
+// the density series, gridless against the grid. Beside the reduced boards
+// runs pcb-rnd's autorouter on the same boards (bench/pcbrndpeer.h): its
+// completion by its own connectivity check, its rule check, vias, length
+// and processor time are printed beside the kernel's.
 #include <benchmark/benchmark.h>
 
 #include <math.h>
@@ -21,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchdir.h"
+#include "bench/pcbrndpeer.h"
 #include "router/rkern_int.h"
 #include "router/testhost/rechost.h"
 #include "router/testhost/rjobgen.h"
@@ -151,6 +156,38 @@ void BM_route(benchmark::State &state)
 }
 BENCHMARK(BM_route)->DenseRange(0, nboards - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The peer on the reduced boards.
+const int peerboards[] = {B_RSMALL, B_REURO, B_RSMD4, B_D25, B_D50};
+rnd_result peers[nboards];
+
+void BM_peer(benchmark::State &state)
+{
+    int i = (int)state.range(0);
+    for (auto _ : state) {
+        if (system("command -v pcb-rnd > /dev/null 2>&1") != 0) {
+            state.SkipWithError("pcb-rnd is not installed");
+            return;
+        }
+        rj_stats st;
+        std::string dir = bench_dir() + "/peer" + std::to_string(i);
+        if (system(("mkdir -p '" + dir + "'").c_str()) != 0) {
+            state.SkipWithError("no folder");
+            return;
+        }
+        peers[i] = rnd_route(rj_generateboard(boards[i].board, &st), dir);
+        if (!peers[i].ran)
+            state.SkipWithError("pcb-rnd failed");
+    }
+}
+BENCHMARK(BM_peer)
+    ->Arg(B_RSMALL)
+    ->Arg(B_REURO)
+    ->Arg(B_RSMD4)
+    ->Arg(B_D25)
+    ->Arg(B_D50)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // "a / b = ratio (target)", when both ran.
 void ratio(const char *what, int a, int b, double target)
 {
@@ -188,6 +225,22 @@ int main(int argc, char **argv)
     ratio("Eurocard density, 50 / 25 parts", B_D50, B_D25, 4);
     ratio("Eurocard density, 100 / 50 parts", B_REURO, B_D50, 4);
     ratio("gridless / grid, 4 layers SMD", B_GLSMD4, B_SMD4, 3);
+    printf("\nReduced boards beside pcb-rnd's autorouter (its completion by its own "
+           "connectivity check after reloading its result):\n");
+    printf("  %-40s %-9s %9s %6s %8s %9s  %s\n", "board", "router", "routed", "vias", "inch",
+           "ms", "its rule check");
+    for (int i : peerboards) {
+        const Result &r = results[i];
+        const rnd_result &p = peers[i];
+        if (r.done)
+            printf("  %-40s %-9s %4d/%-4d %6d %8.1f %9.0f\n", boards[i].name, "kernel", r.routed,
+                   r.cons, r.vias, r.length, r.total);
+        if (p.ran)
+            printf("  %-40s %-9s %4d/%-4d %6d %8.1f %9.0f  %d violations%s\n", "", "pcb-rnd",
+                   p.rats - p.left, p.rats, p.vias, p.length, p.cpums, p.drc,
+                   p.shorted ? ", shorted nets" : "");
+    }
+    bench_removedir();
     benchmark::Shutdown();
     return 0;
 }
