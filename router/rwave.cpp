@@ -52,6 +52,20 @@ static int fw_swap1, fw_swap2;
 static int fw_mode, fw_eval, fw_guard, fw_maxvias, fw_subgrid, fw_busturn;
 static long fw_poll;
 
+// Both class tables in one: bit 0 nm0ctab, bit 32 nm1ctab, so that one
+// lookup and one shift bring a cell into both maps at once (map 0 in the low
+// half, map 1 in the high half of a 64-bit word).
+static uint64_t nmtab[256];
+static int nmtabready;
+#define NB_BOTH (NB_ALL | (uint64_t)NB_ALL << 32)
+
+static void fw_nmtabinit(void)
+{
+    for (int c = 0; c < 256; c++)
+        nmtab[c] = nm0ctab[c] | (uint64_t)nm1ctab[c] << 32;
+    nmtabready = 1;
+}
+
 static inline unsigned char &fw_cell(int x, int y, int l)
 {
     return rv_lmat[l][x][y];
@@ -151,6 +165,8 @@ static void fillinit(int net, int dest, int channel, int maxvias, int rolevel, i
             p->riplink = -1;
         }
 
+    if (!nmtabready)
+        fw_nmtabinit();
     fw_poll = 1;
     rv_pldest = 0;
     rv_stepcount = 0;
@@ -158,68 +174,56 @@ static void fillinit(int net, int dest, int channel, int maxvias, int rolevel, i
 }
 
 // The whole 5 x 5 maps around (x, y).
-static void fw_readmaps(int x, int y, int l, int32_t &m0, int32_t &m1)
+static uint64_t fw_readmaps(int x, int y, int l)
 {
-    m0 = m1 = 0;
-    for (int dy = -2; dy <= 2; dy++)
-        for (int dx = -2; dx <= 2; dx++) {
-            unsigned c = fw_cell(x + dx, y + dy, l);
-            int b = 5 * (dy + 2) + (dx + 2);
-            m0 |= (int32_t)nm0ctab[c] << b;
-            m1 |= (int32_t)nm1ctab[c] << b;
-        }
+    uint64_t m = 0;
+    for (int dx = -2; dx <= 2; dx++) {
+        const unsigned char *col = rv_lmat[l][x + dx];
+        for (int dy = -2; dy <= 2; dy++)
+            m |= nmtab[col[y + dy]] << (5 * (dy + 2) + (dx + 2));
+    }
+    return m;
 }
 
 // Brings the maps of the dot's parent to the dot's own cell.
 static void memupdnbmaps(rt_search_dot &d)
 {
     int x = d.x, y = d.y, l = d.layer;
-    uint32_t m0 = (uint32_t)d.nbmap0, m1 = (uint32_t)d.nbmap1;
+    unsigned char *const *cols = rv_lmat[l];
+    uint64_t m = (uint32_t)d.nbmap0 | (uint64_t)(uint32_t)d.nbmap1 << 32;
     switch (d.dir) {
     case 0:     // arrived moving +y: the row dy = +2 is new
-        m0 >>= 5, m1 >>= 5;
-        for (int dx = -2; dx <= 2; dx++) {
-            unsigned c = fw_cell(x + dx, y + 2, l);
-            m0 |= (uint32_t)nm0ctab[c] << (20 + dx + 2);
-            m1 |= (uint32_t)nm1ctab[c] << (20 + dx + 2);
-        }
+        m = (m >> 5) & NB_BOTH;
+        for (int dx = -2; dx <= 2; dx++)
+            m |= nmtab[cols[x + dx][y + 2]] << (20 + dx + 2);
         break;
     case 1:
-        m0 = (m0 << 5) & NB_ALL, m1 = (m1 << 5) & NB_ALL;
-        for (int dx = -2; dx <= 2; dx++) {
-            unsigned c = fw_cell(x + dx, y - 2, l);
-            m0 |= (uint32_t)nm0ctab[c] << (dx + 2);
-            m1 |= (uint32_t)nm1ctab[c] << (dx + 2);
-        }
+        m = (m << 5) & NB_BOTH;
+        for (int dx = -2; dx <= 2; dx++)
+            m |= nmtab[cols[x + dx][y - 2]] << (dx + 2);
         break;
-    case 2:     // moving -x: the column dx = -2 is new
-        m0 = (m0 << 1) & NB_ALL & ~NB_COLL, m1 = (m1 << 1) & NB_ALL & ~NB_COLL;
-        for (int dy = -2; dy <= 2; dy++) {
-            unsigned c = fw_cell(x - 2, y + dy, l);
-            m0 |= (uint32_t)nm0ctab[c] << (5 * (dy + 2));
-            m1 |= (uint32_t)nm1ctab[c] << (5 * (dy + 2));
-        }
+    case 2: {   // moving -x: the column dx = -2 is new
+        m = (m << 1) & (NB_BOTH & ~(NB_COLL | (uint64_t)NB_COLL << 32));
+        const unsigned char *col = cols[x - 2];
+        for (int dy = -2; dy <= 2; dy++)
+            m |= nmtab[col[y + dy]] << (5 * (dy + 2));
         break;
-    case 3:
-        m0 = (m0 >> 1) & ~NB_COLR, m1 = (m1 >> 1) & ~NB_COLR;
-        for (int dy = -2; dy <= 2; dy++) {
-            unsigned c = fw_cell(x + 2, y + dy, l);
-            m0 |= (uint32_t)nm0ctab[c] << (5 * (dy + 2) + 4);
-            m1 |= (uint32_t)nm1ctab[c] << (5 * (dy + 2) + 4);
-        }
-        break;
-    default: {
-        int32_t a, b;
-        fw_readmaps(x, y, l, a, b);
-        m0 = (uint32_t)a, m1 = (uint32_t)b;
     }
+    case 3: {
+        m = (m >> 1) & (NB_BOTH & ~(NB_COLR | (uint64_t)NB_COLR << 32));
+        const unsigned char *col = cols[x + 2];
+        for (int dy = -2; dy <= 2; dy++)
+            m |= nmtab[col[y + dy]] << (5 * (dy + 2) + 4);
+        break;
+    }
+    default:
+        m = fw_readmaps(x, y, l);
     }
     // The cell itself was just rewritten as a wave cell: read it again.
-    unsigned c = fw_cell(x, y, l);
-    m0 = (m0 & ~(1u << 12)) | ((uint32_t)nm0ctab[c] << 12);
-    m1 = (m1 & ~(1u << 12)) | ((uint32_t)nm1ctab[c] << 12);
-    d.nbmap0 = (int32_t)m0;
-    d.nbmap1 = (int32_t)m1;
+    const uint64_t self = (uint64_t)1 << 12 | (uint64_t)1 << 44;
+    m = (m & ~self) | nmtab[cols[x][y]] << 12;
+    d.nbmap0 = (int32_t)(uint32_t)m;
+    d.nbmap1 = (int32_t)(uint32_t)(m >> 32);
 }
 
 // Guard violation in the box x0..x1 x y0..y1 on layer l.
