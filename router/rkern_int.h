@@ -707,6 +707,7 @@ struct rt_ptobj {
 struct rt_range_node {
     float lo, hi;           // the interval
     float lmax;             // largest high end of the left subtree, 0 none
+    float minhi, maxhi;     // smallest and largest high end of the subtree
     int32_t size;           // nodes of the subtree
     rt_range_node *left, *right;
     rt_range_node *chain;   // further objects of the identical interval; free chain

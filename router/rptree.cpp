@@ -369,32 +369,30 @@ static inline int rs_sameobj(const rt_ptobj &a, const rt_ptobj &b)
     return a.kind == b.kind && a.index == b.index && a.row == b.row;
 }
 
-// Largest high end of a subtree: on its right spine, or the left maximum of
-// the last node there.
-static float rs_maxhi(const rt_range_node *t)
+// Largest and smallest high end of a subtree (getminval), kept in every
+// node: the smallest lies on the left spine and the largest on the right
+// one, so they follow from the children's in constant time.
+static inline float rs_maxhi(const rt_range_node *t)
 {
-    float m = t->hi;
-    if (t->left)
-        m = std::max(m, t->lmax);
-    if (t->right)
-        m = std::max(m, rs_maxhi(t->right));
-    return m;
+    return t->maxhi;
 }
 
-// Smallest high end of a subtree (getminval): on its left spine.
-static float getminval(const rt_range_node *t)
+static inline float getminval(const rt_range_node *t)
 {
-    float m = t->hi;
-    if (t->left)
-        m = std::min(m, getminval(t->left));
-    else if (t->right)
-        m = std::min(m, getminval(t->right));
-    return m;
+    return t->minhi;
 }
 
+// A node's left maximum and its subtree's high ends, from its own interval
+// and its children's (after any change of either).
 static inline void setmaxsv(rt_range_node *t)
 {
-    t->lmax = t->left ? rs_maxhi(t->left) : 0;
+    float mn = t->hi, mx = t->hi;
+    if (t->left)
+        mn = std::min(mn, t->left->minhi), mx = std::max(mx, t->left->maxhi);
+    if (t->right)
+        mn = std::min(mn, t->right->minhi), mx = std::max(mx, t->right->maxhi);
+    t->minhi = mn, t->maxhi = mx;
+    t->lmax = t->left ? t->left->maxhi : 0;
 }
 
 static void addptelem(rt_range_node *&t, rs_ent e);
@@ -474,6 +472,7 @@ static void addptelem(rt_range_node *&t, rs_ent e)
         t = allocsmemblk();
         rs_put(t, e);
         t->size = 1;
+        setmaxsv(t);
         return;
     }
     t->size++;

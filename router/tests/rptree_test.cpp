@@ -47,6 +47,9 @@ int checktree(const rt_range_node *t, int *objs, float *minhi, float *maxhi)
         *minhi = std::min(*minhi, lmin), *maxhi = std::max(*maxhi, lmax);
     if (r)
         *minhi = std::min(*minhi, rmin), *maxhi = std::max(*maxhi, rmax);
+    // The high ends that the node keeps for its subtree.
+    EXPECT_EQ(t->minhi, *minhi);
+    EXPECT_EQ(t->maxhi, *maxhi);
     return 1 + l + r;
 }
 
