@@ -44,6 +44,10 @@ protected:
 
 TEST_P(Gridless, RoutesAsCompletelyAsOnTheGridAndKeepsClearance)
 {
+    // The 4-layer board takes minutes in the checked build (the routing
+    // benchmark routes it gridless in every run): run on request.
+    if (GetParam().board.layers > 2 && !getenv("KVB_GRIDLESS_ALL"))
+        GTEST_SKIP() << "set KVB_GRIDLESS_ALL=1 to route the 4-layer board";
     int ongrid = GetParam().ongrid;
     int gridless = route(1);
     // Paths whose adjusted list left the grid somewhere.
