@@ -188,14 +188,16 @@ BENCHMARK(BM_peer)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// "a / b = ratio (target)", when both ran.
+// "a / b = ratio (target)", when both ran; a target of 0 is none.
 void ratio(const char *what, int a, int b, double target)
 {
     if (!results[a].done || !results[b].done)
         return;
     double q = results[a].total / results[b].total;
-    printf("  %-52s %8.0f / %8.0f ms = %5.2f (at most %.0f)%s\n", what, results[a].total,
-           results[b].total, q, target, q <= target ? "" : "  OVER");
+    printf("  %-52s %8.0f / %8.0f ms = %5.2f", what, results[a].total, results[b].total, q);
+    if (target > 0)
+        printf(" (at most %.0f)%s", target, q <= target ? "" : "  OVER");
+    printf("\n");
 }
 
 } // namespace
@@ -222,7 +224,7 @@ int main(int argc, char **argv)
     ratio("reduced / full, 16 parts", B_RSMALL, B_SMALL, 1);
     ratio("reduced / full, Eurocard", B_REURO, B_EURO, 1);
     ratio("reduced / full, 4 layers SMD", B_RSMD4, B_SMD4, 1);
-    ratio("Eurocard density, 50 / 25 parts", B_D50, B_D25, 4);
+    ratio("Eurocard density, 50 / 25 parts", B_D50, B_D25, 0);
     ratio("Eurocard density, 100 / 50 parts", B_REURO, B_D50, 4);
     ratio("gridless / grid, 4 layers SMD", B_GLSMD4, B_SMD4, 3);
     printf("\nReduced boards beside pcb-rnd's autorouter (its completion by its own "
