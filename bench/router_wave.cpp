@@ -2,12 +2,16 @@
 // a tenth of the cells blocked, one-cell vias): dot queue reads per second,
 // and whole waves per second (every reachable cell visited, then the purge)
 // beside a plain breadth-first search over the same cells and vias, in the
-// same run. The summary prints the rates side by side.
+// same run. Times are processor times, each rate from the fastest of its
+// iterations, so that a shared machine blurs the figures less. The summary
+// prints the rates side by side and the wave's time as a multiple of the
+// plain search's.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
 
-#include <chrono>
+#include <time.h>
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -22,6 +26,14 @@ namespace {
 
 std::map<std::string, double> rate;
 const int N = 1000;
+
+// Processor time of the process in seconds: the machine may be shared.
+double cpusecs()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + t.tv_nsec / 1e9;
+}
 
 int nostop(void *)
 {
@@ -67,7 +79,7 @@ void BM_QueueReads(benchmark::State &st)
 {
     startboard();
     long reads = 0;
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = cpusecs();
     for (auto _ : st)
         rk_frame([&] {
             ru_clrdotb();
@@ -80,7 +92,7 @@ void BM_QueueReads(benchmark::State &st)
             }
             return 0;
         });
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double secs = cpusecs() - t0;
     rate["queue reads"] = reads / secs;
     st.counters["reads/s"] = benchmark::Counter((double)reads, benchmark::Counter::kIsRate);
     r_term();
@@ -90,9 +102,9 @@ void runwave(benchmark::State &st, int mode)
 {
     startboard();
     int nc = rk_frame([] { return rn_getnetclass(1); });
-    long waves = 0;
-    auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : st)
+    double best = 1e30;
+    for (auto _ : st) {
+        double t0 = cpusecs();
         rk_frame([&] {
             ru_clrdotb();
             rv_lmat[0][N / 2][N / 2] = 0;
@@ -100,11 +112,11 @@ void runwave(benchmark::State &st, int mode)
             int r = rf_fillmat(nc, -1, 0, 50, 0, mode, 0, 0, 0, -1, -1);
             benchmark::DoNotOptimize(r);
             purgemat();
-            waves++;
             return 0;
         });
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    rate[mode ? "wave, cost word 1157" : "wave, mode word 0"] = waves / secs;
+        best = std::min(best, cpusecs() - t0);
+    }
+    rate[mode ? "wave, cost word 1157" : "wave, mode word 0"] = 1 / best;
     r_term();
 }
 
@@ -119,9 +131,9 @@ void BM_PlainBfs(benchmark::State &st)
     int w = rv_xsize, h = rv_ysize;
     std::vector<unsigned char> seen((size_t)(2 * w * h));
     std::vector<int> q((size_t)(2 * w * h));
-    long waves = 0;
-    auto t0 = std::chrono::steady_clock::now();
+    double best = 1e30;
     for (auto _ : st) {
+        double t0 = cpusecs();
         std::fill(seen.begin(), seen.end(), 0);
         size_t head = 0, tail = 0;
         auto id = [&](int x, int y, int l) { return (l * w + x) * h + y; };
@@ -144,17 +156,16 @@ void BM_PlainBfs(benchmark::State &st)
             }
         }
         benchmark::DoNotOptimize(tail);
-        waves++;
+        best = std::min(best, cpusecs() - t0);
     }
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    rate["plain BFS"] = waves / secs;
+    rate["plain BFS"] = 1 / best;
     r_term();
 }
 
 BENCHMARK(BM_QueueReads)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WaveMode0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WaveMode1157)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainBfs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveMode0)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_WaveMode1157)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PlainBfs)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace
 
@@ -163,9 +174,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printf("\nsearch on 1,000 x 1,000 x 2 cells:\n");
+    printf("\nsearch on 1,000 x 1,000 x 2 cells (processor time):\n");
     printf("  queue reads per second     %.3g\n", rate["queue reads"]);
     for (const char *k : {"wave, mode word 0", "wave, cost word 1157", "plain BFS"})
         printf("  %-26s %.2f waves/s\n", k, rate[k]);
+    for (const char *k : {"wave, mode word 0", "wave, cost word 1157"})
+        if (rate[k] > 0)
+            printf("  %-26s %.2f x the plain BFS (at most 3)\n", k, rate["plain BFS"] / rate[k]);
     return 0;
 }

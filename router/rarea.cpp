@@ -379,7 +379,8 @@ static void ra_convia(int net, int id, double x, double y, int padid, int fixed)
         if (!(fi >= 0 && fj >= 0 && fi < rv_xsize && fj < rv_ysize))
             ri_fail(RS_VIAOUT);
         int i = (int)fi, j = (int)fj;
-        int plc = genshape(ps, px - i * res, py - j * res, 0, -1, rv_minpindist, rv_stdpwidth, 1);
+        int plc = genshape(ps, px - i * res, py - j * res, 0, -1, rv_minpindist, rv_stdpwidth, 1,
+                           RS_VIAOUT);
         const rt_shape *s = rv_shape[rv_plcoff[plc]->shape];
         if (i + s->mindx < 0 || j + s->mindy < 0 || i + s->maxdx >= rv_xsize ||
             j + s->maxdy >= rv_ysize)

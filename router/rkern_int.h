@@ -479,7 +479,11 @@ void purgemat(void);
 void rk_purgecost(void);
 void cleartempdim(void);
 void areatempdim(int x0, int y0, int x1, int y1);
-void settempdim(int x, int y);
+// Flags the purge tile of a cell.
+inline void settempdim(int x, int y)
+{
+    rv_lpurmat[(x >> 5) * rv_ypursize + (y >> 5)] = 1;
+}
 void setcostdim(int x, int y);
 void areacostdim(int x0, int y0, int x1, int y1);
 void rk_clrcostdim(void);
@@ -527,9 +531,11 @@ int rp_findpadstack(int id);
 // Closes the polygon buffer and takes its polygon over (status 128 when it is
 // invalid; `err` the internal error of any other failure).
 lay_poly_point *rp_takepoly(int *n, int err);
-// Shape placement of a pad stack placed with the offset inside its cell.
+// Shape placement of a pad stack placed with the offset inside its cell. A
+// shape whose cells to examine outnumber a layer of the routing grid is
+// refused with status `toobig` (the pad would be far larger than the board).
 int genshape(int padstack, double xoff, double yoff, double rot, int mirror, double clear,
-             double width, int mode);
+             double width, int mode, int toobig);
 void rp_closeviadefs(void);         // closing step of the via level
 extern int rv_inspartidx;           // insertion index of the last failed getpartidx
 int getpartidx(int id);
@@ -546,13 +552,84 @@ void rk_pathlevel(int fixed);
 
 // ---------------------------------------------------------------------------
 // Search dot queue
+//
+// 512 cost buckets used cyclically; each bucket owns a chain of blocks that
+// it fills slot after slot (the highest slot of a block first), so that the
+// dots of one bucket lie side by side in the order in which they are read.
+// A block goes back to the free blocks when its last dot has been read.
+// Insert and read are inline; taking a block and moving to the next bucket
+// are not.
 
+#define DQ_BUCKETS 512
+struct rk_dotblk {
+    int state;          // -1 resident (blocks are never written out)
+    int next;           // next block of its chain or of the free list, -1 end
+    int fill;           // slots filed so far (slot dotsperblk - 1 first)
+    rt_search_dot *mem;
+};
+struct rk_bucket {
+    int head, tail;     // blocks, -1 empty
+};
+struct rk_dotqueue {
+    rk_bucket bucket[DQ_BUCKETS];
+    int cur;            // bucket being consumed or consumed last
+    int rdblk;          // block being read, -1 none
+    int rdpos;          // dots of it read so far
+    rk_dotblk *blk;     // block table
+    int blkn, blkcap;
+    int free;           // first free block, -1 none
+};
+extern rk_dotqueue rk_dq;
 extern int rv_dbrdcnt;              // dots in the queue
 extern int rv_stepcount;            // bucket chains consumed in this wave
 extern int rv_stpmodcnt;            // the same modulo 13
 void ru_clrdotb(void);
-rt_search_dot *ru_insdotb(int cost);
-rt_search_dot *ru_readdotb(void);
+// A block for bucket k, whose tail block is full or missing.
+void ru_dotnewblock(rk_bucket &k);
+// Detaches the next filled bucket's chain for reading.
+void ru_dotnextchain(void);
+// A fresh slot filed at relative cost 0..510; its links are -1.
+inline rt_search_dot *ru_insdotb(int cost)
+{
+    rk_bucket &k = rk_dq.bucket[(cost + rk_dq.cur + 1) & (DQ_BUCKETS - 1)];
+    if (k.tail < 0 || rk_dq.blk[k.tail].fill == rv_dotsperblk)
+        ru_dotnewblock(k);
+    rk_dotblk &b = rk_dq.blk[k.tail];
+    rt_search_dot *d = &b.mem[rv_dotsperblk - 1 - b.fill++];
+    d->nextidx = d->nextblk = -1;
+    rv_dbrdcnt++;
+    return d;
+}
+// The next dot in cost order. Its slot is free again: the caller copies the
+// dot before it files anything.
+inline rt_search_dot *ru_readdotb(void)
+{
+    if (rk_dq.rdblk < 0)
+        ru_dotnextchain();
+    rk_dotblk &b = rk_dq.blk[rk_dq.rdblk];
+    rt_search_dot *d = &b.mem[rv_dotsperblk - 1 - rk_dq.rdpos++];
+    if (rk_dq.rdpos == b.fill) {
+        // The block's last dot: the block is free again, the chain goes on
+        // with the next one.
+        int done = rk_dq.rdblk;
+        rk_dq.rdblk = b.next;
+        rk_dq.rdpos = 0;
+        b.next = rk_dq.free;
+        rk_dq.free = done;
+    }
+    rv_dbrdcnt--;
+    return d;
+}
+// The dot `ahead` places after the next one of the chain being read, when it
+// lies in the same block; null otherwise (a look ahead for prefetching).
+inline const rt_search_dot *ru_peekdotb(int ahead)
+{
+    if (rk_dq.rdblk < 0)
+        return nullptr;
+    const rk_dotblk &b = rk_dq.blk[rk_dq.rdblk];
+    int p = rk_dq.rdpos + ahead;
+    return p < b.fill ? &b.mem[rv_dotsperblk - 1 - p] : nullptr;
+}
 void ru_unuseddotb(void);
 void clrrpblk(int blk);
 void ru_reldotb(void);              // releases every dot block
@@ -630,6 +707,7 @@ struct rt_ptobj {
 struct rt_range_node {
     float lo, hi;           // the interval
     float lmax;             // largest high end of the left subtree, 0 none
+    float minhi, maxhi;     // smallest and largest high end of the subtree
     int32_t size;           // nodes of the subtree
     rt_range_node *left, *right;
     rt_range_node *chain;   // further objects of the identical interval; free chain
@@ -656,6 +734,7 @@ void rs_qryptglobj(int kind, int index, int row, double dist, double dx, double 
 int rs_globjcrchk(int kind, int index, int row, double dist, double dx, double dy, int net);
 void rs_freeptqrylist(void);
 void rs_freeptree(void);            // every tree, the selections and the pool
+extern unsigned rs_treegen;         // changes with every change of the trees
 // Gridless mode: enter or remove every adjusted point of a path.
 void rk_insptpath(int path);
 void rk_remptpath(int path);
@@ -669,6 +748,7 @@ void rs_adjpathlist(int path);
 // Gridless via test: 1 when via definition vd at cell (x, y) keeps the net's
 // distance to all copper of other nets.
 int rs_grlessviaok(int vd, int x, int y, int net);
+void rs_relviamemo(void);           // releases the answers it keeps
 // The wave and the backtrace use the object tree for the via clearance.
 inline int rs_treeviachk(void)
 {

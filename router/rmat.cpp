@@ -11,6 +11,10 @@
 #include <assert.h>
 #include <string.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "router/rkern_int.h"
 
 namespace router {
@@ -179,6 +183,49 @@ void ru_pslmatarea(int x0, int y0, int layer0, int x1, int y1, int layer1, int c
 // ---------------------------------------------------------------------------
 // Purge of temporary codes
 
+// The purge masks of purgetab for a run of cells, as comparisons (sixteen
+// cells at a time where the processor has SSE2).
+static void rk_purgerun(unsigned char *c, int n)
+{
+    int i = 0;
+#ifdef __SSE2__
+    // Unsigned "v < k" as a signed comparison of v and k with the top bit
+    // flipped.
+    const __m128i top = _mm_set1_epi8((char)0x80);
+    auto lt = [&](__m128i sv, int k) {
+        return _mm_cmpgt_epi8(_mm_set1_epi8((char)(k ^ 0x80)), sv);
+    };
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i));
+        __m128i sv = _mm_xor_si128(v, top);
+        __m128i l64 = lt(sv, 64), l80 = lt(sv, 80), l88 = lt(sv, 88), l96 = lt(sv, 96);
+        __m128i l128 = lt(sv, 128), l192 = lt(sv, 192);
+        __m128i free = _mm_or_si128(l64, _mm_andnot_si128(l192, _mm_set1_epi8(-1)));
+        __m128i pad = _mm_andnot_si128(l64, l80);
+        __m128i fix = _mm_andnot_si128(l88, l96);
+        __m128i trace = _mm_andnot_si128(l96, l128);
+        __m128i keep = _mm_or_si128(_mm_or_si128(free, pad), _mm_or_si128(fix, trace));
+        __m128i m = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(free, _mm_set1_epi8(16)),
+                         _mm_and_si128(pad, _mm_set1_epi8((char)241))),
+            _mm_or_si128(_mm_and_si128(fix, _mm_set1_epi8((char)248)),
+                         _mm_and_si128(trace, _mm_set1_epi8((char)227))));
+        m = _mm_or_si128(m, _mm_andnot_si128(keep, _mm_set1_epi8(-1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(c + i), _mm_and_si128(v, m));
+    }
+#endif
+    for (; i < n; i++) {
+        unsigned v = c[i];
+        unsigned m = v < 64 || v >= 192 ? 16
+                     : v < 80           ? 241
+                     : v < 88           ? 255
+                     : v < 96           ? 248
+                     : v < 128          ? 227
+                                        : 255;
+        c[i] = (unsigned char)(v & m);
+    }
+}
+
 void purgemat(void)
 {
     for (int px = 0; px < rv_xpursize; px++)
@@ -189,11 +236,8 @@ void purgemat(void)
             int x1 = std::min((px << 5) + 31, rv_xsize - 1);
             int y1 = std::min((py << 5) + 31, rv_ysize - 1);
             for (int l = 0; l < rv_siglays; l++)
-                for (int x = px << 5; x <= x1; x++) {
-                    unsigned char *col = rv_lmat[l][x];
-                    for (int y = py << 5; y <= y1; y++)
-                        col[y] &= purgetab[col[y] >> 3];
-                }
+                for (int x = px << 5; x <= x1; x++)
+                    rk_purgerun(rv_lmat[l][x] + (py << 5), y1 - (py << 5) + 1);
             flag = 0;
         }
     ru_clrlmloadcnts();
@@ -229,11 +273,6 @@ void areatempdim(int x0, int y0, int x1, int y1)
     for (int px = x0 >> 5; px <= x1 >> 5; px++)
         for (int py = y0 >> 5; py <= y1 >> 5; py++)
             rv_lpurmat[px * rv_ypursize + py] = 1;
-}
-
-void settempdim(int x, int y)
-{
-    rv_lpurmat[(x >> 5) * rv_ypursize + (y >> 5)] = 1;
 }
 
 // ---------------------------------------------------------------------------

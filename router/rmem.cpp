@@ -171,6 +171,7 @@ void ru_initstmlists(void)
 void ru_freestmem(void)
 {
     rs_freeptree();
+    rs_relviamemo();
     for (int i = 0; i < rv_areap.n; i++)
         if (!rv_areap[i]->shared)
             ru_mc_relblk(rv_areap[i]->poly);

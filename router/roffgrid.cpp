@@ -7,6 +7,7 @@
 // less than a grid step are flattened. The path is output from the adjusted
 // list from then on.
 #include <math.h>
+#include <string.h>
 
 #include "router/rkern_int.h"
 
@@ -34,11 +35,56 @@ void rk_remptpath(int path)
         rs_remptglobj(GO_PATH, path, r);
 }
 
-int rs_grlessviaok(int vd, int x, int y, int net)
+// The answers of the via test are kept per via definition (the first few)
+// and cell until the trees or the net change: a wave asks a cell once for
+// every layer on which it reaches it. An entry is its generation times two
+// plus the answer.
+#define OG_MEMOVIAS 4
+static uint32_t *og_memo[OG_MEMOVIAS];
+static uint32_t og_gen;
+static unsigned og_treegen;
+static int og_net = -2;
+
+void rs_relviamemo(void)
+{
+    for (uint32_t *&m : og_memo) {
+        ru_mc_relblk(m);
+        m = nullptr;
+    }
+    og_gen = 0;
+    og_net = -2;
+}
+
+static int og_viatest(int vd, int x, int y, int net)
 {
     double d = net >= 0 ? rv_lec[net]->mindist : rv_minisdist;
     return !rs_globjcrchk(GO_VIADEF, vd, 0, d, x * (double)rv_resol + rv_viaxoff,
                           y * (double)rv_resol + rv_viayoff, net);
+}
+
+int rs_grlessviaok(int vd, int x, int y, int net)
+{
+    if (vd < 0 || vd >= OG_MEMOVIAS || ru_tpoint(x, y, 0))
+        return og_viatest(vd, x, y, net);
+    size_t cells = (size_t)rv_xsize * (size_t)rv_ysize;
+    if (!og_memo[vd]) {
+        og_memo[vd] = static_cast<uint32_t *>(ru_mc_dim(sizeof(uint32_t) * cells));
+        memset(og_memo[vd], 0, sizeof(uint32_t) * cells);
+    }
+    if (og_gen == 0 || net != og_net || rs_treegen != og_treegen) {
+        if (++og_gen >= 0x7fffffffu) {
+            for (uint32_t *m : og_memo)
+                if (m)
+                    memset(m, 0, sizeof(uint32_t) * cells);
+            og_gen = 1;
+        }
+        og_net = net;
+        og_treegen = rs_treegen;
+    }
+    uint32_t &e = og_memo[vd][(size_t)x * (size_t)rv_ysize + (size_t)y];
+    if (e >> 1 != og_gen)
+        e = og_gen << 1 | (uint32_t)og_viatest(vd, x, y, net);
+    return (int)(e & 1);
 }
 
 static inline int og_via(const rt_trace_point &t)

@@ -91,8 +91,10 @@ static bool rp_dotless(const rt_shape_dot &a, const rt_shape_dot &b)
     return a.layer < b.layer;
 }
 
-// The dots of one pad layer into `out`.
-static void rp_layerdots(const rt_shape_place &sp, int p, rp_dots &out)
+// The dots of one pad layer into `out`; 0, or -1 (nothing added) when the
+// cells to examine outnumber the cells of a layer of the routing grid: such
+// a shape could only be a pad far larger than the board.
+static int rp_layerdots(const rt_shape_place &sp, int p, rp_dots &out)
 {
     const rt_pad_def &pd = rv_pindefl[sp.padstack];
     const double res = rv_resol;
@@ -124,8 +126,11 @@ static void rp_layerdots(const rt_shape_place &sp, int p, rp_dots &out)
     int layer = (sp.mirror >= 0 && sp.mirror >= p) ? sp.mirror - p : p;
     int wide = xmax - xmin > ymax - ymin;
     int centre = wide ? (sp.yoff >= res / 2) : (sp.xoff >= res / 2);
-    int i0 = (int)floor((sp.xoff + xmin - r) / res), i1 = (int)ceil((sp.xoff + xmax + r) / res);
-    int j0 = (int)floor((sp.yoff + ymin - r) / res), j1 = (int)ceil((sp.yoff + ymax + r) / res);
+    double fi0 = floor((sp.xoff + xmin - r) / res), fi1 = ceil((sp.xoff + xmax + r) / res);
+    double fj0 = floor((sp.yoff + ymin - r) / res), fj1 = ceil((sp.yoff + ymax + r) / res);
+    if ((fi1 - fi0 + 1) * (fj1 - fj0 + 1) > (double)rv_xsize * rv_ysize)
+        return -1;
+    int i0 = (int)fi0, i1 = (int)fi1, j0 = (int)fj0, j1 = (int)fj1;
     for (int i = i0; i <= i1; i++)
         for (int j = j0; j <= j1; j++) {
             double qx = i * res - sp.xoff, qy = j * res - sp.yoff;
@@ -153,10 +158,11 @@ static void rp_layerdots(const rt_shape_place &sp, int p, rp_dots &out)
             }
             out.d[out.n++] = {i, j, (uint8_t)layer, (uint8_t)flags};
         }
+    return 0;
 }
 
 int genshape(int padstack, double xoff, double yoff, double rot, int mirror, double clear,
-             double width, int mode)
+             double width, int mode, int toobig)
 {
     for (int k = 0; k < rv_plcoff.n; k++) {
         const rt_shape_place *s = rv_plcoff[k];
@@ -173,8 +179,10 @@ int genshape(int padstack, double xoff, double yoff, double rot, int mirror, dou
     rp_dots dots;
     const rt_pad_def &pd = rv_pindefl[padstack];
     for (int p = 0; p < R_MAXLAYERS; p++)
-        if (pd.padn[p] > 0)
-            rp_layerdots(*sp, p, dots);
+        if (pd.padn[p] > 0 && rp_layerdots(*sp, p, dots) != 0) {
+            rv_plcoff.n--;
+            ri_fail(toobig);
+        }
 
     // Boxes of all dots and of the core (no reach dots).
     int mindx = 0, mindy = 0, minl = 0, maxdx = 0, maxdy = 0, maxl = 0;
@@ -278,9 +286,9 @@ static void rp_viastack(int id)
         if (own && other && common > 1)
             ri_fail(RS_BADVIA);
     }
-    int padplc = genshape(ps, rv_viaxoff, rv_viayoff, 0, -1, rv_minpindist, 0, 1);
-    int routeplc =
-        genshape(ps, rv_viaxoff, rv_viayoff, 0, -1, rv_resol - rv_stdpwidth / 2, 0, 2);
+    int padplc = genshape(ps, rv_viaxoff, rv_viayoff, 0, -1, rv_minpindist, 0, 1, RS_BADVIA);
+    int routeplc = genshape(ps, rv_viaxoff, rv_viayoff, 0, -1, rv_resol - rv_stdpwidth / 2, 0,
+                            2, RS_BADVIA);
     const rt_shape *pad = rv_shape[rv_plcoff[padplc]->shape];
     const rt_shape *route = rv_shape[rv_plcoff[routeplc]->shape];
     for (int l = 0; l < R_MAXLAYERS; l++) {

@@ -141,7 +141,7 @@ static void rp_plcpin(int pinid, int partpin, int partid, double x, double y, in
     double ox = qx - (double)i * rv_resol, oy = qy - (double)j * rv_resol;
     if (!isfinite(ang))
         ri_fail(RS_RANGE);
-    int plc = genshape(ps, ox, oy, ang, mirror, rv_minpindist, w, 0);
+    int plc = genshape(ps, ox, oy, ang, mirror, rv_minpindist, w, 0, RS_PINOUT);
     const rt_shape *sh = rv_shape[rv_plcoff[plc]->shape];
     if (sh->dotn > 0 && (sh->minlayer + layoff < 0 || sh->maxlayer + layoff >= rv_siglays))
         ri_fail(RS_PINOUT);

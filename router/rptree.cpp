@@ -16,6 +16,13 @@
 // Nodes come from a pool of blocks of 200; the blocks with free nodes form a
 // list ordered by ascending free count, so that the fullest blocks are used
 // first and a block whose nodes are all free is released.
+//
+// Beside the trees, a coverage table per layer counts for every grid cell the
+// tree entries whose box reaches into it, with the sum and the sum of
+// squares of their nets (net + 2): where every cell under a box counts no
+// entry, or only entries of one net, no object of another net can meet the
+// box, and the foreign-copper check needs no tree walk. (Equal sum and sum
+// of squares to those of n equal values means n equal values.)
 #include <math.h>
 #include <string.h>
 
@@ -362,32 +369,30 @@ static inline int rs_sameobj(const rt_ptobj &a, const rt_ptobj &b)
     return a.kind == b.kind && a.index == b.index && a.row == b.row;
 }
 
-// Largest high end of a subtree: on its right spine, or the left maximum of
-// the last node there.
-static float rs_maxhi(const rt_range_node *t)
+// Largest and smallest high end of a subtree (getminval), kept in every
+// node: the smallest lies on the left spine and the largest on the right
+// one, so they follow from the children's in constant time.
+static inline float rs_maxhi(const rt_range_node *t)
 {
-    float m = t->hi;
-    if (t->left)
-        m = std::max(m, t->lmax);
-    if (t->right)
-        m = std::max(m, rs_maxhi(t->right));
-    return m;
+    return t->maxhi;
 }
 
-// Smallest high end of a subtree (getminval): on its left spine.
-static float getminval(const rt_range_node *t)
+static inline float getminval(const rt_range_node *t)
 {
-    float m = t->hi;
-    if (t->left)
-        m = std::min(m, getminval(t->left));
-    else if (t->right)
-        m = std::min(m, getminval(t->right));
-    return m;
+    return t->minhi;
 }
 
+// A node's left maximum and its subtree's high ends, from its own interval
+// and its children's (after any change of either).
 static inline void setmaxsv(rt_range_node *t)
 {
-    t->lmax = t->left ? rs_maxhi(t->left) : 0;
+    float mn = t->hi, mx = t->hi;
+    if (t->left)
+        mn = std::min(mn, t->left->minhi), mx = std::max(mx, t->left->maxhi);
+    if (t->right)
+        mn = std::min(mn, t->right->minhi), mx = std::max(mx, t->right->maxhi);
+    t->minhi = mn, t->maxhi = mx;
+    t->lmax = t->left ? t->left->maxhi : 0;
 }
 
 static void addptelem(rt_range_node *&t, rs_ent e);
@@ -467,6 +472,7 @@ static void addptelem(rt_range_node *&t, rs_ent e)
         t = allocsmemblk();
         rs_put(t, e);
         t->size = 1;
+        setmaxsv(t);
         return;
     }
     t->size++;
@@ -580,6 +586,74 @@ static int delptelem(rt_range_node *&t, float lo, float hi, const rt_ptobj &o)
 }
 
 // ---------------------------------------------------------------------------
+// Coverage table
+
+struct rs_cover {
+    int32_t n;          // entries
+    int32_t sum;        // of net + 2
+    int64_t sq;         // of (net + 2)^2
+};
+static rs_cover *rs_cov[R_MAXLAYERS];
+
+// The cell of a coordinate, clamped to the grid (an entry or a box outside
+// the grid counts at its edge, which keeps every meeting of two boxes).
+static inline int rs_covcell(double v, int size)
+{
+    double c = floor(v / rv_resol + 0.5);
+    return c < 0 ? 0 : c > size - 1 ? size - 1 : (int)c;
+}
+
+// Adds (sign 1) or takes away (-1) an entry of box x0..x1, y0..y1.
+static void rs_covadd(int layer, double x0, double x1, double y0, double y1, int net, int sign)
+{
+    if (!rs_cov[layer]) {
+        size_t cells = (size_t)rv_xsize * (size_t)rv_ysize;
+        rs_cov[layer] = static_cast<rs_cover *>(ru_mc_dim(sizeof(rs_cover) * cells));
+        memset(static_cast<void *>(rs_cov[layer]), 0, sizeof(rs_cover) * cells);
+    }
+    int i0 = rs_covcell(x0, rv_xsize), i1 = rs_covcell(x1, rv_xsize);
+    int j0 = rs_covcell(y0, rv_ysize), j1 = rs_covcell(y1, rv_ysize);
+    int64_t v = net + 2;
+    for (int i = i0; i <= i1; i++) {
+        rs_cover *c = rs_cov[layer] + (size_t)i * (size_t)rv_ysize;
+        for (int j = j0; j <= j1; j++) {
+            c[j].n += sign;
+            c[j].sum += sign * (int32_t)v;
+            c[j].sq += sign * v * v;
+        }
+    }
+}
+
+// 1 when some cell under the box counts an entry of another net than `net`
+// (every entry counts as foreign for a caller without a net).
+static int rs_covforeign(int layer, double x0, double x1, double y0, double y1, int net)
+{
+    if (!rs_cov[layer])
+        return 0;
+    int i0 = rs_covcell(x0, rv_xsize), i1 = rs_covcell(x1, rv_xsize);
+    int j0 = rs_covcell(y0, rv_ysize), j1 = rs_covcell(y1, rv_ysize);
+    int64_t v = net + 2;
+    for (int i = i0; i <= i1; i++) {
+        const rs_cover *c = rs_cov[layer] + (size_t)i * (size_t)rv_ysize;
+        for (int j = j0; j <= j1; j++)
+            if (c[j].n && (net < 0 || c[j].sum != c[j].n * v || c[j].sq != c[j].n * v * v))
+                return 1;
+    }
+    return 0;
+}
+
+// The net stored with the object in the node of the identical interval, or
+// -3 when the object is not there.
+static int rs_storednet(const rt_range_node *t, float lo, float hi, const rt_ptobj &o)
+{
+    const rt_range_node *n = rs_find(const_cast<rt_range_node *>(t), lo, hi);
+    for (const rt_range_node *c = n; c; c = c == n ? n->chain : c->chain)
+        if (rs_sameobj(c->obj, o))
+            return c->obj.net;
+    return -3;
+}
+
+// ---------------------------------------------------------------------------
 // Queries
 
 // Matches of one tree query, grown 100 at a time.
@@ -683,33 +757,52 @@ static int crchkrange(const rt_range_node *t, double qlo, double qhi, double ylo
 
 int rs_globjcrchk(int kind, int index, int row, double dist, double dx, double dy, int net)
 {
-    // The query of rs_qryptglobj, answered from the x trees alone: each
-    // object there carries its y extent, and the first object of another
-    // net ends the search.
+    // The query of rs_qryptglobj, answered from one tree per layer: each
+    // object there carries its extent on the other axis, and the first
+    // object of another net ends the search. On a layer that prefers
+    // horizontal runs the y tree is asked (its long segments lie along x,
+    // where a slab of the x tree would meet them all), else the x tree.
     rs_freeptqrylist();
     rs_boxes bx;
     getglobjrng(kind, index, row, bx);
-    for (int l = 0; l < rv_siglays; l++)
-        if (rs_hasbox(bx, l) &&
-            crchkrange(rv_ptroot[2 * l], bx.b[l][0] - dist + dx, bx.b[l][2] + dist + dx,
-                       bx.b[l][1] - dist + dy, bx.b[l][3] + dist + dy, net))
+    for (int l = 0; l < rv_siglays; l++) {
+        if (!rs_hasbox(bx, l))
+            continue;
+        double x0 = bx.b[l][0] - dist + dx, x1 = bx.b[l][2] + dist + dx;
+        double y0 = bx.b[l][1] - dist + dy, y1 = bx.b[l][3] + dist + dy;
+        if (!rs_covforeign(l, x0, x1, y0, y1, net))
+            continue;
+        int hit = (rv_layat[l] & 3) == 1 ? crchkrange(rv_ptroot[2 * l + 1], y0, y1, x0, x1, net)
+                                        : crchkrange(rv_ptroot[2 * l], x0, x1, y0, y1, net);
+        if (hit)
             return 1;
+    }
     return 0;
 }
 
 // ---------------------------------------------------------------------------
 // Insertion and removal of objects
 
+unsigned rs_treegen;
+
 void rs_insptglobj(int kind, int index, int row)
 {
     if (kind == GO_VIADEF)
         ri_interr(1204);
+    rs_treegen++;
     rs_boxes bx;
     getglobjrng(kind, index, row, bx);
     rt_ptobj o = {kind, index, row, bx.net, 0, 0};
     for (int l = 0; l < rv_siglays; l++) {
         if (!rs_hasbox(bx, l))
             continue;
+        // The coverage follows the entries of the x tree.
+        int old = rs_storednet(rv_ptroot[2 * l], bx.b[l][0], bx.b[l][2], o);
+        if (old != o.net) {
+            if (old != -3)
+                rs_covadd(l, bx.b[l][0], bx.b[l][2], bx.b[l][1], bx.b[l][3], old, -1);
+            rs_covadd(l, bx.b[l][0], bx.b[l][2], bx.b[l][1], bx.b[l][3], o.net, 1);
+        }
         for (int a = 0; a < 2; a++) {
             rt_range_node *&root = rv_ptroot[2 * l + a];
             float lo = bx.b[l][a], hi = bx.b[l][a + 2];
@@ -722,6 +815,7 @@ void rs_insptglobj(int kind, int index, int row)
 
 int rs_remptglobj(int kind, int index, int row)
 {
+    rs_treegen++;
     rs_boxes bx;
     getglobjrng(kind, index, row, bx);
     rt_ptobj o = {kind, index, row, bx.net, 0, 0};
@@ -729,7 +823,10 @@ int rs_remptglobj(int kind, int index, int row)
     for (int l = 0; l < rv_siglays; l++) {
         if (!rs_hasbox(bx, l))
             continue;
+        int old = rs_storednet(rv_ptroot[2 * l], bx.b[l][0], bx.b[l][2], o);
         int fx = delptelem(rv_ptroot[2 * l], bx.b[l][0], bx.b[l][2], o) != 0;
+        if (fx)
+            rs_covadd(l, bx.b[l][0], bx.b[l][2], bx.b[l][1], bx.b[l][3], old, -1);
         int fy = delptelem(rv_ptroot[2 * l + 1], bx.b[l][1], bx.b[l][3], o) != 0;
         if (fx != fy)
             ri_interr(1205);
@@ -740,6 +837,7 @@ int rs_remptglobj(int kind, int index, int row)
 
 void rs_freeptree(void)
 {
+    rs_treegen++;
     // Every node lives in a pool block: releasing the blocks frees all.
     for (rt_range_node *&t : rv_ptroot)
         t = nullptr;
@@ -751,6 +849,10 @@ void rs_freeptree(void)
     rv_smemfreeidx = -1;
     rs_freeptqrylist();
     ru_mc_rellist(qryl, qryn, qrycap);
+    for (rs_cover *&c : rs_cov) {
+        ru_mc_relblk(c);
+        c = nullptr;
+    }
 }
 
 } // namespace router

@@ -1,173 +1,123 @@
 // Search dot queue of the wave: 512 cost buckets used cyclically. A dot is
 // filed in the bucket `cost` places after the current one and read in bucket
 // order, first in first out inside a bucket. Dot records sit in slots of
-// blocks that are recycled at read time, so once enough blocks exist a wave
-// allocates nothing.
+// blocks that are recycled, so once enough blocks exist a wave allocates
+// nothing.
 //
-// Invariants: a slot is either on its block's free chain or on exactly one
-// bucket chain (or it is the slot just handed out by a read). The chain being
-// consumed is detached from its bucket, so dots filed while it is read never
-// join it. rv_dbrdcnt is the number of dots on bucket chains plus the rest of
-// the chain being consumed.
+// Each bucket owns a chain of blocks and fills them slot after slot (from
+// the highest slot of a block down), so that the dots of one bucket lie side
+// by side in the order in which they are read: the wave reads memory in a
+// stream instead of chasing slots scattered over all blocks. A block goes
+// back to the free blocks when its last dot has been read; the block freed
+// last is taken first.
+//
+// Invariants: every block with memory is on exactly one bucket chain, on the
+// rest of the chain being consumed or on the free list. The chain being
+// consumed is detached from its bucket, so dots filed while it is read
+// never join it. rv_dbrdcnt is the number of dots on bucket chains plus the
+// rest of the chain being consumed. Insert and read are inline (rkern_int.h).
 #include <string.h>
 
 #include "router/rkern_int.h"
 
 namespace router {
 
-#define DQ_BUCKETS 512
-
-struct rk_dotref {
-    int blk, slot;
-};
-struct rk_dotblk {
-    int state;          // -1 resident (blocks are never written out)
-    int freehead;       // first free slot, -1 none
-    int inuse;
-    rt_search_dot *mem;
-};
-
-static rk_dotref dq_head[DQ_BUCKETS], dq_tail[DQ_BUCKETS];
-static int dq_cur;                  // bucket being consumed or consumed last
-static rk_dotref dq_read;           // next dot of the chain being consumed
-static rk_dotblk *dq_blk;           // block table
-static int dq_blkn, dq_blkcap;
-static int dq_ins;                  // insert block, -1 none
+rk_dotqueue rk_dq = {{}, 0, -1, 0, nullptr, 0, 0, -1};
 
 int rv_dbrdcnt;
 int rv_stepcount, rv_stpmodcnt;
 
-static inline rt_search_dot *dq_dot(rk_dotref r)
-{
-    return &dq_blk[r.blk].mem[r.slot];
-}
-
 void clrrpblk(int blk)
 {
-    rk_dotblk &b = dq_blk[blk];
+    rk_dotblk &b = rk_dq.blk[blk];
     if (!b.mem)
         ri_interr(1037);
-    for (int i = 0; i < rv_dotsperblk; i++) {
-        b.mem[i].nextidx = i - 1;
-        b.mem[i].nextblk = -1;
-    }
-    b.freehead = rv_dotsperblk - 1;
-    b.inuse = 0;
+    b.fill = 0;
+    b.next = rk_dq.free;
+    rk_dq.free = blk;
 }
 
 void ru_clrdotb(void)
 {
     for (int k = 0; k < DQ_BUCKETS; k++)
-        dq_head[k] = dq_tail[k] = {-1, -1};
-    dq_cur = 0;
-    dq_read = {-1, -1};
+        rk_dq.bucket[k] = {-1, -1};
+    rk_dq.cur = 0;
+    rk_dq.rdblk = -1;
     rv_dbrdcnt = 0;
-    for (int b = 0; b < dq_blkn; b++)
-        if (dq_blk[b].mem)
+    rk_dq.free = -1;
+    for (int b = rk_dq.blkn - 1; b >= 0; b--)
+        if (rk_dq.blk[b].mem)
             clrrpblk(b);
-    dq_ins = -1;
 }
 
-static void dq_pickblock(void)
+void ru_dotnewblock(rk_bucket &k)
 {
-    for (int b = 0; b < dq_blkn; b++)
-        if (dq_blk[b].mem && dq_blk[b].freehead >= 0) {
-            dq_ins = b;
+    if (rk_dq.free < 0) {
+        // Every block is in use: the first descriptor without memory, or a
+        // new one, gets a new block.
+        int b = 0;
+        while (b < rk_dq.blkn && !(rk_dq.blk[b].mem == nullptr && rk_dq.blk[b].state == -1))
+            b++;
+        if (b == rk_dq.blkn) {
+            rk_dotblk *e = ru_mc_alclistelem(rk_dq.blk, rk_dq.blkn, rk_dq.blkcap, 20);
+            e->state = -1;
+        }
+        rk_dq.blk[b].mem = static_cast<rt_search_dot *>(
+            ru_mc_dim(sizeof(rt_search_dot) * (size_t)rv_dotsperblk));
+        clrrpblk(b);
+    }
+    int b = rk_dq.free;
+    rk_dotblk &nb = rk_dq.blk[b];
+    rk_dq.free = nb.next;
+    nb.next = -1;
+    nb.fill = 0;
+    if (k.tail < 0)
+        k.head = b;
+    else
+        rk_dq.blk[k.tail].next = b;
+    k.tail = b;
+}
+
+void ru_dotnextchain(void)
+{
+    if (rv_dbrdcnt <= 0)
+        ri_interr(1033);
+    rv_stepcount++;
+    if (++rv_stpmodcnt == 13)
+        rv_stpmodcnt = 0;
+    for (int i = 0; i < DQ_BUCKETS - 1; i++) {
+        rk_dq.cur = (rk_dq.cur + 1) & (DQ_BUCKETS - 1);
+        rk_bucket &k = rk_dq.bucket[rk_dq.cur];
+        if (k.head >= 0) {
+            rk_dq.rdblk = k.head;
+            rk_dq.rdpos = 0;
+            k = {-1, -1};
             return;
         }
-    int b = 0;
-    while (b < dq_blkn && !(dq_blk[b].mem == nullptr && dq_blk[b].state == -1))
-        b++;
-    if (b == dq_blkn) {
-        rk_dotblk *e = ru_mc_alclistelem(dq_blk, dq_blkn, dq_blkcap, 20);
-        e->state = -1;
     }
-    dq_blk[b].mem = static_cast<rt_search_dot *>(
-        ru_mc_dim(sizeof(rt_search_dot) * (size_t)rv_dotsperblk));
-    clrrpblk(b);
-    dq_ins = b;
-}
-
-rt_search_dot *ru_insdotb(int cost)
-{
-    if (dq_ins < 0)
-        dq_pickblock();
-    rk_dotblk &b = dq_blk[dq_ins];
-    int slot = b.freehead;
-    rt_search_dot *d = &b.mem[slot];
-    b.freehead = d->nextidx;
-    b.inuse++;
-    d->nextidx = d->nextblk = -1;
-    rk_dotref r = {dq_ins, slot};
-    int k = (cost + dq_cur + 1) & (DQ_BUCKETS - 1);
-    if (dq_tail[k].blk < 0) {
-        dq_head[k] = r;
-    } else {
-        rt_search_dot *t = dq_dot(dq_tail[k]);
-        t->nextblk = r.blk;
-        t->nextidx = r.slot;
-    }
-    dq_tail[k] = r;
-    rv_dbrdcnt++;
-    if (b.freehead < 0)
-        dq_ins = -1;
-    return d;
-}
-
-rt_search_dot *ru_readdotb(void)
-{
-    if (dq_read.blk < 0) {
-        if (rv_dbrdcnt <= 0)
-            ri_interr(1033);
-        rv_stepcount++;
-        if (++rv_stpmodcnt == 13)
-            rv_stpmodcnt = 0;
-        int i;
-        for (i = 0; i < DQ_BUCKETS - 1; i++) {
-            dq_cur = (dq_cur + 1) & (DQ_BUCKETS - 1);
-            if (dq_head[dq_cur].blk >= 0) {
-                dq_read = dq_head[dq_cur];
-                dq_head[dq_cur] = dq_tail[dq_cur] = {-1, -1};
-                break;
-            }
-        }
-        if (i == DQ_BUCKETS - 1)
-            ri_interr(1034);
-    }
-    rk_dotref r = dq_read;
-    rt_search_dot *d = dq_dot(r);
-    dq_read = {d->nextblk, d->nextidx};
-    rk_dotblk &b = dq_blk[r.blk];
-    b.inuse--;
-    d->nextidx = b.freehead;
-    d->nextblk = -1;
-    b.freehead = r.slot;
-    rv_dbrdcnt--;
-    return d;
+    ri_interr(1034);
 }
 
 void ru_unuseddotb(void)
 {
-    for (int b = 0; b < dq_blkn; b++)
-        dq_blk[b].inuse = 0;
 }
 
 void ru_reldotb(void)
 {
-    for (int b = 0; b < dq_blkn; b++)
-        ru_mc_relblk(dq_blk[b].mem);
-    ru_mc_rellist(dq_blk, dq_blkn, dq_blkcap);
-    dq_ins = -1;
-    dq_read = {-1, -1};
+    for (int b = 0; b < rk_dq.blkn; b++)
+        ru_mc_relblk(rk_dq.blk[b].mem);
+    ru_mc_rellist(rk_dq.blk, rk_dq.blkn, rk_dq.blkcap);
+    rk_dq.free = -1;
+    rk_dq.rdblk = -1;
     for (int k = 0; k < DQ_BUCKETS; k++)
-        dq_head[k] = dq_tail[k] = {-1, -1};
-    dq_cur = 0;
+        rk_dq.bucket[k] = {-1, -1};
+    rk_dq.cur = 0;
     rv_dbrdcnt = 0;
 }
 
 int ru_dotblocks(void)
 {
-    return dq_blkn;
+    return rk_dq.blkn;
 }
 
 } // namespace router

@@ -52,6 +52,20 @@ static int fw_swap1, fw_swap2;
 static int fw_mode, fw_eval, fw_guard, fw_maxvias, fw_subgrid, fw_busturn;
 static long fw_poll;
 
+// Both class tables in one: bit 0 nm0ctab, bit 32 nm1ctab, so that one
+// lookup and one shift bring a cell into both maps at once (map 0 in the low
+// half, map 1 in the high half of a 64-bit word).
+static uint64_t nmtab[256];
+static int nmtabready;
+#define NB_BOTH (NB_ALL | (uint64_t)NB_ALL << 32)
+
+static void fw_nmtabinit(void)
+{
+    for (int c = 0; c < 256; c++)
+        nmtab[c] = nm0ctab[c] | (uint64_t)nm1ctab[c] << 32;
+    nmtabready = 1;
+}
+
 static inline unsigned char &fw_cell(int x, int y, int l)
 {
     return rv_lmat[l][x][y];
@@ -151,6 +165,8 @@ static void fillinit(int net, int dest, int channel, int maxvias, int rolevel, i
             p->riplink = -1;
         }
 
+    if (!nmtabready)
+        fw_nmtabinit();
     fw_poll = 1;
     rv_pldest = 0;
     rv_stepcount = 0;
@@ -158,68 +174,56 @@ static void fillinit(int net, int dest, int channel, int maxvias, int rolevel, i
 }
 
 // The whole 5 x 5 maps around (x, y).
-static void fw_readmaps(int x, int y, int l, int32_t &m0, int32_t &m1)
+static uint64_t fw_readmaps(int x, int y, int l)
 {
-    m0 = m1 = 0;
-    for (int dy = -2; dy <= 2; dy++)
-        for (int dx = -2; dx <= 2; dx++) {
-            unsigned c = fw_cell(x + dx, y + dy, l);
-            int b = 5 * (dy + 2) + (dx + 2);
-            m0 |= (int32_t)nm0ctab[c] << b;
-            m1 |= (int32_t)nm1ctab[c] << b;
-        }
+    uint64_t m = 0;
+    for (int dx = -2; dx <= 2; dx++) {
+        const unsigned char *col = rv_lmat[l][x + dx];
+        for (int dy = -2; dy <= 2; dy++)
+            m |= nmtab[col[y + dy]] << (5 * (dy + 2) + (dx + 2));
+    }
+    return m;
 }
 
 // Brings the maps of the dot's parent to the dot's own cell.
 static void memupdnbmaps(rt_search_dot &d)
 {
     int x = d.x, y = d.y, l = d.layer;
-    uint32_t m0 = (uint32_t)d.nbmap0, m1 = (uint32_t)d.nbmap1;
+    unsigned char *const *cols = rv_lmat[l];
+    uint64_t m = (uint32_t)d.nbmap0 | (uint64_t)(uint32_t)d.nbmap1 << 32;
     switch (d.dir) {
     case 0:     // arrived moving +y: the row dy = +2 is new
-        m0 >>= 5, m1 >>= 5;
-        for (int dx = -2; dx <= 2; dx++) {
-            unsigned c = fw_cell(x + dx, y + 2, l);
-            m0 |= (uint32_t)nm0ctab[c] << (20 + dx + 2);
-            m1 |= (uint32_t)nm1ctab[c] << (20 + dx + 2);
-        }
+        m = (m >> 5) & NB_BOTH;
+        for (int dx = -2; dx <= 2; dx++)
+            m |= nmtab[cols[x + dx][y + 2]] << (20 + dx + 2);
         break;
     case 1:
-        m0 = (m0 << 5) & NB_ALL, m1 = (m1 << 5) & NB_ALL;
-        for (int dx = -2; dx <= 2; dx++) {
-            unsigned c = fw_cell(x + dx, y - 2, l);
-            m0 |= (uint32_t)nm0ctab[c] << (dx + 2);
-            m1 |= (uint32_t)nm1ctab[c] << (dx + 2);
-        }
+        m = (m << 5) & NB_BOTH;
+        for (int dx = -2; dx <= 2; dx++)
+            m |= nmtab[cols[x + dx][y - 2]] << (dx + 2);
         break;
-    case 2:     // moving -x: the column dx = -2 is new
-        m0 = (m0 << 1) & NB_ALL & ~NB_COLL, m1 = (m1 << 1) & NB_ALL & ~NB_COLL;
-        for (int dy = -2; dy <= 2; dy++) {
-            unsigned c = fw_cell(x - 2, y + dy, l);
-            m0 |= (uint32_t)nm0ctab[c] << (5 * (dy + 2));
-            m1 |= (uint32_t)nm1ctab[c] << (5 * (dy + 2));
-        }
+    case 2: {   // moving -x: the column dx = -2 is new
+        m = (m << 1) & (NB_BOTH & ~(NB_COLL | (uint64_t)NB_COLL << 32));
+        const unsigned char *col = cols[x - 2];
+        for (int dy = -2; dy <= 2; dy++)
+            m |= nmtab[col[y + dy]] << (5 * (dy + 2));
         break;
-    case 3:
-        m0 = (m0 >> 1) & ~NB_COLR, m1 = (m1 >> 1) & ~NB_COLR;
-        for (int dy = -2; dy <= 2; dy++) {
-            unsigned c = fw_cell(x + 2, y + dy, l);
-            m0 |= (uint32_t)nm0ctab[c] << (5 * (dy + 2) + 4);
-            m1 |= (uint32_t)nm1ctab[c] << (5 * (dy + 2) + 4);
-        }
-        break;
-    default: {
-        int32_t a, b;
-        fw_readmaps(x, y, l, a, b);
-        m0 = (uint32_t)a, m1 = (uint32_t)b;
     }
+    case 3: {
+        m = (m >> 1) & (NB_BOTH & ~(NB_COLR | (uint64_t)NB_COLR << 32));
+        const unsigned char *col = cols[x + 2];
+        for (int dy = -2; dy <= 2; dy++)
+            m |= nmtab[col[y + dy]] << (5 * (dy + 2) + 4);
+        break;
+    }
+    default:
+        m = fw_readmaps(x, y, l);
     }
     // The cell itself was just rewritten as a wave cell: read it again.
-    unsigned c = fw_cell(x, y, l);
-    m0 = (m0 & ~(1u << 12)) | ((uint32_t)nm0ctab[c] << 12);
-    m1 = (m1 & ~(1u << 12)) | ((uint32_t)nm1ctab[c] << 12);
-    d.nbmap0 = (int32_t)m0;
-    d.nbmap1 = (int32_t)m1;
+    const uint64_t self = (uint64_t)1 << 12 | (uint64_t)1 << 44;
+    m = (m & ~self) | nmtab[cols[x][y]] << 12;
+    d.nbmap0 = (int32_t)(uint32_t)m;
+    d.nbmap1 = (int32_t)(uint32_t)(m >> 32);
 }
 
 // Guard violation in the box x0..x1 x y0..y1 on layer l.
@@ -261,58 +265,51 @@ int spowplchk(int x, int y, int v)
 
 // Via check at the dot's cell: the first via definition that may be set
 // there, or -1. Marks the body cells as reserved and the dot's own cell as
-// having a via planned.
+// having a via planned. (Via shapes have no reach dots; the reserve marks
+// that bar a linked definition's connect layers are codes of viactab.)
 static int viaallowed(const rt_search_dot &d)
 {
-    int x = d.x, y = d.y, l = d.layer;
+    const int x = d.x, y = d.y, l = d.layer;
     if (fw_viagrid > 0 &&
         (((x + rv_vgrxoff) % fw_viagrid) != 0 || ((y + rv_vgryoff) % fw_viagrid) != 0))
         return -1;
+    unsigned char **const *lm = rv_lmat;
+    const int plane = fw_destkind == DK_PLANE || fw_destkind == DK_SMDVIA;
+    const int tree = rs_treeviachk();
     for (int v = 0; v < rv_viadef.n; v++) {
         const rt_via_def *vd = rv_viadef[v];
-        if ((fw_destkind == DK_PLANE || fw_destkind == DK_SMDVIA) && vd->partial)
-            continue;
-        if (!vd->padlay[l])
-            continue;
-        if (!rk_viainside(vd, x, y))
+        if ((plane && vd->partial) || !vd->padlay[l] || !rk_viainside(vd, x, y))
             continue;
         if ((d.dflags & 0x40) && abs(x - d.vx) <= vd->rmaxdx - vd->rmindx &&
             abs(y - d.vy) <= vd->rmaxdy - vd->rmindy)
             continue;
-        int ok = 1;
-        for (int i = 0; ok && i < vd->paddotn; i++) {
-            const rt_shape_dot &s = vd->paddots[i];
-            if (s.flags & SD_REACH)
-                continue;
-            if (viactab[fw_cell(x + s.dx, y + s.dy, s.layer)])
-                ok = 0;
-            else if (vd->linked && vd->conlay[s.layer]) {
-                unsigned c = fw_cell(x + s.dx, y + s.dy, s.layer);
-                if ((c < 64 || c >= RC_WAVE) && (c & 32))
-                    ok = 0;
-            }
-        }
-        if (ok && rs_treeviachk())
-            ok = rs_grlessviaok(v, x, y, fw_net);
-        for (int i = 0; ok && !rs_treeviachk() && i < vd->routedotn; i++) {
-            const rt_shape_dot &s = vd->routedots[i];
-            if (viaptab[fw_cell(x + s.dx, y + s.dy, s.layer)])
-                ok = 0;
-        }
-        if (!ok)
+        const rt_shape_dot *s, *e;
+        for (s = vd->paddots, e = s + vd->paddotn; s < e; s++)
+            if (!(s->flags & SD_REACH) && viactab[lm[s->layer][x + s->dx][y + s->dy]])
+                break;
+        if (s < e)
             continue;
-        for (int i = 0; i < vd->paddotn; i++) {
-            const rt_shape_dot &s = vd->paddots[i];
-            if (s.flags & SD_REACH)
+        if (tree) {
+            if (!rs_grlessviaok(v, x, y, fw_net))
                 continue;
-            int cx = x + s.dx, cy = y + s.dy;
-            unsigned char &c = fw_cell(cx, cy, s.layer);
+        } else {
+            for (s = vd->routedots, e = s + vd->routedotn; s < e; s++)
+                if (viaptab[lm[s->layer][x + s->dx][y + s->dy]])
+                    break;
+            if (s < e)
+                continue;
+        }
+        for (s = vd->paddots, e = s + vd->paddotn; s < e; s++) {
+            if (s->flags & SD_REACH)
+                continue;
+            int cx = x + s->dx, cy = y + s->dy;
+            unsigned char &c = lm[s->layer][cx][cy];
             if ((c < 64 || c >= RC_WAVE) && !(c & 32)) {
                 c |= 32;
                 settempdim(cx, cy);
             }
         }
-        unsigned char &c = fw_cell(x, y, l);
+        unsigned char &c = lm[l][x][y];
         unsigned n = c & 15;
         if (c >= RC_WAVE && n <= 3)
             c += 4;
@@ -428,12 +425,37 @@ static void fw_skipdots(const rt_search_dot &d)
     }
 }
 
-int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mode, int evalmode,
-               int guard, int limitwin, int swappin1, int swappin2)
+// The cost of a step onto a layer (the layer terms of the mode word).
+static int fw_laycost[R_MAXLAYERS];
+// The cross cost of a step along y (index 0) or x (1) on a layer.
+static int fw_crosscost[R_MAXLAYERS][2];
+
+// Variants of the main loop, so that a wave leaves out what its call
+// cannot use: a guard, a channel, the neighbour maps, and the rare terms
+// (density, bus, off-grid and preferred-grid costs, the subgrid, run
+// length, evaluation mode, rip-up and skip dots).
+#define FW_GUARD 1
+#define FW_CHAN 2
+#define FW_MAPS 4
+#define FW_RARE 8
+
+template <int F>
+static int fw_loop(int channel, int maxvias, int rolevel, int mode, int evalmode, int guard)
 {
-    fillinit(net, dest, channel, maxvias, rolevel, mode, evalmode, guard, limitwin, swappin1,
-             swappin2);
-    static const int mdx[4] = {0, 0, -1, 1}, mdy[4] = {1, -1, 0, 0};
+    // The neighbour maps feed only the packing, channel and rip-up area
+    // terms and the skip dots: a wave without them leaves them unread.
+    const int needmaps = (F & FW_MAPS) != 0;
+    const int rare = (F & FW_RARE) != 0;
+    const int m_stat = rare && (mode & 64), m_bus = rare && (mode & 8);
+    const int m_dirchg = (mode & 4) && !(mode & 8);
+    const int m_offgrid = rare && (mode & 2048) && fw_subgrid;
+    const int m_pref = rare && (mode & 4096) && rv_prefgrid > 0;
+    const int prefmask = m_pref ? 1 << (rv_prefgrid - 1) : 0;
+    const int m_equal = mode & 1024, m_pack = needmaps && (mode & 2);
+    const int stampok = !(rare && evalmode);
+    int pendk[16], pendstp = -1;
+    for (int &k : pendk)
+        k = 1 << 20;
     int result = -1;
     for (;;) {
         if (--fw_poll <= 0) {
@@ -447,11 +469,26 @@ int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mod
             continue;
         }
         rt_search_dot D = *ru_readdotb();
-        int x = D.x, y = D.y, l = D.layer;
+        // The cells of a dot a few places on are fetched while this one is
+        // worked on: the wave front touches more matrix than the caches hold.
+        // (Every dot lies in the matrix; its column's neighbours need not.)
+        if (const rt_search_dot *a = ru_peekdotb(12)) {
+            if ((unsigned)(a->x - 1) < (unsigned)(rv_xsize - 2)) {
+                unsigned char *const *ac = rv_lmat[a->layer];
+                __builtin_prefetch(ac[a->x] + a->y);
+                __builtin_prefetch(ac[a->x - 1] + a->y);
+                __builtin_prefetch(ac[a->x + 1] + a->y);
+                if (rv_siglays == 2)
+                    __builtin_prefetch(rv_lmat[a->layer ^ 1][a->x] + a->y);
+            }
+        }
+        const int x = D.x, y = D.y, l = D.layer;
         if (x < fw_lx || x > fw_ux || y < fw_ly || y > fw_uy)
             continue;
-        unsigned char &cell = fw_cell(x, y, l);
-        unsigned u = cell;
+        unsigned char *const *cols = rv_lmat[l];
+        unsigned char *col = cols[x];
+        unsigned char &cell = col[y];
+        const unsigned u = cell;
 
         if (D.dflags & 0x20) {
             if (u < 64 && (u & 15) < 14)
@@ -461,9 +498,10 @@ int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mod
         if (D.dir == 4) {
             if (!(rv_layat[l] & 3))
                 continue;
-            if ((mode & 8) && maxvias == 0 && (rv_layat[l] & 8) && channel != 0)
+            if ((F & FW_CHAN) && (mode & 8) && maxvias == 0 && (rv_layat[l] & 8) && channel != 0)
                 continue;
-            if (guard > 0 && fw_guardhit(x - guard, y - guard, x + guard, y + guard, l))
+            if ((F & FW_GUARD) && guard > 0 &&
+                fw_guardhit(x - guard, y - guard, x + guard, y + guard, l))
                 continue;
             if (mode & 1024)
                 D.dflags &= (uint8_t)~7;
@@ -511,96 +549,98 @@ int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mod
              u == 89 || u == 91 || u == 93 || u == 95))
             viadef = viaallowed(D);
 
-        memupdnbmaps(D);
-        uint32_t T = (uint32_t)(D.nbmap0 & D.nbmap1);
-        uint32_t N = ~T;
-        int near = (T & NB_RING) != 0;
-
-        int chterm = 0, ripterm = 0;
-        if (mode & 16) {
-            uint32_t P = (uint32_t)(D.nbmap1 & ~D.nbmap0);
-            if (P & NB_RING) {
-                int v = !(P & 0x20080) && (((P & 0x18C60) && (P & 0x42100)) ||
-                                           ((P & 0x10840) && (P & 0x84200)));
-                int h = !(P & 0x2800) && (((P & 0x1CE) && (P & 0x70000)) ||
-                                          ((P & 0x1C0) && (P & 0xE00000)));
-                if (v || h)
-                    chterm = rv_channeldly;
+        uint32_t T = 0, N = ~0u;
+        int near = 0, chterm = 0, ripterm = 0;
+        if (needmaps) {
+            memupdnbmaps(D);
+            T = (uint32_t)(D.nbmap0 & D.nbmap1);
+            N = ~T;
+            near = (T & NB_RING) != 0;
+            if (mode & 16) {
+                uint32_t P = (uint32_t)(D.nbmap1 & ~D.nbmap0);
+                if (P & NB_RING) {
+                    int v = !(P & 0x20080) && (((P & 0x18C60) && (P & 0x42100)) ||
+                                               ((P & 0x10840) && (P & 0x84200)));
+                    int h = !(P & 0x2800) && (((P & 0x1CE) && (P & 0x70000)) ||
+                                              ((P & 0x1C0) && (P & 0xE00000)));
+                    if (v || h)
+                        chterm = rv_channeldly;
+                }
+            }
+            if (mode & 32) {
+                uint32_t R = (uint32_t)(D.nbmap0 & ~D.nbmap1);
+                if (R & 0x23880)
+                    ripterm = rv_rrarea1dly;
+                else if (R & 0x454544)
+                    ripterm = rv_rrarea2dly;
             }
         }
-        if (mode & 32) {
-            uint32_t R = (uint32_t)(D.nbmap0 & ~D.nbmap1);
-            if (R & 0x23880)
-                ripterm = rv_rrarea1dly;
-            else if (R & 0x454544)
-                ripterm = rv_rrarea2dly;
-        }
-        if (mode & 64) {
+        if (m_stat) {
             D.statacc += fw_stat(x, y, l);
             while (D.statacc >= fw_statdiv) {
                 D.statacc -= fw_statdiv;
                 D.statdly = std::min(D.statdly + 1, rv_statdly);
             }
         }
-        if (fw_runlim > 0) {
+        if (rare && fw_runlim > 0) {
             D.runlen++;
             if (D.runlen >= fw_runlim)
                 continue;
         }
         int hcoll = 0, vcoll = 0;
-        if (fw_subgrid) {
+        if (rare && fw_subgrid) {
             for (int s = -1; s <= 1; s += 2) {
-                unsigned a = fw_cell(x, y + s, l), b = fw_cell(x + s, y, l);
+                unsigned a = col[y + s], b = cols[x + s][y];
                 if (subgctab[a] ||
-                    (subghtab[a] && (subgctab[fw_cell(x - 1, y + s, l)] ||
-                                     subgctab[fw_cell(x + 1, y + s, l)])))
+                    (subghtab[a] && (subgctab[cols[x - 1][y + s]] || subgctab[cols[x + 1][y + s]])))
                     hcoll = 1;
                 if (subgctab[b] ||
-                    (subghtab[b] && (subgctab[fw_cell(x + s, y - 1, l)] ||
-                                     subgctab[fw_cell(x + s, y + 1, l)])))
+                    (subghtab[b] && (subgctab[cols[x + s][y - 1]] || subgctab[cols[x + s][y + 1]])))
                     vcoll = 1;
             }
         }
-        int straightonly = (hcoll || vcoll) && rolevel >= 0 && !(D.dflags & 0x10);
+        const int straightonly = rare && (hcoll || vcoll) && rolevel >= 0 && !(D.dflags & 0x10);
 
-        int nmoves = 4 + (viadef >= 0 ? rv_siglays : 0);
-        int allow = D.dflags & 7;
-        for (int mv = 0; mv < nmoves; mv++) {
-            int tx = x, ty = y, tl = l, E, b = 0, isvia = mv >= 4;
-            if (!isvia) {
-                tx += mdx[mv], ty += mdy[mv];
-                E = mv;
-                int ymove = mv < 2;
-                int pack = 0;
-                if (mode & 2) {
-                    if (fw_subgrid) {
-                        if (!(T & (NB_ALL & ~(1u << 12))))
-                            pack = 1;
-                        else if (ymove)
-                            pack = (N & 0x108420) && (N & 0x8421) && (N & 0x1084200) &&
-                                   (N & 0x84210);
-                        else
-                            pack = (N & 0x1E) && (N & 0xF) && (N & 0x1E00000) && (N & 0xF00000);
-                    } else if (!near) {
-                        pack = 1;
-                    } else if (ymove) {
-                        pack = (N & 0x210840) && (N & 0x10842) && (N & 0x842100) && (N & 0x42108);
-                    } else {
-                        pack = (N & 0x3C0) && (N & 0x1E0) && (N & 0xF0000) && (N & 0x78000);
-                    }
+        // The packing cost of the planar moves along y and along x.
+        int packy = 0, packx = 0;
+        if (m_pack) {
+            if (fw_subgrid) {
+                if (!(T & (NB_ALL & ~(1u << 12)))) {
+                    packy = packx = 1;
+                } else {
+                    packy = (N & 0x108420) && (N & 0x8421) && (N & 0x1084200) && (N & 0x84210);
+                    packx = (N & 0x1E) && (N & 0xF) && (N & 0x1E00000) && (N & 0xF00000);
                 }
-                b = (pack ? rv_packdly : 0) + chterm + ripterm;
-                if ((mode & 1) && !(rv_layat[l] & (ymove ? 2 : 1)))
-                    b += rv_crossdly;
+            } else if (!near) {
+                packy = packx = 1;
             } else {
-                tl = mv - 4;
-                if (tl == l || !(rv_layat[tl] & 3) || !rv_viadef[viadef]->padlay[tl])
-                    continue;
-                b = fw_viacost;
-                E = D.dir > 3 ? 12 : 12 + D.dir;
+                packy = (N & 0x210840) && (N & 0x10842) && (N & 0x842100) && (N & 0x42108);
+                packx = (N & 0x3C0) && (N & 0x1E0) && (N & 0xF0000) && (N & 0x78000);
             }
-            unsigned tc = fw_cell(tx, ty, tl);
-            if (guard > 0) {
+        }
+        const int basey = (packy ? rv_packdly : 0) + chterm + ripterm + fw_crosscost[l][0];
+        const int basex = (packx ? rv_packdly : 0) + chterm + ripterm + fw_crosscost[l][1];
+        // Pending-cost stamps: the remaining cost of the dot pending on a
+        // free cell with stamp s is pendk[s] (fw_pending), 1 << 20 for none.
+        const int stp = rv_stpmodcnt;
+        if (stp != pendstp) {
+            pendstp = stp;
+            for (int st = 1; st <= 13; st++) {
+                int k = st - stp - 1;
+                pendk[st] = (k < 0 ? k + 13 : k) - 1;
+            }
+        }
+
+        const int allow = D.dflags & 7;
+        // One move: planar moves 0..3 (+y, -y, -x, +x) and via moves 4 + layer.
+        // Inlined into each call with its move number, so that the planar
+        // moves lose their tests of the move number.
+        auto move = [&](const int mv, int tx, int ty, int tl, unsigned char *tcell, int b)
+                        __attribute__((always_inline)) {
+            const int isvia = mv >= 4;
+            const int E = isvia ? (D.dir > 3 ? 12 : 12 + D.dir) : mv;
+            const unsigned tc = *tcell;
+            if ((F & FW_GUARD) && guard > 0) {
                 int g = guard, hit;
                 if (isvia)
                     hit = fw_guardhit(tx - g, ty - g, tx + g, ty + g, tl);
@@ -613,36 +653,36 @@ int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mod
                 else
                     hit = fw_guardhit(tx + g, ty - g, tx + g, ty + g, tl);
                 if (hit)
-                    continue;
+                    return;
             }
             if (!emptytab[tc]) {
-                if (fw_rolevel > 0)
+                if (rare && fw_rolevel > 0)
                     fw_ripcandidate(tx, ty, tl, tc, D);
-                continue;
+                return;
             }
-            if (channel != 0 && !isvia) {
+            if ((F & FW_CHAN) && channel != 0 && !isvia) {
                 if (mv == 0 && !(rv_layat[l] & 2) && ty > D.vy + fw_chanup)
-                    continue;
+                    return;
                 if (mv == 1 && !(rv_layat[l] & 2) && ty < D.vy - fw_chanlo)
-                    continue;
+                    return;
                 if (mv == 2 && !(rv_layat[l] & 1) && tx < D.vx - fw_chanup)
-                    continue;
+                    return;
                 if (mv == 3 && !(rv_layat[l] & 1) && tx > D.vx + fw_chanlo)
-                    continue;
+                    return;
             }
-            if ((vcoll && mv < 2) || (hcoll && (mv == 2 || mv == 3)))
-                continue;
+            if (rare && ((vcoll && mv < 2) || (hcoll && (mv == 2 || mv == 3))))
+                return;
             if (straightonly && E != D.dir)
-                continue;
+                return;
 
             int cost = b, statdly = 0;
-            if (mode & 64) {
+            if (m_stat) {
                 if (E == prev && E < 4)
                     statdly = D.statdly;
                 else
                     cost += D.statdly;
             }
-            if (mode & 8) {
+            if (m_bus) {
                 if (fw_busturn) {
                     int offaxis = (prev <= 1 && !(rv_layat[l] & 2)) ||
                                   ((prev == 2 || prev == 3) && !(rv_layat[l] & 1));
@@ -651,44 +691,39 @@ int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mod
                 } else if (tx != rv_xbusgdl && ty != rv_ybusgdl) {
                     cost += 2 * rv_busstrdly;
                 }
-            } else if ((mode & 4) && allow == 0 && E != prev && prev <= 3 && E <= 3) {
-                cost += rv_dirchgdly;
+            } else if (m_dirchg) {
+                // Branch-free: the turn is as likely as not.
+                cost += rv_dirchgdly & -(int)(allow == 0 && E != prev && prev <= 3 && E <= 3);
             }
-            if (mode & 128) {
-                if (rv_layat[tl] & 4)
-                    cost += rv_stdlaydly;
-            } else if ((mode & 256) && (rv_layat[tl] & 8)) {
-                cost += rv_buslaydly;
-            }
-            if ((mode & 2048) && fw_subgrid) {
+            cost += fw_laycost[tl];
+            if (m_offgrid) {
                 if (tc >= 64 && tc <= 79)
                     cost += rk_calcpinddly(tx, ty, tl);
                 else if (tc < 64 && ((tx + rv_vgrxoff) & 1) && ((ty + rv_vgryoff) & 1))
                     cost += rv_offgriddly;
             }
-            if ((mode & 4096) && rv_prefgrid > 0) {
-                int m = 1 << (rv_prefgrid - 1);
-                if (tx & m)
+            if (m_pref) {
+                if (tx & prefmask)
                     cost += rv_aprefgrdly;
-                if (ty & m)
+                if (ty & prefmask)
                     cost += rv_aprefgrdly;
             }
 
             int markonly = 0;
-            if (!evalmode && tc < 64) {
-                unsigned s = tc & 15;
-                if (s >= 1 && s <= 13) {
-                    int K = fw_pending(s);
-                    if ((mode & 1024) && cost == K && !isvia) {
+            if (stampok && tc < 64) {
+                // The remaining cost of a pending dot, if any.
+                const int K = pendk[tc & 15];
+                if (cost >= K) {
+                    if (m_equal && cost == K && !isvia) {
                         markonly = 1;
                         if (cost - 1 < 0) {
-                            fw_cell(tx, ty, tl) = E <= 1 ? 14 : 15;
+                            *tcell = E <= 1 ? 14 : 15;
                             settempdim(tx, ty);
-                            continue;
+                            return;
                         }
                         cost--;
-                    } else if (!(cost < K)) {
-                        continue;
+                    } else {
+                        return;
                     }
                 }
             }
@@ -696,18 +731,15 @@ int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mod
             int nallow = 0;
             if (allow > 0 && (D.dir == 4 || (E != prev && prev <= 3 && E <= 3)))
                 nallow = allow - 1;
-            rt_search_dot *q = ru_insdotb(cost);
-            int32_t ni = q->nextidx, nb = q->nextblk;
-            *q = D;
-            q->nextidx = ni, q->nextblk = nb;
-            q->x = tx, q->y = ty, q->layer = (uint8_t)tl;
-            q->dir = (uint8_t)E;
-            q->statdly = statdly;
             uint8_t fl = (uint8_t)(D.dflags & 0x40);
+            rt_search_dot nd = D;
+            nd.x = tx, nd.y = ty, nd.layer = (uint8_t)tl;
+            nd.dir = (uint8_t)E;
+            nd.statdly = statdly;
             if (isvia) {
-                q->vx = x, q->vy = y;
-                q->vias = (uint8_t)(D.vias + 1);
-                q->viadef = viadef;
+                nd.vx = x, nd.vy = y;
+                nd.vias = (uint8_t)(D.vias + 1);
+                nd.viadef = viadef;
                 fl |= 0x40;
             }
             if (markonly) {
@@ -716,17 +748,69 @@ int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mod
             } else if (tc >= 64) {
                 fl |= 0x80;
             }
-            q->dflags = (uint8_t)(fl | nallow);
-            if (!evalmode && tc < 64 && !markonly && cost <= 11)
-                fw_cell(tx, ty, tl) =
-                    (unsigned char)((tc & 48) | (((cost + rv_stpmodcnt + 1) % 13) + 1));
-            settempdim(tx, ty);
+            nd.dflags = (uint8_t)(fl | nallow);
+            rt_search_dot *q = ru_insdotb(cost);
+            nd.nextidx = q->nextidx, nd.nextblk = q->nextblk;
+            *q = nd;
+            if (stampok && tc < 64 && !markonly && cost <= 11) {
+                int st = cost + stp + 1;
+                if (st >= 13)
+                    st -= 13;
+                *tcell = (unsigned char)((tc & 48) | (st + 1));
+            }
+            // The dot's own tile is flagged already.
+            if (((tx ^ x) | (ty ^ y)) & ~31)
+                settempdim(tx, ty);
+        };
+        move(0, x, y + 1, l, &col[y + 1], basey);
+        move(1, x, y - 1, l, &col[y - 1], basey);
+        move(2, x - 1, y, l, &cols[x - 1][y], basex);
+        move(3, x + 1, y, l, &cols[x + 1][y], basex);
+        if (viadef >= 0) {
+            const rt_via_def *vdp = rv_viadef[viadef];
+            for (int tl = 0; tl < rv_siglays; tl++)
+                if (tl != l && (rv_layat[tl] & 3) && vdp->padlay[tl])
+                    move(4, x, y, tl, &rv_lmat[tl][x][y], fw_viacost);
         }
-        if (rolevel < 0 && D.ropath == -1 && near)
+        if (rare && rolevel < 0 && D.ropath == -1 && near)
             fw_skipdots(D);
     }
     ru_unuseddotb();
     return result;
+}
+
+int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mode, int evalmode,
+               int guard, int limitwin, int swappin1, int swappin2)
+{
+    fillinit(net, dest, channel, maxvias, rolevel, mode, evalmode, guard, limitwin, swappin1,
+             swappin2);
+    for (int l = 0; l < rv_siglays; l++) {
+        int c = 0;
+        if (mode & 128) {
+            if (rv_layat[l] & 4)
+                c = rv_stdlaydly;
+        } else if ((mode & 256) && (rv_layat[l] & 8)) {
+            c = rv_buslaydly;
+        }
+        fw_laycost[l] = c;
+        fw_crosscost[l][0] = (mode & 1) && !(rv_layat[l] & 2) ? rv_crossdly : 0;
+        fw_crosscost[l][1] = (mode & 1) && !(rv_layat[l] & 1) ? rv_crossdly : 0;
+    }
+    int f = (guard > 0 ? FW_GUARD : 0) | (channel != 0 ? FW_CHAN : 0) |
+            ((mode & (2 | 16 | 32)) || rolevel < 0 ? FW_MAPS : 0);
+    if ((mode & (64 | 8)) || ((mode & 2048) && fw_subgrid) || ((mode & 4096) && rv_prefgrid > 0) ||
+        fw_subgrid || fw_runlim > 0 || evalmode || rolevel != 0)
+        f |= FW_RARE;
+    switch (f) {
+#define FW_CASE(n)                                                                                \
+    case n:                                                                                       \
+        return fw_loop<n>(channel, maxvias, rolevel, mode, evalmode, guard);
+        FW_CASE(0) FW_CASE(1) FW_CASE(2) FW_CASE(3) FW_CASE(4) FW_CASE(5) FW_CASE(6) FW_CASE(7)
+        FW_CASE(8) FW_CASE(9) FW_CASE(10) FW_CASE(11) FW_CASE(12) FW_CASE(13) FW_CASE(14)
+#undef FW_CASE
+    default:
+        return fw_loop<15>(channel, maxvias, rolevel, mode, evalmode, guard);
+    }
 }
 
 } // namespace router

@@ -105,10 +105,32 @@ std::string rj_generate(unsigned seed, int pins, int layers, rj_stats *stats)
 }
 
 const rj_board rj_boards[RJ_NBOARDS] = {
-    {1, 16, 120, 2, 6, 0, 0, 0},
-    {1, 100, 1200, 2, 6, 30236, 18898, 0},
-    {1, 180, 2000, 4, 6, 43200, 33600, 1},
+    {1, 16, 120, 2, 6, 0, 0, 0, 0},
+    {1, 100, 1200, 2, 6, 30236, 18898, 0, 0},
+    {1, 180, 2000, 4, 6, 43200, 33600, 1, 0},
 };
+
+rj_board rj_reduced(const rj_board &b)
+{
+    rj_board r = b;
+    r.reduced = 1;
+    return r;
+}
+
+rj_board rj_eurodensity(int parts)
+{
+    // The part area (without the edges and the area band, which every
+    // board of a given size has) scales with the part count, so that the
+    // slots and with them the part types stay those of the Eurocard.
+    rj_board b = rj_boards[RJ_EUROCARD];
+    double f = sqrt((double)parts / b.parts);
+    b.pins = b.pins * parts / b.parts;
+    b.parts = parts;
+    b.width = floor((b.width - 960) * f) + 960;
+    b.height = floor((b.height - 2880) * f) + 2880;
+    b.reduced = 1;
+    return b;
+}
 
 std::string rj_generateboard(const rj_board &want, rj_stats *stats)
 {
@@ -162,7 +184,10 @@ std::string rj_generateboard(const rj_board &want, rj_stats *stats)
     int bottom = layers - 1;
 
     w.line("# seed %u, %d pins asked, %d layers", want.seed, pins, layers);
-    w.line("init %d 40 60 %d 1 9 0", want.res, layers);
+    if (want.reduced)
+        w.line("init %d 40 60 %d 0 0", want.res, layers);
+    else
+        w.line("init %d 40 60 %d 1 9 0", want.res, layers);
     w.rect(0, 0, bw, bh);
     w.line("border");
     w.line("padstack 1 0 0 180");             // through-hole pad
@@ -227,14 +252,16 @@ std::string rj_generateboard(const rj_board &want, rj_stats *stats)
     // Areas in the band below the parts.
     w.rect(600, 600, 1400, 1400);
     w.line("farea -1");
-    w.rect(1800, 600, 2600, 1400);
-    w.line("copper %d 1", bottom);
-    w.rect(3000, 600, 3600, 1400);
-    w.line("jctcop 0 1");
-    w.rect(240, 240, bw - 240, bh - 240);
-    w.line("powarea 0 9");
-    w.rect(sx0, sy0, sx1, sy1);
-    w.line("powarea 0 10");
+    if (!want.reduced) {
+        w.rect(1800, 600, 2600, 1400);
+        w.line("copper %d 1", bottom);
+        w.rect(3000, 600, 3600, 1400);
+        w.line("jctcop 0 1");
+        w.rect(240, 240, bw - 240, bh - 240);
+        w.line("powarea 0 9");
+        w.rect(sx0, sy0, sx1, sy1);
+        w.line("powarea 0 10");
+    }
 
     // Nets.
     int nets = 0, netnum = 100;
@@ -251,9 +278,11 @@ std::string rj_generateboard(const rj_board &want, rj_stats *stats)
         nets++;
     };
     con(1, gnd);
-    con(9, vcc);
-    if (vcc2.size() >= 2)
-        con(10, vcc2);
+    if (!want.reduced) {
+        con(9, vcc);
+        if (vcc2.size() >= 2)
+            con(10, vcc2);
+    }
     std::vector<std::pair<int, int>> buses;
     for (int k = 0; k + 1 < nparts; k++) {
         if (k % cols == cols - 1 || rng() % 2)
@@ -288,6 +317,11 @@ std::string rj_generateboard(const rj_board &want, rj_stats *stats)
     }
 
     // Fixed and existing copper.
+    if (want.reduced) {
+        if (stats)
+            *stats = {(int)all.size(), nparts, nets, swaps};
+        return w.s;
+    }
     w.line("clrpath");
     w.line("path 4000 1000 0");
     w.line("path 5200 1000 0");

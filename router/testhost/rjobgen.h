@@ -55,6 +55,9 @@ struct rj_board {
     int res;                // resolution index of the job
     double width, height;   // board size in 1/4800 inch, 0 from the slots
     int smd;                // 1: surface-mount parts only
+    int reduced;            // 1: parts, pads, the keep-out and the signal nets
+                            // only: no power layer, split, copper or junction
+                            // areas, no fixed or existing copper
 };
 std::string rj_generateboard(const rj_board &want, rj_stats *stats);
 
@@ -63,6 +66,13 @@ std::string rj_generateboard(const rj_board &want, rj_stats *stats);
 // of 100 parts, a 4-layer board of 180 SMD parts with two split planes.
 enum { RJ_SMALL, RJ_EUROCARD, RJ_SMD4, RJ_NBOARDS };
 extern const rj_board rj_boards[RJ_NBOARDS];
+
+// The same board reduced (rj_board::reduced).
+rj_board rj_reduced(const rj_board &b);
+
+// Boards of Eurocard density (the Eurocard board's parts and pins per area,
+// same aspect) with the given part count, reduced.
+rj_board rj_eurodensity(int parts);
 
 // Feeds the script: 0, or the number of the first line (from 1) that failed
 // or could not be read; *status receives r_errstat then (-1 for a line that

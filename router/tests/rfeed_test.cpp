@@ -131,6 +131,19 @@ TEST_F(FeedTest, StatusTable)
         {"pin on a pin, strict", RS_PINPIN,
          [=] { std5(), pin(1, 600, 600), pin(2, 600, 600), r_storecon(4, 0, 0, 2, two); }},
         {"pads on one layer are no via", RS_BADVIA, [] { squarepads(1, 30, 0, 0), r_viastack(1); }},
+        // Pads that would cover more cells than a layer of the grid has.
+        {"via pad larger than the board", RS_BADVIA,
+         [] { squarepads(1, 3000, -1, -1), r_viastack(1); }},
+        {"pin pad larger than the board", RS_PINOUT,
+         [] {
+             squarepads(1, 30, -1, -1), squarepads(2, 3000, -1, -1), r_viastack(1);
+             pin(1, 600, 600, 2);
+         }},
+        {"fixed via pad larger than the board", RS_VIAOUT,
+         [] {
+             squarepads(1, 30, -1, -1), squarepads(2, 3000, -1, -1), r_viastack(1);
+             r_convia(4, 1, 600, 600, 2, 1);
+         }},
         {"fixed path at the edge", RS_TRACEOUT,
          [=] {
              std5();

@@ -1,7 +1,8 @@
 // Full routing runs in gridless mode on the generated boards of the quality
-// runs: at least as many connections routed as on the grid, every routed
-// connection connected, and all output copper -- the adjusted paths with
-// their moved jogs included -- clear of other nets (rcopcheck.h).
+// runs: at least as many connections routed as on the grid (the counts of
+// the grid runs, which the quality test holds with their whole output),
+// every routed connection connected, and all output copper -- the adjusted
+// paths with their moved jogs included -- clear of other nets (rcopcheck.h).
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -16,12 +17,13 @@ namespace {
 struct Board {
     const char *name;
     rj_board board;
+    int ongrid;                 // connections routed on the grid
 };
 
 const Board boards[] = {
-    {"small", rj_boards[RJ_SMALL]},
-    {"eurocard", rj_boards[RJ_EUROCARD]},
-    {"smd4", rj_boards[RJ_SMD4]},
+    {"small", rj_boards[RJ_SMALL], 84},
+    {"eurocard", rj_boards[RJ_EUROCARD], 809},
+    {"smd4", rj_boards[RJ_SMD4], 1359},
 };
 
 class Gridless : public RouteFixture, public ::testing::WithParamInterface<Board> {
@@ -42,10 +44,11 @@ protected:
 
 TEST_P(Gridless, RoutesAsCompletelyAsOnTheGridAndKeepsClearance)
 {
-    // The 4-layer board takes minutes in the checked build: run on request.
+    // The 4-layer board takes minutes in the checked build (the routing
+    // benchmark routes it gridless in every run): run on request.
     if (GetParam().board.layers > 2 && !getenv("KVB_GRIDLESS_ALL"))
         GTEST_SKIP() << "set KVB_GRIDLESS_ALL=1 to route the 4-layer board";
-    int ongrid = route(0);
+    int ongrid = GetParam().ongrid;
     int gridless = route(1);
     // Paths whose adjusted list left the grid somewhere.
     int moved = 0;

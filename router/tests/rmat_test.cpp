@@ -1,5 +1,8 @@
 // Kernel lists and pins, the matrices and their cell codes: occupancy
 // counts, purge masks, the code-class tables and the column blocks.
+#include <random>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "router/testhost/rdump.h"
@@ -119,6 +122,40 @@ TEST_F(MatTest, PurgeRestoresPermanentCodes)
     }
     EXPECT_EQ(rv_lmat[1][40][40], 210);
     EXPECT_EQ(rv_lpurmat[0], 0);
+}
+
+// The purge's masks against the mask table, for every code at every place of
+// a column run (runs of sixteen and the cells after them) in random tiles.
+TEST_F(MatTest, PurgeMasksEveryCodeAsTheTable)
+{
+    std::mt19937 rng(99);
+    for (int round = 0; round < 8; round++) {
+        std::vector<unsigned char> want;
+        for (int l = 0; l < 2; l++)
+            for (int x = 0; x < rv_xsize; x++)
+                for (int y = 0; y < rv_ysize; y++) {
+                    unsigned c = round < 2 ? (unsigned)(x * 7 + y + l) & 255 : rng() & 255;
+                    rv_lmat[l][x][y] = (unsigned char)c;
+                    want.push_back((unsigned char)c);
+                }
+        cleartempdim();
+        for (int k = 0; k < 3; k++) {
+            int x = (int)(rng() % (unsigned)rv_xsize), y = (int)(rng() % (unsigned)rv_ysize);
+            settempdim(x, y);
+        }
+        size_t i = 0;
+        for (int l = 0; l < 2; l++)
+            for (int x = 0; x < rv_xsize; x++)
+                for (int y = 0; y < rv_ysize; y++, i++)
+                    if (rv_lpurmat[(x >> 5) * rv_ypursize + (y >> 5)])
+                        want[i] &= purgetab[want[i] >> 3];
+        purgemat();
+        i = 0;
+        for (int l = 0; l < 2; l++)
+            for (int x = 0; x < rv_xsize; x++)
+                for (int y = 0; y < rv_ysize; y++, i++)
+                    ASSERT_EQ(rv_lmat[l][x][y], want[i]) << l << " " << x << " " << y;
+    }
 }
 
 TEST_F(MatTest, PurgeCostClearsOnlyTheWindow)

@@ -47,6 +47,9 @@ int checktree(const rt_range_node *t, int *objs, float *minhi, float *maxhi)
         *minhi = std::min(*minhi, lmin), *maxhi = std::max(*maxhi, lmax);
     if (r)
         *minhi = std::min(*minhi, rmin), *maxhi = std::max(*maxhi, rmax);
+    // The high ends that the node keeps for its subtree.
+    EXPECT_EQ(t->minhi, *minhi);
+    EXPECT_EQ(t->maxhi, *maxhi);
     return 1 + l + r;
 }
 
@@ -309,6 +312,51 @@ TEST_F(TreeTest, AdjustsJogsAndNotches)
 } // namespace
 
 namespace {
+
+// The gridless via test keeps its answers per cell until the trees or the
+// net change: after random changes of the trees it answers as the tree query
+// does, cell for cell.
+TEST_F(TreeTest, ViaTestAnswersAsTheTreeAfterEveryChange)
+{
+    int seeds = getenv("KVB_PTREE_SEEDS") ? atoi(getenv("KVB_PTREE_SEEDS")) : 5;
+    rt_via_def *v = ru_mc_alcptrlelem(rv_viadef, 10);
+    for (int l = 0; l < 2; l++)
+        v->boxxmin[l] = v->boxymin[l] = -70, v->boxxmax[l] = v->boxymax[l] = 70;
+    std::mt19937 rng(31);
+    auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<int> in;
+    int asked = 0, refused = 0, net = -1;
+    for (int step = 0; step < 60 * seeds; step++) {
+        // A small corner of the board, so that the same cells are asked
+        // again and again.
+        if (in.empty() || rnd(0, 2)) {
+            int x0 = rnd(0, 14) * 120, y0 = rnd(0, 14) * 120;
+            int x1 = x0 + rnd(0, 4) * 120, y1 = rnd(0, 1) ? y0 : y0 + rnd(0, 4) * 120;
+            int k = fixseg(rnd(1, 4), rnd(0, 1), rnd(1, 3) * 20, x0, y0, x1, y1);
+            rs_insptglobj(GO_FIXPATH, k, 0);
+            in.push_back(k);
+        } else {
+            size_t i = (size_t)rnd(0, (int)in.size() - 1);
+            ASSERT_EQ(rs_remptglobj(GO_FIXPATH, in[i], 0), 0);
+            in.erase(in.begin() + (long)i);
+        }
+        for (int q = 0; q < 40; q++) {
+            int x = rnd(2, 18), y = rnd(2, 18);
+            for (int r = 0; r < 3; r++) {
+                // The same cell again, then for another asker.
+                if (r == 2)
+                    net = rnd(-1, 4) < 0 ? -1 : rn_getnetclass(rnd(1, 4));
+                double d = net >= 0 ? rv_lec[net]->mindist : rv_minisdist;
+                int want = !rs_globjcrchk(GO_VIADEF, 0, 0, d, x * (double)rv_resol + rv_viaxoff,
+                                          y * (double)rv_resol + rv_viayoff, net);
+                ASSERT_EQ(rs_grlessviaok(0, x, y, net), want) << step << " " << x << " " << y;
+                asked++, refused += !want;
+            }
+        }
+    }
+    EXPECT_GT(refused, asked / 20);
+    EXPECT_LT(refused, asked);
+}
 
 // A pin swap between nets re-enters both pins with their new nets, so that
 // the foreign-copper check sees the swapped nets.

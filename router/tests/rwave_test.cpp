@@ -59,13 +59,14 @@ TEST_F(WaveTest, QueueOrderCountersAndSlots)
     EXPECT_EQ(rv_stepcount, 13);
     EXPECT_EQ(rv_stpmodcnt, 0);
 
-    // Slots of a fresh block come from the top down; a read slot is handed
-    // out next.
+    // Slots of a fresh block come from the top down; a block whose dots
+    // have all been read is the next one a bucket takes.
     ru_clrdotb();
     rt_search_dot *a = ru_insdotb(0), *b = ru_insdotb(0);
     EXPECT_EQ(b, a - 1);
     rt_search_dot *r = ru_readdotb();
     EXPECT_EQ(r, a);
+    EXPECT_EQ(ru_readdotb(), b);
     EXPECT_EQ(ru_insdotb(3), a);
 
     // Many dots: further blocks, and every dot comes back once in order.
