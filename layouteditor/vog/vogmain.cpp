@@ -201,9 +201,11 @@ int genpostproc()
     }
     lr_chkflshcir();
     int r = l_setupflist();
-    if (r == 0 && vf_newelem)
-        r = 1;
+    // A loaded or new element: its rule check is a whole one.
+    int whole = vf_newelem;
     vf_newelem = 0;
+    if (r == 0 && whole)
+        r = 1;
     if (r == 1) {
         hg_defelembounds(cp.wslx, cp.wsly, cp.wsux, cp.wsuy);
         if (mc_minallcon(dispfix) != 0) {
@@ -211,7 +213,7 @@ int genpostproc()
             return -1;
         }
         updnewelemdisp();
-        if (lr_updatedrc(disperrmark) != 0) {
+        if ((whole ? lr_newdrc(disperrmark, nullptr) : lr_updatedrc(disperrmark)) != 0) {
             vi_sizeerr();
             return -1;
         }
