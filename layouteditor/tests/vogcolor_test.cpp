@@ -188,6 +188,14 @@ TEST_F(Colours, CodesReachTheirEntries)
         EXPECT_EQ(*c.entry, 0);
         EXPECT_EQ(setcolor(c.code, -17), 0);
         EXPECT_EQ(*c.entry, 0);
+        // The palette's visibility switch, twice, gives every colour back.
+        for (int col = 0; col < 16; col++) {
+            setcolor(c.code, col);
+            setcolor(c.code, ~laypurecolcode(c.code));
+            EXPECT_EQ(laycolor(c.code), 0);
+            setcolor(c.code, ~laypurecolcode(c.code));
+            EXPECT_EQ(laycolor(c.code), col);
+        }
     }
     cp.toplayer = 1;
 }
