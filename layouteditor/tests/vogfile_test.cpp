@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "base/fileacc.h"
+#include "graphics/grdevice.h"
 #include "layout/layscan.h"
 #include "layouteditor/vogfile.h"
 
@@ -327,6 +328,84 @@ TEST_F(VogFiles, AutosaveWritesTheBackupAfterTheIntervalOnly)
     std::string l2 = std::string(199, 'y') + "z";
     vf_bakname(l2.c_str(), bak);
     EXPECT_EQ(std::string(bak), std::string(196, 'y') + ".bak");
+}
+
+// The texts the listing writes, in order, through the device's text call.
+std::vector<std::string> *textsout;
+gr_device realdev;
+
+void texts(void *c, unsigned long d, int x, int y, const char *t, int len)
+{
+    textsout->push_back(std::string(t, (size_t)len));
+    realdev.imagetext(c, d, x, y, t, len);
+}
+
+TEST_F(VogFiles, ListingPagesThroughTheNamesAndStartsAgainAfterTheEnd)
+{
+    // 60 pads with names that take a line each.
+    std::vector<std::string> names;
+    ddb_handle h = f_open("l.ddb", 1);
+    ASSERT_GE(h, 0);
+    for (int i = 0; i < 60; i++) {
+        char n[41];
+        snprintf(n, sizeof n, "n%02d%s", i, std::string(35, 'x').c_str());
+        names.push_back(n);
+        ASSERT_EQ(f_storestart(h, DDB_CL_PAD, n, 1), 0);
+        ASSERT_EQ(f_storeint(h, 1), 0);
+        ASSERT_EQ(f_end(h), 0);
+    }
+    ASSERT_EQ(f_close(h), 0);
+
+    std::vector<std::string> out;
+    textsout = &out;
+    realdev = *gr_dev;
+    gr_device spy = realdev;
+    spy.imagetext = texts;
+    gr_device *keep = gr_dev;
+    gr_dev = &spy;
+    choose(3);          // pads
+    text("l");
+    text("");           // next page
+    text("");           // after the end: the first page again
+    text("a");
+    int r = efiledir();
+    gr_dev = keep;
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(iactn, 0);
+
+    // Pages: each opens with its head line; entries " : name", the end
+    // mark " - Ende -".
+    std::vector<std::vector<std::string>> pages;
+    // (The text window draws a text again when it is entered, so repeats
+    // of the text drawn last are one text.)
+    std::string last;
+    for (const std::string &t : out) {
+        if (t == last)
+            continue;
+        if (t.rfind("Typ : ", 0) == 0) {
+            EXPECT_NE(t.find("l.ddb"), std::string::npos) << t;
+            if (pages.empty() || !pages.back().empty())
+                pages.emplace_back();
+        } else if (!pages.empty() && (t.rfind(" : ", 0) == 0 || t == " - Ende -")) {
+            if (std::find(pages.back().begin(), pages.back().end(), t) != pages.back().end())
+                continue;
+            pages.back().push_back(t);
+        } else {
+            continue;
+        }
+        last = t;
+    }
+    ASSERT_EQ(pages.size(), 3u) << "two pages of names, then the first again";
+    std::vector<std::string> shown(pages[0]);
+    shown.insert(shown.end(), pages[1].begin(), pages[1].end());
+    std::vector<std::string> want;
+    for (const auto &n : names)
+        want.push_back(" : " + n);
+    want.push_back(" - Ende -");
+    EXPECT_EQ(shown, want);
+    EXPECT_LE((int)pages[0].size(), hg_twrows - 3) << "rows 2 to the second-last";
+    ASSERT_FALSE(pages[2].empty());
+    EXPECT_EQ(pages[2].front(), want.front());
 }
 
 } // namespace
