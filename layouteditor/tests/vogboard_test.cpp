@@ -9,6 +9,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 
 #include "layout/laydrc.h"
@@ -161,6 +163,95 @@ TEST_P(VogBoards, LoadShowsTheOverviewTheErrorsAndTheColoursOfTheItems)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, VogBoards, ::testing::Values(2, 6),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::to_string(i.param) + "layers";
+                         });
+
+// The display functions chosen in the menu column and their points given
+// by real clicks in the work area.
+struct VogBoardClicks : VogBoards {
+    struct view {
+        double x, y, z;
+    };
+    // A click at world point (x, y), its window pixel taken when the step
+    // runs (the view may have changed since the steps were set up).
+    void clickworld(std::function<std::pair<double, double>()> at)
+    {
+        vp.run.once([this, at] {
+            auto w = at();
+            vb_pix p = worldpix(w.first, w.second);
+            vp.x.move(grs.winid, p.wx, p.wy);
+        });
+        vp.run.pause(1);
+        vp.run.once([this] { vp.x.press(1); });
+        vp.run.pause(1);
+        vp.run.once([this] { vp.x.release(1); });
+    }
+    // Function `line` of the display pull-down.
+    void display(int line)
+    {
+        vp.run.step([] { return menumainmcode == VOG_MAINMENU; });
+        vp.run.menurow(MAINROW + 1);
+        vp.run.step([] { return menusubmcode == 1; });
+        vp.run.menurow(PULLROW + line);
+    }
+};
+
+TEST_P(VogBoardClicks, ZoomWindowLastWindowAndZoomOutByClicks)
+{
+    XProgRun &r = vp.run;
+    auto a = std::make_shared<view>(), b = std::make_shared<view>();
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    r.once([a] { *a = {curwinx, curwiny, curzoom}; });
+    // "Zoom Fenster" over the lower left quarter of the workspace.
+    display(4);
+    r.step([] { return strcmp(dialtext, "Bitte erste Ecke plazieren!") == 0; });
+    clickworld([] { return std::make_pair(cp.wslx + 100, cp.wsly + 100); });
+    r.step([] { return strcmp(dialtext, "Bitte zweite Ecke plazieren!") == 0; });
+    clickworld([] {
+        return std::make_pair((cp.wslx + cp.wsux) / 2, (cp.wsly + cp.wsuy) / 2);
+    });
+    r.step([a] { return curzoom > a->z * 1.5; });
+    settle();
+    r.once([this, a, b] {
+        *b = {curwinx, curwiny, curzoom};
+        EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "zoomwindow").empty());
+        // The window's centre within a pixel of the view before.
+        double px = 1 / (a->z * wxconv / curzoom);
+        EXPECT_NEAR(b->x, (cp.wslx + 100 + (cp.wslx + cp.wsux) / 2) / 2, 2 * px);
+        EXPECT_NEAR(b->y, (cp.wsly + 100 + (cp.wsly + cp.wsuy) / 2) / 2, 2 * px);
+    });
+    // "Zoom alt" twice: the overview, then the zoom window again.
+    display(2);
+    r.step([a] { return fabs(curzoom - a->z) < 1e-9; });
+    r.once([a] {
+        EXPECT_NEAR(curwinx, a->x, 1e-6);
+        EXPECT_NEAR(curwiny, a->y, 1e-6);
+    });
+    display(2);
+    r.step([b] { return fabs(curzoom - b->z) < 1e-9; });
+    r.once([b] {
+        EXPECT_NEAR(curwinx, b->x, 1e-6);
+        EXPECT_NEAR(curwiny, b->y, 1e-6);
+    });
+    // Two corners on one vertical: refused, the view stays.
+    display(4);
+    r.step([] { return strcmp(dialtext, "Bitte erste Ecke plazieren!") == 0; });
+    clickworld([] { return std::make_pair(curwinx, curwiny); });
+    r.step([] { return strcmp(dialtext, "Bitte zweite Ecke plazieren!") == 0; });
+    clickworld([] { return std::make_pair(curwinx, curwiny + 50); });
+    r.step([] { return strcmp(dialtext, "Ungueltiges Fenster!") == 0; });
+    r.once([b] { EXPECT_NEAR(curzoom, b->z, 1e-9); });
+    // "Zoom kleiner" from 1.0 gives 0.5.
+    r.once([] { setzoom(1.0); });
+    display(3);
+    r.step([] { return fabs(curzoom - 0.5) < 1e-9; });
+    end();
+    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, VogBoardClicks, ::testing::Values(2),
                          [](const ::testing::TestParamInfo<int> &i) {
                              return std::to_string(i.param) + "layers";
                          });
