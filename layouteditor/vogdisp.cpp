@@ -1,5 +1,5 @@
-// Display of the layout programs: window state, redraws, and the redraw of
-// new and short-circuit-marked figure elements.
+// Display of the layout programs: window state, and the redraw of new and
+// short-circuit-marked figure elements after a change.
 #include "layouteditor/vogdisp.h"
 
 #include "graphics/hgrafmot.h"
@@ -11,14 +11,20 @@
 
 double curzoom = 1.0, curwinx, curwiny;
 int curwinall;
+double lastwzx, lastwzy, lastwzzoom;
+double actwzx, actwzy, actwzzoom;
 int bannergone;
+const double zoomtab[VF_NZOOM] = {0.01, 0.05, 0.1, 0.5, 1.0, 2.0, 3.0, 4.0, 5.0, 10.0, 20.0, -1.0};
 
 void vf_resetdisp()
 {
     curzoom = 1.0;
     curwinx = curwiny = 0;
     curwinall = 0;
+    lastwzx = lastwzy = lastwzzoom = 0;
+    actwzx = actwzy = actwzzoom = 0;
     bannergone = 0;
+    dehlall();
 }
 
 // The zoom event of the User Language, after a change of the view while an
@@ -55,6 +61,7 @@ void setzoom(double z)
 
 void initwinzoom()
 {
+    dehlall();
     curzoom = 1.0;
     hg_defzoom(1.0);
     setwinmid((cp.wslx + cp.wsux) / 2, (cp.wsly + cp.wsuy) / 2);
@@ -68,28 +75,16 @@ void rebuildscreen()
         updatescreen();
 }
 
-void updatescreen()
+void vf_wincells(short *xl, short *xh, short *yl, short *yh)
 {
-    uif_ultextflag = 0;
-    if (planclass < 0 && !bannergone) {
-        prtcopyright();
-        return;
-    }
-    bannergone = 1;
-    hg_clearws();
+    l_convmgrid(hg_wlx, hg_wux, xl, xh);
+    l_convmgrid(hg_wly, hg_wuy, yl, yh);
 }
 
-void dispflist(lay_figure_node *, int)
+int vf_nodevisible(const lay_figure_node *n, short xl, short xh, short yl, short yh)
 {
-}
-
-int dispfix(int, int)
-{
-    return 0;
-}
-
-void disperrmark(int, int)
-{
+    return curwinall || n->layer == LAY_NOTSET ||
+           (l_compmgrid(n->lx, n->ux, xl, xh) && l_compmgrid(n->ly, n->uy, yl, yh));
 }
 
 void updnewelemdisp()
@@ -105,15 +100,12 @@ void updnewelemdisp()
 void updshcirdisp()
 {
     short xl, xh, yl, yh;
-    l_convmgrid(hg_wlx, hg_wux, &xl, &xh);
-    l_convmgrid(hg_wly, hg_wuy, &yl, &yh);
+    vf_wincells(&xl, &xh, &yl, &yh);
     for (lay_figure_node *n = figlend; n; n = n->prev) {
         int shorted = lr_shcirelem(n);
         if (shorted == ((n->flags & LAY_FL_SHORT) != 0))
             continue;
-        int visible = curwinall || n->layer == LAY_NOTSET ||
-                      (l_compmgrid(n->lx, n->ux, xl, xh) && l_compmgrid(n->ly, n->uy, yl, yh));
-        if (visible) {
+        if (vf_nodevisible(n, xl, xh, yl, yh)) {
             dispflist(n, 0);
             dispflist(n, 2);
         }

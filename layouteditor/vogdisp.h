@@ -1,6 +1,7 @@
-// Display of the layout programs: the zoom and window state, the full
-// redraw of the work area and the redraw of changed figure elements after
-// a change.
+// Display of the layout programs: the zoom and window state with the
+// display menu functions, the full redraw of the work area, the drawing of
+// every element kind (the callbacks of the layout model's figure-list
+// scan), and the highlighting of nets and of attribute-marked elements.
 //
 // What it keeps (module-level):
 //   curzoom           zoom factor handed to the graphics layer (1.0)
@@ -8,23 +9,61 @@
 //   curwinall         1 when the whole workspace lies strictly inside the
 //                     visible window (the redraw then skips the visibility
 //                     test of each node)
+//   lastwzx, lastwzy, lastwzzoom   the window "Zoom alt" returns to (zoom
+//                     0: none); actwzx, actwzy, actwzzoom the window set
+//                     last by "Zoom Fenster"
 //   bannergone        0 while the start-up banner stays on the screen: until
 //                     the first redraw with an element loaded
+//   highll[highln]    highlighted nets (capacity highlmax, grown by 5),
+//                     sorted by net (tree) number: {net, request count,
+//                     changed}; a net is highlighted while its count is at
+//                     least 1, and `changed` marks entries whose display the
+//                     next updhighlscr brings up to date
+//   disphlatrmask     attribute bits (figure node flags) of the elements
+//                     drawn highlighted, 0 none
+//   dispcolpowlay[12] colours of the shown power layers, -1 not shown;
+//                     disppowlay some power layer is shown; dispdrilluse
+//                     drill holes are drawn (fetchpowcol)
 //
-// The drawing of the elements themselves (scan callbacks, airlines, error
-// marks, highlight) is not built yet: updatescreen shows the banner or
-// clears the work area, and dispflist, dispfix and disperrmark draw
-// nothing; the post-processing already calls them where the drawing goes.
+// Zoom table (zoomtab): 0.01, 0.05, 0.1, 0.5, 1, 2, 3, 4, 5, 10, 20, ended
+// by the first entry that is not positive.
+//
+// Drawing: every item takes its colour from the colour table (vogcolor.h)
+// by its layer; a colour of 0 is not drawn. Draw modes are the graphics
+// layer's raster functions: 0 copy, 1 remove the colour's planes, 2 add
+// them, 3 exclusive or. Highlighting adds the planes of the highlight colour
+// (-11) to an item's colour; copper of a level that shorts nets gets them
+// too. A figure node is visible when curwinall is set, it has no coarse box,
+// or its coarse box overlaps the window's cells (laysize.h).
 #ifndef LAYOUTEDITOR_VOGDISP_H
 #define LAYOUTEDITOR_VOGDISP_H
 
 #include "layout/laykern.h"
+#include "layout/laypoint.h"
+
+#define VF_NZOOM 12
+
+struct vf_hlentry {
+    int net;                // tree number
+    int count;              // highlight requests
+    unsigned char changed;  // display to be brought up to date
+};
 
 extern double curzoom, curwinx, curwiny;
 extern int curwinall;
+extern double lastwzx, lastwzy, lastwzzoom;
+extern double actwzx, actwzy, actwzzoom;
 extern int bannergone;
+extern const double zoomtab[VF_NZOOM];
+extern vf_hlentry *highll;
+extern int highln, highlmax;
+extern int disphlatrmask;
+extern int dispcolpowlay[12];
+extern int disppowlay, dispdrilluse;
 
-// Zoom 1 and the window centred on the workspace.
+// ---- Window and zoom (vogdisp.cpp) ---------------------------------------------
+
+// Zoom 1 and the window centred on the workspace; no highlighting.
 void initwinzoom();
 // New window centre, then status, redraw and (with an element) the zoom
 // event of the User Language.
@@ -36,21 +75,93 @@ void upddispstat();
 // After a change of the window size: the layer's window, status, redraw
 // unless the work area shows text.
 void rebuildscreen();
-// Full redraw of the work area (the banner while nothing has been shown).
-void updatescreen();
-
-// Draws (mode 2), erases (mode 0) or exclusive-ors (mode 3) one figure node.
-void dispflist(lay_figure_node *node, int mode);
-// Redraw callback of the airline calculation (pool index, mode): 0.
-int dispfix(int idx, int mode);
-// Mark callback of the design rule check (pool index of a mark, mode).
-void disperrmark(int idx, int mode);
+// 1 when node n is visible in the window whose coarse cells are given.
+int vf_nodevisible(const lay_figure_node *n, short xl, short xh, short yl, short yh);
+// The coarse cells of the visible window.
+void vf_wincells(short *xl, short *xh, short *yl, short *yh);
 
 // Draws the figure nodes created since the last post-processing (when
 // dispnewflag is set) and clears the flag.
 void updnewelemdisp();
 // Redraws the visible nodes whose short-circuit marking changed.
 void updshcirdisp();
+
+// ---- Display menu functions (vogzoom.cpp) -----------------------------------------
+// Each returns 0 or the non-zero result of its failing step; all but
+// eredraw and ewidewidth refuse ("Befehl fuer dieses Element nicht
+// erlaubt!") when no element is loaded, esearchpart and equeryitem also for
+// padstacks and pads.
+
+int eredraw();
+int eoverview();
+int ezoomlw();
+int ezoomout();
+int ewinzoom();
+int ewinmid();
+int ewidewidth();
+int esearchpart();
+int equeryitem();
+
+// The element query of equeryitem, until picking is built: the query menu
+// of what lies at (x, y) (vf_prog.mquery + 1 .. + 4), negative for nothing;
+// and the filling of that menu's dynamic lines. Null: nothing is found.
+extern int (*vf_querycoord)(double x, double y);
+extern void (*vf_fillqueryinfo)(int menu);
+
+// ---- Redraw and drawing (vogdraw.cpp) ----------------------------------------------
+
+// Full redraw of the work area: workspace border, origin, background grid,
+// the visible figure nodes, the airlines and the error marks (the banner
+// while nothing has been shown).
+void updatescreen();
+// Draws one figure node in a draw mode.
+void dispflist(lay_figure_node *node, int mode);
+// The same in the net highlight pass: only copper, only pins of listed
+// nets whose display changes.
+void disphlnetelem(lay_figure_node *node, int mode);
+// A pool element (part macro, airline chain, temporary element) displaced
+// by x, y, without attribute highlighting and error colour.
+void disppool(int idx, int mode, double x, double y);
+// Redraw callback of the airline calculation (pool index, mode): 0.
+int dispfix(int idx, int mode);
+// The airlines of net (tree index) i.
+void dispairline(int i, int mode);
+// The error marks of the rule check (colour -10).
+void disperrlist();
+// Mark callback of the design rule check (pool index of a mark, mode).
+void disperrmark(int idx, int mode);
+void dispwsbound();
+void dispwsnull();
+void dispwsgrid();
+// The colours of the power layers (dispcolpowlay, disppowlay, dispdrilluse).
+void fetchpowcol();
+// A dashed outline: straight edges in an odd number of dashes of about
+// 1 mm (first and last drawn), arcs solid; style 2 leaves out the closing
+// edge. clipped: the outline may leave the window.
+void drawdashbord(const lay_poly_point *p, int n, int style, int clipped, int col, int mode);
+// The same with solid edges.
+void drawtmppoly(const lay_poly_point *p, int n, int style, int clipped, int col, int mode);
+// A line in the colour and mode of the text being drawn (the line callback
+// of the vector font): 0.
+int drawtline(double x1, double y1, double x2, double y2);
+
+// ---- Highlighting (voghighl.cpp) ------------------------------------------------
+
+void highlattr(int mask);
+void dehlattr();
+void highlnet(int net);
+void dehlnet(int net);
+void highlpartnet(const char *part);
+void dehlpartnet(const char *part);
+void updhighlscr();
+void dehlall();
+// The list: a request more for net (a new entry: count 1, changed); a
+// request less; the entries without requests removed; the entry of a net
+// or -1.
+void nethlins(int net);
+void nethldel(int net);
+void nethlpurge();
+int gethlidx(int net);
 
 // Back to the start state (tests).
 void vf_resetdisp();

@@ -52,6 +52,8 @@ struct vf_program {
     int mclass, meclass;             // element class (four, extended)
     int mmirrvis;                    // mirror visibility
     int maltph;                      // alternative packages
+    int mquery;                      // element query: nothing found; the
+                                     // four menus of what was found follow
     // The program's own steps.
     int (*postproc)(void *ctx);      // after a change: 0, or -1 (memory)
     void (*rundispmenu)(void *ctx);  // the display popup

@@ -4,7 +4,9 @@
 #include "graphics/hgrafmot.h"
 #include "layout/layfont.h"
 #include "layout/laykern.h"
+#include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
+#include "layouteditor/vogfile.h"
 #include "layouteditor/vogprompt.h"
 #include "layouteditor/vogstate.h"
 
@@ -64,10 +66,43 @@ void prtwsstr(void *, const char *text)
     hg_prtwstermstr(text);
 }
 
+int hookloadcoltab(void *, const char *name)
+{
+    return vf_loadcoltab(name);
+}
+
+int getcolor(void *, int code)
+{
+    return laypurecolcode(code);
+}
+
+int hooksetcolor(void *, int code, int col)
+{
+    if (setcolor(code, col) == 0 && !hg_wtextflag)
+        updatescreen();
+    return 0;
+}
+
+void hookupdatescreen(void *)
+{
+    if (planclass >= 0)
+        updatescreen();
+}
+
+void hookrebuildscreen(void *)
+{
+    rebuildscreen();
+}
+
 } // namespace
 
 void vf_framehooks(uif_hookset *h)
 {
+    h->loadcoltab = hookloadcoltab;
+    h->getcolor = getcolor;
+    h->setcolor = hooksetcolor;
+    h->updatescreen = hookupdatescreen;
+    h->rebuildscreen = hookrebuildscreen;
     h->getgrid = getgrid;
     h->setgrid = setgrid;
     h->loadfont = loadfont;
@@ -81,6 +116,7 @@ void vf_framehooks(uif_hookset *h)
 void vf_idle(void *)
 {
     hg_waitevent();
+    checkautosave();
     if (hg_testresize())
         rebuildscreen();
     if (hg_testrepos())

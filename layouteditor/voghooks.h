@@ -10,9 +10,12 @@
 #include "ulang/ulhooks.h"
 
 // Fills the shared members of h: grids, workspace, font load, distance
-// input, work-area text output and the change guard. The program adds its
-// dispatcher and menu builder; members of functions not built yet stay as
-// they are (null gives the refusing default).
+// input, work-area text output, the change guard, the colours (the colour
+// table load, the stored value of a code, a colour set and the work area
+// redrawn unless it shows text) and the redraws (updatescreen only with an
+// element loaded). The program adds its dispatcher, menu builder and
+// element load and save; members of functions not built yet stay as they
+// are (null gives the refusing default).
 void vf_framehooks(uif_hookset *h);
 
 // The change guard: 0 when a User Language program may change the loaded
@@ -21,7 +24,7 @@ void vf_framehooks(uif_hookset *h);
 int vf_chkchgpermit();
 
 // The idle function of the layout programs (hg_idle's fn): one window event,
-// a changed window size, a requested window position.
+// the autosave, a changed window size, a requested window position.
 void vf_idle(void *ctx);
 
 #endif

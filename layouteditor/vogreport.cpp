@@ -29,15 +29,12 @@ static void progress(const char *key, int step, int total)
     hg_prtdialog(text);
 }
 
+int vf_elemread;
+
 int dispreconmsg(int step, int total)
 {
     if (step < 0) {
-        // The element has been read: the load event program may change it.
-        int old = menufctentnum;
-        menufctentnum = 101;
-        eusercall(VF_ULKEY, VF_EVLOAD);
-        hg_defelemclass(planclass);
-        menufctentnum = old;
+        vf_elemread = 1;
         return 0;
     }
     progress("MSGRECONSTAT", step, total);

@@ -16,7 +16,10 @@
 
 // Progress (step, total) of the element load and of the batch rule check:
 // a report at step 1 modulo 50 and at the last step. A negative step of the
-// load: the element has been read (load event, class enable state). 0.
+// load notes in vf_elemread that the element has been read; the steps that
+// follow (load event, overview, class enable state) run when the load has
+// ended (vf_loadelem, vogfile.h). 0.
+extern int vf_elemread;
 int dispreconmsg(int step, int total);
 int dispdrcmsg(int step, int total);
 

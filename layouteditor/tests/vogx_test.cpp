@@ -228,13 +228,13 @@ TEST_P(VogMenuModes, OutOfMemoryKeepsTheEndAndTheSaves)
         EXPECT_STREQ(dialtext, "Zu wenig Speicherplatz!");
     });
     if (pulldown) {
-        // A save is taken (its function comes with the files: "Nicht
-        // implementiert!"); a placement choice is dropped without a word.
+        // A save is taken (with no element loaded it is refused); a
+        // placement choice is dropped without a word.
         choose(3, 0, "Neues Bauteil");
         r.pause(20);
         r.once([] { EXPECT_STREQ(dialtext, "Zu wenig Speicherplatz!"); });
         choose(2, 1, "Speichern");
-        r.step([] { return strcmp(dialtext, "Nicht implementiert!") == 0; });
+        r.step([] { return strcmp(dialtext, "Befehl fuer dieses Element nicht erlaubt!") == 0; });
     } else {
         // The choice of pull-down 2 is dropped: pull-down 9 stays.
         r.menurow(MAINROW + 2);
@@ -374,6 +374,9 @@ main()
 }
 )");
     vp.pd.compile("vog_k", noting("calls.txt", "k ran"));
+    vog::vog_menufct keep[] = {vog::menufcttab[vog::F_ELOCKANGGRID],
+                               vog::menufcttab[vog::F_EPREFLAYER],
+                               vog::menufcttab[vog::F_ELOADCTAB]};
     vog::menufcttab[vog::F_ELOCKANGGRID] = waiting;
     vog::menufcttab[vog::F_EPREFLAYER] = waiting;
     vog::menufcttab[vog::F_ELOADCTAB] = loadctab;
@@ -391,9 +394,9 @@ main()
     r.step([&] { return has("calls.txt", "k ran"); });
     end();
     int status = vp.runmain();
-    vog::menufcttab[vog::F_ELOCKANGGRID] = nullptr;
-    vog::menufcttab[vog::F_EPREFLAYER] = nullptr;
-    vog::menufcttab[vog::F_ELOADCTAB] = nullptr;
+    vog::menufcttab[vog::F_ELOCKANGGRID] = keep[0];
+    vog::menufcttab[vog::F_EPREFLAYER] = keep[1];
+    vog::menufcttab[vog::F_ELOADCTAB] = keep[2];
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(r.steps.empty());
     EXPECT_EQ(file("calls.txt"), "900 -1\n"
@@ -496,8 +499,10 @@ TEST_F(VogUl, MessageTableOfTheMessageDatabaseIsShown)
     XProgRun &r = vp.run;
     r.step([] { return menumainmcode == VOG_MAINMENU; });
     r.once([] { EXPECT_STREQ(hg_getmenutext(51, 1), "Testlauf"); });
-    // "&Laden": its function comes with the files.
-    r.menurow(PULLROW + 0);
+    // "Standard&winkel": its function comes with the settings.
+    r.menurow(MAINROW + 3);
+    r.step([] { return selsubmenu == 3 && menusubmcode == 3; });
+    r.menurow(PULLROW + 9);
     r.step([] { return strcmp(dialtext, "Gibt es noch nicht!") == 0; });
     end();
     EXPECT_EQ(vp.runmain(), 0);

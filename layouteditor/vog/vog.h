@@ -12,7 +12,7 @@
 //   - the dispatch table: per selection code the menu function (an entry of
 //     menufcttab, by enum vog_fct) and its argument. An entry left null is a
 //     function not built yet: its codes answer -1 ("Nicht implementiert!");
-//   - the load of the command line's element (startload, null until built).
+//   - the load of the command line's element (startload).
 //
 // Menus: 51 status lines, 50 main menu, 52 the User Language choice menu,
 // 1-9 the pull-downs (area 99 + n, hung from main-menu line n), 99 the
@@ -73,11 +73,28 @@ int vogmain(int argc, char **argv, void (*started)(void *ctx) = nullptr, void *c
 // The main loop: loads the element once when loadflag is set, returns when
 // the dispatcher reports the end of the program.
 void runmainmenu(int loadflag, const char *file, const char *name);
-// Loads the command line's layout (null until the file functions are built).
+// Loads the command line's layout, as a menu function with its
+// post-processing.
 extern int (*startload)(const char *file, const char *name);
 
 // Post-processing after a change: 0, or -1 after a memory error.
 int genpostproc();
+
+// ---- Files ------------------------------------------------------------------------
+
+// Code 200 (given 0: class, file and name asked for, unsaved changes
+// confirmed) and the start-up load of a layout (given 1: the names given).
+int eload(int given, const char *file, const char *name);
+// Codes 201 (ask 0: under the element's own name) and 202 (ask 1).
+int esave(int ask);
+int enewelem();
+int ereplelem();
+int edelelem();
+int eupdlib();
+// The element load and save of the User Language (hook set members, in
+// metres nothing): 0..3 / -1 / -2 and 0 / -1 with d_errstat.
+int ulloadelem(const char *file, int eclass, const char *name);
+int ulsaveelem(const char *file, const char *name);
 
 // ---- Menus ------------------------------------------------------------------------
 
@@ -130,6 +147,10 @@ extern vog_menufct menufcttab[F_COUNT];
 // The dispatch table's row of a code: 0 with the function and argument, or
 // -1 when the code has none.
 int menufctof(int code, int *fct, int *arg);
+
+// Fills menufcttab with the menu functions built so far (done once before
+// main).
+void initmenufcts();
 
 // Runs the function of a selection code: 0 done, 1 leave the program, -1 a
 // code without a function or a refused call. prev is ignored.

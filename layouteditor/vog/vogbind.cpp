@@ -4,7 +4,9 @@
 #include <string.h>
 
 #include "layout/ulfct/ulfctlay.h"
+#include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
+#include "layouteditor/vogfile.h"
 #include "layouteditor/voghooks.h"
 #include "layouteditor/vogprompt.h"
 #include "layouteditor/vogstate.h"
@@ -43,6 +45,16 @@ void hookbldmainmenu(void *)
     bldmainmenu();
 }
 
+int hookloadelem(void *, const char *file, int eclass, const char *name)
+{
+    return ulloadelem(file, eclass, name);
+}
+
+int hooksaveelem(void *, const char *file, const char *name)
+{
+    return ulsaveelem(file, name);
+}
+
 } // namespace
 
 int ulbind()
@@ -51,6 +63,8 @@ int ulbind()
     vf_framehooks(&h);
     h.runmenufct = hookmenufct;
     h.bldmainmenu = hookbldmainmenu;
+    h.loadelem = hookloadelem;
+    h.saveelem = hooksaveelem;
     uif_sethooks(&h);
     uli_init(UL_CALLER_VOG);
     lay_ulparfld = modparsetfld;
@@ -63,6 +77,8 @@ void vogreset()
 {
     vf_resetdisp();
     vf_resetprompts();
+    vf_resetpalette();
+    vf_resetfile();
 }
 
 } // namespace vog

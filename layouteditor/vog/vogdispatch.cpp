@@ -15,6 +15,8 @@
 namespace vog {
 
 vog_menufct menufcttab[F_COUNT];
+// The functions built so far enter the table once, before main.
+static const int menufctsready = (initmenufcts(), 1);
 
 namespace {
 

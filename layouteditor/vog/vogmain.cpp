@@ -16,7 +16,9 @@
 #include "layout/layrule.h"
 #include "layout/layscan.h"
 #include "layout/laysetup.h"
+#include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
+#include "layouteditor/vogfile.h"
 #include "layouteditor/vogframe.h"
 #include "layouteditor/voghooks.h"
 #include "layouteditor/vogreport.h"
@@ -26,9 +28,19 @@
 
 namespace vog {
 
-int (*startload)(const char *file, const char *name);
-
 namespace {
+
+int startupload(const char *file, const char *name)
+{
+    menufctactive++;
+    int old = menufctentnum;
+    menufctentnum = 200;
+    int r = eload(1, file, name);
+    menufctentnum = old;
+    menufctactive--;
+    genpostproc();
+    return r;
+}
 
 const char *const banner[] = {
     "****************************",
@@ -42,6 +54,8 @@ const char *const banner[] = {
 };
 
 } // namespace
+
+int (*startload)(const char *file, const char *name) = startupload;
 
 void vogdescribe()
 {
@@ -73,6 +87,7 @@ void vogdescribe()
     p.meclass = 131;
     p.mmirrvis = 132;
     p.maltph = 136;
+    p.mquery = 200;
     p.postproc = [](void *) { return genpostproc(); };
     p.rundispmenu = [](void *) { rundispmenu(); };
     vf_setprogram(&p);
@@ -111,8 +126,7 @@ int vogstart(int argc, char **argv)
     initlibpaths();
     if (n >= 4)
         snprintf(pfname, sizeof pfname, "%s", v[3]);
-    // The colour table "standard" is loaded by the colour table functions;
-    // until then the built-in colours stay.
+    eloadctab(1, VF_STDCOLTAB);
     return 0;
 }
 
@@ -187,6 +201,11 @@ int genpostproc()
     }
     lr_chkflshcir();
     int r = l_setupflist();
+    // A loaded or new element: its rule check is a whole one.
+    int whole = vf_newelem;
+    vf_newelem = 0;
+    if (r == 0 && whole)
+        r = 1;
     if (r == 1) {
         hg_defelembounds(cp.wslx, cp.wsly, cp.wsux, cp.wsuy);
         if (mc_minallcon(dispfix) != 0) {
@@ -194,7 +213,7 @@ int genpostproc()
             return -1;
         }
         updnewelemdisp();
-        if (lr_updatedrc(disperrmark) != 0) {
+        if ((whole ? lr_newdrc(disperrmark, nullptr) : lr_updatedrc(disperrmark)) != 0) {
             vi_sizeerr();
             return -1;
         }
