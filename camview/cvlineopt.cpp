@@ -875,19 +875,45 @@ void clearmarks()
 
 } // namespace
 
-int optlines(int dcode, int gbset)
+namespace {
+
+// Sets up the state for the line strings of D-code dcode in Gerber set
+// gbset; false when there is nothing to do.
+bool begin(int dcode, int gbset)
 {
     if (!aper || dcode < 0 || dcode >= CV_DCODES)
-        return 0;
+        return false;
     dcode_record *rec = aper[dcode];
     if (gbset < 0 || gbset >= rec->lsetbn)
-        return 0;
+        return false;
     int first = rec->lsetb[gbset];
     int end = gbset + 1 < rec->lsetbn ? rec->lsetb[gbset + 1] : rec->linen;
     if (end - first < 2)
-        return 0;
+        return false;
     st = optstate{rec, std::min(rec->sizex, rec->sizey), first, end - first, nullptr, 0, 0};
     st.freel = newarray<int>(st.n);
+    return true;
+}
+
+int finish()
+{
+    clearmarks();
+    m_free(st.freel);
+    int nomem = st.nomem;
+    st = optstate{};
+    if (nomem) {
+        snprintf(cv_msg, sizeof cv_msg, "Nicht genug Speicher!");
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int optlines(int dcode, int gbset)
+{
+    if (!begin(dcode, gbset))
+        return 0;
     if (!st.nomem)
         duplicates();
     if (!st.nomem)
@@ -896,7 +922,7 @@ int optlines(int dcode, int gbset)
         rotateloops();
         for (bool again = !st.nomem; again;) {
             again = false;
-            for (int i = first; i < end; i++)
+            for (int i = st.first; i < st.first + st.n; i++)
                 if (live(i) && cnt(i) >= 4 && straighten(i))
                     again = true;
         }
@@ -909,15 +935,18 @@ int optlines(int dcode, int gbset)
         stripes(0);
     if (!st.nomem)
         stripes(1);
-    clearmarks();
-    m_free(st.freel);
-    int nomem = st.nomem;
-    st = optstate{};
-    if (nomem) {
-        snprintf(cv_msg, sizeof cv_msg, "Nicht genug Speicher!");
-        return -1;
-    }
-    return 0;
+    return finish();
+}
+
+int optjoin(int dcode, int gbset)
+{
+    if (!begin(dcode, gbset))
+        return 0;
+    if (!st.nomem)
+        duplicates();
+    if (!st.nomem)
+        joinall();
+    return finish();
 }
 
 } // namespace camview

@@ -32,6 +32,11 @@ namespace camview {
 // but partly optimised).
 int optlines(int dcode, int gbset);
 
+// Test seam: the first two steps of optlines alone (duplicates removed,
+// strings that meet end to end joined), so that tests can compare the joins
+// with a plain model of them. Results as optlines.
+int optjoin(int dcode, int gbset);
+
 } // namespace camview
 
 #endif
