@@ -494,7 +494,7 @@ int joincases()
 }
 
 // Random strokes on a small grid (so that ends meet often, at stars of many
-// ends too), zero-length strokes, strokes drawn twice either way, longer
+// ends too), zero-length strokes, a few ends at infinity or NaN, strokes drawn twice either way, longer
 // strings with arc centres, removed slots and polygons, 0 and -0: the joins
 // leave exactly what the plain model leaves, point for point and slot for
 // slot. The strings of the first data set stay as they are.
@@ -509,17 +509,22 @@ TEST_F(LineOpt, JoinsAgreeWithAPlainModel)
         seg(0, 0, 100, 0);
         seg(100, 0, 200, 0);
         ASSERT_EQ(cv_addgbbounds(), 0);
-        int first = aper[10]->linen, side = irand(1, 6);
+        // Every eighth case large enough to spread over many cells of the
+        // grid that the ends are laid out in.
+        bool large = c % 8 == 7;
+        int first = aper[10]->linen, sx = irand(1, large ? 80 : 20), sy = irand(1, large ? 80 : 20);
         auto pt = [&](int kind = 0) {
-            int x = irand(0, side - 1), y = irand(0, side - 1);
+            int x = irand(0, sx - 1), y = irand(0, sy - 1);
             float fx = x * 100.0f, fy = y * 100.0f;
             if (x == 0 && rng() % 2)
                 fx = -0.0f;
+            if (rng() % 500 == 0)
+                fy = rng() % 2 ? INFINITY : NAN;
             return lay_poly_point{fx, fy, static_cast<unsigned char>(kind)};
         };
         lay_poly_point hub = pt();
         std::vector<Pts> twos;
-        for (int k = 0, n = irand(0, 80); k < n; k++) {
+        for (int k = 0, n = large ? irand(2000, 8000) : irand(0, 400); k < n; k++) {
             int what = irand(0, 19);
             if (what < 12) {
                 Pts p{pt(irand(0, 9) ? 0 : irand(1, 2)), pt()};
