@@ -3,11 +3,15 @@
 // is joined), drawn in a shuffled order and direction, beside 200k strokes
 // that meet nowhere. The summary prints the times and the growth from 100k
 // to 1M strokes beside its target (at most 12 times for 10 times the
-// strokes: n log n, not n squared).
+// strokes: n log n, not n squared). On a shared machine wall time jumps with
+// the load of others, so every size runs several times (KVB_BENCH_REPEATS,
+// default 5) and the growth is taken from the medians of processor time.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <map>
@@ -69,20 +73,38 @@ void load(const std::vector<Stroke> &s)
     dcode_record *r = aper[10];
     r->shape = CVS_ROUND;
     r->sizex = r->sizey = 0.2 * CV_MM;
+    int n = static_cast<int>(s.size());
+    if (m_growlist(&r->lines, r->linen, &r->linecap, n) != 0 ||
+        m_growlist(&r->pcnt, r->pcntn, &r->pcntcap, n) != 0)
+        abort();
     for (const Stroke &k : s) {
-        if (m_growlist(&r->lines, r->linen, &r->linecap, 100) != 0 ||
-            m_growlist(&r->pcnt, r->pcntn, &r->pcntcap, 100) != 0)
-            abort();
         lay_poly_point *q = static_cast<lay_poly_point *>(m_malloc(2 * sizeof(lay_poly_point)));
         q[0] = {k.x1, k.y1, 0};
         q[1] = {k.x2, k.y2, 0};
         r->lines[r->linen++] = q;
         r->pcnt[r->pcntn++] = 2;
     }
+    malloc_trim(0);
 }
 
-std::map<long, double> lattice, latticecpu;    // strokes -> ms
-double disjointms = -1, disjointcpu = -1;
+// Strokes (0: the disjoint set) -> the times of its runs in ms.
+std::map<long, std::vector<double>> walltimes, cputimes;
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    size_t h = v.size() / 2;
+    return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
+}
+
+int repeats()
+{
+    const char *s = getenv("KVB_BENCH_REPEATS");
+    int n = s ? atoi(s) : 0;
+    return n > 0 ? n : 5;
+}
 
 void BM_optlines(benchmark::State &st)
 {
@@ -107,14 +129,6 @@ void BM_optlines(benchmark::State &st)
     st.counters["strings"] = static_cast<double>(left);
 }
 
-BENCHMARK(BM_optlines)
-    ->Args({100000, 0})
-    ->Args({200000, 0})
-    ->Args({400000, 0})
-    ->Args({1000000, 0})
-    ->Args({200000, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
 
 class Collect : public benchmark::ConsoleReporter {
 public:
@@ -125,11 +139,9 @@ public:
                 double ms = r.GetAdjustedRealTime(), cpu = r.GetAdjustedCPUTime();
                 const std::string name = r.benchmark_name();
                 size_t a = name.find('/'), b = name.find('/', a + 1);
-                long n = atol(name.c_str() + a + 1);
-                if (atol(name.c_str() + b + 1) == 1)
-                    disjointms = ms, disjointcpu = cpu;
-                else
-                    lattice[n] = ms, latticecpu[n] = cpu;
+                long n = atol(name.c_str() + b + 1) == 1 ? 0 : atol(name.c_str() + a + 1);
+                walltimes[n].push_back(ms);
+                cputimes[n].push_back(cpu);
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -139,21 +151,38 @@ public:
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int n = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&n, args.data());
+    // Registered here so that the repeat count can come from the
+    // environment; the sizes are interleaved, so that a spell of load on
+    // the machine does not fall on one size alone.
+    benchmark::RegisterBenchmark("BM_optlines", BM_optlines)
+        ->Args({100000, 0})
+        ->Args({200000, 0})
+        ->Args({400000, 0})
+        ->Args({1000000, 0})
+        ->Args({200000, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(repeats());
     Collect rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    printf("\nsummary\n");
-    for (const auto &kv : lattice)
-        printf("%7ld lattice strokes: %8.1f ms (cpu %8.1f ms)\n", kv.first, kv.second,
-               latticecpu[kv.first]);
-    printf(" 200000 disjoint strokes: %8.1f ms (cpu %8.1f ms)\n", disjointms, disjointcpu);
-    double a = lattice.count(100000) ? lattice[100000] : -1;
-    double b = lattice.count(1000000) ? lattice[1000000] : -1;
-    double ac = latticecpu.count(100000) ? latticecpu[100000] : -1;
-    double bc = latticecpu.count(1000000) ? latticecpu[1000000] : -1;
-    printf("growth from 100k to 1M strokes: %.2fx (cpu %.2fx; target at most 12x); 1M strokes "
-           "in %.2f s (cpu %.2f s; target a few seconds)\n",
-           a > 0 ? b / a : -1.0, ac > 0 ? bc / ac : -1.0, b / 1000, bc / 1000);
+    printf("\nsummary (medians of %d runs; wall time, processor time)\n", repeats());
+    for (const auto &kv : cputimes)
+        if (kv.first > 0)
+            printf("%7ld lattice strokes: %8.1f ms (cpu %8.1f ms)\n", kv.first, median(walltimes[kv.first]),
+                   median(kv.second));
+    if (cputimes.count(0))
+        printf(" 200000 disjoint strokes: %8.1f ms (cpu %8.1f ms)\n", median(walltimes[0]), median(cputimes[0]));
+    double a = median(walltimes[100000]), b = median(walltimes[1000000]);
+    double ac = median(cputimes[100000]), bc = median(cputimes[1000000]);
+    printf("growth from 100k to 1M strokes: cpu %.2fx (wall %.2fx; target at most 12x); 1M strokes in cpu "
+           "%.2f s (wall %.2f s; target a few seconds)\n",
+           ac > 0 && bc > 0 ? bc / ac : -1.0, a > 0 && b > 0 ? b / a : -1.0, bc / 1000, b / 1000);
     cv_freeall();
     benchmark::Shutdown();
     return 0;

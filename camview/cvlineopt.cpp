@@ -4,11 +4,14 @@
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 
 #include "base/memalloc.h"
+#include "base/memlist.h"
 #include "camview/cvmodel.h"
 #include "layout/geometry/polybuf.h"
 #include "layout/geometry/polyext.h"
@@ -124,6 +127,19 @@ template <typename T> T *newarray(long n)
     return p;
 }
 
+// Asks for huge pages under a large array that is touched all over (only
+// advice: the memory and its contents are the same either way). With small
+// pages the join steps on a million strokes spend much of their time in
+// page-table walks.
+void hugepages(void *p, size_t bytes)
+{
+    const uintptr_t huge = 2u << 20;
+    uintptr_t a = (reinterpret_cast<uintptr_t>(p) + huge - 1) & ~(huge - 1);
+    uintptr_t b = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(huge - 1);
+    if (p && b > a)
+        madvise(reinterpret_cast<void *>(a), b - a, MADV_HUGEPAGE);
+}
+
 // The live strings of the range, in index order; null out of memory.
 int *livestrings(int *n)
 {
@@ -136,46 +152,258 @@ int *livestrings(int *n)
     return s;
 }
 
-// ---- Duplicates ------------------------------------------------------------------
+// ---- Duplicates and joins --------------------------------------------------------
 
-// A 2-point stroke drawn twice, the same way or each way once, remains once.
-// The strokes are sorted by their lower and higher end as values (no
-// indirection in the comparisons, so large sets sort fast).
-void duplicates()
-{
-    struct dup {
-        uint64_t lo, hi;        // the lower and the higher end as keys
-        int i;
-    };
+// Both steps work on the ends of the live strings, laid out in the cells of
+// a grid over the end points: cell by cell, and within a cell in string
+// order. Ends that meet lie in one cell, so each point's ends are found by
+// a sort within a cell, of a size that does not grow with the data. Each end
+// carries its point and its string's count, and a chain of joined strings is
+// followed through one link per string, so chains of strokes are built from
+// the ends alone.
+//
+// Which strings go and what each chain becomes are exactly as by a global
+// sort of the ends: a duplicate goes unless it is the last of its kind in
+// string order; at each point its ends, in string order, are paired (a
+// waiting end meets the next end of another string); an open chain is
+// built from the free end of its lower end string, a closed one from the
+// start of its lowest string, into the slot of that string. The freed slots
+// are listed in index order; their order matters nowhere, since each filled
+// polygon takes the slot freed just before it.
+struct jend {
+    float x, y;                 // the end point as stored
+    unsigned char kind;
+    unsigned char paired;       // 1 when joined to another end
+    unsigned char taken;        // 1 once the string is in a built chain
+    int e;                      // 2k the start, 2k + 1 the end of the k-th live string
+    int other;                  // position of the string's other end
+    int next;                   // entered here, the string is left at its other
+                                // end into the next one, entered at next; -1 none
+    int cnt;                    // the string's points, 0 once removed as a duplicate
+};
+
+// An end keyed by its point, for the sort within a cell.
+struct jkeyed {
+    uint64_t key;
+    int pos;
+};
+
+// A 2-point string at a point, by its lower and higher end.
+struct jdup {
+    uint64_t lo, hi;
+    int pos;
+};
+
+// A built chain: the slot it goes to and its points.
+struct jchain {
+    int slot, n;
+    lay_poly_point *p;
+};
+
+struct joinstate {
+    int *s;                     // the live strings in index order
     int n;
-    int *s = livestrings(&n);
-    dup *d = newarray<dup>(n);
-    if (!s || !d) {
-        m_free(s), m_free(d);
-        return;
-    }
-    int m = 0;
-    for (int k = 0; k < n; k++) {
-        if (cnt(s[k]) != 2)
-            continue;
-        lay_poly_point a = startpt(s[k]), b = endpt(s[k]);
-        if (ptless(b, a))
-            std::swap(a, b);
-        d[m++] = dup{static_cast<uint64_t>(floatkey(a.x)) << 32 | floatkey(a.y),
-                     static_cast<uint64_t>(floatkey(b.x)) << 32 | floatkey(b.y), s[k]};
-    }
-    std::sort(d, d + m, [](const dup &a, const dup &b) {
-        if (a.lo != b.lo)
-            return a.lo < b.lo;
-        return a.hi != b.hi ? a.hi < b.hi : a.i < b.i;
-    });
-    for (int k = 1; k < m; k++)
-        if (d[k - 1].lo == d[k].lo && d[k - 1].hi == d[k].hi)
-            delline(d[k - 1].i);
-    m_free(s), m_free(d);
+    jend *ends;                 // their 2n ends in cell order
+    int cells;
+    int *cellend;               // end position of each cell's ends
+    int *scratch;               // 2n: the ends' cells, then the chain in hand
+    jkeyed *keyed;              // scratch of the largest cell
+    jdup *dups;
+    jend *cellends;
+    int *rank;
+    unsigned char *fate;        // per string: 0 stays, 1 goes, 2 takes its chain
+    jchain *chains;
+    int nchains, chaincap;
+};
+
+const long kCellEnds = 1024;     // ends per grid cell, on average
+
+uint64_t ptkey(float x, float y)
+{
+    return static_cast<uint64_t>(floatkey(x)) << 32 | floatkey(y);
 }
 
-// ---- Joining ---------------------------------------------------------------------
+lay_poly_point endpoint(const jend &r)
+{
+    return lay_poly_point{r.x, r.y, r.kind};
+}
+
+// The grid: gx by gy cells over the box of the finite end points. Equal
+// points (0 and -0 too) fall into one cell; NaN and infinities into a border
+// cell.
+struct jgrid {
+    double lx, ly, sx, sy;      // cells per unit, 0 across a flat box
+    int gx, gy;
+};
+
+int cellof(const jgrid &g, const lay_poly_point &p)
+{
+    double fx = (p.x - g.lx) * g.sx, fy = (p.y - g.ly) * g.sy;
+    int cx = fx >= 0 ? (fx < g.gx ? static_cast<int>(fx) : g.gx - 1) : 0;
+    int cy = fy >= 0 ? (fy < g.gy ? static_cast<int>(fy) : g.gy - 1) : 0;
+    return cy * g.gx + cx;
+}
+
+jgrid makegrid(const joinstate &js)
+{
+    double lx = HUGE_VAL, ly = HUGE_VAL, ux = -HUGE_VAL, uy = -HUGE_VAL;
+    for (int k = 0; k < js.n; k++) {
+        const lay_poly_point *e[2] = {&startpt(js.s[k]), &endpt(js.s[k])};
+        for (const lay_poly_point *p : e) {
+            if (isfinite(p->x))
+                lx = std::min(lx, static_cast<double>(p->x)), ux = std::max(ux, static_cast<double>(p->x));
+            if (isfinite(p->y))
+                ly = std::min(ly, static_cast<double>(p->y)), uy = std::max(uy, static_cast<double>(p->y));
+        }
+    }
+    jgrid g{lx, ly, 0, 0, 1, 1};
+    long cells = std::min(2L * js.n / kCellEnds, 1L << 24);
+    double wx = ux - lx, wy = uy - ly;      // negative when no value was finite
+    bool flatx = !(wx > 0), flaty = !(wy > 0);
+    if (cells < 2 || (flatx && flaty))
+        return g;
+    if (flaty) {
+        g.gx = static_cast<int>(cells);
+    } else if (flatx) {
+        g.gy = static_cast<int>(cells);
+    } else {
+        double gx = floor(sqrt(cells * wx / wy) + 0.5);
+        g.gx = static_cast<int>(std::min(static_cast<double>(cells), std::max(1.0, gx)));
+        g.gy = static_cast<int>(std::max(1L, cells / g.gx));
+    }
+    g.sx = flatx ? 0 : g.gx / wx;
+    g.sy = flaty ? 0 : g.gy / wy;
+    return g;
+}
+
+// Lays the ends out in cell order. False out of memory.
+bool layends(joinstate &js)
+{
+    jgrid g = makegrid(js);
+    js.cells = g.gx * g.gy;
+    int *cell = js.scratch;
+    js.cellend = newarray<int>(js.cells);
+    if (!js.cellend)
+        return false;
+    memset(js.cellend, 0, sizeof(int) * static_cast<size_t>(js.cells));
+    for (int k = 0; k < js.n; k++) {
+        cell[2 * k] = cellof(g, startpt(js.s[k]));
+        cell[2 * k + 1] = cellof(g, endpt(js.s[k]));
+        js.cellend[cell[2 * k]]++;
+        js.cellend[cell[2 * k + 1]]++;
+    }
+    // Cell starts; each advances to the cell's end as its ends are placed.
+    int largest = 0;
+    for (int c = 0, at = 0; c < js.cells; c++) {
+        int m = js.cellend[c];
+        largest = std::max(largest, m);
+        js.cellend[c] = at;
+        at += m;
+    }
+    for (int k = 0; k < js.n; k++) {
+        int i = js.s[k], d0 = js.cellend[cell[2 * k]]++, d1 = js.cellend[cell[2 * k + 1]]++;
+        const lay_poly_point &a = startpt(i), &b = endpt(i);
+        js.ends[d0] = jend{a.x, a.y, a.kind, 0, 0, 2 * k, d1, -1, cnt(i)};
+        js.ends[d1] = jend{b.x, b.y, b.kind, 0, 0, 2 * k + 1, d0, -1, cnt(i)};
+    }
+    js.keyed = newarray<jkeyed>(largest);
+    js.dups = newarray<jdup>(largest);
+    js.cellends = newarray<jend>(largest);
+    js.rank = newarray<int>(largest);
+    return js.keyed && js.dups && js.cellends && js.rank;
+}
+
+// The 2-point strings with an end at one point (ends g[0 .. m-1]): of those
+// with the same lower and higher end, all but the last in string order go.
+// A string's two ends lie at two points; the first of them to be looked at
+// finds all its duplicates.
+void dropdups(joinstate &js, const jkeyed *g, int m)
+{
+    int nd = 0;
+    for (int j = 0; j < m; j++) {
+        const jend &r = js.ends[g[j].pos];
+        if (r.cnt != 2)
+            continue;
+        const jend &o = js.ends[r.other];
+        uint64_t ko = ptkey(o.x, o.y);
+        bool atend = (r.e & 1) != 0;
+        if (atend && ko == g[j].key)
+            continue;           // the far end of a stroke of no length
+        lay_poly_point here = endpoint(r), there = endpoint(o);
+        bool herelow = ptless(atend ? there : here, atend ? here : there) == atend;
+        js.dups[nd++] = herelow ? jdup{g[j].key, ko, g[j].pos} : jdup{ko, g[j].key, g[j].pos};
+    }
+    if (nd < 2)
+        return;
+    std::sort(js.dups, js.dups + nd, [](const jdup &a, const jdup &b) {
+        if (a.lo != b.lo)
+            return a.lo < b.lo;
+        return a.hi != b.hi ? a.hi < b.hi : a.pos < b.pos;
+    });
+    for (int j = 1; j < nd; j++)
+        if (js.dups[j - 1].lo == js.dups[j].lo && js.dups[j - 1].hi == js.dups[j].hi) {
+            jend &r = js.ends[js.dups[j - 1].pos];
+            r.cnt = js.ends[r.other].cnt = 0;
+            js.fate[r.e >> 1] = 1;
+        }
+}
+
+// Sorts the ends of the cell from b on (m of them) by point and string
+// order, the positions of their other ends following.
+void sortcell(joinstate &js, int b, int m)
+{
+    for (int j = 0; j < m; j++)
+        js.keyed[j] = jkeyed{ptkey(js.ends[b + j].x, js.ends[b + j].y), b + j};
+    std::sort(js.keyed, js.keyed + m, [](const jkeyed &x, const jkeyed &y) {
+        return x.key != y.key ? x.key < y.key : x.pos < y.pos;
+    });
+    for (int j = 0; j < m; j++) {
+        js.cellends[j] = js.ends[js.keyed[j].pos];
+        js.rank[js.keyed[j].pos - b] = j;
+        js.keyed[j].pos = b + j;
+    }
+    // An other end in a later cell is moved there in its turn, and then
+    // corrects this one's link in the same way.
+    for (int j = 0; j < m; j++) {
+        int o = js.cellends[j].other;
+        if (o >= b && o < b + m)
+            js.cellends[j].other = b + js.rank[o - b];
+        else
+            js.ends[o].other = b + j;
+    }
+    memcpy(js.ends + b, js.cellends, sizeof(jend) * static_cast<size_t>(m));
+}
+
+// Removes the duplicates and pairs the ends at each point, cell by cell;
+// a pair links the strings that meet there.
+void pairends(joinstate &js)
+{
+    for (int c = 0, b = 0; c < js.cells; b = js.cellend[c++]) {
+        int m = js.cellend[c] - b;
+        sortcell(js, b, m);
+        for (int g = 0, h; g < m; g = h) {
+            for (h = g + 1; h < m && js.keyed[h].key == js.keyed[g].key; h++)
+                ;
+            if (h - g < 2)
+                continue;
+            dropdups(js, js.keyed + g, h - g);
+            int wait[2], nw = 0;
+            for (int j = g; j < h; j++) {
+                int q = js.keyed[j].pos;
+                if (js.ends[q].cnt == 0)
+                    continue;
+                if (nw > 0 && js.ends[wait[nw - 1]].e >> 1 != js.ends[q].e >> 1) {
+                    int w = wait[--nw];
+                    js.ends[q].paired = js.ends[w].paired = 1;
+                    js.ends[js.ends[q].other].next = w;
+                    js.ends[js.ends[w].other].next = q;
+                } else if (nw < 2) {
+                    wait[nw++] = q;
+                }
+            }
+        }
+    }
+}
 
 // Copies string i into out at k, reversed (arc directions swapped) when rev,
 // leaving out its first point in that order when skipfirst; the new k.
@@ -191,112 +419,120 @@ long append(lay_poly_point *out, long k, int i, bool rev, bool skipfirst)
     return k;
 }
 
-// Strings that meet end to end become one. Every string is an edge between
-// its two end points; at each point the ends that meet there are paired
-// (never the two ends of one string), and every chain of paired strings,
-// open or closed, becomes one string. Afterwards no two strings share an end
-// point. Found through a sort of the end points, so the pass takes
-// n log n; each result is built once.
+lay_poly_point turned(lay_poly_point p, bool rev)
+{
+    if (rev && arckind(p))
+        p.kind = static_cast<unsigned char>((p.kind & ~3) | (3 - (p.kind & 3)));
+    return p;
+}
+
+// Builds the chain of len strings in seq (entered at those ends), taken
+// from seq[first] on in direction dir (-1: backwards, each string entered at
+// its other end), into a new string for the slot of its first string.
+// False out of memory.
+bool buildchain(joinstate &js, const int *seq, int len, int first, int dir)
+{
+    long total = 1;
+    for (int j = 0; j < len; j++)
+        total += js.ends[seq[j]].cnt - 1;
+    if (m_growlist(&js.chains, js.nchains, &js.chaincap, std::max(64, js.chaincap)) != 0) {
+        st.nomem = 1;
+        return false;
+    }
+    lay_poly_point *p = newpoints(total);
+    if (!p)
+        return false;
+    long at = 0;
+    for (int t = 0, j = first; t < len; t++, j += dir) {
+        if (j == len)
+            j = 0;
+        else if (j < 0)
+            j = len - 1;
+        jend &r = js.ends[dir > 0 ? seq[j] : js.ends[seq[j]].other];
+        r.taken = js.ends[r.other].taken = 1;
+        int k = r.e >> 1;
+        bool rev = (r.e & 1) != 0;
+        if (r.cnt == 2) {
+            if (t == 0)
+                p[at++] = turned(endpoint(r), rev);
+            p[at++] = turned(endpoint(js.ends[r.other]), rev);
+        } else {
+            at = append(p, at, js.s[k], rev, t > 0);
+        }
+        if (t == 0)
+            js.chains[js.nchains++] = jchain{js.s[k], 0, p};
+        js.fate[k] = t == 0 ? 2 : 1;
+    }
+    js.chains[js.nchains - 1].n = static_cast<int>(at);
+    return true;
+}
+
+// Follows every chain of linked strings, the open ones from a free end
+// first, then the closed ones, and builds it from where it starts: an open
+// one from the free end of its lower end string, a closed one from the
+// start of its lowest string.
+void walkchains(joinstate &js)
+{
+    int *seq = js.scratch;
+    for (int pass = 0; pass < 2; pass++)
+        for (int q = 0; q < 2 * js.n; q++) {
+            const jend &r = js.ends[q];
+            if (r.cnt == 0 || (pass == 0) == (r.paired != 0) || r.taken)
+                continue;
+            int len = 0, low = 0, lowe = r.e;
+            for (int at = q; at >= 0 && (at != q || len == 0); at = js.ends[at].next) {
+                if (js.ends[at].e < lowe)
+                    low = len, lowe = js.ends[at].e;
+                seq[len++] = at;
+            }
+            if (len < 2)
+                continue;
+            bool ok;
+            if (pass == 0) {
+                bool back = js.ends[seq[len - 1]].e < r.e;
+                ok = buildchain(js, seq, len, back ? len - 1 : 0, back ? -1 : 1);
+            } else {
+                ok = buildchain(js, seq, len, low, lowe & 1 ? -1 : 1);
+            }
+            if (!ok)
+                return;
+        }
+}
+
+// Duplicates go and strings that meet end to end become one (see above).
+// Out of memory the chains built so far are kept.
 void joinall()
 {
-    int n;
-    int *s = livestrings(&n);
-    if (!s)
-        return;
-    // End e of s[k] is 2k + e (0 start, 1 end); the ends are sorted by their
-    // point as one integer key (equal keys for equal points).
-    struct endrec {
-        uint64_t key;
-        int e;
-    };
-    endrec *ends = newarray<endrec>(2L * n);
-    int *partner = newarray<int>(2L * n);
-    unsigned char *seen = newarray<unsigned char>(n);
-    if (!ends || !partner || !seen) {
-        m_free(s), m_free(ends), m_free(partner), m_free(seen);
-        return;
-    }
-    for (int e = 0; e < 2 * n; e++) {
-        const lay_poly_point &p = e & 1 ? endpt(s[e >> 1]) : startpt(s[e >> 1]);
-        ends[e] = endrec{static_cast<uint64_t>(floatkey(p.x)) << 32 | floatkey(p.y), e};
-        partner[e] = -1;
-    }
-    std::sort(ends, ends + 2 * n, [](const endrec &a, const endrec &b) {
-        return a.key != b.key ? a.key < b.key : a.e < b.e;
-    });
-    // Pairing at each point: a waiting end meets the next end of another
-    // string; the waiting ends at any time belong to one string.
-    for (int g = 0; g < 2 * n;) {
-        int h = g;
-        while (h < 2 * n && ends[h].key == ends[g].key)
-            h++;
-        int wait[2], nw = 0;
-        for (int q = g; q < h; q++) {
-            int e = ends[q].e;
-            if (nw > 0 && (wait[nw - 1] >> 1) != (e >> 1)) {
-                partner[e] = wait[nw - 1];
-                partner[wait[--nw]] = e;
-            } else if (nw < 2) {
-                wait[nw++] = e;
-            }
-        }
-        g = h;
-    }
-    memset(seen, 0, static_cast<size_t>(n));
-    // Open chains from their free ends first, then the closed ones.
-    for (int pass = 0; pass < 2 && !st.nomem; pass++)
-        for (int k = 0; k < n && !st.nomem; k++) {
-            if (seen[k])
+    joinstate js{};
+    js.s = livestrings(&js.n);
+    js.ends = newarray<jend>(2L * js.n);
+    js.scratch = newarray<int>(2L * js.n);
+    js.fate = newarray<unsigned char>(js.n);
+    hugepages(js.ends, sizeof(jend) * 2 * static_cast<size_t>(js.n));
+    hugepages(js.scratch, sizeof(int) * 2 * static_cast<size_t>(js.n));
+    if (js.s && js.ends && js.scratch && js.fate && js.n > 0 && layends(js)) {
+        memset(js.fate, 0, static_cast<size_t>(js.n));
+        pairends(js);
+        walkchains(js);
+        // The strings that went or were joined, in index order, so that
+        // their memory is freed in the order it was taken.
+        for (int k = 0; k < js.n; k++) {
+            if (!js.fate[k])
                 continue;
-            int start;
-            if (pass == 0) {
-                if (partner[2 * k] < 0)
-                    start = 2 * k;
-                else if (partner[2 * k + 1] < 0)
-                    start = 2 * k + 1;
-                else
-                    continue;
-            } else {
-                start = 2 * k;
-            }
-            long total = 0;
-            int pieces = 0;
-            for (int e = start;;) {
-                int kk = e >> 1;
-                total += cnt(s[kk]);
-                pieces++;
-                int nx = partner[e ^ 1];
-                if (nx < 0 || (nx >> 1) == k)
-                    break;
-                e = nx;
-            }
-            if (pieces == 1) {
-                seen[k] = 1;
-                continue;
-            }
-            lay_poly_point *p = newpoints(total - (pieces - 1));
-            if (!p)
-                break;
-            // Each further string goes once it is copied; the chain takes
-            // the slot of its first string.
-            long at = 0;
-            for (int e = start, first = 1;; first = 0) {
-                int kk = e >> 1;
-                at = append(p, at, s[kk], (e & 1) != 0, !first);
-                seen[kk] = 1;
-                if (!first)
-                    delline(s[kk]);
-                int nx = partner[e ^ 1];
-                if (nx < 0 || (nx >> 1) == k)
-                    break;
-                e = nx;
-            }
-            int head = s[start >> 1];
-            m_free(st.rec->lines[head]);
-            st.rec->lines[head] = p;
-            st.rec->pcnt[head] = static_cast<int>(at);
+            int i = js.s[k];
+            m_free(st.rec->lines[i]);
+            st.rec->lines[i] = nullptr;
+            st.rec->pcnt[i] = 0;
+            if (js.fate[k] == 1)
+                st.freel[st.freen++] = i;
         }
-    m_free(s), m_free(ends), m_free(partner), m_free(seen);
+        for (int c = 0; c < js.nchains; c++) {
+            st.rec->lines[js.chains[c].slot] = js.chains[c].p;
+            st.rec->pcnt[js.chains[c].slot] = js.chains[c].n;
+        }
+    }
+    m_free(js.s), m_free(js.ends), m_free(js.scratch), m_free(js.fate), m_free(js.chains);
+    m_free(js.cellend), m_free(js.keyed), m_free(js.dups), m_free(js.cellends), m_free(js.rank);
 }
 
 // ---- Loops and points ---------------------------------------------------------
@@ -875,28 +1111,52 @@ void clearmarks()
 
 } // namespace
 
-int optlines(int dcode, int gbset)
+namespace {
+
+// Sets up the state for the line strings of D-code dcode in Gerber set
+// gbset; false when there is nothing to do.
+bool begin(int dcode, int gbset)
 {
     if (!aper || dcode < 0 || dcode >= CV_DCODES)
-        return 0;
+        return false;
     dcode_record *rec = aper[dcode];
     if (gbset < 0 || gbset >= rec->lsetbn)
-        return 0;
+        return false;
     int first = rec->lsetb[gbset];
     int end = gbset + 1 < rec->lsetbn ? rec->lsetb[gbset + 1] : rec->linen;
     if (end - first < 2)
-        return 0;
+        return false;
     st = optstate{rec, std::min(rec->sizex, rec->sizey), first, end - first, nullptr, 0, 0};
     st.freel = newarray<int>(st.n);
-    if (!st.nomem)
-        duplicates();
+    return true;
+}
+
+int finish()
+{
+    clearmarks();
+    m_free(st.freel);
+    int nomem = st.nomem;
+    st = optstate{};
+    if (nomem) {
+        snprintf(cv_msg, sizeof cv_msg, "Nicht genug Speicher!");
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int optlines(int dcode, int gbset)
+{
+    if (!begin(dcode, gbset))
+        return 0;
     if (!st.nomem)
         joinall();
     if (!st.nomem) {
         rotateloops();
         for (bool again = !st.nomem; again;) {
             again = false;
-            for (int i = first; i < end; i++)
+            for (int i = st.first; i < st.first + st.n; i++)
                 if (live(i) && cnt(i) >= 4 && straighten(i))
                     again = true;
         }
@@ -909,15 +1169,16 @@ int optlines(int dcode, int gbset)
         stripes(0);
     if (!st.nomem)
         stripes(1);
-    clearmarks();
-    m_free(st.freel);
-    int nomem = st.nomem;
-    st = optstate{};
-    if (nomem) {
-        snprintf(cv_msg, sizeof cv_msg, "Nicht genug Speicher!");
-        return -1;
-    }
-    return 0;
+    return finish();
+}
+
+int optjoin(int dcode, int gbset)
+{
+    if (!begin(dcode, gbset))
+        return 0;
+    if (!st.nomem)
+        joinall();
+    return finish();
 }
 
 } // namespace camview

@@ -11,8 +11,10 @@
 // What it keeps (module-level, for one call): the record, the aperture
 // width w (the smaller of its sizes), the index range of the set's line
 // strings and the slots freed so far (the most recent last, taken by the
-// next filled polygon). Joins are found through a sort of the end points
-// and every pass over the points is linear, so a call takes n log n.
+// next filled polygon). Duplicates and joins are found through a grid over
+// the end points (a sort within each cell, of about a thousand ends on
+// evenly spread data), and every pass over the points is linear, so a call
+// takes n log n at most.
 //
 // Invariants while it runs:
 //   1. A slot of the range holds a live string (2 or more points), a
@@ -31,6 +33,11 @@ namespace camview {
 // of memory, with the message in cv_msg (the data then stays consistent
 // but partly optimised).
 int optlines(int dcode, int gbset);
+
+// Test seam: the first two steps of optlines alone (duplicates removed,
+// strings that meet end to end joined), so that tests can compare the joins
+// with a plain model of them. Results as optlines.
+int optjoin(int dcode, int gbset);
 
 } // namespace camview
 

@@ -8,7 +8,13 @@
 #include <geos_c.h>
 #include <math.h>
 
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -341,6 +347,222 @@ TEST_F(LineOpt, CopperStaysWithFewerStrokesAndOthersAreUntouched)
     dcode_record *r = aper[10];
     for (int i = r->lsetb[1]; i < r->linen; i++)
         EXPECT_EQ(r->pcnt[i], 2);
+}
+
+// A plain model of the first two steps: duplicates found by a sort of the
+// 2-point strings on their low end, high end and index; then at each point
+// its ends, in string order, paired (never the two ends of one string);
+// each chain of paired strings becomes one string in the slot of its first:
+// an open chain from the free end of its lowest string, a closed one from
+// the start of its lowest. A slot is its count and points (count 0 removed,
+// negative a polygon).
+struct Slot {
+    int n;
+    Pts p;
+};
+
+uint64_t endkey(const lay_poly_point &p)
+{
+    auto k = [](float f) {
+        if (f == 0)
+            f = 0;
+        uint32_t u;
+        memcpy(&u, &f, sizeof u);
+        return u & 0x80000000u ? ~u : u | 0x80000000u;
+    };
+    return static_cast<uint64_t>(k(p.x)) << 32 | k(p.y);
+}
+
+void modeljoin(std::vector<Slot> &m)
+{
+    auto live = [&] {
+        std::vector<int> s;
+        for (int i = 0; i < static_cast<int>(m.size()); i++)
+            if (m[i].n >= 2)
+                s.push_back(i);
+        return s;
+    };
+    struct Dup {
+        uint64_t lo, hi;
+        int i;
+    };
+    std::vector<Dup> d;
+    for (int i : live())
+        if (m[i].n == 2) {
+            lay_poly_point a = m[i].p[0], b = m[i].p[1];
+            if (b.x != a.x ? b.x < a.x : b.y < a.y)
+                std::swap(a, b);
+            d.push_back({endkey(a), endkey(b), i});
+        }
+    std::sort(d.begin(), d.end(), [](const Dup &a, const Dup &b) {
+        return a.lo != b.lo ? a.lo < b.lo : a.hi != b.hi ? a.hi < b.hi : a.i < b.i;
+    });
+    for (size_t k = 1; k < d.size(); k++)
+        if (d[k - 1].lo == d[k].lo && d[k - 1].hi == d[k].hi)
+            m[d[k - 1].i] = Slot{0, {}};
+
+    std::vector<int> s = live();
+    int n = static_cast<int>(s.size());
+    std::vector<std::pair<uint64_t, int>> ends;
+    for (int e = 0; e < 2 * n; e++) {
+        const Pts &p = m[s[e >> 1]].p;
+        ends.push_back({endkey(e & 1 ? p.back() : p.front()), e});
+    }
+    std::sort(ends.begin(), ends.end());
+    std::vector<int> partner(2 * n, -1);
+    for (int g = 0, h; g < 2 * n; g = h) {
+        int wait[2], nw = 0;
+        for (h = g; h < 2 * n && ends[h].first == ends[g].first; h++) {
+            int e = ends[h].second;
+            if (nw > 0 && wait[nw - 1] >> 1 != e >> 1) {
+                partner[e] = wait[nw - 1];
+                partner[wait[--nw]] = e;
+            } else if (nw < 2) {
+                wait[nw++] = e;
+            }
+        }
+    }
+    std::vector<bool> seen(n);
+    for (int pass = 0; pass < 2; pass++)
+        for (int k = 0; k < n; k++) {
+            if (seen[k])
+                continue;
+            int start = 2 * k;
+            if (pass == 0 && partner[2 * k] >= 0) {
+                if (partner[2 * k + 1] >= 0)
+                    continue;
+                start = 2 * k + 1;
+            }
+            Pts out;
+            int pieces = 0;
+            for (int e = start;; pieces++) {
+                int kk = e >> 1;
+                Pts p = m[s[kk]].p;
+                if (e & 1) {
+                    std::reverse(p.begin(), p.end());
+                    for (lay_poly_point &q : p)
+                        if (q.kind & 3)
+                            q.kind = static_cast<unsigned char>((q.kind & ~3) | (3 - (q.kind & 3)));
+                }
+                out.insert(out.end(), p.begin() + (pieces ? 1 : 0), p.end());
+                seen[kk] = true;
+                if (pieces)
+                    m[s[kk]] = Slot{0, {}};
+                int nx = partner[e ^ 1];
+                if (nx < 0 || nx >> 1 == k)
+                    break;
+                e = nx;
+            }
+            if (pieces > 0)
+                m[s[k]] = Slot{static_cast<int>(out.size()), out};
+        }
+}
+
+// Slots of D-code 10 from index first on.
+std::vector<Slot> slots(int first)
+{
+    std::vector<Slot> m;
+    dcode_record *r = aper[10];
+    for (int i = first; i < r->linen; i++) {
+        int n = r->pcnt[i];
+        m.push_back(Slot{n, n ? Pts(r->lines[i], r->lines[i] + abs(n)) : Pts()});
+    }
+    return m;
+}
+
+bool same(const std::vector<Slot> &a, const std::vector<Slot> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        if (a[i].n != b[i].n || a[i].p.size() != b[i].p.size())
+            return false;
+        for (size_t k = 0; k < a[i].p.size(); k++) {
+            const lay_poly_point &p = a[i].p[k], &q = b[i].p[k];
+            if (memcmp(&p.x, &q.x, sizeof p.x) || memcmp(&p.y, &q.y, sizeof p.y) || p.kind != q.kind)
+                return false;
+        }
+    }
+    return true;
+}
+
+int joincases()
+{
+    const char *s = getenv("KVB_JOINCASES");
+    int n = s ? atoi(s) : 0;
+    return n > 0 ? n : 300;
+}
+
+// Random strokes on a small grid (so that ends meet often, at stars of many
+// ends too), zero-length strokes, a few ends at infinity or NaN, strokes drawn twice either way, longer
+// strings with arc centres, removed slots and polygons, 0 and -0: the joins
+// leave exactly what the plain model leaves, point for point and slot for
+// slot. The strings of the first data set stay as they are.
+TEST_F(LineOpt, JoinsAgreeWithAPlainModel)
+{
+    std::mt19937 rng(4711);
+    auto irand = [&](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
+    for (int c = 0, cases = joincases(); c < cases; c++) {
+        SCOPED_TRACE(c);
+        cv_freeall();
+        SetUp();
+        seg(0, 0, 100, 0);
+        seg(100, 0, 200, 0);
+        ASSERT_EQ(cv_addgbbounds(), 0);
+        // Every eighth case large enough to spread over many cells of the
+        // grid that the ends are laid out in.
+        bool large = c % 8 == 7;
+        int first = aper[10]->linen, sx = irand(1, large ? 80 : 20), sy = irand(1, large ? 80 : 20);
+        auto pt = [&](int kind = 0) {
+            int x = irand(0, sx - 1), y = irand(0, sy - 1);
+            float fx = x * 100.0f, fy = y * 100.0f;
+            if (x == 0 && rng() % 2)
+                fx = -0.0f;
+            if (rng() % 500 == 0)
+                fy = rng() % 2 ? INFINITY : NAN;
+            return lay_poly_point{fx, fy, static_cast<unsigned char>(kind)};
+        };
+        lay_poly_point hub = pt();
+        std::vector<Pts> twos;
+        for (int k = 0, n = large ? irand(2000, 8000) : irand(0, 400); k < n; k++) {
+            int what = irand(0, 19);
+            if (what < 12) {
+                Pts p{pt(irand(0, 9) ? 0 : irand(1, 2)), pt()};
+                add(p);
+                twos.push_back(p);
+            } else if (what < 14 && !twos.empty()) {
+                Pts p = twos[rng() % twos.size()];
+                if (rng() % 2)
+                    std::swap(p[0], p[1]);
+                add(p);
+            } else if (what < 16) {
+                add({hub, pt()});
+            } else if (what < 18) {
+                Pts p;
+                for (int j = 0, m = irand(3, 6); j < m; j++)
+                    p.push_back(pt(j > 0 && j + 1 < m ? irand(0, 2) : 0));
+                if (rng() % 3 == 0)
+                    p.back() = p.front();
+                add(p);
+            } else {
+                add({pt(), pt(), pt()});
+                dcode_record *r = aper[10];
+                if (what == 18) {
+                    m_free(r->lines[r->linen - 1]);
+                    r->lines[r->linen - 1] = nullptr;
+                    r->pcnt[r->linen - 1] = 0;
+                } else {
+                    r->pcnt[r->linen - 1] = -3;
+                }
+            }
+        }
+        std::vector<Slot> want = slots(first);
+        modeljoin(want);
+        ASSERT_EQ(optjoin(10, 1), 0);
+        EXPECT_TRUE(same(slots(first), want));
+        EXPECT_EQ(aper[10]->pcnt[0], 2);
+        EXPECT_EQ(aper[10]->pcnt[1], 2);
+    }
 }
 
 // Memory running out at any allocation leaves every string whole: a count
