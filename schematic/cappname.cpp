@@ -126,12 +126,20 @@ int ci_writeplst(ddb_handle fh, int grouponly, const char *plan)
     return 0;
 }
 
-// Puts the new modifier at the head of the placement's chain; its hold
-// passes to the placement's ref, the old head's to its next.
+// Where the next record read for a placement goes: the records of one
+// list go in front of its chain in the order they are read, so that the
+// next store writes them in the same order.
+static int *rdlink;
+
+// Puts the new modifier at the reading place of the placement's chain; its
+// hold passes to the link before it, that link's old target's to its next.
 static void headmod(int slot, int mod)
 {
-    pooll[mod]->next = pooll[slot]->ref;
-    pooll[slot]->ref = mod;
+    if (!rdlink)
+        rdlink = &pooll[slot]->ref;
+    pooll[mod]->next = *rdlink;
+    *rdlink = mod;
+    rdlink = &pooll[mod]->next;
 }
 
 int readvapart(ddb_handle fh, int slot)
@@ -189,6 +197,7 @@ int readtagra(ddb_handle fh, cap_figure_node *node)
 // Reads the records of one list into the node's placement.
 static int readplist(ddb_handle fh, cap_figure_node *n)
 {
+    rdlink = &pooll[n->poolidx]->ref;
     for (;;) {
         int code;
         if (f_loadint(fh, &code) != 0)
@@ -230,7 +239,9 @@ int ci_readplst(ddb_handle fh, const cap_flsnap *old)
                 continue;
             return -1;
         }
-        if (readplist(fh, n) != 0)
+        int rr = readplist(fh, n);
+        rdlink = nullptr;
+        if (rr != 0)
             return endread(fh, -1);
         if (f_end(fh) != 0)
             return -1;

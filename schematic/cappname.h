@@ -24,8 +24,9 @@
 //
 // In memory a record 2 becomes an attribute value whose ref is the
 // definition of its name, a record 3 one whose ref is the pin's named
-// placement, a record 4 a tag link whose ref is the tag pin; each is put at
-// the head of the placement's modifier chain. Records naming a pin that the
+// placement, a record 4 a tag link whose ref is the tag pin; they are put
+// in front of the placement's modifier chain in the order of the list, so
+// that a load and a store give the list back as it was. Records naming a pin that the
 // symbol does not have, a record 3 whose marker is not "$", and a tag whose
 // pin has another tag pin type are dropped.
 #ifndef SCHEMATIC_CAPPNAME_H
