@@ -210,7 +210,7 @@ std::vector<CfVal> rawplan(std::vector<std::pair<const char *, const char *>> pa
 cap_figure_node *part(const char *name)
 {
     cap_figure_node *n = nullptr;
-    return c_nrefsearch(name, &n) == 0 ? n : nullptr;
+    return c_nrefsearch(name, &n) == 1 ? n : nullptr;
 }
 
 std::vector<std::string> partnames()
@@ -260,7 +260,7 @@ TEST_F(NlTest, PartNameListsAreWrittenAndApplied)
     // A part without a list loads without attributes; records naming no
     // pin, a marker other than "$" and a tag of another tag pin type are
     // dropped; the rest applies.
-    ASSERT_EQ(cf_rawelem(file, DDB_CL_PLAN, "r", rawplan({{"u7", "s2"}, {"u8", "s2"}, {"q2", "tg"}})),
+    ASSERT_EQ(cf_rawelem(file, DDB_CL_PLAN, "r", rawplan({{"q2", "tg"}, {"u7", "s2"}, {"u8", "s2"}})),
               0);
     ASSERT_EQ(cf_rawelem(file, DDB_CL_PARTNAMES, "u8",
                          {1, "r", 3, "1", "#", "x", 3, "9", "$", "y", 3, "2", "$", "z", 2, "$v",
