@@ -2,6 +2,7 @@
 #include "schematic/capnlist.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "base/ddbclass.h"
@@ -39,6 +40,8 @@ static nl_part *nlparts;
 static int nlpartcnt, nlpartcap;
 static nl_pin *nlpins;
 static int nlpincnt, nlpincap;
+static int *nlbynum;            // net table indexes sorted by net number
+static int nlbynumn, nlbynumcap;
 static int nlsubblock;
 static char nlblock[CAP_MAXNAME + 1];
 
@@ -53,6 +56,9 @@ void ci_initnlist(void)
     m_free(nlnets);
     m_free(nlparts);
     m_free(nlpins);
+    m_free(nlbynum);
+    nlbynum = nullptr;
+    nlbynumn = nlbynumcap = 0;
     nlnets = nullptr;
     nlparts = nullptr;
     nlpins = nullptr;
@@ -82,10 +88,17 @@ static int wrconbus(int number, int busnet, const char *tail, int depth)
         return 0;
     if (depth + 1 > CAP_NLMAXDEPTH)
         return fail(DDB_EINVAL);
-    for (int j = 0; j < netcnt; j++) {
-        const cap_net *b = netlist[j];
-        if (!b || b->number != busnet)
-            continue;
+    // The nets of that number, found in the sorted index.
+    int lo = 0, hi = nlbynumn;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (netlist[nlbynum[mid]]->number < busnet)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (int k = lo; k < nlbynumn && netlist[nlbynum[k]]->number == busnet; k++) {
+        const cap_net *b = netlist[nlbynum[k]];
         char name[2 * CAP_MAXNAME + 2];
         int len = snprintf(name, sizeof(name), "%s.%s", b->name, tail);
         if (len > CAP_MAXNAME)
@@ -156,11 +169,39 @@ static int wcpinmac(void *ctx, cap_macro *mac, int slot, int, const char *name, 
     return 2;
 }
 
+static int bynumcmp(const void *a, const void *b)
+{
+    int x = *static_cast<const int *>(a), y = *static_cast<const int *>(b);
+    int nx = netlist[x]->number, ny = netlist[y]->number;
+    return nx != ny ? (nx < ny ? -1 : 1) : (x < y ? -1 : x > y);
+}
+
+// The index of the live nets of the net table by number.
+static int indexbynum(void)
+{
+    if (netcnt > nlbynumcap) {
+        int *p = static_cast<int *>(m_realloc(nlbynum, sizeof(int) * netcnt));
+        if (!p)
+            return fail(DDB_ENOMEM);
+        nlbynum = p;
+        nlbynumcap = netcnt;
+    }
+    int n = 0;
+    for (int i = 0; i < netcnt; i++)
+        if (netlist[i])
+            nlbynum[n++] = i;
+    qsort(nlbynum, n, sizeof(int), bynumcmp);
+    nlbynumn = n;
+    return 0;
+}
+
 int c_buildcon(void)
 {
     nlnetcnt = nlpartcnt = nlpincnt = 0;
     if (c_setupflist() < 0)
         return fail(DDB_ENOMEM);
+    if (indexbynum() != 0)
+        return -1;
     nlsubblock = !cp.baseblock;
     strcpy(nlblock, cp.blockname);
     for (int i = 0; i < netcnt; i++) {

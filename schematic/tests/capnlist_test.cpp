@@ -337,4 +337,44 @@ TEST_F(NlTest, MergedPartsAreRegisteredOrRenamed)
     EXPECT_NE(net().find("2 '#' 'tg' 3 0 "), std::string::npos) << net();
 }
 
+// The golden dump of a generated sub-block plan with labels, buses with
+// taps and tags of every mode: its plan netlist and every part name list.
+// KVB_GOLDEN_WRITE=1 writes the file afresh.
+TEST_F(NlTest, GeneratedPlanMatchesItsGoldenDump)
+{
+    pg_params p;
+    pg_defaults(&p);
+    p.symbols = 12;
+    p.subblock = 1;
+    ASSERT_EQ(pg_writefile(&p, file.c_str(), nullptr), 0) << pg_errstat;
+    std::string got = "901 plan: " + dump(file, DDB_CL_PLANNET, "plan") + "\n";
+    ddb_handle h = f_open(file.c_str(), 0);
+    ASSERT_GE(h, 0);
+    std::vector<std::string> names;
+    for (int r = f_first(h, DDB_CL_PARTNAMES); r == 0; r = f_next(h)) {
+        names.push_back(f_curkey);
+        f_end(h);
+    }
+    f_close(h);
+    for (const std::string &n : names)
+        got += "850 " + n + ": " + dump(file, DDB_CL_PARTNAMES, n.c_str()) + "\n";
+    std::string path = std::string(KVB_TEST_SOURCE_DIR) + "/golden/plannet.dump";
+    const char *w = getenv("KVB_GOLDEN_WRITE");
+    if (w && *w == '1') {
+        FILE *f = fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs(got.c_str(), f);
+        fclose(f);
+    }
+    std::string want;
+    FILE *f = fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr) << path;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        want.append(buf, n);
+    fclose(f);
+    EXPECT_EQ(got, want);
+}
+
 } // namespace
