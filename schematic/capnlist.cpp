@@ -190,7 +190,8 @@ static int indexbynum(void)
     for (int i = 0; i < netcnt; i++)
         if (netlist[i])
             nlbynum[n++] = i;
-    qsort(nlbynum, n, sizeof(int), bynumcmp);
+    if (n > 1)
+        qsort(nlbynum, n, sizeof(int), bynumcmp);
     nlbynumn = n;
     return 0;
 }
