@@ -49,7 +49,7 @@ const cf_msgdef kp_msgs[] = {
 // Values that a statement sets at most once (index into kp_setup.defined).
 enum {
     V_PAD, V_TOP, V_PLTMARK, V_GRPDISP, V_DEFLIB, V_DEFELEM, V_XSKLIB, V_PROJROOT,
-    V_UNITS, V_ROUTER, V_WINMENU, V_COUNT
+    V_UNITS, V_ROUTER, V_WINMENU, V_XSKLOGLIB, V_COUNT
 };
 static_assert(V_COUNT <= sizeof kp_setup::defined / sizeof(int), "defined[] too small");
 
@@ -334,6 +334,13 @@ int p_defslibnameend(kp_setup *st, int)
     return 0;
 }
 
+int p_defloglibnameend(kp_setup *st, int)
+{
+    if (setonce(st, V_XSKLOGLIB, st->fname))
+        cpytext(st->xskloglname, KP_MAXFNAME, st->fname);
+    return 0;
+}
+
 int p_projrootnameend(kp_setup *st, int)
 {
     if (setonce(st, V_PROJROOT, st->fname))
@@ -405,7 +412,7 @@ void put_xsk(kp_writer &w, const kp_setup *st)
     w.put(7);
     w.put(st->xsklibname, KP_MAXSTR);
     w.put(13);
-    w.put(st->deflibname, KP_MAXSTR);
+    w.put(st->xskloglname, KP_MAXSTR);
     w.put(0);
 }
 

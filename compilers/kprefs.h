@@ -11,7 +11,8 @@
 // Setup elements (class 401), keyed records, each an integer key and its
 // values, the key 0 ending the element; strings with their length limit:
 //   "xsksetup"   7  string default schematic library (200)
-//                13 string default layout library (200)
+//                13 string default logical library (200), the library
+//                   whose entries the schematic editor shows for a symbol
 //                0
 //   "laysetup"   1  int 100, per documentary layer 1..100: string name (40),
 //                   int side (-1 none, 0 side 1, 1 side 2, 2 both),
@@ -72,6 +73,7 @@ struct kp_setup {
     char deflibname[KP_MAXFNAME + 1];
     char defelemname[KP_MAXENAME + 1];
     char xsklibname[KP_MAXFNAME + 1];
+    char xskloglname[KP_MAXFNAME + 1];
     char projroot[KP_MAXFNAME + 1];
     int itemcolour[KP_NFRAMEITEMS];
     int sectcolour[KP_NSECTIONS];

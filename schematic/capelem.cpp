@@ -17,6 +17,8 @@
 #include "schematic/capelem_int.h"
 #include "schematic/capfont.h"
 #include "schematic/capnet.h"
+#include "schematic/capnlist.h"
+#include "schematic/cappname.h"
 #include "schematic/caprule.h"
 #include "schematic/capsize.h"
 
@@ -476,6 +478,19 @@ static int readelement(ddb_handle fh, int merge, double x, double y, double angl
     return readlibrary(fh, -1, 0, missing);
 }
 
+// The parts just merged into the plan get their names in the project
+// file, which then holds the lists of all parts of the plan.
+static int mergenames(const cap_flsnap *old)
+{
+    ddb_handle fh = f_open(pfname, 1);
+    if (fh < 0)
+        return -1;
+    int r = assrefnames(fh, old);
+    if (r == 0)
+        r = ci_writeplst(fh, 0, planname);
+    return closefile(fh, r);
+}
+
 // The element, loaded whole, gets its derived data.
 static int derive(int *nofont)
 {
@@ -502,7 +517,12 @@ int c_loadelem(const char *file, int elclass, const char *name, int merge, doubl
         cap_flsnap snap;
         if (ci_snapfiglist(&snap) != 0)
             return closefile(fh, endread(fh, fail(DDB_ENOMEM)));
-        int r = closefile(fh, readelement(fh, 1, x, y, angle, groupflags, &missing, &build));
+        int r = readelement(fh, 1, x, y, angle, groupflags, &missing, &build);
+        if (r == 0 && elclass == DDB_CL_PLAN)
+            r = ci_readplst(fh, &snap);
+        r = closefile(fh, r);
+        if (r == 0 && elclass == DDB_CL_PLAN)
+            r = mergenames(&snap);
         if (r != 0) {
             // Only what the merge added goes; the element, its unsaved
             // changes and its history stay.
@@ -523,8 +543,10 @@ int c_loadelem(const char *file, int elclass, const char *name, int merge, doubl
     planclass = elclass;
     strcpy(planname, name);
     strcpy(pfname, file);
-    if (closefile(fh, readelement(fh, 0, 0, 0, 0, 0, &missing, &build)) != 0 ||
-        derive(&nofont) != 0) {
+    int r = readelement(fh, 0, 0, 0, 0, 0, &missing, &build);
+    if (r == 0 && elclass == DDB_CL_PLAN)
+        r = ci_readplst(fh, nullptr);
+    if (closefile(fh, r) != 0 || derive(&nofont) != 0) {
         // A failed load leaves no element, never a part that a later store
         // could write over the good one.
         d_keeperr([&] { delplanbuf(); });
@@ -658,10 +680,27 @@ int c_saveelem(const char *file, const char *name, int grouponly, double gx, dou
         head[4] = gx;
         head[5] = gy;
     }
-    ddb_handle fh = f_open(file, 1);
-    if (fh < 0)
+    // The netlist is made before anything is written: a plan whose net
+    // names do not fit leaves the stored plan and its lists as they were.
+    int plan = planclass == DDB_CL_PLAN;
+    if (plan && !grouponly && c_buildcon() != 0) {
+        ci_initnlist();
         return -1;
-    if (closefile(fh, storestream(fh, name, grouponly, head)) != 0)
+    }
+    ddb_handle fh = f_open(file, 1);
+    if (fh < 0) {
+        ci_initnlist();
+        return -1;
+    }
+    int r = storestream(fh, name, grouponly, head);
+    // A group's netlist comes with its first load, which builds its lines
+    // and stores it again; its parts' lists are written now.
+    if (r == 0 && plan && !grouponly)
+        r = writecon(fh, name);
+    ci_initnlist();
+    if (r == 0 && plan)
+        r = ci_writeplst(fh, grouponly, name);
+    if (closefile(fh, r) != 0)
         return -1;
     if (own)
         unsavedplan = 0;

@@ -10,6 +10,7 @@
 #include "base/memlist.h"
 #include "schematic/capfont.h"
 #include "schematic/capnet.h"
+#include "schematic/capnlist.h"
 #include "schematic/caprule.h"
 #include "schematic/capscan.h"
 
@@ -52,6 +53,7 @@ void c_initcap(void)
     ci_initstate();
     ci_resetstate();
     ci_initrulesys();
+    ci_initnlist();
 }
 
 // Every node is deleted at the current age; the reset then finds none

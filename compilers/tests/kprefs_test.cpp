@@ -101,7 +101,8 @@ TEST_F(Compile, StatementsSetTheirValues)
                       "LAYMENUTEXT LINE 6 (\"Innen\", 100);\n"
                       "LAYPLTMARKLAY (NONE); LAYGRPDISPLAY (7);\n"
                       "LAYDEFLIBRARY (\"Lib/Std Rest\"); LAYDEFELEMENT (\"Platine.1\");\n"
-                      "XSKDEFLIBRARY (\"sch\"); PROJROOTDIR (\"/home/p\");\n"
+                      "XSKDEFLIBRARY (\"sch\"); XSKDEFLOGLIBRARY (\"Logik\");\n"
+                      "PROJROOTDIR (\"/home/p\");\n"
                       "FRAMECOLOR MENUHEAD BACK (3); FRAMECOLOR POPMFILL (15);\n"
                       "FRAMECOLOR SUBMENUA (1);\n"
                       "USERUNITS (IMPERIAL); LAYROUTERMODE (ADVANCED); WINMENUMODE (PULLDOWN);\n"
@@ -109,7 +110,8 @@ TEST_F(Compile, StatementsSetTheirValues)
               0)
         << out;
     EXPECT_EQ(out, "");
-    EXPECT_EQ(loadelem(dat(), "xsksetup"), words("7 \"sch\" 13 \"lib/std\" 0"));
+    // Key 13 is the logical library, never the layout library.
+    EXPECT_EQ(loadelem(dat(), "xsksetup"), words("7 \"sch\" 13 \"logik\" 0"));
     EXPECT_EQ(loadelem(dat(), "packsetup"), words("7 \"lib/std\" 8 \"platine.1\" 0"));
     EXPECT_EQ(loadelem(dat(), "frmsetup"),
               words("14 \"/home/p\" 16 1 9 13 15 10 2 1 12 0 3 0"));

@@ -709,15 +709,27 @@ int ll_storepartplan(ddb_handle h, const char *part, const char *plan)
 
 // ---- Plan netlists ------------------------------------------------------------
 
+static int storenetstr(ddb_handle h, const char *s)
+{
+    if (strlen(s) > LL_MAXNAME) {
+        d_errstat = DDB_EINVAL;
+        return -1;
+    }
+    return f_storestr(h, s, LL_MAXNAME);
+}
+
 int ll_storeplannet(ddb_handle h, const char *plan, const ll_plannet *net)
 {
     if (f_storestart(h, LL_CLASSPLANNET, plan, 1) < 0 || f_storeint(h, 3) < 0)
+        return -1;
+    if (net->block && (f_storeint(h, 4) < 0 || storenetstr(h, net->block) < 0 ||
+                       f_storeint(h, net->blockflag) < 0))
         return -1;
     for (int i = 0; i < net->nnets; i++) {
         const char *name;
         int number;
         net->net(net->ctx, i, &name, &number);
-        if (f_storeint(h, 1) < 0 || f_storestr(h, name, LL_MAXNAME) < 0 ||
+        if (f_storeint(h, 1) < 0 || storenetstr(h, name) < 0 ||
             f_storeint(h, number) < 0 || f_storeint(h, 0) < 0)
             return -1;
     }
@@ -725,15 +737,32 @@ int ll_storeplannet(ddb_handle h, const char *plan, const ll_plannet *net)
         const char *name, *symbol;
         int npins;
         net->part(net->ctx, i, &name, &symbol, &npins);
-        if (f_storeint(h, 2) < 0 || f_storestr(h, name, LL_MAXNAME) < 0 ||
-            f_storestr(h, symbol, LL_MAXNAME) < 0 || f_storeint(h, npins) < 0 ||
-            f_storeint(h, 0) < 0)
+        if (net->virt && net->virt(net->ctx, i)) {
+            if (f_storeint(h, 5) < 0 || storenetstr(h, name) < 0)
+                return -1;
+            continue;
+        }
+        if (npins < 0) {
+            d_errstat = DDB_EINVAL;
+            return -1;
+        }
+        if (f_storeint(h, 2) < 0 || storenetstr(h, name) < 0 || storenetstr(h, symbol) < 0 ||
+            f_storeint(h, npins) < 0)
+            return -1;
+        int na = net->nattr && net->attr ? net->nattr(net->ctx, i) : 0;
+        for (int k = 0; k < na; k++) {
+            const char *an, *av;
+            net->attr(net->ctx, i, k, &an, &av);
+            if (f_storeint(h, 3) < 0 || storenetstr(h, an) < 0 || storenetstr(h, av) < 0)
+                return -1;
+        }
+        if (f_storeint(h, 0) < 0)
             return -1;
         for (int k = 0; k < npins; k++) {
             const char *pin;
             int num;
             net->pin(net->ctx, i, k, &pin, &num);
-            if (f_storestr(h, pin, LL_MAXNAME) < 0 || f_storeint(h, num < 0 ? -1 : num) < 0 ||
+            if (storenetstr(h, pin) < 0 || f_storeint(h, num < 0 ? -1 : num) < 0 ||
                 f_storeint(h, 0) < 0)
                 return -1;
         }

@@ -20,10 +20,17 @@
 // code and its fields; strings at most 40 characters.
 //   code  fields                                    meaning
 //   3     -                                         first value
+//   4     string block, int flag                    a block definition (flag 0)
+//                                                   or top-level plan (1)
 //   1     string net, int number, int 0             one per net
-//   2     string part, string symbol, int n, int 0, one per part, with its
-//         n x (string pin, int net, int 0)          pins (net -1: none)
+//   2     string part, string symbol, int n,        one per part, with its
+//         k x (int 3, string name, string value),   attributes and its
+//         int 0, n x (string pin, int net, int 0)   pins (net -1: none)
+//   5     string part                               a part without pins or
+//                                                   attributes (virtual tag)
 //   0     -                                         end of the element
+// The pin count n of a part record is always the number of pin records that
+// follow it: a reader reads the pins by count.
 //
 // Logical library entry (class 900, named after the logical part): records,
 // each an integer code and its fields (strings at most 40 characters), 0
@@ -95,18 +102,27 @@ int ll_storepartplan(ddb_handle h, const char *part, const char *plan);
 
 // A plan netlist as its writer walks it: net i (0 .. nnets - 1) and part i
 // (0 .. nparts - 1) in the order they are written, and pin k of part i.
-// ctx is passed to every callback.
+// ctx is passed to every callback. The fields after `pin` are optional:
+// `block` (not null) writes the block record with `blockflag`; `virt`
+// answers 1 for a part written as a name-only record 5 (symbol and pins
+// are not asked then); `nattr` and `attr` give a part's attribute records.
 struct ll_plannet {
     int nnets, nparts;
     const void *ctx;
     void (*net)(const void *ctx, int i, const char **name, int *number);
     void (*part)(const void *ctx, int i, const char **name, const char **symbol, int *npins);
     void (*pin)(const void *ctx, int part, int k, const char **name, int *net);
+    const char *block = nullptr;
+    int blockflag = 0;
+    int (*virt)(const void *ctx, int i) = nullptr;
+    int (*nattr)(const void *ctx, int i) = nullptr;
+    void (*attr)(const void *ctx, int i, int k, const char **name, const char **value) = nullptr;
 };
 
 // Stores the plan netlist `plan` (replacing one of that name) into the open
 // file h; every negative pin net is written as -1. A name longer than
-// LL_MAXNAME is status 7.
+// LL_MAXNAME, or a negative pin count, is status 7; the element is then
+// left unfinished (the caller closes the file, which drops it).
 int ll_storeplannet(ddb_handle h, const char *plan, const ll_plannet *net);
 
 // Stores the logical library entry of `part` (replacing one of that name,

@@ -291,15 +291,19 @@ TEST_F(ElemTest, MergedNamesThatExistBecomeHashesInASymbol)
         names.push_back(static_cast<cap_nref *>(pooll[n->poolidx]->data)->name +
                         std::string(n->flags & CAP_FL_GROUP ? "g" : ""));
     EXPECT_EQ(names, std::vector<std::string>({"#g", "1", "9g"}));
-    // Into a plan the name stays, marked to be resolved.
+    // Into a plan the name is marked to be resolved, and the merge gives
+    // it a new one from the symbol's pattern.
     ASSERT_GE(c_newelem(file.c_str(), DDB_CL_PLAN, "a", 8000, 6000), 0);
     cl_place(c_loadmacro(file.c_str(), DDB_CL_SYMBOL, "s2", 0), "u1", 0, 0);
     ASSERT_EQ(c_saveelem(file.c_str(), "a", 0, 0, 0), 0);
     ASSERT_EQ(c_loadelem(file.c_str(), DDB_CL_PLAN, "a", 1, 1000, 0, 0, 0), 0);
-    int marked = 0;
-    for (cap_figure_node *n = figlist; n; n = n->next)
-        marked += (static_cast<cap_nref *>(pooll[n->poolidx]->data)->mirror & CAP_RENAME) != 0;
-    EXPECT_EQ(marked, 1);
+    names.clear();
+    for (cap_figure_node *n = figlist; n; n = n->next) {
+        const cap_nref *r = static_cast<cap_nref *>(pooll[n->poolidx]->data);
+        EXPECT_EQ(r->mirror & CAP_RENAME, 0);
+        names.push_back(r->name);
+    }
+    EXPECT_EQ(names, std::vector<std::string>({"u1", "u1000"}));
     // A merge into another class is refused.
     EXPECT_EQ(c_loadelem(file.c_str(), DDB_CL_SYMBOL, "part", 1, 0, 0, 0, 0), -1);
     EXPECT_EQ(d_errstat, DDB_EINVAL);
@@ -361,7 +365,8 @@ TEST_F(ElemTest, MergesTurnByQuarterTurnsOnly)
         EXPECT_NEAR(t->y, c.texty * CL_D, 1e-3);
         EXPECT_NEAR(t->angle, c.texta, 1e-5);
         // A placement turns with the merge, its name text's place does not.
-        cap_figure_node *u9 = findnref("u9");
+        // The first host registered "u9"; the others give it a new name.
+        cap_figure_node *u9 = findnref(k == 1 ? "u9" : ("u" + std::to_string(998 + k)).c_str());
         ASSERT_NE(u9, nullptr);
         const cap_nref *pl = static_cast<cap_nref *>(pooll[u9->poolidx]->data);
         EXPECT_NEAR(pl->angle, c.texta, 1e-5);
