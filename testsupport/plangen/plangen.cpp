@@ -342,7 +342,8 @@ void releaselib(builder *b)
 
 std::string partname(const std::vector<int> &conn, int k)
 {
-    return (conn[k] ? "x" : "u") + std::to_string(k + 1);
+    std::string name(conn[k] ? "x" : "u");
+    return name += std::to_string(k + 1);
 }
 
 void cells(builder *b, rng *g)

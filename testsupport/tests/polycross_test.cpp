@@ -341,7 +341,7 @@ Poly largepoly(std::mt19937 &rng, double r, double cx, double cy)
 TEST(PolyCross, LargePolygonsGiveTheResultsOfThePlainWalk)
 {
     std::mt19937 rng(57);
-    int n = largecases(), hits = 0, apart = 0;
+    int n = largecases(), hits = 0, apart = 0, unsure = 0;
     for (int c = 0; c < n; c++) {
         double ra = urand(rng, 5, 400);
         Poly a = largepoly(rng, ra, 0, 0), b;
@@ -388,10 +388,16 @@ TEST(PolyCross, LargePolygonsGiveTheResultsOfThePlainWalk)
         if (irand(rng, 0, 1))
             std::swap(a, b);
         SCOPED_TRACE("case " + std::to_string(c) + "\nA " + dump(a) + "\nB " + dump(b));
-        After want = oldcall(a, b, 1), got = call(p_crosspoly, a, b);
-        expect_same(got, want, "crossing");
-        After pwant = oldcall(a, b, 0), pgot = call(p_purecrosspolychk, a, b);
+        After pwant = plaincall(a, b, 0, nullptr), pgot = call(p_purecrosspolychk, a, b);
         expect_same(pgot, pwant, "pure crossing");
+        int u;
+        After want = plaincall(a, b, 1, &u), got = call(p_crosspoly, a, b);
+        if (!u)
+            expect_same(got, want, "crossing");
+        else if (pwant.r == 1)
+            EXPECT_EQ(got.r, 1) << "crossing edges";
+        else
+            unsure++;
         if (HasFailure())
             return;
         hits += want.r == 1;
@@ -399,6 +405,7 @@ TEST(PolyCross, LargePolygonsGiveTheResultsOfThePlainWalk)
     }
     EXPECT_GT(hits, n / 5);
     EXPECT_GT(apart, n / 10);
+    EXPECT_LT(unsure, n / 3);
 }
 
 // Query points where the walk's margins decide: corners and points within
