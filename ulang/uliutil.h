@@ -128,7 +128,7 @@ struct ul_program_image {
     char loaded;
     char exitreq;                // set by uli_progexit: the run ends normally
     void *files;                 // open files of the file functions (theirs)
-    unsigned char *xop;          // the machine's decoding of the code, per cell
+    struct uli_xins *xins;       // the machine's decoding of the code, per cell
     char name[ULI_MAXNAME + 1];
 };
 
