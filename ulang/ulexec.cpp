@@ -739,7 +739,8 @@ L_ELEM: {
     int n = sp[-1].i;
     if (n < 0 || (store && n < 1) || (!store && n == 0))
         FAIL(-2);
-    NEED(n + 1 + (store ? 1 : 0));
+    long opn = static_cast<long>(n) + 1 + (store ? 1 : 0);
+    NEED(opn);
     long slot = OPND;
     if (op == UL_LOADAS || op == UL_STOREAS) {
         if (fb < 0)
@@ -748,7 +749,9 @@ L_ELEM: {
         if (slot < 0)
             FAIL(6);
     }
-    if (slot >= sp - bot)
+    // The variable lies below its operands (a slot among them would be
+    // popped while the walk still writes into it).
+    if (slot >= sp - bot - opn)
         FAIL(7);
     ul_value *v = bot + slot;
     if (!store) {

@@ -31,7 +31,8 @@
 //    4 program version or library incompatible, or a damaged element
 //    5 program not allowed in this program (caller mask)
 //    6 stack underflow
-//    7 stack overflow, or a slot above the stack top
+//    7 stack overflow, or a slot above the stack top (for an element
+//      access: a slot among its own operands)
 //    8 division by zero
 //    9 a system function failed without giving a code
 //   10 system function not available in this program
