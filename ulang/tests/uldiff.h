@@ -24,8 +24,12 @@ inline std::string &laststack()
     return s;
 }
 
+// The dump stops growing at 4 MB: arrays that hold shared copies of
+// themselves, nested, have a written form that doubles with each level.
 inline void dumpvalue(std::string &o, const ul_value *v)
 {
+    if (o.size() > (size_t(4) << 20))
+        return;
     uint64_t bits;
     memcpy(&bits, &v->d, sizeof bits);
     char b[96];
