@@ -4,12 +4,16 @@
 // programs, compiled by wuc beforehand, from load to unload; the Lua
 // programs through lua5.4's C interface from a new state (libraries opened,
 // text compiled) to its close. Prints the ratio of the two per program
-// against the target of at most 2.
+// against the target of at most 2, of wall time and of the thread's
+// processor time (the steadier one on a loaded machine), each the best of
+// the runs.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <map>
@@ -72,12 +76,19 @@ const Prog progs[] = {
      "r = c\n"},
 };
 
-std::map<std::string, double> ultime, luatime;
+std::map<std::string, double> ultime, luatime, ulcpu, luacpu;
 std::map<std::string, std::string> ulres, luares;
 
 double now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double cpunow()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 // strlen(s) for the string program: the benchmark's own, not a library one.
@@ -125,31 +136,34 @@ void BM_ul(benchmark::State &st, const Prog *p)
     }
     uli_reset(ULI_CALLER_TEST);
     uli_regfcts(benchfcts, 1);
-    double best = 1e9;
+    double best = 1e9, bestcpu = 1e9;
     for (auto _ : st) {
-        double t0 = now();
+        double t0 = now(), c0 = cpunow();
         if (uli_progload(dbfile().c_str(), p->name) < 0 || uli_progrun(p->name) < 0) {
             st.SkipWithError("run failed");
             break;
         }
         uli_progunload(p->name);
-        double t = now() - t0;
+        double t = now() - t0, c = cpunow() - c0;
         if (t < best)
             best = t;
+        if (c < bestcpu)
+            bestcpu = c;
     }
     ul_value v = {0.0, nullptr, 0, 0, UL_TVOID};
     if (ul_varget("r", &v) == 0)
         ulres[p->name] = std::to_string(v.i);
     uli_freevalue(&v);
     ultime[p->name] = best;
+    ulcpu[p->name] = bestcpu;
 }
 
 void BM_lua(benchmark::State &st, const Prog *p)
 {
-    double best = 1e9;
+    double best = 1e9, bestcpu = 1e9;
     std::string out;
     for (auto _ : st) {
-        double t0 = now();
+        double t0 = now(), c0 = cpunow();
         lua_State *L = luaL_newstate();
         if (!L) {
             st.SkipWithError("no Lua state");
@@ -164,12 +178,15 @@ void BM_lua(benchmark::State &st, const Prog *p)
         lua_getglobal(L, "r");
         out = std::to_string(static_cast<long long>(lua_tointeger(L, -1)));
         lua_close(L);
-        double t = now() - t0;
+        double t = now() - t0, c = cpunow() - c0;
         if (t < best)
             best = t;
+        if (c < bestcpu)
+            bestcpu = c;
     }
     luares[p->name] = out;
     luatime[p->name] = best;
+    luacpu[p->name] = bestcpu;
 }
 
 } // namespace
@@ -191,9 +208,11 @@ int main(int argc, char **argv)
     for (const Prog &p : progs) {
         if (!ultime.count(p.name) || !luatime.count(p.name))
             continue;
-        printf("%-8s  ul %8.1f ms   lua5.4 %8.1f ms   ratio %.2f   results %s / %s\n", p.name,
-               ultime[p.name] * 1e3, luatime[p.name] * 1e3, ultime[p.name] / luatime[p.name],
-               ulres[p.name].c_str(), luares[p.name].c_str());
+        printf("%-8s  wall: ul %7.1f ms  lua5.4 %7.1f ms  ratio %.2f   cpu: ul %7.1f ms  lua5.4 %7.1f ms  "
+               "ratio %.2f   results %s / %s\n",
+               p.name, ultime[p.name] * 1e3, luatime[p.name] * 1e3, ultime[p.name] / luatime[p.name],
+               ulcpu[p.name] * 1e3, luacpu[p.name] * 1e3, ulcpu[p.name] / luacpu[p.name], ulres[p.name].c_str(),
+               luares[p.name].c_str());
     }
     uli_reset(ULI_CALLER_TEST);
     bench_removedir();

@@ -9,13 +9,20 @@
 //     as they come (counts, references, cells, anything).
 // Every load must end in a load error or a loaded image, and every run in
 // its end or a run error, under an instruction budget and a memory ceiling;
-// nothing may crash, leak or hang.
+// nothing may crash, leak or hang. Each program runs twice, on the
+// machine's fused sequences and on its plain instructions, and both runs
+// must end alike.
 #include <malloc.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <string>
 
 #include "base/memalloc.h"
 #include "fuzz/fuzzfile.h"
+#include "ulang/tests/uldiff.h"
 #include "ulang/tests/ulelem.h"
 #include "ulang/ulfct.h"
 
@@ -138,12 +145,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ok = ulelem::write(path, "p", p, false) >= 0;
     }
     if (ok) {
+        // Run on the machine's fused sequences and on its plain
+        // instructions: both end alike (unless memory ran out in one).
         uli_reset(ULI_CALLER_TEST);
-        uli_setbudget(2000);
-        if (uli_progload(path, "p") == 0)
-            uli_progrun("p");
-        uli_setbudget(0);
+        std::string fused = uldiff::run(path, "p", 2000, false);
         uli_reset(ULI_CALLER_TEST);
+        std::string plain = uldiff::run(path, "p", 2000, true);
+        uli_reset(ULI_CALLER_TEST);
+        if (fused != plain && fused.find(" error -1 ") == std::string::npos &&
+            plain.find(" error -1 ") == std::string::npos) {
+            fprintf(stderr, "fused: %s\nplain: %s\n", fused.c_str(), plain.c_str());
+            abort();
+        }
     }
     f_reset();
     m_sethook(nullptr);

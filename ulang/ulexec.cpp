@@ -1,13 +1,27 @@
-// The instruction loop of the stack machine.
+// The instruction loop of the stack machine, over the decoded records of
+// the code (ulint.h).
 //
-// Registers of the loop: pc (the current cell), sp (one past the top value)
-// and bot (the stack's first slot). They are written back to the image
-// before anything outside the loop can look at it (system functions, index
-// functions, errors).
+// Registers of the loop: ip (the record of the current cell; the program
+// counter is its index), sp (one past the top value), bot (the stack's
+// first slot) and the frame base, also as a byte offset from the stack
+// bottom in rb[1] beside rb[0] = 0, so that a record's variable lies at
+// rb[base] + offset bytes from the bottom. Without a frame, and for
+// offsets that no stack can reach, the base is an offset far beyond any
+// stack, so that the one range test of a variable (an unsigned offset
+// below the top's) fails for every frame slot. The
+// registers are written back to the image before anything outside the loop
+// can look at it (system functions, index functions, errors).
+//
+// A fused handler changes nothing before it has checked everything its
+// sequence needs; when a check fails it hands the cell to the plain handler
+// of the cell's own instruction, which then runs the sequence instruction
+// by instruction with all the checks and errors of the plain machine.
 //
 // Integer arithmetic wraps as 32-bit two's complement (the smallest int
 // divided by -1 stays the smallest int, its remainder is 0); a zero divisor
 // stops the run with error 8.
+#include <limits.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "compiler/ulopcode.h"
@@ -139,19 +153,6 @@ int putchar_at(ul_value *v, int k, unsigned char x)
 
 } // namespace
 
-// v's unshared array block a grown to hold element k (k >= a->n): the
-// next element within the capacity in place, anything else through
-// uli_arygrow. Null when out of memory.
-static inline ul_aryblk *appendto(ul_value *v, ul_aryblk *a, int k)
-{
-    if (k == a->n && k < a->cap) {
-        a->el[k] = ul_value{0.0, nullptr, 0, 0, ULI_TNULL};
-        v->i = ++a->n;
-        return a;
-    }
-    return uli_arygrow(v, k + 1);
-}
-
 // The element walk of loadas/loadav/storeas/storeav. subs points at the
 // first subscript value, n the count. For a read, *res receives a copy of
 // the element; for a write, x is moved into it (x's slot becomes void).
@@ -226,1088 +227,1119 @@ static int elemlook(const ul_value *v, const ul_value *subs, int n, ul_value *re
     return 1;
 }
 
-// Fused instructions: a decoding of the first cell of a frequent sequence
-// that runs the whole sequence at once when its operands allow, and falls
-// back to the first instruction alone otherwise. A jump into the middle of
-// a sequence finds the ordinary instructions there.
-int uli_fuse(ul_program_image *img)
+
+namespace {
+
+// x op y of the fused arithmetic (K: add, sub, mul, div, divr on ints);
+// false when the machine would stop instead (a zero divisor).
+template <int K>
+inline bool iop(int a, int b, int *r)
 {
-    m_free(img->xop);
-    img->xop = static_cast<unsigned char *>(uli_malloc(static_cast<size_t>(img->coden) + 1));
-    if (!img->xop)
-        return -1;
-    const ul_code_cell *c = img->code;
-    int n = img->coden;
-    for (int pc = 0; pc < n; pc++)
-        img->xop[pc] = static_cast<unsigned char>(c[pc].kind == UL_OKNONE ? c[pc].value : 0);
-    // Jumps land on instruction starts up to the end of code (the loader
-    // checks it): the cell past the last one ends the run.
-    img->xop[n] = ULI_XEND;
-    auto isop = [&](int pc, int op) { return pc < n && c[pc].kind == UL_OKNONE && c[pc].value == op; };
-    auto isload = [&](int pc) { return isop(pc, UL_LOADS) || isop(pc, UL_LOADV); };
-    auto isarith = [&](int pc, bool div) {
-        return isop(pc, UL_ADD) || isop(pc, UL_SUB) || isop(pc, UL_MUL) ||
-               (div && (isop(pc, UL_DIV) || isop(pc, UL_DIVR)));
-    };
-    auto iscmp = [&](int pc) {
-        return pc < n && c[pc].kind == UL_OKNONE && c[pc].value >= UL_CMPEQ && c[pc].value <= UL_CMPNE;
-    };
-    // load, incr/decr, store into the same slot of the same kind.
-    auto isincs = [&](int pc) {
-        return isload(pc) && (isop(pc + 2, UL_INCR) || isop(pc + 2, UL_DECR)) &&
-               isop(pc + 3, c[pc].value == UL_LOADS ? UL_STORES : UL_STOREV) && pc + 4 < n &&
-               c[pc + 4].value == c[pc + 1].value;
-    };
-    for (int pc = 0; pc < n; pc++) {
-        if (c[pc].kind != UL_OKNONE)
-            continue;
-        if (isload(pc)) {
-            if (isop(pc + 2, UL_LOADINT) && iscmp(pc + 4) && isop(pc + 5, UL_JUMPZ))
-                img->xop[pc] = ULI_XCMPJ;
-            else if (isload(pc + 2) && iscmp(pc + 4) && isop(pc + 5, UL_JUMPZ))
-                img->xop[pc] = ULI_XLLCMPJ;
-            else if (isincs(pc))
-                img->xop[pc] = ULI_XINCS;
-            else if ((isop(pc + 2, UL_INCR) || isop(pc + 2, UL_DECR)) && isop(pc + 3, UL_POPT))
-                img->xop[pc] = ULI_XDROP;
-            else if (isop(pc + 2, UL_LOADINT) && pc + 3 < n && c[pc + 3].value == 1 &&
-                     (isop(pc + 4, UL_LOADAV) || isop(pc + 4, UL_LOADAS)) && isop(pc + 6, UL_XCHGT) &&
-                     isop(pc + 7, UL_POPT))
-                img->xop[pc] = ULI_XLALOAD;
-            else if (isop(pc + 2, UL_LOADINT) && isop(pc + 4, UL_LOADINT) && pc + 5 < n && c[pc + 5].value == 1 &&
-                     (isop(pc + 6, UL_STOREAV) || isop(pc + 6, UL_STOREAS)) && isop(pc + 8, UL_POPT))
-                img->xop[pc] = ULI_XASTOREK;
-            else if (isop(pc + 2, UL_LOADINT) && isarith(pc + 4, true))
-                img->xop[pc] = ULI_XLKOP;
-            else if (isarith(pc + 2, false))
-                img->xop[pc] = ULI_XLOP;
-            else if (isload(pc + 2) && isarith(pc + 4, false) && (isop(pc + 5, UL_STORES) || isop(pc + 5, UL_STOREV)))
-                img->xop[pc] = ULI_XLLOPS;
-            else if (isload(pc + 2) && isarith(pc + 4, false))
-                img->xop[pc] = ULI_XLLOP;
-        } else if (c[pc].value == UL_LOADINT) {
-            bool one = pc + 1 < n && c[pc + 1].value == 1;
-            if (isarith(pc + 2, true))
-                img->xop[pc] = ULI_XKOP;
-            else if (one && (isop(pc + 2, UL_LOADAV) || isop(pc + 2, UL_LOADAS)) &&
-                     isop(pc + 4, UL_XCHGT) && isop(pc + 5, UL_POPT))
-                img->xop[pc] = ULI_XALOAD1;
-            else if (one && (isop(pc + 2, UL_STOREAV) || isop(pc + 2, UL_STOREAS)) &&
-                     isop(pc + 4, UL_POPT))
-                img->xop[pc] = ULI_XASTORE1;
-        } else if ((c[pc].value == UL_STORES || c[pc].value == UL_STOREV) && isop(pc + 2, UL_JUMP)) {
-            img->xop[pc] = ULI_XSTJ;
-        } else if (c[pc].value == UL_XCHGT && isop(pc + 1, UL_POPT)) {
-            img->xop[pc] = ULI_XNIP;
-        } else if (c[pc].value == UL_JUMP && pc + 1 < n) {
-            int t = c[pc + 1].value;
-            if (t >= 0 && t < n && isincs(t) && isop(t + 5, UL_JUMP))
-                img->xop[pc] = ULI_XJINC;
+    if constexpr (K == 0) {
+        *r = wrapadd(a, b);
+    } else if constexpr (K == 1) {
+        *r = wrapsub(a, b);
+    } else if constexpr (K == 2) {
+        *r = wrapmul(a, b);
+    } else {
+        if (b == 0)
+            return false;
+        *r = K == 3 ? wrapdiv(a, b) : wraprem(a, b);
+    }
+    return true;
+}
+
+// The comparison C (cmpeq, cmpge, cmpgt, cmple, cmplt, cmpne) of two ints.
+template <int C>
+inline bool icmp(int a, int b)
+{
+    if constexpr (C == 0)
+        return a == b;
+    else if constexpr (C == 1)
+        return a >= b;
+    else if constexpr (C == 2)
+        return a > b;
+    else if constexpr (C == 3)
+        return a <= b;
+    else if constexpr (C == 4)
+        return a < b;
+    else
+        return a != b;
+}
+
+// The machine's comparison of any two values, by opcode.
+int cmpvalues(int op, const ul_value *a, const ul_value *b)
+{
+    if (a->type == UL_TINT && b->type == UL_TINT) {
+        switch (op) {
+        case UL_CMPEQ: return a->i == b->i;
+        case UL_CMPNE: return a->i != b->i;
+        case UL_CMPGE: return a->i >= b->i;
+        case UL_CMPGT: return a->i > b->i;
+        case UL_CMPLE: return a->i <= b->i;
+        default: return a->i < b->i;
         }
     }
-    return 0;
+    switch (op) {
+    case UL_CMPEQ: return uli_cmpeq(a, b);
+    case UL_CMPNE: return !uli_cmpeq(a, b);
+    case UL_CMPGE: return uli_cmpge(a, b);
+    case UL_CMPGT: return uli_cmpgt(a, b);
+    case UL_CMPLE: return !uli_cmpgt(a, b);
+    default: return !uli_cmpge(a, b);
+    }
+}
+
+const void *const *handlers;
+
+} // namespace
+
+const void *const *uli_xhandlers()
+{
+    if (!handlers)
+        uli_exec(nullptr, 0);
+    return handlers;
 }
 
 int uli_exec(ul_program_image *img, int stoppc)
 {
-    const ul_code_cell *code = img->code;
-    ul_value *bot = img->stack;
+    static const void *disp[ULI_XCOUNT];
+#define FOR_OPS(M) M(0) M(1) M(2) M(3) M(4)
+#define FOR_CMPS(M) M(0) M(1) M(2) M(3) M(4) M(5)
+    if (!img) {
+        for (const void *&d : disp)
+            d = &&L_BAD;
+        disp[UL_ADD] = &&L_ADD;
+        disp[UL_ADDSTR] = &&L_ADDSTR;
+        disp[UL_AND] = &&L_BITOP;
+        disp[UL_BNOT] = &&L_BNOT;
+        disp[UL_CALLS] = &&L_CALLS;
+        disp[UL_CALLU] = &&L_CALLU;
+        disp[UL_CAST] = &&L_CAST;
+        disp[UL_CASTOIV] = &&L_CASTOIV;
+        disp[UL_CMPEQ] = &&L_CMP;
+        disp[UL_CMPGE] = &&L_CMP;
+        disp[UL_CMPGT] = &&L_CMP;
+        disp[UL_CMPLE] = &&L_CMP;
+        disp[UL_CMPLT] = &&L_CMP;
+        disp[UL_CMPNE] = &&L_CMP;
+        disp[UL_DECR] = &&L_UNARY;
+        disp[UL_DIV] = &&L_DIV;
+        disp[UL_DIVR] = &&L_DIVR;
+        disp[UL_GETARY] = &&L_GETARY;
+        disp[UL_GETIDX] = &&L_GETIDX;
+        disp[UL_GETIDXOF] = &&L_GETIDX;
+        disp[UL_HLT] = &&L_HLT;
+        disp[UL_INCR] = &&L_UNARY;
+        disp[UL_JUMP] = &&L_JUMP;
+        disp[UL_JUMPEQ] = &&L_JUMPEQ;
+        disp[UL_JUMPNZ] = &&L_JUMPZ;
+        disp[UL_JUMPZ] = &&L_JUMPZ;
+        disp[UL_LOADAS] = &&L_ELEM;
+        disp[UL_LOADAV] = &&L_ELEM;
+        disp[UL_LOADCHR] = &&L_LOADCHR;
+        disp[UL_LOADDBL] = &&L_LOADDBL;
+        disp[UL_LOADINT] = &&L_LOADINT;
+        disp[UL_LOADIV] = &&L_LOADIV;
+        disp[UL_LOADOIV] = &&L_LOADIV;
+        disp[UL_LOADS] = &&L_LOAD;
+        disp[UL_LOADSTR] = &&L_LOADSTR;
+        disp[UL_LOADUREF] = &&L_LOADINT;
+        disp[UL_LOADV] = &&L_LOAD;
+        disp[UL_MUL] = &&L_MUL;
+        disp[UL_NEG] = &&L_UNARY;
+        disp[UL_NOP] = &&L_NOP;
+        disp[UL_NOT] = &&L_NOT;
+        disp[UL_OR] = &&L_BITOP;
+        disp[UL_POP] = &&L_POP;
+        disp[UL_POPT] = &&L_POPT;
+        disp[UL_PUSH] = &&L_PUSH;
+        disp[UL_RET] = &&L_RET;
+        disp[UL_SHL] = &&L_SHIFT;
+        disp[UL_SHR] = &&L_SHIFT;
+        disp[UL_STOP] = &&L_RET;
+        disp[UL_STOREAS] = &&L_ELEM;
+        disp[UL_STOREAV] = &&L_ELEM;
+        disp[UL_STORES] = &&L_STORE;
+        disp[UL_STOREV] = &&L_STORE;
+        disp[UL_SUB] = &&L_SUB;
+        disp[UL_SWAP] = &&L_SWAP;
+        disp[UL_XCHG] = &&L_XCHG;
+        disp[UL_XCHGT] = &&L_XCHGT;
+        disp[UL_XOR] = &&L_BITOP;
+        disp[ULI_XEND] = &&done;
+#define SETOPS(K)                                                                                            \
+    disp[ULI_XSKOP + K] = &&L_SKOP_##K;                                                                      \
+    disp[ULI_XSSOP + K] = &&L_SSOP_##K;                                                                      \
+    disp[ULI_XSKOPZ + K] = &&L_SKOPZ_##K;                                                                    \
+    disp[ULI_XSSOPZ + K] = &&L_SSOPZ_##K;                                                                    \
+    disp[ULI_XSOP + K] = &&L_SOP_##K;                                                                        \
+    disp[ULI_XSOPZ + K] = &&L_SOPZ_##K;                                                                      \
+    disp[ULI_XKOP + K] = &&L_KOP_##K;                                                                        \
+    disp[ULI_XKOPZ + K] = &&L_KOPZ_##K;
+        FOR_OPS(SETOPS)
+#undef SETOPS
+#define SETCMPS(C)                                                                                           \
+    disp[ULI_XSKJ + C] = &&L_SKJ_##C;                                                                        \
+    disp[ULI_XSSJ + C] = &&L_SSJ_##C;                                                                        \
+    disp[ULI_XSJ + C] = &&L_SJ_##C;                                                                          \
+    disp[ULI_XKJ + C] = &&L_KJ_##C;                                                                          \
+    disp[ULI_XJ + C] = &&L_J_##C;
+        FOR_CMPS(SETCMPS)
+#undef SETCMPS
+        disp[ULI_XINCS] = &&L_INCS;
+        disp[ULI_XDECS] = &&L_DECS;
+        disp[ULI_XDROP] = &&L_DROP;
+        disp[ULI_XALOADS] = &&L_ALOADS;
+        disp[ULI_XALOAD] = &&L_ALOAD;
+        disp[ULI_XASTORESK] = &&L_ASTORESK;
+        disp[ULI_XASTORESS] = &&L_ASTORESS;
+        disp[ULI_XASTORE] = &&L_ASTORE;
+        disp[ULI_XMOVE] = &&L_MOVE;
+        disp[ULI_XSETK] = &&L_SETK;
+        disp[ULI_XNIP] = &&L_NIP;
+        handlers = disp;
+        return 0;
+    }
+
+    const ul_code_cell *const code = img->code;
+    const uli_xins *const xb = img->xins;
+    const uli_xins *ip = xb + img->pc;
+    ul_value *const bot = img->stack;
     ul_value *sp = bot + img->stkn;
     ul_value *const lim = bot + ULI_MAXSTACK + 1;
     const int coden = img->coden;
-    int pc = img->pc;
+    const uintptr_t bota = reinterpret_cast<uintptr_t>(bot);
+    // Slot bases of the records: the stack bottom, the frame base, nowhere.
+    const uintptr_t nowhere = static_cast<uintptr_t>(1) << 60;
+    uintptr_t rb[3] = {0, nowhere, nowhere};
     int err = 0;
-    long budget = uli_budgetleft;
-    const unsigned char *xop = img->xop;
+    // Jumps and calls left before the budget stops the run.
+    long bud = uli_budget ? uli_budgetleft : LONG_MAX;
     // Base of the current frame, -1 without one.
-    long fb = img->framen ? img->frames[2 * img->framen - 2] : -1;
-#define FRAMEBASE() (fb = img->framen ? img->frames[2 * img->framen - 2] : -1)
-    // The variable that a fused sequence's first instruction (loads or loadv)
-    // loads, or null when that load would fail.
-    // The slot that the load (loads or loadv) at cell p reads, or null when
-    // the load would fail (no frame, outside the stack).
-    auto slotat = [&](int p) -> ul_value * {
-        long xs = code[p + 1].value;
-        if (code[p].value == UL_LOADS) {
-            if (fb < 0)
-                return nullptr;
-            xs += fb;
-        }
-        return xs >= 0 && bot + xs < sp ? bot + xs : nullptr;
-    };
-    auto fusedslot = [&]() -> ul_value * { return slotat(pc); };
-    // The int a op b of add, sub, mul, div, divr, or false when the machine
-    // would stop (a zero divisor): the fused sequences then fall back.
-    auto intop = [](int op, int a, int b, int *r) {
-        switch (op) {
-        case UL_ADD: *r = wrapadd(a, b); return true;
-        case UL_SUB: *r = wrapsub(a, b); return true;
-        case UL_MUL: *r = wrapmul(a, b); return true;
-        case UL_DIV: if (b == 0) return false; *r = wrapdiv(a, b); return true;
-        case UL_DIVR: if (b == 0) return false; *r = wraprem(a, b); return true;
-        default: return false;
-        }
-    };
-    auto intcmp = [](int op, int a, int b) {
-        switch (op) {
-        case UL_CMPEQ: return a == b;
-        case UL_CMPNE: return a != b;
-        case UL_CMPGE: return a >= b;
-        case UL_CMPGT: return a > b;
-        case UL_CMPLE: return a <= b;
-        default: return a < b;
-        }
-    };
-    // The slot of the variable of an element access at cell p (loadav,
-    // loadas, storeav, storeas), or null when the access would fail.
-    auto elemslot = [&](int p) -> ul_value * {
-        int o = code[p].value;
-        long xs = code[p + 1].value;
-        if (o == UL_LOADAS || o == UL_STOREAS) {
-            if (fb < 0)
-                return nullptr;
-            xs += fb;
-        }
-        return xs >= 0 && bot + xs < sp ? bot + xs : nullptr;
-    };
+    long fb;
+#define FRAMEBASE()                                                                                          \
+    (fb = img->framen ? img->frames[2 * img->framen - 2] : -1,                                               \
+     rb[1] = fb >= 0 ? static_cast<uintptr_t>(fb) * sizeof(ul_value) : nowhere)
+    FRAMEBASE();
 
-#define SYNC() (img->stkn = static_cast<int>(sp - bot), img->pc = pc)
-#define FAIL(e) do { err = (e); goto fail; } while (0)
-#define NEED(n) do { if (sp < bot + (n)) FAIL(6); } while (0)
-#define ROOM() do { if (sp >= lim) FAIL(7); } while (0)
-#define POP1() do { --sp; uli_release(sp); } while (0)
-#define OPND (code[pc + 1].value)
-#define SPEND() do { if (budget && --budget == 0) FAIL(ULI_ERRBUDGET); } while (0)
+#define PC() static_cast<int>(ip - xb)
+#define SYNC() (img->stkn = static_cast<int>(sp - bot), img->pc = PC())
+#define FAIL(e)                                                                                              \
+    do {                                                                                                     \
+        err = (e);                                                                                           \
+        goto fail;                                                                                           \
+    } while (0)
+#define NEED(n)                                                                                              \
+    do {                                                                                                     \
+        if (sp - bot < (n))                                                                                  \
+            FAIL(6);                                                                                         \
+    } while (0)
+#define ROOM()                                                                                               \
+    do {                                                                                                     \
+        if (sp >= lim)                                                                                       \
+            FAIL(7);                                                                                         \
+    } while (0)
+#define POP1()                                                                                               \
+    do {                                                                                                     \
+        --sp;                                                                                                \
+        uli_release(sp);                                                                                     \
+    } while (0)
+#define OPND (code[PC() + 1].value)
+#define SPEND()                                                                                              \
+    do {                                                                                                     \
+        if (--bud <= 0)                                                                                      \
+            FAIL(ULI_ERRBUDGET);                                                                             \
+    } while (0)
+#define NEXT() goto *ip->h
+// The opcode of the cell's own instruction.
+#define OPC() (ip->op & ~ULI_XFOLD)
+// The end of a plain instruction of len cells with a continuation: through
+// the jump folded into it, or, when that jump spends the budget, to the
+// jump, which then stops the run.
+#define CONTP(len)                                                                                           \
+    do {                                                                                                     \
+        if ((ip->op & ULI_XFOLD) && --bud <= 0) {                                                            \
+            ++bud;                                                                                           \
+            ip += (len);                                                                                     \
+            NEXT();                                                                                          \
+        }                                                                                                    \
+        ip = ip->next;                                                                                       \
+        NEXT();                                                                                              \
+    } while (0)
+// A fused handler that may jump begins with BUDOK: with one jump or less
+// left it runs as its plain instructions, which stop at the exact jump;
+// else it spends without further checks (a fused sequence makes at most
+// one jump): the one folded into its continuation in CONT, a taken
+// compare-and-jump in TAKEN.
+#define BUDOK()                                                                                              \
+    do {                                                                                                     \
+        if (bud <= 1)                                                                                        \
+            FALLBACK();                                                                                      \
+    } while (0)
+#define CONT()                                                                                               \
+    do {                                                                                                     \
+        bud -= ip->op >> 7;                                                                                  \
+        ip = ip->next;                                                                                       \
+        NEXT();                                                                                              \
+    } while (0)
+#define TAKEN()                                                                                              \
+    do {                                                                                                     \
+        --bud;                                                                                               \
+        ip = xb + ip->c;                                                                                     \
+        NEXT();                                                                                              \
+    } while (0)
+// A fused handler gives the cell to its plain instruction.
+#define FALLBACK() goto *disp[OPC()]
+// The byte offset of the top from the bottom.
+#define SPO() (reinterpret_cast<uintptr_t>(sp) - bota)
+// x: the variable at offset off from base, when it lies inside the stack
+// below the top; else the fused handler falls back.
+#define SLOTP(x, off, base)                                                                                  \
+    const uintptr_t x##_o = rb[base] + static_cast<uintptr_t>(static_cast<intptr_t>(off));                   \
+    if (x##_o >= SPO())                                                                                      \
+        FALLBACK();                                                                                          \
+    ul_value *const x = reinterpret_cast<ul_value *>(bota + x##_o)
+#define ISINT(v) ((v)->type == UL_TINT)
 
-    // Threaded dispatch: every handler ends by jumping through this table
-    // to the next one (the switch above serves the fallbacks of fused
-    // sequences).
-    static void *disp[256];
-    if (!disp[0]) {
-        for (void *&d : disp)
-            d = &&L_default;
-        disp[ULI_XLALOAD] = &&L_XLALOAD;
-        disp[ULI_XLLOP] = &&L_XLLOP;
-        disp[ULI_XLLOPS] = &&L_XLLOPS;
-        disp[ULI_XEND] = &&done;
-        disp[ULI_XASTOREK] = &&L_XASTOREK;
-        disp[ULI_XCMPJ] = &&L_0;
-        disp[ULI_XINCS] = &&L_1;
-        disp[ULI_XLKOP] = &&L_2;
-        disp[ULI_XLOP] = &&L_3;
-        disp[ULI_XKOP] = &&L_4;
-        disp[ULI_XLLCMPJ] = &&L_5;
-        disp[ULI_XSTJ] = &&L_6;
-        disp[ULI_XNIP] = &&L_7;
-        disp[ULI_XALOAD1] = &&L_8;
-        disp[ULI_XASTORE1] = &&L_9;
-        disp[ULI_XJINC] = &&L_10;
-        disp[ULI_XDROP] = &&L_11;
-        disp[UL_DIV] = &&L_12;
-        disp[UL_DIVR] = &&L_13;
-        disp[UL_ADDSTR] = &&L_14;
-        disp[UL_AND] = &&L_15;
-        disp[UL_OR] = &&L_15;
-        disp[UL_XOR] = &&L_15;
-        disp[UL_SHL] = &&L_16;
-        disp[UL_SHR] = &&L_16;
-        disp[UL_BNOT] = &&L_17;
-        disp[UL_NOT] = &&L_18;
-        disp[UL_INCR] = &&L_19;
-        disp[UL_DECR] = &&L_19;
-        disp[UL_NEG] = &&L_19;
-        disp[UL_CMPEQ] = &&L_20;
-        disp[UL_CMPNE] = &&L_20;
-        disp[UL_CMPGE] = &&L_20;
-        disp[UL_CMPGT] = &&L_20;
-        disp[UL_CMPLE] = &&L_20;
-        disp[UL_CMPLT] = &&L_20;
-        disp[UL_JUMP] = &&L_21;
-        disp[UL_JUMPEQ] = &&L_22;
-        disp[UL_JUMPZ] = &&L_23;
-        disp[UL_JUMPNZ] = &&L_23;
-        disp[UL_LOADINT] = &&L_24;
-        disp[UL_LOADCHR] = &&L_25;
-        disp[UL_LOADDBL] = &&L_26;
-        disp[UL_LOADSTR] = &&L_27;
-        disp[UL_LOADUREF] = &&L_28;
-        disp[UL_LOADV] = &&L_29;
-        disp[UL_LOADS] = &&L_30;
-        disp[UL_STOREV] = &&L_31;
-        disp[UL_STORES] = &&L_31;
-        disp[UL_LOADAV] = &&L_32;
-        disp[UL_LOADAS] = &&L_32;
-        disp[UL_STOREAV] = &&L_32;
-        disp[UL_STOREAS] = &&L_32;
-        disp[UL_GETARY] = &&L_33;
-        disp[UL_CAST] = &&L_34;
-        disp[UL_CALLS] = &&L_35;
-        disp[UL_CALLU] = &&L_36;
-        disp[UL_RET] = &&L_37;
-        disp[UL_STOP] = &&L_37;
-        disp[UL_HLT] = &&L_38;
-        disp[UL_NOP] = &&L_39;
-        disp[UL_POPT] = &&L_40;
-        disp[UL_POP] = &&L_41;
-        disp[UL_PUSH] = &&L_42;
-        disp[UL_SWAP] = &&L_43;
-        disp[UL_XCHG] = &&L_44;
-        disp[UL_XCHGT] = &&L_45;
-        disp[UL_GETIDX] = &&L_46;
-        disp[UL_GETIDXOF] = &&L_46;
-        disp[UL_CASTOIV] = &&L_47;
-        disp[UL_LOADIV] = &&L_48;
-        disp[UL_LOADOIV] = &&L_48;
-        disp[UL_ADD] = &&L_UL_ADD;
-        disp[UL_SUB] = &&L_UL_SUB;
-        disp[UL_MUL] = &&L_UL_MUL;
-    }
-#define NEXT() do { op = xop[pc]; goto *disp[op]; } while (0)
+    NEXT();
 
-    int op = 0;
-    while (pc < coden) {
-        op = xop[pc];
-    again:
-        switch (op) {
-        case ULI_XCMPJ: L_0: {
-            // loads/loadv x; loadint k; cmp..; jumpz L, with an int x
-            const ul_value *x = fusedslot();
-            if (!x || lim - sp < 2 || x->type != UL_TINT) {
-                op = code[pc].value;
-                goto again;
-            }
-            int k = code[pc + 3].value, r;
-            switch (code[pc + 4].value) {
-            case UL_CMPEQ: r = x->i == k; break;
-            case UL_CMPNE: r = x->i != k; break;
-            case UL_CMPGE: r = x->i >= k; break;
-            case UL_CMPGT: r = x->i > k; break;
-            case UL_CMPLE: r = x->i <= k; break;
-            default: r = x->i < k; break;
-            }
-            if (r) {
-                pc += 7;
-                if (pc + 1 < coden && code[pc].value == UL_JUMP && code[pc].kind == UL_OKNONE) {
-                    SPEND();
-                    pc = code[pc + 1].value;
-                }
-            } else {
-                SPEND();
-                pc = code[pc + 6].value;
-            }
-            NEXT();
-        }
-        case ULI_XINCS: L_1: {
-            // loads/loadv x; incr/decr; stores/storev x, with an int x
-            ul_value *x = fusedslot();
-            if (!x || sp >= lim || x->type != UL_TINT) {
-                op = code[pc].value;
-                goto again;
-            }
-            uli_putint(x, code[pc + 2].value == UL_INCR ? wrapadd(x->i, 1) : wrapsub(x->i, 1));
-            pc += 5;
-            NEXT();
-        }
-        case ULI_XLKOP: L_2: {
-            // loads/loadv x; loadint k; op, with an int x
-            const ul_value *x = fusedslot();
-            int r;
-            if (!x || lim - sp < 2 || x->type != UL_TINT ||
-                !intop(code[pc + 4].value, x->i, code[pc + 3].value, &r)) {
-                op = code[pc].value;
-                goto again;
-            }
-            uli_putint(sp++, r);
-            pc += 5;
-            NEXT();
-        }
-        case ULI_XLOP: L_3: {
-            // loads/loadv x; add/sub/mul, with an int x and an int on top
-            const ul_value *x = fusedslot();
-            int r;
-            if (!x || sp >= lim || sp == bot || sp[-1].type != UL_TINT || x->type != UL_TINT ||
-                !intop(code[pc + 2].value, sp[-1].i, x->i, &r)) {
-                op = code[pc].value;
-                goto again;
-            }
-            uli_putint(sp - 1, r);
-            pc += 3;
-            NEXT();
-        }
-        case ULI_XKOP: L_4: {
-            // loadint k; op, with an int on top
-            int r;
-            if (sp >= lim || sp == bot || sp[-1].type != UL_TINT ||
-                !intop(code[pc + 2].value, sp[-1].i, OPND, &r)) {
-                op = code[pc].value;
-                goto again;
-            }
-            uli_putint(sp - 1, r);
-            pc += 3;
-            NEXT();
-        }
-        case ULI_XLLCMPJ: L_5: {
-            // loads/loadv x; loads/loadv y; compare; jumpz L, with int x and y
-            const ul_value *x = fusedslot(), *y = slotat(pc + 2);
-            if (!x || !y || lim - sp < 2 || x->type != UL_TINT || y->type != UL_TINT) {
-                op = code[pc].value;
-                goto again;
-            }
-            if (intcmp(code[pc + 4].value, x->i, y->i)) {
-                pc += 7;
-                if (pc + 1 < coden && code[pc].value == UL_JUMP && code[pc].kind == UL_OKNONE) {
-                    SPEND();
-                    pc = code[pc + 1].value;
-                }
-            } else {
-                SPEND();
-                pc = code[pc + 6].value;
-            }
-            NEXT();
-        }
-        case ULI_XSTJ: L_6: {
-            // stores/storev x; jump L: the top moves into a slot below it
-            long slot = code[pc].value == UL_STOREV ? OPND : (fb >= 0 ? fb + OPND : -1);
-            if (slot < 0 || bot + slot >= sp - 1) {
-                op = code[pc].value;
-                goto again;
-            }
-            --sp;
-            uli_release(bot + slot);
-            bot[slot] = *sp;
-            pc += 2;
-            if (xop[pc] == ULI_XJINC)
-                NEXT();
-            SPEND();
-            pc = code[pc + 1].value;
-            NEXT();
-        }
-        case ULI_XNIP: L_7:
-            // xchgt; popt: the value below the top goes
-            NEED(2);
-            uli_release(sp - 2);
-            sp[-2] = sp[-1];
-            --sp;
-            pc += 2;
-            NEXT();
-        case ULI_XALOAD1: L_8: {
-            // loadint 1; loadav/loadas a; xchgt; popt: the index on top
-            // becomes the element, when it exists
-            ul_value *v = elemslot(pc + 2);
-            const ul_value *e = nullptr;
-            if (v && sp < lim && sp > bot && sp[-1].type == UL_TINT)
-                e = uli_aryelem(v, sp[-1].i);
-            if (!e) {
-                op = code[pc].value;
-                goto again;
-            }
-            sp[-1] = *e;
-            uli_retain(sp - 1);
-            pc += 6;
-            NEXT();
-        }
-        case ULI_XLLOP: L_XLLOP: {
-            // loads/loadv x; loads/loadv y; add/sub/mul, with int x and y
-            const ul_value *x = fusedslot(), *y = slotat(pc + 2);
-            int r;
-            if (!x || !y || lim - sp < 2 || x->type != UL_TINT || y->type != UL_TINT ||
-                !intop(code[pc + 4].value, x->i, y->i, &r)) {
-                op = code[pc].value;
-                goto again;
-            }
-            uli_putint(sp++, r);
-            pc += 5;
-            NEXT();
-        }
-        case ULI_XLLOPS: L_XLLOPS: {
-            // loads/loadv x; loads/loadv y; add/sub/mul; stores/storev z,
-            // with int x and y: z = x op y without the stack
-            const ul_value *x = fusedslot(), *y = slotat(pc + 2);
-            long zs = code[pc + 6].value;
-            if (code[pc + 5].value == UL_STORES)
-                zs = fb >= 0 ? zs + fb : -1;
-            int r;
-            if (!x || !y || lim - sp < 2 || zs < 0 || bot + zs >= sp || x->type != UL_TINT ||
-                y->type != UL_TINT || !intop(code[pc + 4].value, x->i, y->i, &r)) {
-                op = code[pc].value;
-                goto again;
-            }
-            uli_release(bot + zs);
-            uli_putint(bot + zs, r);
-            pc += 7;
-            if (code[pc].value == UL_JUMP && code[pc].kind == UL_OKNONE && pc + 1 < coden && xop[pc] != ULI_XJINC) {
-                SPEND();
-                pc = code[pc + 1].value;
-            }
-            NEXT();
-        }
-        case ULI_XLALOAD: L_XLALOAD: {
-            // loads/loadv i; loadint 1; loadav/loadas a; xchgt; popt: pushes
-            // element i, when it exists
-            const ul_value *x = fusedslot();
-            ul_value *v = elemslot(pc + 4);
-            const ul_value *e = nullptr;
-            if (x && v && lim - sp >= 2 && x->type == UL_TINT)
-                e = uli_aryelem(v, x->i);
-            if (!e) {
-                op = code[pc].value;
-                goto again;
-            }
-            *sp = *e;
-            uli_retain(sp++);
-            pc += 8;
-            NEXT();
-        }
-        case ULI_XASTOREK: L_XASTOREK: {
-            // loads/loadv i; loadint k; loadint 1; storeav/storeas a; popt:
-            // k becomes element i of an unshared array (grown when shorter)
-            const ul_value *x = fusedslot();
-            ul_value *v = elemslot(pc + 6);
-            ul_aryblk *a = nullptr;
-            int k = 0;
-            if (x && v && lim - sp >= 3 && x->type == UL_TINT && v->type == ULI_TARY) {
-                a = static_cast<ul_aryblk *>(v->p);
-                k = x->i;
-                if (!a || a->refs != 1 || k < 0 || k > ULI_MAXSUBSCRIPT)
-                    a = nullptr;
-                else if (k >= a->n && !(a = appendto(v, a, k)))
-                    FAIL(-1);
-            }
-            if (!a) {
-                op = code[pc].value;
-                goto again;
-            }
-            uli_release(&a->el[k]);
-            uli_putint(&a->el[k], code[pc + 3].value);
-            pc += 9;
-            if (pc + 1 < coden && code[pc].value == UL_JUMP && code[pc].kind == UL_OKNONE) {
-                SPEND();
-                pc = code[pc + 1].value;
-            }
-            NEXT();
-        }
-        case ULI_XASTORE1: L_9: {
-            // index, value; loadint 1; storeav/storeas a; popt: the value
-            // becomes an element of an unshared array (grown when shorter)
-            ul_value *v = elemslot(pc + 2);
-            ul_aryblk *a = nullptr;
-            int k = 0;
-            if (v && sp < lim && v < sp - 2 && sp[-2].type == UL_TINT && v->type == ULI_TARY) {
-                a = static_cast<ul_aryblk *>(v->p);
-                k = sp[-2].i;
-                if (!a || a->refs != 1 || k < 0 || k > ULI_MAXSUBSCRIPT)
-                    a = nullptr;
-                else if (k >= a->n && !(a = appendto(v, a, k)))
-                    FAIL(-1);
-            }
-            if (!a) {
-                op = code[pc].value;
-                goto again;
-            }
-            uli_release(&a->el[k]);
-            a->el[k] = sp[-1];
-            sp -= 2;
-            pc += 5;
-            NEXT();
-        }
-        case ULI_XJINC: L_10: {
-            // jump L; L: loads/loadv x; incr/decr; stores/storev x; jump M,
-            // with an int x
-            int t = OPND;
-            SPEND();
-            ul_value *x = slotat(t);
-            if (!x || sp >= lim || x->type != UL_TINT) {
-                pc = t;
-                NEXT();
-            }
-            uli_putint(x, code[t + 2].value == UL_INCR ? wrapadd(x->i, 1) : wrapsub(x->i, 1));
-            pc = t + 5;
-            SPEND();
-            pc = code[t + 6].value;
-            NEXT();
-        }
-        case ULI_XDROP: L_11: {
-            // loads/loadv x; incr/decr; popt: nothing happens
-            const ul_value *x = fusedslot();
-            if (!x || sp >= lim) {
-                op = code[pc].value;
-                goto again;
-            }
-            pc += 4;
-            NEXT();
-        }
+    // ---- Plain instructions ----------------------------------------------------------------
+
 // a op b: ints wrap, a double on either side gives a double.
-#define ARITH(OPC, WRAP, DOP)                                                                  \
-    case OPC: L_##OPC: {                                                                       \
-        NEED(2);                                                                               \
-        ul_value *a = sp - 2, *b = sp - 1;                                                     \
-        if (a->type == UL_TINT && b->type == UL_TINT) {                                        \
-            uli_putint(a, WRAP(a->i, b->i));                                                   \
-            --sp;                                                                              \
-        } else {                                                                               \
-            if (a->type == UL_TDBL || b->type == UL_TDBL)                                      \
-                setresd(a, a->d DOP b->d);                                                     \
-            else                                                                               \
-                setres(a, WRAP(a->i, b->i));                                                   \
-            POP1();                                                                            \
-        }                                                                                      \
-        pc++;                                                                                  \
-        NEXT();                                                                                \
+#define ARITH(LABEL, WRAP, DOP)                                                                              \
+    LABEL: {                                                                                                 \
+        NEED(2);                                                                                             \
+        ul_value *a = sp - 2, *b = sp - 1;                                                                   \
+        if (a->type == UL_TINT && b->type == UL_TINT) {                                                      \
+            uli_putint(a, WRAP(a->i, b->i));                                                                 \
+            --sp;                                                                                            \
+        } else {                                                                                             \
+            if (a->type == UL_TDBL || b->type == UL_TDBL)                                                    \
+                setresd(a, a->d DOP b->d);                                                                   \
+            else                                                                                             \
+                setres(a, WRAP(a->i, b->i));                                                                 \
+            POP1();                                                                                          \
+        }                                                                                                    \
+        ip += 1;                                                                                             \
+        NEXT();                                                                                              \
     }
-        ARITH(UL_ADD, wrapadd, +)
-        ARITH(UL_SUB, wrapsub, -)
-        ARITH(UL_MUL, wrapmul, *)
+    ARITH(L_ADD, wrapadd, +)
+    ARITH(L_SUB, wrapsub, -)
+    ARITH(L_MUL, wrapmul, *)
 #undef ARITH
-        case UL_DIV: L_12: {
-            NEED(2);
-            ul_value *a = sp - 2, *b = sp - 1;
-            if (a->type == UL_TDBL || b->type == UL_TDBL) {
-                if (b->d == 0.0)
-                    FAIL(8);
-                setresd(a, a->d / b->d);
-            } else {
-                if (b->i == 0)
-                    FAIL(8);
-                setres(a, wrapdiv(a->i, b->i));
-            }
-            POP1();
-            pc++;
-            NEXT();
-        }
-        case UL_DIVR: L_13: {
-            NEED(2);
-            ul_value *a = sp - 2, *b = sp - 1;
-            if (b->i == 0)
-                FAIL(8);
-            setres(a, wraprem(a->i, b->i));
-            POP1();
-            pc++;
-            NEXT();
-        }
-        case UL_ADDSTR: L_14: {
-            NEED(2);
-            if (addstr(sp - 2, sp - 1) < 0)
-                FAIL(-1);
-            POP1();
-            pc++;
-            NEXT();
-        }
-        case UL_AND:
-        case UL_OR:
-        case UL_XOR: L_15: {
-            NEED(2);
-            ul_value *a = sp - 2, *b = sp - 1;
-            int op = code[pc].value;
-            int r = op == UL_AND ? (a->i & b->i) : op == UL_OR ? (a->i | b->i) : (a->i ^ b->i);
-            setres(a, r);
-            POP1();
-            pc++;
-            NEXT();
-        }
-        case UL_SHL:
-        case UL_SHR: L_16: {
-            NEED(2);
-            ul_value *a = sp - 2, *b = sp - 1;
-            int n = ul_shiftcount(b->i);
-            bool left = code[pc].value == UL_SHL;
-            if (a->type == UL_TCHR) {
-                int x = static_cast<signed char>(a->c);
-                int r = left ? static_cast<int>(static_cast<unsigned>(x) << n) : x >> n;
-                uli_setchr(a, r & 0xff);
-            } else {
-                int r = left ? static_cast<int>(static_cast<unsigned>(a->i) << n) : a->i >> n;
-                setres(a, r);
-            }
-            POP1();
-            pc++;
-            NEXT();
-        }
-        case UL_BNOT: L_17:
-            NEED(1);
-            setres(sp - 1, ~sp[-1].i);
-            pc++;
-            NEXT();
-        case UL_NOT: L_18:
-            NEED(1);
-            setres(sp - 1, uli_iszero(sp - 1));
-            pc++;
-            NEXT();
-        case UL_INCR:
-        case UL_DECR:
-        case UL_NEG: L_19: {
-            NEED(1);
-            ul_value *a = sp - 1;
-            int op = code[pc].value;
-            if (a->type == UL_TDBL)
-                uli_putdbl(a, op == UL_INCR ? a->d + 1.0 : op == UL_DECR ? a->d - 1.0 : -a->d);
-            else
-                setres(a, op == UL_INCR ? wrapadd(a->i, 1) : op == UL_DECR ? wrapsub(a->i, 1) : wrapsub(0, a->i));
-            pc++;
-            NEXT();
-        }
-        case UL_CMPEQ:
-        case UL_CMPNE:
-        case UL_CMPGE:
-        case UL_CMPGT:
-        case UL_CMPLE:
-        case UL_CMPLT: L_20: {
-            NEED(2);
-            ul_value *a = sp - 2, *b = sp - 1;
-            int r;
-            int op = code[pc].value;
-            if (a->type == UL_TINT && b->type == UL_TINT) {
-                switch (op) {
-                case UL_CMPEQ: r = a->i == b->i; break;
-                case UL_CMPNE: r = a->i != b->i; break;
-                case UL_CMPGE: r = a->i >= b->i; break;
-                case UL_CMPGT: r = a->i > b->i; break;
-                case UL_CMPLE: r = a->i <= b->i; break;
-                default: r = a->i < b->i; break;
-                }
-            } else {
-                switch (op) {
-                case UL_CMPEQ: r = uli_cmpeq(a, b); break;
-                case UL_CMPNE: r = !uli_cmpeq(a, b); break;
-                case UL_CMPGE: r = uli_cmpge(a, b); break;
-                case UL_CMPGT: r = uli_cmpgt(a, b); break;
-                case UL_CMPLE: r = !uli_cmpgt(a, b); break;
-                default: r = !uli_cmpge(a, b); break;
-                }
-            }
-            setres(a, r);
-            POP1();
-            pc++;
-            NEXT();
-        }
-        case UL_JUMP: L_21:
-            SPEND();
-            pc = OPND;
-            NEXT();
-        case UL_JUMPEQ: L_22: {
-            NEED(2);
-            ul_value *a = sp - 2, *b = sp - 1;
-            int eq = (a->type == UL_TINT && b->type == UL_TINT) ? a->i == b->i : uli_cmpeq(a, b);
-            POP1();
-            if (eq) {
-                SPEND();
-                pc = OPND;
-            } else
-                pc += 2;
-            NEXT();
-        }
-        case UL_JUMPZ:
-        case UL_JUMPNZ: L_23: {
-            NEED(1);
-            ul_value *a = sp - 1;
-            int z = a->type == UL_TINT ? a->i == 0 : uli_iszero(a);
-            POP1();
-            if (z == (code[pc].value == UL_JUMPZ)) {
-                SPEND();
-                pc = OPND;
-            } else
-                pc += 2;
-            NEXT();
-        }
-        case UL_LOADINT: L_24:
-            ROOM();
-            uli_putint(sp++, OPND);
-            pc += 2;
-            NEXT();
-        case UL_LOADCHR: L_25: {
-            ROOM();
-            unsigned char ch = static_cast<unsigned char>(OPND);
-            int x = static_cast<signed char>(ch);
-            *sp++ = ul_value{static_cast<double>(x), nullptr, x, ch, UL_TCHR};
-            pc += 2;
-            NEXT();
-        }
-        case UL_LOADDBL: L_26:
-            ROOM();
-            uli_putdbl(sp++, img->doubles[OPND]);
-            pc += 2;
-            NEXT();
-        case UL_LOADSTR: L_27:
-            ROOM();
-            *sp = img->strings[OPND];
-            if (sp->type == UL_TVOID)
-                *sp = ul_value{0.0, nullptr, 0, 0, UL_TSTR};
-            uli_retain(sp);
-            sp++;
-            pc += 2;
-            NEXT();
-        case UL_LOADUREF: L_28:
-            ROOM();
-            uli_putint(sp++, OPND);
-            pc += 2;
-            NEXT();
-        case UL_LOADV: L_29: {
-            ROOM();
-            int g = OPND;
-            if (bot + g >= sp)
-                FAIL(7);
-            *sp = bot[g];
-            uli_retain(sp);
-            sp++;
-            pc += 2;
-            NEXT();
-        }
-        case UL_LOADS: L_30: {
-            ROOM();
+L_DIV: {
+    NEED(2);
+    ul_value *a = sp - 2, *b = sp - 1;
+    if (a->type == UL_TDBL || b->type == UL_TDBL) {
+        if (b->d == 0.0)
+            FAIL(8);
+        setresd(a, a->d / b->d);
+    } else {
+        if (b->i == 0)
+            FAIL(8);
+        setres(a, wrapdiv(a->i, b->i));
+    }
+    POP1();
+    ip += 1;
+    NEXT();
+}
+L_DIVR: {
+    NEED(2);
+    ul_value *a = sp - 2, *b = sp - 1;
+    if (b->i == 0)
+        FAIL(8);
+    setres(a, wraprem(a->i, b->i));
+    POP1();
+    ip += 1;
+    NEXT();
+}
+L_ADDSTR:
+    NEED(2);
+    if (addstr(sp - 2, sp - 1) < 0)
+        FAIL(-1);
+    POP1();
+    ip += 1;
+    NEXT();
+L_BITOP: {
+    NEED(2);
+    ul_value *a = sp - 2, *b = sp - 1;
+    int op = OPC();
+    int r = op == UL_AND ? (a->i & b->i) : op == UL_OR ? (a->i | b->i) : (a->i ^ b->i);
+    setres(a, r);
+    POP1();
+    ip += 1;
+    NEXT();
+}
+L_SHIFT: {
+    NEED(2);
+    ul_value *a = sp - 2, *b = sp - 1;
+    int n = ul_shiftcount(b->i);
+    bool left = OPC() == UL_SHL;
+    if (a->type == UL_TCHR) {
+        int x = static_cast<signed char>(a->c);
+        int r = left ? static_cast<int>(static_cast<unsigned>(x) << n) : x >> n;
+        uli_setchr(a, r & 0xff);
+    } else {
+        int r = left ? static_cast<int>(static_cast<unsigned>(a->i) << n) : a->i >> n;
+        setres(a, r);
+    }
+    POP1();
+    ip += 1;
+    NEXT();
+}
+L_BNOT:
+    NEED(1);
+    setres(sp - 1, ~sp[-1].i);
+    ip += 1;
+    NEXT();
+L_NOT:
+    NEED(1);
+    setres(sp - 1, uli_iszero(sp - 1));
+    ip += 1;
+    NEXT();
+L_UNARY: {
+    NEED(1);
+    ul_value *a = sp - 1;
+    int op = OPC();
+    if (a->type == UL_TDBL)
+        uli_putdbl(a, op == UL_INCR ? a->d + 1.0 : op == UL_DECR ? a->d - 1.0 : -a->d);
+    else
+        setres(a, op == UL_INCR ? wrapadd(a->i, 1) : op == UL_DECR ? wrapsub(a->i, 1) : wrapsub(0, a->i));
+    ip += 1;
+    NEXT();
+}
+L_CMP: {
+    NEED(2);
+    int r = cmpvalues(OPC(), sp - 2, sp - 1);
+    setres(sp - 2, r);
+    POP1();
+    ip += 1;
+    NEXT();
+}
+L_JUMP:
+    SPEND();
+    ip = xb + ip->a;
+    NEXT();
+L_JUMPEQ: {
+    NEED(2);
+    ul_value *a = sp - 2, *b = sp - 1;
+    int eq = (a->type == UL_TINT && b->type == UL_TINT) ? a->i == b->i : uli_cmpeq(a, b);
+    POP1();
+    if (eq) {
+        SPEND();
+        ip = xb + ip->a;
+    } else {
+        ip += 2;
+    }
+    NEXT();
+}
+L_JUMPZ: {
+    NEED(1);
+    ul_value *a = sp - 1;
+    int z = a->type == UL_TINT ? a->i == 0 : uli_iszero(a);
+    POP1();
+    if (z == (OPC() == UL_JUMPZ)) {
+        SPEND();
+        ip = xb + ip->a;
+    } else {
+        ip += 2;
+    }
+    NEXT();
+}
+L_LOADINT:
+    ROOM();
+    uli_putint(sp++, ip->a);
+    ip += 2;
+    NEXT();
+L_LOADCHR: {
+    ROOM();
+    unsigned char ch = static_cast<unsigned char>(ip->a);
+    int x = static_cast<signed char>(ch);
+    *sp++ = ul_value{static_cast<double>(x), nullptr, x, ch, UL_TCHR};
+    ip += 2;
+    NEXT();
+}
+L_LOADDBL:
+    ROOM();
+    uli_putdbl(sp++, img->doubles[ip->a]);
+    ip += 2;
+    NEXT();
+L_LOADSTR:
+    ROOM();
+    *sp = img->strings[ip->a];
+    if (sp->type == UL_TVOID)
+        *sp = ul_value{0.0, nullptr, 0, 0, UL_TSTR};
+    uli_retain(sp);
+    sp++;
+    ip += 2;
+    NEXT();
+L_LOAD: {
+    // loads, loadv: the variable's slot from the record when it lies inside
+    // the stack, else the plain checks with their errors.
+    const uintptr_t xo = rb[ip->sa] + static_cast<uintptr_t>(static_cast<intptr_t>(ip->a));
+    if (sp < lim && xo < SPO()) {
+        *sp = *reinterpret_cast<const ul_value *>(bota + xo);
+        uli_retain(sp);
+        sp++;
+        ip += 2;
+        NEXT();
+    }
+    ROOM();
+    long slot = OPND;
+    if (OPC() == UL_LOADS) {
+        if (fb < 0)
+            FAIL(6);
+        slot += fb;
+        if (slot < 0)
+            FAIL(6);
+    }
+    if (slot >= sp - bot)
+        FAIL(7);
+    *sp = bot[slot];
+    uli_retain(sp);
+    sp++;
+    ip += 2;
+    NEXT();
+}
+L_STORE: {
+    // stores, storev: the top moves into the variable's slot.
+    const uintptr_t xo = rb[ip->sa] + static_cast<uintptr_t>(static_cast<intptr_t>(ip->a));
+    ul_value *x;
+    if (sp > bot && xo < SPO()) {
+        x = reinterpret_cast<ul_value *>(bota + xo);
+    } else {
+        NEED(1);
+        long slot = OPND;
+        if (OPC() == UL_STORES) {
             if (fb < 0)
                 FAIL(6);
-            long slot = fb + OPND;
+            slot += fb;
             if (slot < 0)
                 FAIL(6);
-            if (bot + slot >= sp)
-                FAIL(7);
-            *sp = bot[slot];
-            uli_retain(sp);
-            sp++;
-            pc += 2;
-            NEXT();
         }
-        case UL_STOREV:
-        case UL_STORES: L_31: {
-            NEED(1);
-            long slot;
-            if (code[pc].value == UL_STOREV) {
-                slot = OPND;
-            } else {
-                if (fb < 0)
-                    FAIL(6);
-                slot = fb + OPND;
-                if (slot < 0)
-                    FAIL(6);
-            }
-            if (bot + slot >= sp)
-                FAIL(7);
-            --sp;
-            if (bot + slot != sp) {
-                uli_release(bot + slot);
-                bot[slot] = *sp;
-            } else {
-                uli_release(sp);
-            }
-            pc += 2;
-            NEXT();
-        }
-        case UL_LOADAV:
-        case UL_LOADAS:
-        case UL_STOREAV:
-        case UL_STOREAS: L_32: {
-            int op = code[pc].value;
-            bool store = op == UL_STOREAV || op == UL_STOREAS;
-            NEED(1);
-            int n = sp[-1].i;
-            if (n < 0 || (store && n < 1) || (!store && n == 0))
-                FAIL(-2);
-            NEED(n + 1 + (store ? 1 : 0));
-            long slot;
-            if (op == UL_LOADAV || op == UL_STOREAV) {
-                slot = OPND;
-            } else {
-                if (fb < 0)
-                    FAIL(6);
-                slot = fb + OPND;
-                if (slot < 0)
-                    FAIL(6);
-            }
-            if (bot + slot >= sp)
-                FAIL(7);
-            ul_value *v = bot + slot;
-            if (!store) {
-                ul_value *subs = sp - 1 - n;
-                ul_value res = {0.0, nullptr, 0, 0, UL_TVOID};
-                if (!elemlook(v, subs, n, &res)) {
-                    int e = elemwalk(v, subs, n, &res, nullptr);
-                    if (e) {
-                        uli_release(&res);
-                        FAIL(e);
-                    }
-                }
-                uli_release(sp - 1);
-                sp[-1] = res;
-            } else {
-                POP1();
-                ul_value *x = sp - 1;
-                ul_value *subs = sp - 1 - n;
-                if (v == x)
-                    FAIL(15);
-                int e = elemwalk(v, subs, n, nullptr, x);
-                if (e)
-                    FAIL(e);
-                POP1();
-            }
-            pc += 2;
-            NEXT();
-        }
-        case UL_GETARY: L_33: {
-            NEED(2);
-            ul_value *a = sp - 2, *b = sp - 1;
-            int s = b->i;
-            if (s < 0 || s > ULI_MAXSUBSCRIPT + 1)
-                FAIL(16);
-            ul_value res;
-            if (a->type == ULI_TARY) {
-                const ul_value *e = uli_aryelem(a, s);
-                if (!e)
-                    FAIL(15);
-                res = *e;
-                uli_retain(&res);
-            } else if (a->type == UL_TSTR) {
-                unsigned char ch = s < uli_strlen(a) ? static_cast<unsigned char>(uli_strget(a)[s]) : 0;
-                int x = static_cast<signed char>(ch);
-                res = ul_value{static_cast<double>(x), nullptr, x, ch, UL_TCHR};
-            } else {
-                FAIL(15);
-            }
-            uli_release(a);
-            *a = res;
-            POP1();
-            pc++;
-            NEXT();
-        }
-        case UL_CAST: L_34: {
-            NEED(1);
-            int t = OPND;
-            if (t < 0 || t > ULI_TCVT)
-                FAIL(-2);
-            if (sp[-1].type != t && uli_recastvalue(sp - 1, t) < 0)
-                FAIL(uli_errstat ? uli_errstat : -2);
-            pc += 2;
-            NEXT();
-        }
-        case UL_CALLS: L_35: {
-            int f = OPND;
-            const ul_fctrow &row = ul_sysfct[f];
-            ROOM();
-            ul_value res = {0.0, nullptr, 0, 0, UL_TINT};
-            pc++;
-            SYNC();
-            uli_errstat = 0;
-            int r = uli_fcttable[f](img, &res);
-            sp = bot + img->stkn;
-            FRAMEBASE();
-            if (r < 0) {
+        if (slot >= sp - bot)
+            FAIL(7);
+        x = bot + slot;
+    }
+    --sp;
+    if (x != sp) {
+        uli_release(x);
+        *x = *sp;
+    } else {
+        uli_release(sp);
+    }
+    CONTP(2);
+}
+L_ELEM: {
+    // loadav, loadas, storeav, storeas
+    int op = OPC();
+    bool store = op == UL_STOREAV || op == UL_STOREAS;
+    NEED(1);
+    int n = sp[-1].i;
+    if (n < 0 || (store && n < 1) || (!store && n == 0))
+        FAIL(-2);
+    long opn = static_cast<long>(n) + 1 + (store ? 1 : 0);
+    NEED(opn);
+    long slot = OPND;
+    if (op == UL_LOADAS || op == UL_STOREAS) {
+        if (fb < 0)
+            FAIL(6);
+        slot += fb;
+        if (slot < 0)
+            FAIL(6);
+    }
+    // The variable lies below its operands (a slot among them would be
+    // popped while the walk still writes into it).
+    if (slot >= sp - bot - opn)
+        FAIL(7);
+    ul_value *v = bot + slot;
+    if (!store) {
+        ul_value *subs = sp - 1 - n;
+        ul_value res = {0.0, nullptr, 0, 0, UL_TVOID};
+        if (!elemlook(v, subs, n, &res)) {
+            int e = elemwalk(v, subs, n, &res, nullptr);
+            if (e) {
                 uli_release(&res);
-                if (uli_errstat == 0)
-                    uli_errstat = 9;
-                FAIL(uli_errstat);
+                FAIL(e);
             }
-            for (int k = 0; k < row.parcount; k++) {
-                const ul_fctpar &p = row.pars[k];
-                if (p.mode == UL_PASSVAL || p.type == UL_TVOID || sp - bot < k + 1)
-                    continue;
-                if (uli_recastvalue(sp - 1 - k, p.type) < 0) {
-                    uli_release(&res);
-                    FAIL(-1);
-                }
-            }
-            if (sp >= lim) {
-                uli_release(&res);
-                FAIL(7);
-            }
-            *sp = res;
-            if (res.type != row.restype && uli_recastvalue(sp, row.restype) < 0) {
-                uli_release(sp);
-                FAIL(-1);
-            }
-            sp++;
-            pc++;
-            if (img->exitreq) {
-                pc = coden;
-                goto done;
-            }
-            NEXT();
         }
-        case UL_CALLU: L_36: {
-            SPEND();
-            ROOM();
-            const ul_ufct_desc &fd = img->functions[OPND];
-            int base = static_cast<int>(sp - bot);
-            SYNC();
-            if (uli_pushframe(img, base, pc + 2) < 0)
-                FAIL(uli_errstat);
-            uli_putint(sp++, pc + 2);
-            fb = base;
-            pc = fd.start;
-            NEXT();
-        }
-        case UL_RET:
-        case UL_STOP: L_37: {
-            if (img->framen == 0)
-                FAIL(6);
-            int base = img->frames[2 * img->framen - 2];
-            int ret = img->frames[2 * img->framen - 1];
-            bool isret = code[pc].value == UL_RET;
-            if (sp <= bot + base + (isret ? 1 : 0))
-                FAIL(6);
-            ul_value *b = bot + base;
-            if (isret) {
-                --sp;
-                uli_release(b);
-                *b = *sp;
-            }
-            while (sp > b + 1)
-                POP1();
-            img->framen--;
-            FRAMEBASE();
-            pc = ret;
-            if (pc == stoppc)
-                goto done;
-            NEXT();
-        }
-        case UL_HLT: L_38:
-            pc = coden;
-            NEXT();
-        case UL_NOP: L_39:
-            pc++;
-            NEXT();
-        case UL_POPT: L_40:
-            NEED(1);
-            POP1();
-            pc++;
-            NEXT();
-        case UL_POP: L_41: {
-            int n = OPND;
-            if (n < 0)
-                FAIL(-2);
-            NEED(n);
-            while (n-- > 0)
-                POP1();
-            pc += 2;
-            NEXT();
-        }
-        case UL_PUSH: L_42: {
-            int n = OPND;
-            if (n < 0)
-                FAIL(-2);
-            if (lim - sp < n)
-                FAIL(7);
-            while (n-- > 0)
-                *sp++ = ul_value{0.0, nullptr, 0, 0, UL_TVOID};
-            pc += 2;
-            NEXT();
-        }
-        case UL_SWAP: L_43: {
-            int n = OPND;
-            if (n < 0)
-                FAIL(-2);
-            NEED(n);
-            for (ul_value *l = sp - n, *h = sp - 1; l < h; l++, h--) {
-                ul_value t = *l;
-                *l = *h;
-                *h = t;
-            }
-            pc += 2;
-            NEXT();
-        }
-        case UL_XCHG: L_44: {
-            int n = OPND;
-            if (n < 0)
-                FAIL(-2);
-            NEED(n);
-            if (n > 1) {
-                ul_value t = sp[-1];
-                memmove(static_cast<void *>(sp - n + 1), sp - n, static_cast<size_t>(n - 1) * sizeof(ul_value));
-                sp[-n] = t;
-            }
-            pc += 2;
-            NEXT();
-        }
-        case UL_XCHGT: L_45: {
-            NEED(2);
-            ul_value t = sp[-1];
-            sp[-1] = sp[-2];
-            sp[-2] = t;
-            pc++;
-            NEXT();
-        }
-        case UL_GETIDX:
-        case UL_GETIDXOF: L_46: {
-            bool of = code[pc].value == UL_GETIDXOF;
-            NEED(of ? 3 : 1);
-            ROOM();
-            int res = -1;
-            SYNC();
-            uli_errstat = 0;
-            int r;
-            if (of) {
-                ul_value *c = sp - 3, *i = sp - 2, *t = sp - 1;
-                r = uli_idxset.getidxof(uli_idxset.ctx, t->i, i->i, OPND, c->i, &res);
-                POP1();
-                POP1();
-            } else {
-                r = uli_idxset.getidx(uli_idxset.ctx, OPND, sp[-1].i, &res);
-            }
-            if (r < 0)
-                FAIL(uli_errstat ? uli_errstat : 9);
-            uli_release(sp - 1);
-            sp[-1] = ul_value{static_cast<double>(res), nullptr, res, 0, UL_TIDX};
-            uli_putint(sp++, res >= 0);
-            pc += 2;
-            NEXT();
-        }
-        case UL_CASTOIV: L_47: {
-            NEED(3);
-            ul_value *v = sp - 3, *i = sp - 2, *t = sp - 1;
-            int res = -1;
-            SYNC();
-            uli_errstat = 0;
-            if (uli_idxset.castoiv(uli_idxset.ctx, t->i, i->i, OPND, v->i, &res) < 0)
-                FAIL(uli_errstat ? uli_errstat : 9);
-            POP1();
-            POP1();
-            v->i = res;
-            v->d = res;
-            pc += 2;
-            NEXT();
-        }
-        case UL_LOADIV:
-        case UL_LOADOIV: L_48: {
-            bool o = code[pc].value == UL_LOADOIV;
-            NEED(o ? 4 : 2);
-            int m = OPND;
-            int it = sp[-1].i;
-            if (it < 0 || it >= UL_IDXMAX || m >= ul_sysidx[it].membercount)
-                FAIL(-2);
-            ul_value res = {0.0, nullptr, 0, 0, UL_TVOID};
-            SYNC();
-            uli_errstat = 0;
-            int r;
-            if (o)
-                r = uli_idxset.loadoiv(uli_idxset.ctx, sp[-3].i, sp[-4].i, it, sp[-2].i, m, &res);
-            else
-                r = uli_idxset.loadiv(uli_idxset.ctx, it, sp[-2].i, m, &res);
-            if (r < 0) {
-                uli_release(&res);
-                FAIL(uli_errstat ? uli_errstat : 9);
-            }
-            if (uli_recastvalue(&res, ul_sysidx[it].members[m].type) < 0) {
-                uli_release(&res);
-                FAIL(-1);
-            }
-            int drop = o ? 3 : 1;
-            while (drop-- > 0)
-                POP1();
-            uli_release(sp - 1);
-            sp[-1] = res;
-            pc += 2;
-            NEXT();
-        }
-        default: L_default:
-            FAIL(-2);
+        uli_release(sp - 1);
+        sp[-1] = res;
+    } else {
+        POP1();
+        ul_value *x = sp - 1;
+        ul_value *subs = sp - 1 - n;
+        if (v == x)
+            FAIL(15);
+        int e = elemwalk(v, subs, n, nullptr, x);
+        if (e)
+            FAIL(e);
+        POP1();
+    }
+    ip += 2;
+    NEXT();
+}
+L_GETARY: {
+    NEED(2);
+    ul_value *a = sp - 2, *b = sp - 1;
+    int s = b->i;
+    if (s < 0 || s > ULI_MAXSUBSCRIPT + 1)
+        FAIL(16);
+    ul_value res;
+    if (a->type == ULI_TARY) {
+        const ul_value *e = uli_aryelem(a, s);
+        if (!e)
+            FAIL(15);
+        res = *e;
+        uli_retain(&res);
+    } else if (a->type == UL_TSTR) {
+        unsigned char ch = s < uli_strlen(a) ? static_cast<unsigned char>(uli_strget(a)[s]) : 0;
+        int x = static_cast<signed char>(ch);
+        res = ul_value{static_cast<double>(x), nullptr, x, ch, UL_TCHR};
+    } else {
+        FAIL(15);
+    }
+    uli_release(a);
+    *a = res;
+    POP1();
+    ip += 1;
+    NEXT();
+}
+L_CAST: {
+    NEED(1);
+    int t = ip->a;
+    if (t < 0 || t > ULI_TCVT)
+        FAIL(-2);
+    if (sp[-1].type != t && uli_recastvalue(sp - 1, t) < 0)
+        FAIL(uli_errstat ? uli_errstat : -2);
+    ip += 2;
+    NEXT();
+}
+L_CALLS: {
+    int f = ip->a;
+    const ul_fctrow &row = ul_sysfct[f];
+    ROOM();
+    ul_value res = {0.0, nullptr, 0, 0, UL_TINT};
+    // During the call (and after a failure) the program counter is the
+    // operand cell, where the format functions look for their call.
+    ip += 1;
+    SYNC();
+    uli_errstat = 0;
+    int r = uli_fcttable[f](img, &res);
+    sp = bot + img->stkn;
+    FRAMEBASE();
+    if (r < 0) {
+        uli_release(&res);
+        if (uli_errstat == 0)
+            uli_errstat = 9;
+        FAIL(uli_errstat);
+    }
+    for (int k = 0; k < row.parcount; k++) {
+        const ul_fctpar &p = row.pars[k];
+        if (p.mode == UL_PASSVAL || p.type == UL_TVOID || sp - bot < k + 1)
+            continue;
+        if (uli_recastvalue(sp - 1 - k, p.type) < 0) {
+            uli_release(&res);
+            FAIL(-1);
         }
     }
+    if (sp >= lim) {
+        uli_release(&res);
+        FAIL(7);
+    }
+    *sp = res;
+    if (res.type != row.restype && uli_recastvalue(sp, row.restype) < 0) {
+        uli_release(sp);
+        FAIL(-1);
+    }
+    sp++;
+    ip += 1;
+    if (img->exitreq) {
+        ip = xb + coden;
+        goto done;
+    }
+    NEXT();
+}
+L_CALLU: {
+    SPEND();
+    ROOM();
+    const ul_ufct_desc &fd = img->functions[ip->a];
+    int base = static_cast<int>(sp - bot);
+    int ret = PC() + 2;
+    int fn = img->framen;
+    if (fn < img->framemax && fn <= ULI_MAXFRAMES) {
+        img->frames[2 * fn] = base;
+        img->frames[2 * fn + 1] = ret;
+        img->framen = fn + 1;
+    } else {
+        SYNC();
+        if (uli_pushframe(img, base, ret) < 0)
+            FAIL(uli_errstat);
+    }
+    uli_putint(sp++, ret);
+    fb = base;
+    rb[1] = static_cast<uintptr_t>(base) * sizeof(ul_value);
+    ip = xb + fd.start;
+    NEXT();
+}
+L_RET: {
+    // ret, stop
+    if (img->framen == 0)
+        FAIL(6);
+    int base = img->frames[2 * img->framen - 2];
+    int ret = img->frames[2 * img->framen - 1];
+    bool isret = OPC() == UL_RET;
+    if (sp <= bot + base + (isret ? 1 : 0))
+        FAIL(6);
+    ul_value *b = bot + base;
+    if (isret) {
+        --sp;
+        uli_release(b);
+        *b = *sp;
+    }
+    while (sp > b + 1)
+        POP1();
+    img->framen--;
+    FRAMEBASE();
+    ip = xb + ret;
+    if (ret == stoppc)
+        goto done;
+    NEXT();
+}
+L_HLT:
+    ip = xb + coden;
+    NEXT();
+L_NOP:
+    ip += 1;
+    NEXT();
+L_POPT:
+    NEED(1);
+    POP1();
+    CONTP(1);
+L_POP: {
+    int n = ip->a;
+    if (n < 0)
+        FAIL(-2);
+    NEED(n);
+    while (n-- > 0)
+        POP1();
+    CONTP(2);
+}
+L_PUSH: {
+    int n = ip->a;
+    if (n < 0)
+        FAIL(-2);
+    if (lim - sp < n)
+        FAIL(7);
+    while (n-- > 0)
+        *sp++ = ul_value{0.0, nullptr, 0, 0, UL_TVOID};
+    ip += 2;
+    NEXT();
+}
+L_SWAP: {
+    int n = ip->a;
+    if (n < 0)
+        FAIL(-2);
+    NEED(n);
+    for (ul_value *l = sp - n, *h = sp - 1; l < h; l++, h--) {
+        ul_value t = *l;
+        *l = *h;
+        *h = t;
+    }
+    ip += 2;
+    NEXT();
+}
+L_XCHG: {
+    int n = ip->a;
+    if (n < 0)
+        FAIL(-2);
+    NEED(n);
+    if (n > 1) {
+        ul_value t = sp[-1];
+        memmove(static_cast<void *>(sp - n + 1), sp - n, static_cast<size_t>(n - 1) * sizeof(ul_value));
+        sp[-n] = t;
+    }
+    ip += 2;
+    NEXT();
+}
+L_XCHGT: {
+    NEED(2);
+    ul_value t = sp[-1];
+    sp[-1] = sp[-2];
+    sp[-2] = t;
+    ip += 1;
+    NEXT();
+}
+L_GETIDX: {
+    // getidx, getidxof
+    bool of = OPC() == UL_GETIDXOF;
+    NEED(of ? 3 : 1);
+    ROOM();
+    int res = -1;
+    SYNC();
+    uli_errstat = 0;
+    int r;
+    if (of) {
+        ul_value *c = sp - 3, *i = sp - 2, *t = sp - 1;
+        r = uli_idxset.getidxof(uli_idxset.ctx, t->i, i->i, ip->a, c->i, &res);
+        POP1();
+        POP1();
+    } else {
+        r = uli_idxset.getidx(uli_idxset.ctx, ip->a, sp[-1].i, &res);
+    }
+    if (r < 0)
+        FAIL(uli_errstat ? uli_errstat : 9);
+    uli_release(sp - 1);
+    sp[-1] = ul_value{static_cast<double>(res), nullptr, res, 0, UL_TIDX};
+    uli_putint(sp++, res >= 0);
+    ip += 2;
+    NEXT();
+}
+L_CASTOIV: {
+    NEED(3);
+    ul_value *v = sp - 3, *i = sp - 2, *t = sp - 1;
+    int res = -1;
+    SYNC();
+    uli_errstat = 0;
+    if (uli_idxset.castoiv(uli_idxset.ctx, t->i, i->i, ip->a, v->i, &res) < 0)
+        FAIL(uli_errstat ? uli_errstat : 9);
+    POP1();
+    POP1();
+    v->i = res;
+    v->d = res;
+    ip += 2;
+    NEXT();
+}
+L_LOADIV: {
+    // loadiv, loadoiv
+    bool o = OPC() == UL_LOADOIV;
+    NEED(o ? 4 : 2);
+    int m = ip->a;
+    int it = sp[-1].i;
+    if (it < 0 || it >= UL_IDXMAX || m >= ul_sysidx[it].membercount)
+        FAIL(-2);
+    ul_value res = {0.0, nullptr, 0, 0, UL_TVOID};
+    SYNC();
+    uli_errstat = 0;
+    int r;
+    if (o)
+        r = uli_idxset.loadoiv(uli_idxset.ctx, sp[-3].i, sp[-4].i, it, sp[-2].i, m, &res);
+    else
+        r = uli_idxset.loadiv(uli_idxset.ctx, it, sp[-2].i, m, &res);
+    if (r < 0) {
+        uli_release(&res);
+        FAIL(uli_errstat ? uli_errstat : 9);
+    }
+    if (uli_recastvalue(&res, ul_sysidx[it].members[m].type) < 0) {
+        uli_release(&res);
+        FAIL(-1);
+    }
+    int drop = o ? 3 : 1;
+    while (drop-- > 0)
+        POP1();
+    uli_release(sp - 1);
+    sp[-1] = res;
+    ip += 2;
+    NEXT();
+}
+L_BAD:
+    FAIL(-2);
+
+    // ---- Fused sequences ---------------------------------------------------------------------
+
+#define H_OPS(K)                                                                                             \
+    L_SKOP_##K: { /* S K OP */                                                                               \
+        SLOTP(x, ip->a, ip->sa);                                                                             \
+        int r;                                                                                               \
+        if (!ISINT(x) || sp > lim - 2 || !iop<K>(x->i, ip->b, &r))                                           \
+            FALLBACK();                                                                                      \
+        uli_putint(sp++, r);                                                                                 \
+        ip += 5;                                                                                             \
+        NEXT();                                                                                              \
+    }                                                                                                        \
+    L_SSOP_##K: { /* S S OP */                                                                               \
+        SLOTP(x, ip->a, ip->sa);                                                                             \
+        SLOTP(y, ip->b, ip->sb);                                                                             \
+        int r;                                                                                               \
+        if (!ISINT(x) || !ISINT(y) || sp > lim - 2 || !iop<K>(x->i, y->i, &r))                               \
+            FALLBACK();                                                                                      \
+        uli_putint(sp++, r);                                                                                 \
+        ip += 5;                                                                                             \
+        NEXT();                                                                                              \
+    }                                                                                                        \
+    L_SKOPZ_##K: { /* S K OP Z */                                                                            \
+        BUDOK();                                                                                             \
+        SLOTP(x, ip->a, ip->sa);                                                                             \
+        SLOTP(z, ip->c, ip->sc);                                                                             \
+        int r;                                                                                               \
+        if (!ISINT(x) || sp > lim - 2 || !iop<K>(x->i, ip->b, &r))                                           \
+            FALLBACK();                                                                                      \
+        uli_release(z);                                                                                      \
+        uli_putint(z, r);                                                                                    \
+        CONT();                                                                                              \
+    }                                                                                                        \
+    L_SSOPZ_##K: { /* S S OP Z */                                                                            \
+        BUDOK();                                                                                             \
+        SLOTP(x, ip->a, ip->sa);                                                                             \
+        SLOTP(y, ip->b, ip->sb);                                                                             \
+        SLOTP(z, ip->c, ip->sc);                                                                             \
+        int r;                                                                                               \
+        if (!ISINT(x) || !ISINT(y) || sp > lim - 2 || !iop<K>(x->i, y->i, &r))                               \
+            FALLBACK();                                                                                      \
+        uli_release(z);                                                                                      \
+        uli_putint(z, r);                                                                                    \
+        CONT();                                                                                              \
+    }                                                                                                        \
+    L_SOP_##K: { /* S OP: the top is the left operand */                                                     \
+        SLOTP(x, ip->a, ip->sa);                                                                             \
+        int r;                                                                                               \
+        if (!ISINT(x) || !ISINT(sp - 1) || sp >= lim || !iop<K>(sp[-1].i, x->i, &r))                         \
+            FALLBACK();                                                                                      \
+        uli_putint(sp - 1, r);                                                                               \
+        ip += 3;                                                                                             \
+        NEXT();                                                                                              \
+    }                                                                                                        \
+    L_SOPZ_##K: { /* S OP Z */                                                                               \
+        BUDOK();                                                                                             \
+        SLOTP(x, ip->a, ip->sa);                                                                             \
+        SLOTP(z, ip->c, ip->sc);                                                                             \
+        int r;                                                                                               \
+        if (z >= sp - 1 || !ISINT(x) || !ISINT(sp - 1) || sp >= lim || !iop<K>(sp[-1].i, x->i, &r))          \
+            FALLBACK();                                                                                      \
+        --sp;                                                                                                \
+        uli_release(z);                                                                                      \
+        uli_putint(z, r);                                                                                    \
+        CONT();                                                                                              \
+    }                                                                                                        \
+    L_KOP_##K: { /* K OP */                                                                                  \
+        int r;                                                                                               \
+        if (sp == bot || sp >= lim || !ISINT(sp - 1) || !iop<K>(sp[-1].i, ip->a, &r))                        \
+            FALLBACK();                                                                                      \
+        uli_putint(sp - 1, r);                                                                               \
+        ip += 3;                                                                                             \
+        NEXT();                                                                                              \
+    }                                                                                                        \
+    L_KOPZ_##K: { /* K OP Z */                                                                               \
+        BUDOK();                                                                                             \
+        SLOTP(z, ip->c, ip->sc);                                                                             \
+        int r;                                                                                               \
+        if (z >= sp - 1 || sp >= lim || !ISINT(sp - 1) || !iop<K>(sp[-1].i, ip->a, &r))                      \
+            FALLBACK();                                                                                      \
+        --sp;                                                                                                \
+        uli_release(z);                                                                                      \
+        uli_putint(z, r);                                                                                    \
+        CONT();                                                                                              \
+    }
+    FOR_OPS(H_OPS)
+#undef H_OPS
+
+// The compare-and-jump family: the run falls through when the condition C
+// holds, else it jumps to c.
+#define H_CMPS(C)                                                                                            \
+    L_SKJ_##C: { /* S K CMP */                                                                               \
+        BUDOK();                                                                                             \
+        SLOTP(x, ip->a, ip->sa);                                                                             \
+        if (!ISINT(x) || sp > lim - 2)                                                                       \
+            FALLBACK();                                                                                      \
+        if (icmp<C>(x->i, ip->b))                                                                            \
+            CONT();                                                                                          \
+        TAKEN();                                                                                             \
+    }                                                                                                        \
+    L_SSJ_##C: { /* S S CMP */                                                                               \
+        BUDOK();                                                                                             \
+        SLOTP(x, ip->a, ip->sa);                                                                             \
+        SLOTP(y, ip->b, ip->sb);                                                                             \
+        if (!ISINT(x) || !ISINT(y) || sp > lim - 2)                                                          \
+            FALLBACK();                                                                                      \
+        if (icmp<C>(x->i, y->i))                                                                             \
+            CONT();                                                                                          \
+        TAKEN();                                                                                             \
+    }                                                                                                        \
+    L_SJ_##C: { /* S CMP: the top against x */                                                               \
+        BUDOK();                                                                                             \
+        SLOTP(x, ip->a, ip->sa);                                                                             \
+        if (!ISINT(x) || !ISINT(sp - 1) || sp >= lim)                                                        \
+            FALLBACK();                                                                                      \
+        bool t = icmp<C>(sp[-1].i, x->i);                                                                    \
+        --sp;                                                                                                \
+        if (t)                                                                                               \
+            CONT();                                                                                          \
+        TAKEN();                                                                                             \
+    }                                                                                                        \
+    L_KJ_##C: { /* K CMP: the top against k */                                                               \
+        BUDOK();                                                                                             \
+        if (sp == bot || sp >= lim || !ISINT(sp - 1))                                                        \
+            FALLBACK();                                                                                      \
+        bool t = icmp<C>(sp[-1].i, ip->a);                                                                   \
+        --sp;                                                                                                \
+        if (t)                                                                                               \
+            CONT();                                                                                          \
+        TAKEN();                                                                                             \
+    }                                                                                                        \
+    L_J_##C: { /* CMP: the two top values */                                                                 \
+        BUDOK();                                                                                             \
+        if (sp < bot + 2 || !ISINT(sp - 2) || !ISINT(sp - 1))                                                \
+            FALLBACK();                                                                                      \
+        bool t = icmp<C>(sp[-2].i, sp[-1].i);                                                                \
+        sp -= 2;                                                                                             \
+        if (t)                                                                                               \
+            CONT();                                                                                          \
+        TAKEN();                                                                                             \
+    }
+    FOR_CMPS(H_CMPS)
+#undef H_CMPS
+
+L_INCS: { // S incr Z (the same variable)
+    BUDOK();
+    SLOTP(x, ip->a, ip->sa);
+    if (!ISINT(x) || sp >= lim)
+        FALLBACK();
+    uli_putint(x, wrapadd(x->i, 1));
+    CONT();
+}
+L_DECS: { // S decr Z (the same variable)
+    BUDOK();
+    SLOTP(x, ip->a, ip->sa);
+    if (!ISINT(x) || sp >= lim)
+        FALLBACK();
+    uli_putint(x, wrapsub(x->i, 1));
+    CONT();
+}
+L_DROP: { // S incr/decr popt: a value made and dropped
+    SLOTP(x, ip->a, ip->sa);
+    (void)x;
+    if (sp >= lim)
+        FALLBACK();
+    ip += 4;
+    NEXT();
+}
+L_ALOADS: { // pushes A[x] when that element exists
+    SLOTP(x, ip->a, ip->sa);
+    SLOTP(v, ip->b, ip->sb);
+    if (!ISINT(x) || v->type != ULI_TARY || sp > lim - 2)
+        FALLBACK();
+    const ul_aryblk *blk = static_cast<const ul_aryblk *>(v->p);
+    unsigned k = static_cast<unsigned>(x->i);
+    if (!blk || k >= static_cast<unsigned>(blk->n) || k > ULI_MAXSUBSCRIPT || blk->el[k].type == ULI_TNULL)
+        FALLBACK();
+    *sp = blk->el[k];
+    uli_retain(sp);
+    sp++;
+    ip += 8;
+    NEXT();
+}
+L_ALOAD: { // top = A[top] when that element exists
+    SLOTP(v, ip->b, ip->sb);
+    if (sp >= lim || !ISINT(sp - 1) || v->type != ULI_TARY)
+        FALLBACK();
+    const ul_aryblk *blk = static_cast<const ul_aryblk *>(v->p);
+    unsigned k = static_cast<unsigned>(sp[-1].i);
+    if (!blk || k >= static_cast<unsigned>(blk->n) || k > ULI_MAXSUBSCRIPT || blk->el[k].type == ULI_TNULL)
+        FALLBACK();
+    sp[-1] = blk->el[k];
+    uli_retain(sp - 1);
+    ip += 6;
+    NEXT();
+}
+// The element k of A (at v) for a fused write: A unshared, k an existing
+// element or the next one within the capacity (then appended as void).
+#define ASTOREEL(e, v, kv)                                                                                   \
+    ul_aryblk *blk = static_cast<ul_aryblk *>((v)->p);                                                       \
+    unsigned k = static_cast<unsigned>(kv);                                                                  \
+    if (!blk || blk->refs != 1 || k > ULI_MAXSUBSCRIPT)                                                      \
+        FALLBACK();                                                                                          \
+    if (k >= static_cast<unsigned>(blk->n)) {                                                                \
+        if (k != static_cast<unsigned>(blk->n) || blk->n >= blk->cap)                                        \
+            FALLBACK();                                                                                      \
+        blk->el[k] = ul_value{0.0, nullptr, 0, 0, UL_TVOID};                                                 \
+        (v)->i = ++blk->n;                                                                                   \
+    }                                                                                                        \
+    ul_value *e = &blk->el[k]
+L_ASTORESK: { // A[x] = k
+    BUDOK();
+    SLOTP(x, ip->a, ip->sa);
+    SLOTP(v, ip->b, ip->sb);
+    if (!ISINT(x) || v->type != ULI_TARY || sp > lim - 3)
+        FALLBACK();
+    ASTOREEL(e, v, x->i);
+    uli_release(e);
+    uli_putint(e, ip->c);
+    CONT();
+}
+L_ASTORESS: { // A[x] = y
+    BUDOK();
+    SLOTP(x, ip->a, ip->sa);
+    SLOTP(v, ip->b, ip->sb);
+    SLOTP(y, ip->c, ip->sc);
+    if (!ISINT(x) || v->type != ULI_TARY || y == v || sp > lim - 3)
+        FALLBACK();
+    ASTOREEL(e, v, x->i);
+    ul_value t = *y;
+    uli_retain(&t);
+    uli_release(e);
+    *e = t;
+    CONT();
+}
+L_ASTORE: { // index, value on the stack: A[index] = value, both popped
+    BUDOK();
+    SLOTP(v, ip->b, ip->sb);
+    if (v + 2 >= sp || sp >= lim || !ISINT(sp - 2) || v->type != ULI_TARY)
+        FALLBACK();
+    ASTOREEL(e, v, sp[-2].i);
+    uli_release(e);
+    *e = sp[-1];
+    sp -= 2;
+    CONT();
+}
+#undef ASTOREEL
+L_MOVE: { // S Z: z = x
+    BUDOK();
+    SLOTP(x, ip->a, ip->sa);
+    SLOTP(z, ip->c, ip->sc);
+    if (sp >= lim)
+        FALLBACK();
+    if (z != x) {
+        ul_value t = *x;
+        uli_retain(&t);
+        uli_release(z);
+        *z = t;
+    }
+    CONT();
+}
+L_SETK: { // K Z: z = k
+    BUDOK();
+    SLOTP(z, ip->c, ip->sc);
+    if (sp >= lim)
+        FALLBACK();
+    uli_release(z);
+    uli_putint(z, ip->a);
+    CONT();
+}
+L_NIP: // xchgt, popt: the value below the top goes
+    if (sp < bot + 2)
+        FALLBACK();
+    uli_release(sp - 2);
+    sp[-2] = sp[-1];
+    --sp;
+    ip += 2;
+    NEXT();
+
 done:
     SYNC();
-    uli_budgetleft = budget;
+    if (uli_budget)
+        uli_budgetleft = bud > 0 ? bud : 0;
     return 0;
 fail:
     SYNC();
-    uli_budgetleft = budget;
+    if (uli_budget)
+        uli_budgetleft = bud > 0 ? bud : 0;
     uli_errstat = err;
     return -1;
+#undef FOR_OPS
+#undef FOR_CMPS
+#undef FRAMEBASE
+#undef PC
 #undef SYNC
 #undef FAIL
 #undef NEED
@@ -1316,5 +1348,13 @@ fail:
 #undef OPND
 #undef SPEND
 #undef NEXT
-#undef FRAMEBASE
+#undef CONT
+#undef FALLBACK
+#undef SLOTP
+#undef ISINT
+#undef BUDOK
+#undef CONTP
+#undef TAKEN
+#undef OPC
+#undef SPO
 }

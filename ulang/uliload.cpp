@@ -156,7 +156,7 @@ static void freetables(ul_program_image *img)
             uli_freevalue(&img->strings[k]);
     }
     m_free(img->code);
-    m_free(img->xop);
+    m_free(img->xins);
     m_free(img->doubles);
     m_free(img->strings);
     m_free(img->functions);
@@ -813,7 +813,7 @@ int uli_progload(const char *file, const char *name)
         loader chk = {img, -1, 0, buf};
         if (!checkcode(&chk))
             err = chk.err;
-        else if (uli_fuse(img) < 0)
+        else if (uli_decode(img) < 0)
             err = -1;
     }
     if (err) {

@@ -31,7 +31,8 @@
 //    4 program version or library incompatible, or a damaged element
 //    5 program not allowed in this program (caller mask)
 //    6 stack underflow
-//    7 stack overflow, or a slot above the stack top
+//    7 stack overflow, or a slot above the stack top (for an element
+//      access: a slot among its own operands)
 //    8 division by zero
 //    9 a system function failed without giving a code
 //   10 system function not available in this program
@@ -128,7 +129,7 @@ struct ul_program_image {
     char loaded;
     char exitreq;                // set by uli_progexit: the run ends normally
     void *files;                 // open files of the file functions (theirs)
-    unsigned char *xop;          // the machine's decoding of the code, per cell
+    struct uli_xins *xins;       // the machine's decoding of the code, per cell
     char name[ULI_MAXNAME + 1];
 };
 

@@ -25,6 +25,7 @@
 #include "base/fileacc.h"
 #include "ulang/testhost/ulrun.h"
 #include "ulang/tests/ultesthost.h"
+#include "ulang/ulint.h"
 #include "ulang/ulstd.h"
 
 namespace {
@@ -55,29 +56,36 @@ TEST(UlCorpus, EveryProgramCompilesAndWritesItsExpectedOutput)
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     ultest::utcscope utc;
+    // Each program runs twice: with the machine's fused sequences and with
+    // its plain instructions only; both must write what is expected.
     for (const std::string &n : names) {
         SCOPED_TRACE(n);
         std::string expected = ultest::readfile(corpusdir + "/" + n + ".out");
         ASSERT_NE(expected, "<none>") << "no expected output";
-        std::string run = dir + "/" + n;
-        ASSERT_EQ(mkdir(run.c_str(), 0755), 0);
-        ultest::writefile(run + "/kprefs.dat", setup);
-        if (exists(corpusdir + "/" + n + ".in"))
-            ultest::writefile(run + "/in.txt", ultest::readfile(corpusdir + "/" + n + ".in"));
         std::string err = ultest::readfile(corpusdir + "/" + n + ".err");
-        ul_stdreset();
-        int errstat = 0, pc = -1;
-        ASSERT_EQ(chdir(run.c_str()), 0);
-        int r = ulrun_prog("kprefs.dat", n.c_str(), 0, &errstat, &pc);
-        f_reset();
-        ASSERT_EQ(chdir(here), 0);
-        if (err == "<none>") {
-            EXPECT_EQ(r, 0) << "error " << errstat << " at " << pc;
-        } else {
-            EXPECT_EQ(r, -2);
-            EXPECT_EQ(std::to_string(errstat), err.substr(0, err.find('\n')));
+        for (int plain = 0; plain < 2; plain++) {
+            SCOPED_TRACE(plain ? "plain" : "fused");
+            std::string run = dir + "/" + n + (plain ? ".plain" : "");
+            ASSERT_EQ(mkdir(run.c_str(), 0755), 0);
+            ultest::writefile(run + "/kprefs.dat", setup);
+            if (exists(corpusdir + "/" + n + ".in"))
+                ultest::writefile(run + "/in.txt", ultest::readfile(corpusdir + "/" + n + ".in"));
+            ul_stdreset();
+            int errstat = 0, pc = -1;
+            ASSERT_EQ(chdir(run.c_str()), 0);
+            uli_plaindecode = plain;
+            int r = ulrun_prog("kprefs.dat", n.c_str(), 0, &errstat, &pc);
+            uli_plaindecode = 0;
+            f_reset();
+            ASSERT_EQ(chdir(here), 0);
+            if (err == "<none>") {
+                EXPECT_EQ(r, 0) << "error " << errstat << " at " << pc;
+            } else {
+                EXPECT_EQ(r, -2);
+                EXPECT_EQ(std::to_string(errstat), err.substr(0, err.find('\n')));
+            }
+            EXPECT_EQ(ultest::readfile(run + "/out.txt"), expected);
         }
-        EXPECT_EQ(ultest::readfile(run + "/out.txt"), expected);
     }
     ul_stdreset();
 }

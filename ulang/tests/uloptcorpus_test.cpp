@@ -1,5 +1,6 @@
 // Every program of the interpreter's corpus compiled with and without the
-// optimiser and run by the test host: both write the same. A program that
+// optimiser and run by the test host: both write the same, the optimised
+// one also on the machine's plain instructions. A program that
 // only the optimised compile rejects must be one that stops with a run-time
 // error anyway (a division by a zero that propagation made visible). The
 // programs run in-process, as in the corpus test.
@@ -17,6 +18,7 @@
 #include "base/fileacc.h"
 #include "ulang/testhost/ulrun.h"
 #include "ulang/tests/ultesthost.h"
+#include "ulang/ulint.h"
 #include "ulang/ulstd.h"
 
 namespace {
@@ -81,12 +83,14 @@ TEST(WucOptCorpus, OptimisedProgramsWriteWhatTheOthersWrite)
     ultest::utcscope utc;
     for (const std::string &n : names) {
         SCOPED_TRACE(n);
-        std::string written[2];
-        int result[2], errstat[2];
-        for (int level = 0; level < 2; level++) {
-            std::string run = dir + (level ? "/O1/" : "/O0/") + n;
+        // Runs: unoptimised, optimised, and optimised on the machine's
+        // plain instructions (no fused sequences).
+        std::string written[3];
+        int result[3], errstat[3];
+        for (int level = 0; level < 3; level++) {
+            std::string run = dir + (level ? "/O1/" : "/O0/") + n + (level == 2 ? ".plain" : "");
             ASSERT_EQ(mkdir(run.c_str(), 0755), 0);
-            ultest::writefile(run + "/kprefs.dat", setup[level]);
+            ultest::writefile(run + "/kprefs.dat", setup[level ? 1 : 0]);
             std::string in = ultest::readfile(corpusdir + "/" + n + ".in");
             if (in != "<none>")
                 ultest::writefile(run + "/in.txt", in);
@@ -94,7 +98,9 @@ TEST(WucOptCorpus, OptimisedProgramsWriteWhatTheOthersWrite)
             int pc = -1;
             errstat[level] = 0;
             ASSERT_EQ(chdir(run.c_str()), 0);
+            uli_plaindecode = level == 2;
             result[level] = ulrun_prog("kprefs.dat", n.c_str(), 0, &errstat[level], &pc);
+            uli_plaindecode = 0;
             f_reset();
             ASSERT_EQ(chdir(here), 0);
             written[level] = ultest::readfile(run + "/out.txt");
@@ -102,6 +108,9 @@ TEST(WucOptCorpus, OptimisedProgramsWriteWhatTheOthersWrite)
         EXPECT_EQ(result[1], result[0]);
         EXPECT_EQ(errstat[1], errstat[0]);
         EXPECT_EQ(written[1], written[0]);
+        EXPECT_EQ(result[2], result[0]);
+        EXPECT_EQ(errstat[2], errstat[0]);
+        EXPECT_EQ(written[2], written[0]);
     }
     ul_stdreset();
 }
