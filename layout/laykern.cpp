@@ -17,6 +17,7 @@ lay_figure_node *figlist, *figlend;
 lay_figure_node *figlold;
 lay_figure_node *lastnewfigelem;
 int figlchanged;
+unsigned figlgen;
 int fsaveage = LAY_MAXAGE, flastage = LAY_MAXAGE;
 static lay_figure_node **flistbufl; // every node handed out, by block
 static int flistbufn, maxflbuf;
@@ -260,6 +261,7 @@ void li_initfiglist(void)
     m_freeptrlist(&flistbufl, &flistbufn, &maxflbuf, LAY_BLOCKSTEP);
     flbfreel = nullptr;
     figlist = figlend = figlold = nullptr;
+    figlgen++;
     lastnewfigelem = nullptr;
     figlchanged = 0;
     fsaveage = flastage = LAY_MAXAGE;
@@ -269,6 +271,7 @@ void li_initfiglist(void)
 
 static void unlinkfig(lay_figure_node *n)
 {
+    figlgen++;
     if (n->prev)
         n->prev->next = n->next;
     else
@@ -282,6 +285,7 @@ static void unlinkfig(lay_figure_node *n)
 
 static void appendfig(lay_figure_node *n)
 {
+    figlgen++;
     n->next = nullptr;
     n->prev = figlend;
     if (figlend)
@@ -337,6 +341,7 @@ lay_figure_node *l_creafiglist(lay_figure_node *after, int poolidx)
         figlold = n;
     }
     figlchanged = 1;
+    figlgen++;
     lastnewfigelem = n;
     if (l_hooks.figchange)
         l_hooks.figchange(n);
@@ -521,6 +526,7 @@ static void savefiglist(void)
 static void updfiglist(void)
 {
     figlist = figlend = nullptr;
+    figlgen++;
     for (lay_figure_node *n = figlold; n; n = n->hnext) {
         if (l_cvalfelem(n))
             appendfig(n);
@@ -548,6 +554,7 @@ static void redofiglist(void)
 
 void li_resetfiglist(void)
 {
+    figlgen++;
     for (lay_figure_node *n = figlold; n; n = n->hnext) {
         if (l_cvalfelem(n)) {
             n->insage = 0;

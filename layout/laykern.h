@@ -229,6 +229,8 @@ extern lay_figure_node *figlist, *figlend;
 extern lay_figure_node *figlold;
 extern lay_figure_node *lastnewfigelem;
 extern int figlchanged;
+extern unsigned figlgen;        // grows with every change of the figure list's
+                                // members or order and with every box set
 extern int fsaveage, flastage;
 
 // Element header and undo copies.

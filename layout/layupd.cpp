@@ -48,6 +48,7 @@ static void nodebox(lay_figure_node *n)
             l_convmgrid(li_erngxl, li_erngxu, &n->lx, &n->ux);
             l_convmgrid(li_erngyl, li_erngyu, &n->ly, &n->uy);
             n->layer = static_cast<short>(l_poollaynum(n->poolidx));
+            figlgen++;
             li_expwsrange();
         }
     }

@@ -25,6 +25,7 @@ void vf_resetdisp()
     actwzx = actwzy = actwzzoom = 0;
     bannergone = 0;
     dehlall();
+    vf_resetvisidx();
 }
 
 // The zoom event of the User Language, after a change of the view while an

@@ -166,4 +166,13 @@ int gethlidx(int net);
 // Back to the start state (tests).
 void vf_resetdisp();
 
+// Draws (mode 2) every node of the figure list whose box meets the coarse
+// window, in the order of the list: through the figure-list index kept for
+// the redraw, or with walk set (or a window too large for the index) by
+// walking the whole list. Both draw the same nodes in the same order. The
+// number of nodes looked at.
+int vf_visitvisible(short xl, short xh, short yl, short yh, int walk);
+// Frees the redraw's index.
+void vf_resetvisidx();
+
 #endif

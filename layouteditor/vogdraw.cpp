@@ -9,6 +9,7 @@
 #include "layout/geometry/pathcalc.h"
 #include "layout/layair.h"
 #include "layout/laydrc.h"
+#include "layout/layfigidx.h"
 #include "layout/laylevel.h"
 #include "layout/layfont.h"
 #include "layout/laynet.h"
@@ -381,6 +382,58 @@ void dispwsgrid()
 
 // ---- Full redraw -------------------------------------------------------------------
 
+// The figure list by place, for the redraw of a window: built afresh when the
+// list has changed since (figlgen), so that it holds every node of the list
+// with its box as entered; a node entered without a box is a candidate of
+// every window.
+static lay_figidx visidx;
+static unsigned visgen;
+static int visbuilt;
+
+void vf_resetvisidx()
+{
+    li_fxfree(&visidx);
+    visbuilt = 0;
+}
+
+// The candidates of the window in the order of the figure list, or -1 when
+// the whole list must be walked.
+static int visquery(short xl, short xh, short yl, short yh)
+{
+    if (curwinall)
+        return -1;
+    if (!visbuilt || visgen != figlgen) {
+        visidx.withbox = 1;
+        visbuilt = 0;
+        if (li_fxbuild(&visidx) < 0) {
+            li_fxfree(&visidx);
+            return -1;
+        }
+        visbuilt = 1;
+        visgen = figlgen;
+    }
+    return li_fxquery(&visidx, xl, xh, yl, yh);
+}
+
+int vf_visitvisible(short xl, short xh, short yl, short yh, int walk)
+{
+    int q = walk ? -1 : visquery(xl, xh, yl, yh);
+    if (q < 0) {
+        int seen = 0;
+        for (lay_figure_node *n = figlist; n; n = n->next, seen++)
+            if (vf_nodevisible(n, xl, xh, yl, yh))
+                dispflist(n, 2);
+        return seen;
+    }
+    // the candidates come last node first; drawn in the order of the list
+    for (int i = q - 1; i >= 0; i--) {
+        lay_figure_node *n = visidx.slots[visidx.cand[i]].node;
+        if (vf_nodevisible(n, xl, xh, yl, yh))
+            dispflist(n, 2);
+    }
+    return q;
+}
+
 void updatescreen()
 {
     uif_ultextflag = 0;
@@ -398,9 +451,7 @@ void updatescreen()
         return;
     short xl, xh, yl, yh;
     vf_wincells(&xl, &xh, &yl, &yh);
-    for (lay_figure_node *n = figlist; n; n = n->next)
-        if (vf_nodevisible(n, xl, xh, yl, yh))
-            dispflist(n, 2);
+    vf_visitvisible(xl, xh, yl, yh, 0);
     for (int i = 0; i < ctreen; i++)
         dispairline(i, 2);
     disperrlist();

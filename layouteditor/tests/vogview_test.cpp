@@ -174,3 +174,112 @@ TEST_F(VogView, TheZoomProgramRunsAfterEachChangeOfTheView)
 }
 
 } // namespace
+
+// The redraw through the figure-list index against the walk of the whole
+// list, on the recorder: the same device calls at the overview and at
+// several zooms and places, also after the list has changed.
+struct VogIndexedRedraw : VogHeadless {
+    char here[4096] = {};
+    static void openrecord(void *)
+    {
+        if (gr_initrecord(800, 600, 24) == 0) {
+            grs.winxdim = 800;
+            grs.winydim = 600;
+        }
+    }
+    void SetUp() override
+    {
+        VogHeadless::SetUp();
+        gr_termraster();
+        hg_seams s = {};
+        s.openwin = openrecord;
+        hg_defseams(&s);
+        hg_init();
+        ASSERT_TRUE(gr_rasterof(gr_devwindow));
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        ASSERT_EQ(chdir(pd.dir.path.c_str()), 0);
+        writeboard("a.ddb", 4, 3000, 2, 11);
+        ASSERT_EQ(vog::eload(1, "a.ddb", "board"), 0);
+        ASSERT_EQ(planclass, DDB_CL_LAYOUT);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(here), 0);
+        VogHeadless::TearDown();
+    }
+    // The device calls of the nodes drawn in the current window, by the
+    // index (walk 0) or the whole list (walk 1); *seen the nodes looked at.
+    static std::string drawn(int walk, int *seen)
+    {
+        short xl, xh, yl, yh;
+        vf_wincells(&xl, &xh, &yl, &yh);
+        hg_clearws();   // the same drawing state before either
+        gr_reclog(1);
+        *seen = vf_visitvisible(xl, xh, yl, yh, walk);
+        return gr_reclog(0);
+    }
+    static int listlen()
+    {
+        int n = 0;
+        for (lay_figure_node *f = figlist; f; f = f->next)
+            n++;
+        return n;
+    }
+    void compare(const char *what, int *fewer)
+    {
+        int byidx = 0, bywalk = 0;
+        std::string a = drawn(0, &byidx), b = drawn(1, &bywalk);
+        size_t d = 0;
+        while (d < a.size() && d < b.size() && a[d] == b[d])
+            d++;
+        EXPECT_TRUE(a == b) << what << ": the calls differ from byte " << d << " of "
+                            << b.size() << " (index " << byidx << " nodes, walk " << bywalk
+                            << ")";
+        EXPECT_EQ(bywalk, listlen()) << what;
+        if (byidx < bywalk)
+            (*fewer)++;
+    }
+};
+
+TEST_F(VogIndexedRedraw, DrawsTheSameCallsAsTheWalkOfTheWholeList)
+{
+    double cx = (cp.wslx + cp.wsux) / 2, cy = (cp.wsly + cp.wsuy) / 2;
+    double w = cp.wsux - cp.wslx, h = cp.wsuy - cp.wsly;
+    const double zooms[] = {1, 4, 10, 20};
+    const double places[][2] = {{0.5, 0.5}, {0.1, 0.1}, {0.9, 0.3}, {0.0, 1.0}, {0.37, 0.81}};
+    int fewer = 0, windows = 0;
+    for (double z : zooms)
+        for (auto &pl : places) {
+            setzoom(z);
+            setwinmid(cp.wslx + pl[0] * w, cp.wsly + pl[1] * h);
+            std::string what = "zoom " + std::to_string(z) + " at " + std::to_string(pl[0]) +
+                               "," + std::to_string(pl[1]);
+            compare(what.c_str(), &fewer);
+            windows++;
+        }
+    // the windows at zoom 10 and 20 look at fewer nodes than the list
+    EXPECT_GE(fewer, windows / 2);
+    EXPECT_FALSE(std::string(gr_reclog(0)).empty());
+
+    // The list changes: visible nodes go and come back by undo; the index
+    // follows.
+    setzoom(10);
+    setwinmid(cx, cy);
+    short xl, xh, yl, yh;
+    vf_wincells(&xl, &xh, &yl, &yh);
+    l_savestate();
+    int gone = 0;
+    for (lay_figure_node *n = figlist, *next; n && gone < 5; n = next) {
+        next = n->next;
+        if (n->layer != LAY_NOTSET && vf_nodevisible(n, xl, xh, yl, yh)) {
+            l_delfiglist(n);
+            gone++;
+        }
+    }
+    ASSERT_EQ(gone, 5);
+    fewer = 0;
+    compare("after delete", &fewer);
+    l_reststate();
+    compare("after undo", &fewer);
+    EXPECT_EQ(fewer, 2);
+}
