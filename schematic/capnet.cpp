@@ -107,6 +107,7 @@ void ci_freenets(void)
 namespace {
 
 struct netbatch {
+    int want;                   // a batch began, its index is not made yet
     int on;
     int nnets;                  // nets when the batch began
     unsigned char *dead;        // per net: deleted in the batch
@@ -141,42 +142,50 @@ static void dropbatch(void)
     freebatch();
 }
 
+// Makes the reverse index when the first removal of a batch comes.
+static void readybatch(void)
+{
+    if (!nb.want || nb.on)
+        return;
+    nb.want = 0;
+    int entries = 0, blocks = 0;
+    for (int l = 0; l < levcnt; l++) {
+        if (levlist[l]) {
+            blocks++;
+            entries += levlist[l]->cnn;
+        }
+    }
+    nb.dead = static_cast<unsigned char *>(m_malloc(netcnt + 1));
+    nb.revstart = static_cast<int *>(m_malloc(sizeof(int) * (netcnt + 2)));
+    nb.revlev = static_cast<cap_level **>(m_malloc(sizeof(cap_level *) * (entries + 1)));
+    nb.gone = static_cast<cap_level **>(m_malloc(sizeof(cap_level *) * (blocks + 1)));
+    if (!nb.dead || !nb.revstart || !nb.revlev || !nb.gone) {
+        freebatch();        // removals go one by one
+        return;
+    }
+    memset(nb.dead, 0, netcnt + 1);
+    memset(nb.revstart, 0, sizeof(int) * (netcnt + 2));
+    for (int l = 0; l < levcnt; l++)
+        for (int k = 0; levlist[l] && k < levlist[l]->cnn; k++)
+            if (levlist[l]->nets[k] >= 0 && levlist[l]->nets[k] < netcnt)
+                nb.revstart[levlist[l]->nets[k] + 2]++;
+    for (int i = 2; i <= netcnt + 1; i++)
+        nb.revstart[i] += nb.revstart[i - 1];
+    for (int l = 0; l < levcnt; l++)
+        for (int k = 0; levlist[l] && k < levlist[l]->cnn; k++)
+            if (levlist[l]->nets[k] >= 0 && levlist[l]->nets[k] < netcnt)
+                nb.revlev[nb.revstart[levlist[l]->nets[k] + 1]++] = levlist[l];
+    nb.nnets = netcnt;
+    nb.on = 1;
+}
+
 void ci_netbatch(int on)
 {
     if (on) {
-        if (nb.on)
-            return;
-        int entries = 0, blocks = 0;
-        for (int l = 0; l < levcnt; l++) {
-            if (levlist[l]) {
-                blocks++;
-                entries += levlist[l]->cnn;
-            }
-        }
-        nb.dead = static_cast<unsigned char *>(m_malloc(netcnt + 1));
-        nb.revstart = static_cast<int *>(m_malloc(sizeof(int) * (netcnt + 2)));
-        nb.revlev = static_cast<cap_level **>(m_malloc(sizeof(cap_level *) * (entries + 1)));
-        nb.gone = static_cast<cap_level **>(m_malloc(sizeof(cap_level *) * (blocks + 1)));
-        if (!nb.dead || !nb.revstart || !nb.revlev || !nb.gone) {
-            freebatch();        // removals go one by one
-            return;
-        }
-        memset(nb.dead, 0, netcnt + 1);
-        memset(nb.revstart, 0, sizeof(int) * (netcnt + 2));
-        for (int l = 0; l < levcnt; l++)
-            for (int k = 0; levlist[l] && k < levlist[l]->cnn; k++)
-                if (levlist[l]->nets[k] >= 0 && levlist[l]->nets[k] < netcnt)
-                    nb.revstart[levlist[l]->nets[k] + 2]++;
-        for (int i = 2; i <= netcnt + 1; i++)
-            nb.revstart[i] += nb.revstart[i - 1];
-        for (int l = 0; l < levcnt; l++)
-            for (int k = 0; levlist[l] && k < levlist[l]->cnn; k++)
-                if (levlist[l]->nets[k] >= 0 && levlist[l]->nets[k] < netcnt)
-                    nb.revlev[nb.revstart[levlist[l]->nets[k] + 1]++] = levlist[l];
-        nb.nnets = netcnt;
-        nb.on = 1;
+        nb.want = !nb.on;
         return;
     }
+    nb.want = 0;
     if (!nb.on)
         return;
     int *to = nb.revstart;      // reused: new index of every net, -1 dead
@@ -479,6 +488,7 @@ static void unrefnet(int net)
 
 void clrlevbusnet(int level, int busid)
 {
+    readybatch();
     if (!ci_validlev(level) || !levlist[level])
         return;
     cap_level *v = levlist[level];
@@ -497,6 +507,7 @@ void clrlevbusnet(int level, int busid)
 
 void clrlevnet(int level)
 {
+    readybatch();
     if (!ci_validlev(level) || !levlist[level])
         return;
     cap_level *v = levlist[level];

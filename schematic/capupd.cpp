@@ -895,30 +895,22 @@ static int countpoints(cap_figure_node *n)
     return 0;
 }
 
-// A step of the update whose level removals and joins go in one batch.
-static int batched(int (*step)(void))
+// The level removals and joins of the update, from the re-clustering to
+// the new points, go in one batch that ends before the net passes.
+static int setupflist(void)
 {
-    ci_netbatch(1);
-    int r = step();
-    ci_netbatch(0);
-    return r;
-}
-
-int c_setupflist(void)
-{
-    if (!figlchanged)
-        return 0;
     ci_conerr = 0;
     for (cap_figure_node *n = figlist; n; n = n->next)
         n->conmark = 0;
     int plan = planclass == DDB_CL_PLAN;
     if (plan) {
+        ci_netbatch(1);
         int left = 0;
         for (cap_figure_node *n = figlold; n && !left; n = n->oldnext)
             left = leftnode(n);
         for (int l = 0; l < levcnt && !left; l++)
             left = levaux[l].recon;
-        if (buildlines() < 0 || (left && (readygrid() < 0 || batched(dropleft) < 0)))
+        if (buildlines() < 0 || (left && (readygrid() < 0 || dropleft() < 0)))
             return -1;
     } else {
         ix.gridok = 0;          // nodes come and go unseen by the grid
@@ -951,13 +943,25 @@ int c_setupflist(void)
     }
     c_updstate();
     if (plan) {
-        if (readygrid() < 0 || batched(updatelevels) < 0 || netpasses() < 0 || ci_conerr)
+        if (readygrid() < 0 || updatelevels() < 0)
+            return -1;
+        ci_netbatch(0);
+        if (netpasses() < 0 || ci_conerr)
             return -1;
     }
     c_purgepool();
     unsavedplan = 1;
     figlchanged = 0;
     return 1;
+}
+
+int c_setupflist(void)
+{
+    if (!figlchanged)
+        return 0;
+    int r = setupflist();
+    ci_netbatch(0);
+    return r;
 }
 
 } // namespace schematic
