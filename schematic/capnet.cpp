@@ -118,6 +118,11 @@ struct netbatch {
     int ngone;
     int *found;                 // work list of clrnetnum
     int nfound, capfound;
+    int nnums;                  // numbers below this are indexed:
+    int *numstart, *numnet;     // nets of number u: numnet[numstart[u] ..
+                                // numstart[u + 1]), when they were made
+    int *busstart, *busnet;     // the same by bus number
+    int numok;                  // 0 once a number moved to another
 };
 
 netbatch nb;
@@ -131,6 +136,10 @@ static void freebatch(void)
     m_free(nb.revlev);
     m_free(nb.gone);
     m_free(nb.found);
+    m_free(nb.numstart);
+    m_free(nb.numnet);
+    m_free(nb.busstart);
+    m_free(nb.busnet);
     memset(&nb, 0, sizeof nb);
 }
 
@@ -177,6 +186,34 @@ static void readybatch(void)
                 nb.revlev[nb.revstart[levlist[l]->nets[k] + 1]++] = levlist[l];
     nb.nnets = netcnt;
     nb.on = 1;
+    // Nets by number and by bus number, in table order.
+    int u = idallocn;
+    nb.numstart = static_cast<int *>(m_malloc(sizeof(int) * (u + 2)));
+    nb.busstart = static_cast<int *>(m_malloc(sizeof(int) * (u + 2)));
+    nb.numnet = static_cast<int *>(m_malloc(sizeof(int) * (netcnt + 1)));
+    nb.busnet = static_cast<int *>(m_malloc(sizeof(int) * (netcnt + 1)));
+    if (!nb.numstart || !nb.busstart || !nb.numnet || !nb.busnet)
+        return;                 // every clear walks the table
+    memset(nb.numstart, 0, sizeof(int) * (u + 2));
+    memset(nb.busstart, 0, sizeof(int) * (u + 2));
+    for (int i = 0; i < netcnt; i++) {
+        if (netlist[i]->number >= 0 && netlist[i]->number < u)
+            nb.numstart[netlist[i]->number + 2]++;
+        if (netlist[i]->busnet >= 0 && netlist[i]->busnet < u)
+            nb.busstart[netlist[i]->busnet + 2]++;
+    }
+    for (int i = 2; i <= u + 1; i++) {
+        nb.numstart[i] += nb.numstart[i - 1];
+        nb.busstart[i] += nb.busstart[i - 1];
+    }
+    for (int i = 0; i < netcnt; i++) {
+        if (netlist[i]->number >= 0 && netlist[i]->number < u)
+            nb.numnet[nb.numstart[netlist[i]->number + 1]++] = i;
+        if (netlist[i]->busnet >= 0 && netlist[i]->busnet < u)
+            nb.busnet[nb.busstart[netlist[i]->busnet + 1]++] = i;
+    }
+    nb.nnums = u;
+    nb.numok = 1;
 }
 
 void ci_netbatch(int on)
@@ -391,6 +428,7 @@ int storelevnet(int level, int net)
 // Every number and bus number equal to from becomes to.
 static void renumber(int from, int to)
 {
+    nb.numok = 0;
     for (int i = 0; i < netcnt; i++) {
         if (netlist[i]->number == from)
             netlist[i]->number = to;
@@ -419,7 +457,22 @@ void clrnetnum(int number)
         // net has it, as a walk of every level would find them.
         nb.nfound = 0;
         int ok = 1;
-        for (int i = 0; i < netcnt && ok; i++) {
+        int indexed = nb.numok && number < nb.nnums;
+        for (int r = indexed ? nb.busstart[number] : 0; indexed && r < nb.busstart[number + 1];
+             r++)
+            if (netlist[nb.busnet[r]]->busnet == number)
+                netlist[nb.busnet[r]]->busnet = -1;
+        for (int r = indexed ? nb.numstart[number] : 0;
+             indexed && ok && r < nb.numstart[number + 1]; r++) {
+            int i = nb.numnet[r];
+            if (netlist[i]->number != number)
+                continue;
+            if (m_growlist(&nb.found, nb.nfound, &nb.capfound, 64) < 0)
+                ok = 0;
+            else
+                nb.found[nb.nfound++] = i;
+        }
+        for (int i = 0; i < netcnt && ok && !indexed; i++) {
             if (netlist[i]->busnet == number)
                 netlist[i]->busnet = -1;
             if (netlist[i]->number != number)
