@@ -3,11 +3,11 @@
 // capnet.h.
 //
 // Candidates: the spec of a comparison is "every node whose box overlaps";
-// the update finds them through two indexes built for the run, a map from
-// (orientation, coordinate) to the current line there, and a grid of the
-// boxes of the nodes that carry contact areas (placements with markers,
-// lines with bus taps). Both give the nodes a plain walk of the figure list
-// would give, and no others that matter.
+// the update finds them through two indexes, a map from (orientation,
+// coordinate) to the current line there, built for the run, and a grid of
+// the boxes of the nodes that carry contact areas (placements with markers,
+// lines with bus taps), kept from run to run. Both give the nodes a plain
+// walk of the figure list would give, and no others that matter.
 #include "schematic/capnet.h"
 
 #include <math.h>
