@@ -298,6 +298,7 @@ cap_figure_node *allocfiglist(void)
     n->tagcount = n->tagcap = 0;
     n->levels = nullptr;
     n->levcount = CAP_NOTSET;
+    n->gridrec = -1;
     return n;
 }
 
@@ -356,6 +357,7 @@ cap_figure_node *c_creafiglist(cap_figure_node *after, int poolidx)
     n->levcount = CAP_NOTSET;
     n->levsingle = CAP_NOTSET;
     n->conmark = 0;
+    n->gridrec = -1;
     n->tags = nullptr;
     n->tagcount = n->tagcap = 0;
     n->insage = static_cast<unsigned char>(fsaveage);

@@ -261,6 +261,8 @@ struct cap_figure_node {
     unsigned char delage;       // age at which it was deleted, CAP_NEVER
     unsigned char flags;        // CAP_FL_*
     unsigned char conmark;      // CAP_CM_*
+    int gridrec;                // record in the connectivity's contact grid,
+                                // -1 none
 };
 
 // Tag symbol modes of a symbol element.

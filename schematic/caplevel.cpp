@@ -39,6 +39,7 @@ void freecon(void)
         n->levels = nullptr;
         n->levcount = CAP_NOTSET;
         n->levsingle = CAP_NOTSET;
+        n->gridrec = -1;
     }
     ci_freelevels();
     ci_freenets();
@@ -184,6 +185,7 @@ void invlevel(int level)
 
 void ci_levnodegone(cap_figure_node *node)
 {
+    ci_gridremove(node);
     for (int k = 0; k < ci_nodelevs(node); k++) {
         int l = node->levels[k];
         if (!ci_validlev(l))

@@ -74,6 +74,8 @@ void relidnum(int id)
     freeid(&idallocl, &idallocn, &maxidalloc, &idlow, id);
 }
 
+static void dropbatch(void);
+
 void ci_freenets(void)
 {
     for (int i = 0; i < netcnt; i++)
@@ -88,7 +90,167 @@ void ci_freenets(void)
     intallocl = nullptr;
     intallocn = maxintalloc = 0;
     idlow = intlow = 0;
+    dropbatch();
     insnetidx = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Batches of removals
+
+// While levels are removed and joined in a batch (no net is made and none
+// looked up by name), a deleted net stays in the table dead, with no
+// number, until the batch ends and every dead net goes in one pass; the
+// data blocks of cleared levels are freed then as well. Beside the batch
+// the module keeps, per net, the levels that listed it at the start: the
+// levels that carry a net number are found among the levels of the nets
+// of that number.
+namespace {
+
+struct netbatch {
+    int want;                   // a batch began, its index is not made yet
+    int on;
+    int nnets;                  // nets when the batch began
+    unsigned char *dead;        // per net: deleted in the batch
+    int *revstart;              // per net: its levels are revlev[revstart[i]
+                                // .. revstart[i + 1])
+    cap_level **revlev;
+    cap_level **gone;           // cleared data blocks, freed at the end
+    int ngone;
+    int *found;                 // work list of clrnetnum
+    int nfound, capfound;
+    int nnums;                  // numbers below this are indexed:
+    int *numstart, *numnet;     // nets of number u: numnet[numstart[u] ..
+                                // numstart[u + 1]), when they were made
+    int *busstart, *busnet;     // the same by bus number
+    int numok;                  // 0 once a number moved to another
+};
+
+netbatch nb;
+
+} // namespace
+
+static void freebatch(void)
+{
+    m_free(nb.dead);
+    m_free(nb.revstart);
+    m_free(nb.revlev);
+    m_free(nb.gone);
+    m_free(nb.found);
+    m_free(nb.numstart);
+    m_free(nb.numnet);
+    m_free(nb.busstart);
+    m_free(nb.busnet);
+    memset(&nb, 0, sizeof nb);
+}
+
+// Frees the batch with the data blocks it held back.
+static void dropbatch(void)
+{
+    for (int i = 0; i < nb.ngone; i++)
+        m_free(nb.gone[i]);
+    freebatch();
+}
+
+// Makes the reverse index when the first removal of a batch comes.
+static void readybatch(void)
+{
+    if (!nb.want || nb.on)
+        return;
+    nb.want = 0;
+    int entries = 0, blocks = 0;
+    for (int l = 0; l < levcnt; l++) {
+        if (levlist[l]) {
+            blocks++;
+            entries += levlist[l]->cnn;
+        }
+    }
+    nb.dead = static_cast<unsigned char *>(m_malloc(netcnt + 1));
+    nb.revstart = static_cast<int *>(m_malloc(sizeof(int) * (netcnt + 2)));
+    nb.revlev = static_cast<cap_level **>(m_malloc(sizeof(cap_level *) * (entries + 1)));
+    nb.gone = static_cast<cap_level **>(m_malloc(sizeof(cap_level *) * (blocks + 1)));
+    if (!nb.dead || !nb.revstart || !nb.revlev || !nb.gone) {
+        freebatch();        // removals go one by one
+        return;
+    }
+    memset(nb.dead, 0, netcnt + 1);
+    memset(nb.revstart, 0, sizeof(int) * (netcnt + 2));
+    for (int l = 0; l < levcnt; l++)
+        for (int k = 0; levlist[l] && k < levlist[l]->cnn; k++)
+            if (levlist[l]->nets[k] >= 0 && levlist[l]->nets[k] < netcnt)
+                nb.revstart[levlist[l]->nets[k] + 2]++;
+    for (int i = 2; i <= netcnt + 1; i++)
+        nb.revstart[i] += nb.revstart[i - 1];
+    for (int l = 0; l < levcnt; l++)
+        for (int k = 0; levlist[l] && k < levlist[l]->cnn; k++)
+            if (levlist[l]->nets[k] >= 0 && levlist[l]->nets[k] < netcnt)
+                nb.revlev[nb.revstart[levlist[l]->nets[k] + 1]++] = levlist[l];
+    nb.nnets = netcnt;
+    nb.on = 1;
+    // Nets by number and by bus number, in table order.
+    int u = idallocn;
+    nb.numstart = static_cast<int *>(m_malloc(sizeof(int) * (u + 2)));
+    nb.busstart = static_cast<int *>(m_malloc(sizeof(int) * (u + 2)));
+    nb.numnet = static_cast<int *>(m_malloc(sizeof(int) * (netcnt + 1)));
+    nb.busnet = static_cast<int *>(m_malloc(sizeof(int) * (netcnt + 1)));
+    if (!nb.numstart || !nb.busstart || !nb.numnet || !nb.busnet)
+        return;                 // every clear walks the table
+    memset(nb.numstart, 0, sizeof(int) * (u + 2));
+    memset(nb.busstart, 0, sizeof(int) * (u + 2));
+    for (int i = 0; i < netcnt; i++) {
+        if (netlist[i]->number >= 0 && netlist[i]->number < u)
+            nb.numstart[netlist[i]->number + 2]++;
+        if (netlist[i]->busnet >= 0 && netlist[i]->busnet < u)
+            nb.busstart[netlist[i]->busnet + 2]++;
+    }
+    for (int i = 2; i <= u + 1; i++) {
+        nb.numstart[i] += nb.numstart[i - 1];
+        nb.busstart[i] += nb.busstart[i - 1];
+    }
+    for (int i = 0; i < netcnt; i++) {
+        if (netlist[i]->number >= 0 && netlist[i]->number < u)
+            nb.numnet[nb.numstart[netlist[i]->number + 1]++] = i;
+        if (netlist[i]->busnet >= 0 && netlist[i]->busnet < u)
+            nb.busnet[nb.busstart[netlist[i]->busnet + 1]++] = i;
+    }
+    nb.nnums = u;
+    nb.numok = 1;
+}
+
+void ci_netbatch(int on)
+{
+    if (on) {
+        nb.want = !nb.on;
+        return;
+    }
+    nb.want = 0;
+    if (!nb.on)
+        return;
+    int *to = nb.revstart;      // reused: new index of every net, -1 dead
+    int n = 0;
+    for (int i = 0; i < netcnt; i++) {
+        if (nb.dead[i]) {
+            m_free(netlist[i]);
+            to[i] = -1;
+        } else {
+            to[i] = n;
+            netlist[n++] = netlist[i];
+        }
+    }
+    if (n != netcnt) {
+        for (int l = 0; l < levcnt; l++) {
+            cap_level *v = levlist[l];
+            for (int k = 0; v && k < v->cnn; k++)
+                if (v->nets[k] >= 0)
+                    v->nets[k] = to[v->nets[k]];
+        }
+    }
+    netcnt = n;
+    if (netcnt == 0) {
+        m_free(netlist);
+        netlist = nullptr;
+        maxnetcnt = 0;
+    }
+    dropbatch();
 }
 
 // ---------------------------------------------------------------------------
@@ -184,6 +346,17 @@ void delnet(int net)
     if (net < 0 || net >= netcnt)
         return;
     cap_net *n = netlist[net];
+    if (nb.on) {
+        if (nb.dead[net])
+            return;
+        if (n->intnum >= 0)
+            freeid(&intallocl, &intallocn, &maxintalloc, &intlow, n->intnum);
+        n->intnum = -1;
+        n->number = n->busnet = -1;
+        n->refcnt = 0;
+        nb.dead[net] = 1;
+        return;
+    }
     if (n->intnum >= 0)
         freeid(&intallocl, &intallocn, &maxintalloc, &intlow, n->intnum);
     m_free(n);
@@ -255,6 +428,7 @@ int storelevnet(int level, int net)
 // Every number and bus number equal to from becomes to.
 static void renumber(int from, int to)
 {
+    nb.numok = 0;
     for (int i = 0; i < netcnt; i++) {
         if (netlist[i]->number == from)
             netlist[i]->number = to;
@@ -278,6 +452,57 @@ void clrnetnum(int number)
 {
     if (number < 0)
         return;
+    if (nb.on) {
+        // The nets of the number, then those of their levels whose first
+        // net has it, as a walk of every level would find them.
+        nb.nfound = 0;
+        int ok = 1;
+        int indexed = nb.numok && number < nb.nnums;
+        for (int r = indexed ? nb.busstart[number] : 0; indexed && r < nb.busstart[number + 1];
+             r++)
+            if (netlist[nb.busnet[r]]->busnet == number)
+                netlist[nb.busnet[r]]->busnet = -1;
+        for (int r = indexed ? nb.numstart[number] : 0;
+             indexed && ok && r < nb.numstart[number + 1]; r++) {
+            int i = nb.numnet[r];
+            if (netlist[i]->number != number)
+                continue;
+            if (m_growlist(&nb.found, nb.nfound, &nb.capfound, 64) < 0)
+                ok = 0;
+            else
+                nb.found[nb.nfound++] = i;
+        }
+        for (int i = 0; i < netcnt && ok && !indexed; i++) {
+            if (netlist[i]->busnet == number)
+                netlist[i]->busnet = -1;
+            if (netlist[i]->number != number)
+                continue;
+            if (m_growlist(&nb.found, nb.nfound, &nb.capfound, 64) < 0)
+                ok = 0;
+            else
+                nb.found[nb.nfound++] = i;
+        }
+        if (ok) {
+            for (int j = 0; j < nb.nfound; j++) {
+                int i = nb.found[j];
+                for (int r = i < nb.nnets ? nb.revstart[i] : 0;
+                     i < nb.nnets && r < nb.revstart[i + 1]; r++) {
+                    cap_level *v = nb.revlev[r];
+                    int f = -1;
+                    for (int k = 0; k < v->cnn && f < 0; k++)
+                        f = v->nets[k];
+                    if (f >= 0 && netlist[f]->number == number) {
+                        v->highlight = 0;
+                        v->display = 1;
+                    }
+                }
+            }
+            for (int j = 0; j < nb.nfound; j++)
+                netlist[nb.found[j]]->number = -1;
+            relidnum(number);
+            return;
+        }
+    }
     for (int l = 0; l < levcnt; l++) {
         if (levlist[l] && ci_levtreenum(l) == number) {
             levlist[l]->highlight = 0;
@@ -316,6 +541,7 @@ static void unrefnet(int net)
 
 void clrlevbusnet(int level, int busid)
 {
+    readybatch();
     if (!ci_validlev(level) || !levlist[level])
         return;
     cap_level *v = levlist[level];
@@ -334,6 +560,7 @@ void clrlevbusnet(int level, int busid)
 
 void clrlevnet(int level)
 {
+    readybatch();
     if (!ci_validlev(level) || !levlist[level])
         return;
     cap_level *v = levlist[level];
@@ -351,7 +578,13 @@ void clrlevnet(int level)
                 clrlevbusnet(l, v->idnum);
     relidnum(v->idnum);
     m_free(v->nets);
-    m_free(v);
+    if (nb.on) {
+        v->nets = nullptr;      // its net lists may still name it
+        v->cnn = v->netcap = 0;
+        nb.gone[nb.ngone++] = v;
+    } else {
+        m_free(v);
+    }
     levlist[level] = nullptr;
 }
 

@@ -44,6 +44,12 @@ void ci_freelevels(void);
 void ci_freenets(void);
 // Frees the candidate indexes of the update.
 void ci_freeindex(void);
+// Begins (1) or ends (0) a batch of level removals and joins: deleted
+// nets leave the table at its end in one pass. Nothing may make or look up
+// a net inside.
+void ci_netbatch(int on);
+// Takes a node out of the grid of contact areas (nothing when not in it).
+void ci_gridremove(cap_figure_node *node);
 
 } // namespace schematic
 

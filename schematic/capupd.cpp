@@ -3,11 +3,11 @@
 // capnet.h.
 //
 // Candidates: the spec of a comparison is "every node whose box overlaps";
-// the update finds them through two indexes built for the run, a map from
-// (orientation, coordinate) to the current line there, and a grid of the
-// boxes of the nodes that carry contact areas (placements with markers,
-// lines with bus taps). Both give the nodes a plain walk of the figure list
-// would give, and no others that matter.
+// the update finds them through two indexes, a map from (orientation,
+// coordinate) to the current line there, built for the run, and a grid of
+// the boxes of the nodes that carry contact areas (placements with markers,
+// lines with bus taps), kept from run to run. Both give the nodes a plain
+// walk of the figure list would give, and no others that matter.
 #include "schematic/capnet.h"
 
 #include <math.h>
@@ -159,14 +159,23 @@ struct nodevec {
     }
 };
 
+// A node in the grid: its entries are ents[ent0 .. ent0 + nent), or it is
+// big[bigidx]; node null when it left (its entries then hold null).
+struct gridrec {
+    cap_figure_node *node;
+    int ent0, nent, bigidx;
+};
+
 struct runindex {
     keymap lines;               // line key -> index into linev
     nodevec linev;              // the current lines
     keymap cells;               // cell key -> first entry
     grident *ents;
     int nents, capents;
-    nodevec big;                // nodes over too many cells
-    nodevec gridv;              // every node in the grid
+    nodevec big;                // nodes over too many cells (null: left)
+    gridrec *recs;              // every node in the grid (null: left)
+    int nrecs, caprecs;
+    int dead;                   // records that left since the grid was built
     nodevec cand;               // candidates of the last query
     int gridok;                 // the grid holds every eligible node
 };
@@ -182,7 +191,7 @@ void ci_freeindex(void)
     m_free(ix.linev.v);
     m_free(ix.ents);
     m_free(ix.big.v);
-    m_free(ix.gridv.v);
+    m_free(ix.recs);
     m_free(ix.cand.v);
     memset(&ix, 0, sizeof ix);
 }
@@ -233,25 +242,70 @@ static int gridable(const cap_figure_node *n)
     return e->type != CAP_PT_CON || e->ref >= 0;
 }
 
+// The grid is kept between updates: nodes enter it when they get their
+// connection points (or their box) and leave it when they leave the
+// current state or are released; it is built afresh when it holds more
+// records that left than live ones.
 static int gridadd(cap_figure_node *n)
 {
-    if (ix.gridv.push(n) < 0)
+    if (m_growlist(&ix.recs, ix.nrecs, &ix.caprecs, 256) < 0)
         return -1;
+    gridrec *r = &ix.recs[ix.nrecs];
+    *r = gridrec{n, ix.nents, 0, -1};
     int cx0 = floordiv(n->rlx), cx1 = floordiv(n->rux);
     int cy0 = floordiv(n->rly), cy1 = floordiv(n->ruy);
-    if (static_cast<long long>(cx1 - cx0 + 1) * (cy1 - cy0 + 1) > GRIDSPAN)
-        return ix.big.push(n);
-    for (int cx = cx0; cx <= cx1; cx++) {
-        for (int cy = cy0; cy <= cy1; cy++) {
-            if (m_growlist(&ix.ents, ix.nents, &ix.capents, 1024) < 0 ||
-                kmgrow(&ix.cells, ix.cells.used + 1) < 0)
-                return -1;
-            unsigned long long key = cellkey(cx, cy);
-            int h = kmslot(&ix.cells, key);
-            int head = ix.cells.vals[h];
-            ix.ents[ix.nents] = grident{n, head};
-            kmset(&ix.cells, key, ix.nents++);
+    if (static_cast<long long>(cx1 - cx0 + 1) * (cy1 - cy0 + 1) > GRIDSPAN) {
+        if (ix.big.push(n) < 0)
+            return -1;
+        r->bigidx = ix.big.n - 1;
+    } else {
+        for (int cx = cx0; cx <= cx1; cx++) {
+            for (int cy = cy0; cy <= cy1; cy++) {
+                if (m_growlist(&ix.ents, ix.nents, &ix.capents, 1024) < 0 ||
+                    kmgrow(&ix.cells, ix.cells.used + 1) < 0)
+                    return -1;
+                unsigned long long key = cellkey(cx, cy);
+                int h = kmslot(&ix.cells, key);
+                int head = ix.cells.vals[h];
+                ix.ents[ix.nents] = grident{n, head};
+                kmset(&ix.cells, key, ix.nents++);
+                r->nent++;
+            }
         }
+    }
+    n->gridrec = ix.nrecs++;
+    return 0;
+}
+
+// A node's record is its own only while the record names it (a grid built
+// afresh hands the numbers out again).
+static int ingrid(const cap_figure_node *n)
+{
+    return n->gridrec >= 0 && n->gridrec < ix.nrecs && ix.recs[n->gridrec].node == n;
+}
+
+void ci_gridremove(cap_figure_node *n)
+{
+    if (!ingrid(n))
+        return;
+    gridrec *r = &ix.recs[n->gridrec];
+    for (int e = r->ent0; e < r->ent0 + r->nent; e++)
+        ix.ents[e].node = nullptr;
+    if (r->bigidx >= 0)
+        ix.big.v[r->bigidx] = nullptr;
+    r->node = nullptr;
+    n->gridrec = -1;
+    ix.dead++;
+}
+
+// Enters a node that may carry a contact area, when the grid is kept.
+static int gridenter(cap_figure_node *n)
+{
+    if (!ix.gridok || ingrid(n) || n->poolidx < 0 || !gridable(n))
+        return 0;
+    if (gridadd(n) < 0) {
+        ix.gridok = 0;
+        return -1;
     }
     return 0;
 }
@@ -260,7 +314,8 @@ static int buildgrid(void)
 {
     ix.nents = 0;
     ix.big.n = 0;
-    ix.gridv.n = 0;
+    ix.nrecs = 0;
+    ix.dead = 0;
     ix.gridok = 0;
     if (kmgrow(&ix.cells, 64) < 0)
         return -1;
@@ -270,6 +325,14 @@ static int buildgrid(void)
             return -1;
     ix.gridok = 1;
     return 0;
+}
+
+// The grid is up to date for the nodes of the figure list that hold levels.
+static int readygrid(void)
+{
+    if (ix.gridok && ix.dead <= ix.nrecs - ix.dead + 1024)
+        return 0;
+    return buildgrid();
 }
 
 static int overlaps(const cap_figure_node *n, int lx, int ly, int ux, int uy)
@@ -290,19 +353,26 @@ static int gridquery(int lx, int ly, int ux, int uy)
     int cx0 = floordiv(lx), cx1 = floordiv(ux), cy0 = floordiv(ly), cy1 = floordiv(uy);
     long long cells = static_cast<long long>(cx1 - cx0 + 1) * (cy1 - cy0 + 1);
     if (cells > 4LL * ix.nents + 64) {
-        for (int i = 0; i < ix.gridv.n; i++)
-            if (overlaps(ix.gridv.v[i], lx, ly, ux, uy) && ix.cand.push(ix.gridv.v[i]) < 0)
+        // Figure list order, as a walk of the list gives them.
+        for (cap_figure_node *n = figlist; n; n = n->next)
+            if (ingrid(n) && overlaps(n, lx, ly, ux, uy) && ix.cand.push(n) < 0)
                 return -1;
         return 0;
     }
-    for (int cx = cx0; cx <= cx1; cx++)
-        for (int cy = cy0; cy <= cy1; cy++)
-            for (int e = kmget(&ix.cells, cellkey(cx, cy)); e >= 0; e = ix.ents[e].next)
-                if (overlaps(ix.ents[e].node, lx, ly, ux, uy) && ix.cand.push(ix.ents[e].node) < 0)
+    for (int cx = cx0; cx <= cx1; cx++) {
+        for (int cy = cy0; cy <= cy1; cy++) {
+            for (int e = kmget(&ix.cells, cellkey(cx, cy)); e >= 0; e = ix.ents[e].next) {
+                cap_figure_node *n = ix.ents[e].node;
+                if (n && overlaps(n, lx, ly, ux, uy) && ix.cand.push(n) < 0)
                     return -1;
-    for (int i = 0; i < ix.big.n; i++)
-        if (overlaps(ix.big.v[i], lx, ly, ux, uy) && ix.cand.push(ix.big.v[i]) < 0)
+            }
+        }
+    }
+    for (int i = 0; i < ix.big.n; i++) {
+        cap_figure_node *n = ix.big.v[i];
+        if (n && overlaps(n, lx, ly, ux, uy) && ix.cand.push(n) < 0)
             return -1;
+    }
     if (ix.cand.n > 1) {
         qsort(ix.cand.v, ix.cand.n, sizeof(cap_figure_node *), ptrcmp);
         int k = 1;
@@ -786,11 +856,14 @@ static int leftnode(const cap_figure_node *n)
 // entries up.
 static int dropleft(void)
 {
-    for (cap_figure_node *n = figlold; n; n = n->oldnext)
-        if (leftnode(n))
-            for (int k = 0; k < ci_nodelevs(n); k++)
+    for (cap_figure_node *n = figlold; n; n = n->oldnext) {
+        if (!leftnode(n))
+            continue;
+        ci_gridremove(n);
+        for (int k = 0; k < ci_nodelevs(n); k++)
                 if (ci_validlev(n->levels[k]))
-                    levaux[n->levels[k]].recon = 1;
+                levaux[n->levels[k]].recon = 1;
+    }
     if (reconmarked() < 0)
         return -1;
     for (cap_figure_node *n = figlold; n; n = n->oldnext) {
@@ -822,26 +895,30 @@ static int countpoints(cap_figure_node *n)
     return 0;
 }
 
-int c_setupflist(void)
+// The level removals and joins of the update, from the re-clustering to
+// the new points, go in one batch that ends before the net passes.
+static int setupflist(void)
 {
-    if (!figlchanged)
-        return 0;
     ci_conerr = 0;
     for (cap_figure_node *n = figlist; n; n = n->next)
         n->conmark = 0;
     int plan = planclass == DDB_CL_PLAN;
     if (plan) {
+        ci_netbatch(1);
         int left = 0;
         for (cap_figure_node *n = figlold; n && !left; n = n->oldnext)
             left = leftnode(n);
         for (int l = 0; l < levcnt && !left; l++)
             left = levaux[l].recon;
-        if (buildlines() < 0 || (left && (buildgrid() < 0 || dropleft() < 0)))
+        if (buildlines() < 0 || (left && (readygrid() < 0 || dropleft() < 0)))
             return -1;
+    } else {
+        ix.gridok = 0;          // nodes come and go unseen by the grid
     }
     for (cap_figure_node *n = figlist; n; n = n->next) {
         if (n->poolidx < 0)
             continue;
+        int enter = 0;
         if (!n->boxvalid) {
             ci_erngdef = 0;
             if (ci_getelemsize(n->poolidx) != 0)
@@ -853,20 +930,38 @@ int c_setupflist(void)
                 n->ruy = hi01(ci_erngyu);
                 n->boxvalid = 1;
                 ci_expwsrange();
+                enter = 1;
             }
         }
-        if (plan && n->levcount == CAP_NOTSET && countpoints(n) < 0)
+        if (plan && n->levcount == CAP_NOTSET) {
+            if (countpoints(n) < 0)
+                return -1;
+            enter = 1;
+        }
+        if (plan && enter && gridenter(n) < 0)
             return -1;
     }
     c_updstate();
     if (plan) {
-        if (buildgrid() < 0 || updatelevels() < 0 || netpasses() < 0 || ci_conerr)
+        if (readygrid() < 0 || updatelevels() < 0)
+            return -1;
+        ci_netbatch(0);
+        if (netpasses() < 0 || ci_conerr)
             return -1;
     }
     c_purgepool();
     unsavedplan = 1;
     figlchanged = 0;
     return 1;
+}
+
+int c_setupflist(void)
+{
+    if (!figlchanged)
+        return 0;
+    int r = setupflist();
+    ci_netbatch(0);
+    return r;
 }
 
 } // namespace schematic
