@@ -114,4 +114,24 @@ inline void cf_progdir()
     snprintf(vs_progdir, sizeof vs_progdir, "%s/", KVB_BIN_DIR);
 }
 
+// A test on the scratch design file "p.ddb", with the standard font of the
+// program directory and the file clock stopped, so that stored bytes repeat.
+struct CapFileTest : CapTest {
+    TestDir dir;
+    std::string file = dir.file("p.ddb");
+
+    void SetUp() override
+    {
+        CapTest::SetUp();
+        cf_progdir();
+        f_setclock(1000000000);
+    }
+    void TearDown() override
+    {
+        CapTest::TearDown();
+        f_setclock(-1);
+        vs_progdir[0] = '\0';
+    }
+};
+
 #endif

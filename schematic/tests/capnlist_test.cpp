@@ -48,22 +48,7 @@ std::string dump(const std::string &file, int cls, const char *name)
     return s;
 }
 
-struct NlTest : CapTest {
-    TestDir dir;
-    std::string file = dir.file("p.ddb");
-
-    void SetUp() override
-    {
-        CapTest::SetUp();
-        cf_progdir();
-        f_setclock(1000000000);
-    }
-    void TearDown() override
-    {
-        CapTest::TearDown();
-        f_setclock(-1);
-        vs_progdir[0] = '\0';
-    }
+struct NlTest : CapFileTest {
     // A new plan of the file with the library macros in memory.
     void newplan(const char *name)
     {

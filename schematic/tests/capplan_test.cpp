@@ -11,22 +11,7 @@
 
 namespace {
 
-struct PlanTest : CapTest {
-    TestDir dir;
-    std::string file = dir.file("p.ddb");
-
-    void SetUp() override
-    {
-        CapTest::SetUp();
-        cf_progdir();
-        f_setclock(1000000000);
-    }
-    void TearDown() override
-    {
-        CapTest::TearDown();
-        f_setclock(-1);
-        vs_progdir[0] = '\0';
-    }
+struct PlanTest : CapFileTest {
 };
 
 std::string lineset()
