@@ -1396,19 +1396,19 @@ static int fendstore(ddb_handle h)
     }
     if (d_setkeyclass(h, e.eclass) != 0)
         return -1;
-    if (d_inskey(h, e.ename, addr) != 0) {
+    if (e.replace) {
+        // The old element stays whole until the key names the new one.
+        int32_t old;
+        int r = d_setkey(h, e.ename, addr, &old);
+        if (r < 0 || (r == 1 && d_erase(h, old) != 0))
+            return -1;
+    } else if (d_inskey(h, e.ename, addr) != 0) {
         if (d_errstat != DDB_EEXISTS)
             return -1;
-        int32_t old = d_lastdrec;
-        if (!e.replace) {
-            // Stored meanwhile through another handle of the file.
-            d_erase(h, addr);
-            d_errstat = DDB_EEXISTS;
-            return -1;
-        }
-        // The old element stays whole until the key names the new one.
-        if (d_modkey(h, e.ename, addr) != 0 || d_erase(h, old) != 0)
-            return -1;
+        // Stored meanwhile through another handle of the file.
+        d_erase(h, addr);
+        d_errstat = DDB_EEXISTS;
+        return -1;
     }
     e.state = F_IDLE;
     return 0;

@@ -748,15 +748,10 @@ static int ichangestart(ddb_handle h, const char *name)
     return isearchkey(h, 0, fa[h].keyclass, name);
 }
 
-int d_inskey(ddb_handle h, const char *name, int32_t value)
+// Inserts the entry at the position the exact search ended (no imatch).
+static int iinsert(ddb_handle h, const char *name, int32_t value)
 {
-    if (ichangestart(h, name) != 0)
-        return -1;
     fa_entry &e = fa[h];
-    if (imatch) {
-        d_lastdrec = d_get32(icurbuf + INODEHEAD + ipath[ilevel - 1].pos + 4);
-        return ifail(DDB_EEXISTS);
-    }
     e.keyopflag = 1;
     ibuildentry(ikeybuf, e.keyclass, name, value);
     if (ilevel == 0) {
@@ -772,13 +767,21 @@ int d_inskey(ddb_handle h, const char *name, int32_t value)
     return 0;
 }
 
-int d_modkey(ddb_handle h, const char *name, int32_t value)
+int d_inskey(ddb_handle h, const char *name, int32_t value)
 {
     if (ichangestart(h, name) != 0)
         return -1;
+    if (imatch) {
+        d_lastdrec = d_get32(icurbuf + INODEHEAD + ipath[ilevel - 1].pos + 4);
+        return ifail(DDB_EEXISTS);
+    }
+    return iinsert(h, name, value);
+}
+
+// Sets the value of the entry the exact search found (imatch).
+static int isetmatch(ddb_handle h, int32_t value)
+{
     fa_entry &e = fa[h];
-    if (!imatch)
-        return ifail(DDB_ENOTFOUND);
     e.keyopflag = 1;
     const ipathent &pe = ipath[ilevel - 1];
     d_put32(icurbuf + INODEHEAD + pe.pos + 4, value);
@@ -786,6 +789,26 @@ int d_modkey(ddb_handle h, const char *name, int32_t value)
         return -1;
     e.keyopflag = 0;
     return 0;
+}
+
+int d_modkey(ddb_handle h, const char *name, int32_t value)
+{
+    if (ichangestart(h, name) != 0)
+        return -1;
+    if (!imatch)
+        return ifail(DDB_ENOTFOUND);
+    return isetmatch(h, value);
+}
+
+int d_setkey(ddb_handle h, const char *name, int32_t value, int32_t *old)
+{
+    *old = -1;
+    if (ichangestart(h, name) != 0)
+        return -1;
+    if (!imatch)
+        return iinsert(h, name, value);
+    *old = d_get32(icurbuf + INODEHEAD + ipath[ilevel - 1].pos + 4);
+    return isetmatch(h, value) == 0 ? 1 : -1;
 }
 
 int d_delkey(ddb_handle h, const char *name)

@@ -155,6 +155,10 @@ int dgetrun(ddb_handle h, unsigned char *p, int n);
 // longer than cap, a damaged chain).
 const unsigned char *dwholeblock(ddb_handle h, int32_t blk, uint32_t *linked);
 int32_t dwholerec(const unsigned char *b, const uint32_t *linked, int s, unsigned char *out, int32_t cap);
+// Inserts the key of the current class (0), or gives an existing one the
+// new value (1, *old the value it had), in one search of the tree; -1 on
+// failure. The store of an element that may replace its old one.
+int d_setkey(ddb_handle h, const char *name, int32_t value, int32_t *old);
 // Forgets the leaf a step on handle h left for the next step (the handle
 // closes); h -1 forgets it for every handle (a file is created or opened).
 void dkeyforget(ddb_handle h);

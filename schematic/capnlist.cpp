@@ -42,6 +42,8 @@ static nl_pin *nlpins;
 static int nlpincnt, nlpincap;
 static int *nlbynum;            // net table indexes sorted by net number
 static int nlbynumn, nlbynumcap;
+static int *nllevnum;           // net number of each level during a build
+static int nllevcap;
 static int nlsubblock;
 static char nlblock[CAP_MAXNAME + 1];
 
@@ -57,7 +59,10 @@ void ci_initnlist(void)
     m_free(nlparts);
     m_free(nlpins);
     m_free(nlbynum);
+    m_free(nllevnum);
     nlbynum = nullptr;
+    nllevnum = nullptr;
+    nllevcap = 0;
     nlbynumn = nlbynumcap = 0;
     nlnets = nullptr;
     nlparts = nullptr;
@@ -157,7 +162,7 @@ static int wcpinmac(void *ctx, cap_macro *mac, int slot, int, const char *name, 
         if (r < 0)
             return fail(DDB_ENOMEM);
         if (r == 0)
-            net = pinlevel ? ci_levtreenum(*pinlevel) : -1;
+            net = pinlevel && *pinlevel >= 0 && *pinlevel < levcnt ? nllevnum[*pinlevel] : -1;
         int k = m_alloclistelem(&nlpins, &nlpincnt, &nlpincap, sizeof(nl_pin), NLSTEP);
         if (k < 0)
             return fail(DDB_ENOMEM);
@@ -174,6 +179,23 @@ static int bynumcmp(const void *a, const void *b)
     int x = *static_cast<const int *>(a), y = *static_cast<const int *>(b);
     int nx = netlist[x]->number, ny = netlist[y]->number;
     return nx != ny ? (nx < ny ? -1 : 1) : (x < y ? -1 : x > y);
+}
+
+// The net number of every level, taken once per build: the pins look
+// their level up in one small table instead of each chasing the level's
+// net list.
+static int levnumbers(void)
+{
+    if (levcnt > nllevcap) {
+        int *p = static_cast<int *>(m_realloc(nllevnum, sizeof(int) * levcnt));
+        if (!p)
+            return fail(DDB_ENOMEM);
+        nllevnum = p;
+        nllevcap = levcnt;
+    }
+    for (int l = 0; l < levcnt; l++)
+        nllevnum[l] = ci_levtreenum(l);
+    return 0;
 }
 
 // The index of the live nets of the net table by number.
@@ -201,7 +223,7 @@ int c_buildcon(void)
     nlnetcnt = nlpartcnt = nlpincnt = 0;
     if (c_setupflist() < 0)
         return fail(DDB_ENOMEM);
-    if (indexbynum() != 0)
+    if (indexbynum() != 0 || levnumbers() != 0)
         return -1;
     nlsubblock = !cp.baseblock;
     strcpy(nlblock, cp.blockname);

@@ -12,6 +12,7 @@
 
 #include "base/filecheck.h"
 #include "base/filesys.h"
+#include "base/filesys_int.h"
 #include "base/tests/dbbytes.h"
 #include "base/tests/dbcheck.h"
 #include "base/tests/testdir.h"
@@ -282,13 +283,21 @@ TEST_F(KeyTree, AgreesWithAMapUnderRandomOperations)
                 ASSERT_EQ(d_lastdrec, it->second);
                 model.erase(it);
             }
-        } else if (r < 75) {
+        } else if (r < 72) {
             int32_t v = static_cast<int32_t>(rnd() & 0x7fffffff);
             int got = d_modkey(h, name.c_str(), v);
             auto it = model.find(k);
             ASSERT_EQ(got, it == model.end() ? -1 : 0);
             if (it != model.end())
                 it->second = v;
+        } else if (r < 75) {
+            // Insert or replace in one search.
+            int32_t v = static_cast<int32_t>(rnd() & 0x7fffffff), old = 0;
+            int got = d_setkey(h, name.c_str(), v, &old);
+            auto it = model.find(k);
+            ASSERT_EQ(got, it == model.end() ? 0 : 1) << op;
+            ASSERT_EQ(old, it == model.end() ? -1 : it->second);
+            model[k] = v;
         } else if (r < 85) {
             int32_t got = d_findkey(h, name.c_str());
             auto it = model.find(k);
