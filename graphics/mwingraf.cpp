@@ -16,9 +16,9 @@
 #include <X11/keysym.h>
 #include <X11/cursorfont.h>
 
-#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 XtAppContext gr_appcontext;
@@ -231,8 +231,23 @@ static void showcursor()
 
 // ---- Start ------------------------------------------------------------------------------------
 
-static void onalarm(int)
+// Waits until the drawing window is viewable (the window manager, if any,
+// has mapped its frame), one second at most. A fixed wait of a second would
+// hold up every start, although the window is mapped at once without a
+// window manager and within milliseconds under most.
+static void waitmapped()
 {
+    struct timespec t0, now, step = {0, 2000000};
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    for (;;) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(gr_dispid, grs.winid, &a) && a.map_state == IsViewable)
+            return;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if ((now.tv_sec - t0.tv_sec) * 1000000000L + (now.tv_nsec - t0.tv_nsec) >= 1000000000L)
+            return;
+        nanosleep(&step, nullptr);
+    }
 }
 
 static int loadfont(const char *name)
@@ -399,13 +414,7 @@ void gr_initgraph()
     grs.mousesyncreq = 0;
     grs.keybuf = 0;
     XSync(gr_dispid, False);
-    // One second for the window to be mapped.
-    struct sigaction sa = {}, old;
-    sa.sa_handler = onalarm;
-    sigaction(SIGALRM, &sa, &old);
-    alarm(1);
-    pause();
-    sigaction(SIGALRM, &old, nullptr);
+    waitmapped();
     handleevents();
     getwinsizedim(1);
     if (gr_menubar) {
