@@ -2,7 +2,7 @@
 // re-clustering of levels whose members went, and the net passes; see
 // capnet.h.
 //
-// Candidates: the spec of a comparison is "every node whose box overlaps";
+// Candidates: a node is compared with every node whose box overlaps its own;
 // the update finds them through two indexes, a map from (orientation,
 // coordinate) to the current line there, built for the run, and a grid of
 // the boxes of the nodes that carry contact areas (placements with markers,
