@@ -62,11 +62,19 @@ namespace xsk {
 
 #define XSK_MAINMENU 50
 #define XSK_STATMENU 51
+#define XSK_DYNMENU 52
+#define XSK_DISPMENU 99
+#define XSK_NPULLDOWN 10
 #define XSK_CODEEND 1000
 #define XSK_CODESHELL 1001
 #define XSK_CODELOAD 200
 #define XSK_CODESAVE 201
 #define XSK_CODESAVEAS 202
+#define XSK_CODECANCEL 9000
+#define XSK_CODEREPEAT 9001    // wait again (also after a User Language entry)
+#define XSK_CODESELNAME 9002
+#define XSK_CODEUSER 1003
+#define XSK_DISPBUTTON 4       // menu status bit of the display-menu button
 #define XSK_OOMPULLDOWN 10
 #define XSK_FILEPULLDOWN 2
 
@@ -120,6 +128,15 @@ void initmsgtab();
 // The text of key (the key itself when the table lacks it).
 const char *xskmsg(const char *key);
 
+// The interpreter's status uli_errstat after a failed load, run or unload
+// of program name, in the dialog line as "UL(pc): text!": 2 for status 0
+// (nothing shown), -1 otherwise.
+int ulerr(const char *name);
+// One such line: format takes the program name (at most 20 characters).
+int ulprterr(const char *format, int pc, const char *name);
+// The rule system's status rl_errstat in the dialog line: 0 for none, -1.
+int ruleerr();
+
 // ---- Start-up and main loop ---------------------------------------------------------
 
 // Start-up up to the main loop: arguments (a bad command line prints
@@ -142,8 +159,12 @@ void runmainmenu(int loadflag, const char *file, const char *name);
 // Loads the command line's plan, as a menu function with its
 // post-processing; null until the file functions exist.
 extern int (*startload)(const char *file, const char *name);
-// Waits for a menu choice (the main menu with its pull-downs; keys run
-// their User Language programs meanwhile): the code.
+// Waits for a choice in menu (XSK_MAINMENU: the main menu with its
+// pull-downs). A sub menu offers defcode first and keeps the last choice as
+// its default. Keys run their User Language programs and, with dispflag,
+// the display-menu button runs the display popup; the wait then goes on.
+// Returns the code; for a sub menu a User Language menu entry runs its
+// program and XSK_CODEREPEAT is returned.
 int stdmenumouse(int menu, int defcode, int dispflag);
 
 // Post-processing after a change: 0, or -1 after a memory error.
@@ -153,11 +174,56 @@ int geterrcnt();
 // The start-up banner in the work area.
 void prtcopyright();
 
+// ---- Menus ------------------------------------------------------------------------
+
+// All menus (status 51, main 50, dynamic 52, pull-downs 1..10 in the areas
+// 100..109, popups 99..126), then the status lines shown.
+void bldmainmenu();
+void blddynmenu();
+void bldsubmenu();
+// Builders of one menu each (between hg_defmenu and hg_dmenuend).
+void dispdispmenu(int popup);
+void dispfilemenu();
+void disppartmenu();
+void dispconmenu();
+void dispdrawmenu();
+void disptxmenu();
+void dispgrpmenu();
+void dispparmenu();
+void dispplotmenu();
+void dispothermenu();
+void dispundomenu();
+void disppointmenu();
+void dispginmenu();
+void disptxplcmenu();
+void dispplacemenu(int sigrout, int tagpin);
+void dispdefangmenu(int mirrored);
+void displockanggrid();
+void dispgridmenu();
+void dispcolitemmenu();
+void dispcoordunitmenu();
+void dispbustapmenu();
+void disppltfillmenu();
+void disppltrotmenu();
+void dispgrpelemmenu(int all);
+void dispgrpmodemenu();
+void dispgrpnposmenu();
+void dispattrtabmenu();
+void dispplanclassmenu();
+void dispextclassmenu();
+void dispplanblklevmenu();
+void disptagpinmodemenu();
+void disptagdestmenu();
+void disptagsymmodemenu();
+
 // ---- Dispatcher -----------------------------------------------------------------------
 
 // Runs the function of a selection code: 0 done, 1 leave the program, -1 a
 // code without a function or a refused call.
 int runmenufct(int code, int ulflag);
+
+// The display popup: its choice runs inside the waiting function.
+void rundispmenu();
 
 // ---- User Language --------------------------------------------------------------------
 

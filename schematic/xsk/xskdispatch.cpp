@@ -13,11 +13,6 @@ namespace xsk {
 
 namespace {
 
-#define XSK_CODECANCEL 9000
-#define XSK_CODEREPEAT 9001
-#define XSK_CODESELNAME 9002
-#define XSK_CODEUSER 1003
-
 // The end of the program: 1 to leave, 0 to stay, -1 refused to a User
 // Language program.
 int endprogram(int ulflag)
@@ -80,6 +75,18 @@ int runmenufct(int code, int ulflag)
         return r;
     genpostproc();
     return r;
+}
+
+void rundispmenu()
+{
+    int line = stdmenumouse(XSK_DISPMENU, 0, 0);
+    int old = menufctentnum;
+    menufctentnum = line;
+    // The display functions join here as they are built: until then every
+    // line but "Keine Aenderung" has none.
+    if (line != 11 && line != XSK_CODECANCEL && line != XSK_CODEREPEAT)
+        hg_prtdialog(xskmsg("MSGNOTIMPL"));
+    menufctentnum = old;
 }
 
 void xskreset()

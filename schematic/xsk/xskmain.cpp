@@ -13,6 +13,7 @@
 #include "schematic/capnet.h"
 #include "schematic/caprule.h"
 #include "schematic/capsetup.h"
+#include "ulang/ulfctkvb.h"
 #include "ulang/ulhooks.h"
 
 namespace xsk {
@@ -108,14 +109,39 @@ int xskmain(int argc, char **argv, void (*started)(void *ctx), void *ctx)
 
 int stdmenumouse(int menu, int defcode, int dispflag)
 {
-    (void)dispflag;
-    int code = hg_getmainmenusel(3);
-    (void)menu;
-    return code < 0 ? defcode : code;
+    if (menu != XSK_MAINMENU)
+        hg_setdefmenusel(menu, defcode);
+    int code;
+    for (;;) {
+        code = menu == XSK_MAINMENU ? hg_getmainmenusel(3) : hg_getsubmenusel(menu, 3);
+        if (code < 0)
+            code = defcode;
+        else if (menu != XSK_MAINMENU)
+            hg_setdefmenusel(menu, code);
+        if (hg_msextevtnum >= 0)
+            continue;
+        if (hg_msmenuchar > 0) {
+            int key = hg_msmenuchar;
+            if (usp_isulkey(key))
+                eusercall(XSK_ULKEY, key);
+            continue;
+        }
+        if ((hg_msmenustat & XSK_DISPBUTTON) && dispflag) {
+            rundispmenu();
+            continue;
+        }
+        break;
+    }
+    if (code < UL_MENUSELBASE || menu == XSK_MAINMENU)
+        return code;
+    if (usp_isulselcode(code))
+        eusercall(XSK_ULMENU, code);
+    return XSK_CODEREPEAT;
 }
 
 void runmainmenu(int loadflag, const char *file, const char *name)
 {
+    bldmainmenu();
     menufctactive = 0;
     menufctentnum = -1;
     selsubmenu = XSK_FILEPULLDOWN;
@@ -163,7 +189,7 @@ int genpostproc()
         return -1;
     }
     if (schematic::c_chkruleerr() != 0)
-        hg_prtdialog(xskmsg("MSGRULEERR"));
+        ruleerr();
     return 0;
 }
 

@@ -11,7 +11,9 @@
 // MSGGRPE, MSGGRPM, MSGGRPN, MSGCLSP, MSGCLSE, MSGPBLK, MSGTPIN, MSGTAGD,
 // MSGTSYM the popups in their line order (MSGPLC08-10 the signal routing
 // and tag pin lines, MSGPLC11 the placement popups' cancel, MSGGRPE05 the
-// group element popup's cancel without "all").
+// group element popup's cancel without "all"); MSGUL* the interpreter's
+// status texts and MSGULERROR their line; MSGRL* the rule system's status
+// texts.
 #include "schematic/xsk/xsk.h"
 
 #include <stdio.h>
@@ -225,6 +227,21 @@ const char *const msgdefault[][2] = {
     {"MSGPOIT02", "Sprung relati&v"},
     {"MSGPOIT03", "&Sprung absolut"},
     {"MSGPOIT04", "&Abbruch"},
+    {"MSGRLFCRERR", "Regelsystem Dateianlage fehlgeschlagen!"},
+    {"MSGRLFERROTH", "Regelsystem allgemeiner Dateifehler!"},
+    {"MSGRLFRWERR", "Regelsystem Dateizugriff fehlgeschlagen!"},
+    {"MSGRLFSTRUCT", "Regelsystem Dateistruktur beschaedigt!"},
+    {"MSGRLINCVAR", "Inkompatible Regel Variable '%s'!"},
+    {"MSGRLINTERR", "Interner Regelsystemfehler =%d= !"},
+    {"MSGRLNFILE", "Regeldatenbank nicht gefunden!"},
+    {"MSGRLNODDB", "Regelsystem Datei ist keine Datenbank!"},
+    {"MSGRLOBJDBLD", "Regel Objekt doppelt definiert!"},
+    {"MSGRLOBJNFND", "Regel Objekt nicht gefunden!"},
+    {"MSGRLOTHERR", "Regelsystem allgemeiner Fehler!"},
+    {"MSGRLPARERR", "Regelsystem Parameterfehler!"},
+    {"MSGRLRULBFMT", "Regel Datenformatfehler =%d= !"},
+    {"MSGRLRULDVER", "Regel '%s' Version inkompatibel!"},
+    {"MSGRLRULNFND", "Regel '%s' nicht in Datenbank!"},
     {"MSGROT00", "Drehung  &0 Grad"},
     {"MSGROT01", "Drehung &90 Grad"},
     {"MSGTAGD00", "&Weiter"},
@@ -256,7 +273,27 @@ const char *const msgdefault[][2] = {
     {"MSGTXP09", "Stan&dardtext"},
     {"MSGTXP10", "&Kommentartext"},
     {"MSGTXP11", "&Abbruch"},
+    {"MSGULARYACC", "Fehler beim Array Zugriff"},
+    {"MSGULARYRNG", "Ungueltiger Array Index Wert"},
+    {"MSGULDIVZRO", "Division durch Null"},
     {"MSGULERROR", "UL(%4d): %s!"},
+    {"MSGULERROTH", "Allgemeiner User Language Fehler"},
+    {"MSGULFACCES", "Datei-Zugriffs-Fehler"},
+    {"MSGULFCTCAL", "Funktions-Aufruf fehlgeschlagen"},
+    {"MSGULFCTNAV", "System-Funktion in dieser Umgebung nicht verfuegbar"},
+    {"MSGULFCTNFD", "User-Funktion nicht gefunden"},
+    {"MSGULFCTNIP", "System-Funktion nicht implementiert"},
+    {"MSGULFCTPAR", "Ungueltige Parameter fuer referenzierte Funktion"},
+    {"MSGULFCTTYP", "Falscher Typ der referenzierten Funktion"},
+    {"MSGULFIREAD", "Datei-Lese-Fehler"},
+    {"MSGULFWRITE", "Datei-Schreib-Fehler"},
+    {"MSGULINTERN", "User Language interner Fehler"},
+    {"MSGULPIFREF", "Programm inkompatibel zur Umgebung"},
+    {"MSGULPINMEM", "Programm '%s' ist bereits geladen"},
+    {"MSGULPIVERS", "Programm Version inkompatibel"},
+    {"MSGULPNTFND", "Programm '%s' nicht gefunden"},
+    {"MSGULSTKOVL", "Stack Ueberlauf"},
+    {"MSGULSTKUFL", "Stack Unterlauf (interner Fehler)"},
     {"MSGUNDO00", "&Undo"},
     {"MSGUNDO01", "&Redo"},
     {"MSGUNDO02", "&Ende"},

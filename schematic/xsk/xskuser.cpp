@@ -42,15 +42,6 @@ int progname(int type, int index, char *name)
     }
 }
 
-// A failed load, run or unload of a program: the interpreter's status in
-// the dialog line.
-void ulfailed(const char *name)
-{
-    char line[128];
-    snprintf(line, sizeof line, "%s %d (%s)", xskmsg("MSGULERROR"), uli_errstat, name);
-    hg_prtdialog(line);
-}
-
 int hookmenufct(void *, int, int code, int ulflag)
 {
     return runmenufct(code, ulflag);
@@ -88,19 +79,19 @@ int eusercall(int type, int index)
             uli_errstat = 0;
             return -1;
         }
-        ulfailed(name);
+        ulerr(name);
         return -1;
     }
     // The program's changes form one undo step.
     if (menufctactive == 0)
         schematic::c_savestate();
     if (uli_progrun(name) < 0) {
-        ulfailed(name);
+        ulerr(name);
         uli_progunload(name);
         return -1;
     }
     if (uli_progunload(name) < 0) {
-        ulfailed(name);
+        ulerr(name);
         return -1;
     }
     if (type != XSK_ULASK && !vi_outmemflag && menufctactive <= 0)
@@ -129,6 +120,7 @@ int ulbind()
     // editor stay null (the refusing default) until they are built.
     uif_hookset h = {};
     h.runmenufct = hookmenufct;
+    h.bldmainmenu = [](void *) { bldmainmenu(); };
     h.elemstate = hookelemstate;
     h.chkchgpermit = [](void *) { return chkchgpermit(); };
     uif_sethooks(&h);
