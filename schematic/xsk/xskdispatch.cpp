@@ -6,6 +6,8 @@
 #include "graphics/hgrafmot.h"
 #include "graphics/visifmot.h"
 #include "schematic/capkern.h"
+#include "schematic/xsk/xskhooks.h"
+#include "schematic/xsk/xskprompt.h"
 #include "ulang/ulfctkvb.h"
 #include "ulang/ulhooks.h"
 
@@ -97,6 +99,8 @@ void xskreset()
     menufctentnum = -1;
     rangerelflag = 0;
     startload = nullptr;
+    xskpromptreset();
+    xskhooksreset();
 }
 
 } // namespace xsk

@@ -10,6 +10,7 @@
 #include "graphics/hgrafmot.h"
 #include "graphics/visifmot.h"
 #include "schematic/capkern.h"
+#include "schematic/xsk/xskhooks.h"
 #include "ulang/ulfct.h"
 #include "ulang/ulfctkvb.h"
 #include "ulang/ulhooks.h"
@@ -40,22 +41,6 @@ int progname(int type, int index, char *name)
     default:
         return vi_askulpname(name);
     }
-}
-
-int hookmenufct(void *, int, int code, int ulflag)
-{
-    return runmenufct(code, ulflag);
-}
-
-// The loaded element as the kvb_ functions read it: the capture model's.
-void hookelemstate(void *, uif_elemstate *st)
-{
-    st->planclass = schematic::planclass;
-    st->planname = schematic::planname;
-    st->pfname = schematic::pfname;
-    st->unsavedplan = schematic::unsavedplan;
-    st->fontname = schematic::fontname;
-    st->fontcharcnt = schematic::fontcharcnt;
 }
 
 } // namespace
@@ -116,17 +101,12 @@ int chkchgpermit()
 
 int ulbind()
 {
-    // The hooks the shared modules call; the members of later parts of the
-    // editor stay null (the refusing default) until they are built.
-    uif_hookset h = {};
-    h.runmenufct = hookmenufct;
-    h.bldmainmenu = [](void *) { bldmainmenu(); };
-    h.elemstate = hookelemstate;
-    h.chkchgpermit = [](void *) { return chkchgpermit(); };
+    uif_hookset h;
+    xskhookset(&h);
     uif_sethooks(&h);
-    if (uli_init(UL_CALLER_XSK) != 0)
+    if (uli_init(UL_CALLER_XSK) != 0 || uli_regcommon() != 0)
         return -1;
-    return uli_regcommon();
+    return xskulinit();
 }
 
 } // namespace xsk
