@@ -39,10 +39,7 @@ void xskcleanup()
     hg_droppop();
     hg_clrselitems();
     hg_clrtselitems();
-    // The banner leaves the work area in text mode; with the graphics
-    // closed there is nothing to draw back.
-    if (gr_dev)
-        hg_endwstext();
+    hg_endwstext();
     wtextmodeflag = 0;
     initmenu();
     vi_reset();
