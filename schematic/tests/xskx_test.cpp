@@ -360,6 +360,42 @@ TEST_P(XskModes, OutOfMemoryKeepsTheEndAndTheSaves)
     EXPECT_EQ(file("o.txt"), "<none>");
 }
 
+// Distances typed for real into the prompts of a key program: inches with a
+// double quote, millimetres without, a negative value refused.
+TEST_P(XskModes, KeyProgramPromptsTakeTypedDistances)
+{
+    xp.pd.compile("xsk_k", R"(// Three distances asked in metres.
+main()
+{
+    int fh, i, r;
+    double d;
+    fh = fopen("dist.txt", 2);
+    for (i = 0; i < 3; i++) {
+        d = 0.0;
+        r = askdist(d, "Abstand ? ", 0);
+        fprintf(fh, "%d %.6f\n", r, d);
+    }
+    fclose(fh);
+}
+)");
+    XProgRun &r = xp.run;
+    r.step([] { return menumainmcode == XSK_MAINMENU && mcancelreqcnt == 0; });
+    r.once([&] { xp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2); });
+    r.key("k");
+    for (const char *answer : {"5\"", "5", "-5"}) {
+        // The next prompt shows the same text: the keys of each answer go
+        // out in order once a prompt waits.
+        r.step([] { return strcmp(dialtext, "Abstand ? ") == 0; });
+        r.type(answer);
+        r.pause(10);
+    }
+    r.step([&] { return file("dist.txt").size() > 0 && strstr(dialtext, "Wert") != nullptr; });
+    end();
+    EXPECT_EQ(xp.runmain(), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(file("dist.txt"), "0 0.127000\n0 0.005000\n-1 0.000000\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Menus, XskModes, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int> &i) {
                              return std::string(i.param ? "pulldown" : "sidemenu");
