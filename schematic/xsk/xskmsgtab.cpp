@@ -13,7 +13,12 @@
 // and tag pin lines, MSGPLC11 the placement popups' cancel, MSGGRPE05 the
 // group element popup's cancel without "all"); MSGUL* the interpreter's
 // status texts and MSGULERROR their line; MSGRL* the rule system's status
-// texts.
+// texts; MSGASK*, MSGNEL*, MSGNEWTEXT, MSGROTANG, MSGTEXTSIZE, MSGFONTNAME
+// the text prompts; MSGNETL* the net list popup; MSGABS*, MSGREL* the
+// point entry prompts and MSGXM/YM/XI/YICOORD the coordinate display;
+// MSGANGnnn, MSGTAG*, MSGNEWZOOM, MSGPROJNAME the status outputs; UINSTOP
+// the answers of "Weiter mit <Return>, Abbruch mit <A>."; the rest the
+// one-line messages and reports of the editing functions.
 #include "schematic/xsk/xsk.h"
 
 #include <stdio.h>
