@@ -626,6 +626,12 @@ TEST_F(XskHooks, UserLanguageBinding)
     schematic::gridxinp = 37795.27559055118;
     ASSERT_EQ(uli_idxset.loadiv(uli_idxset.ctx, 0, 0, 2, &v), 0);   // VALDBL
     EXPECT_DOUBLE_EQ(v.d, 1.0);
+    // The text height row (13th): 4 mm.
+    schematic::deftextsize = 4.0 * 37.795275590551185 / 96.0;
+    ASSERT_EQ(uli_idxset.loadiv(uli_idxset.ctx, 0, 12, 0, &v), 0);
+    EXPECT_EQ(v.i, 2011);
+    ASSERT_EQ(uli_idxset.loadiv(uli_idxset.ctx, 0, 12, 2, &v), 0);
+    EXPECT_NEAR(v.d, 0.004, 1e-15);
     // The capture model's types have no entries yet.
     ASSERT_EQ(uli_idxset.getidx(uli_idxset.ctx, 6, -1, &idx), 0);
     EXPECT_EQ(idx, -1);

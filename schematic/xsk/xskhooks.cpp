@@ -171,7 +171,7 @@ int getidxof(void *, int, int, int, int, int *res)
 }
 
 // Member of KVBPARAM i: IDCODE, TYP (1 int, 2 double, 4 string), and the
-// value of the row's type (lengths in metres).
+// value of the row's type (lengths in metres, the text height too).
 int loadkvbparam(int i, int member, ul_value *v)
 {
     if (i < 0 || i >= kvbparamcnt() || member < 0 || member >= ul_sysidx[IDX_KVBPARAM].membercount)
@@ -184,8 +184,12 @@ int loadkvbparam(int i, int member, ul_value *v)
         uli_setint(v, f.type == LS_PTINT ? 1 : f.type == LS_PTREAL ? 2 : f.type == LS_PTSTR ? 4 : -1);
     else if (strcmp(m, "VALDBL") == 0 && f.type == LS_PTREAL) {
         double x = *static_cast<const double *>(f.var);
-        if (f.unit == 1)
+        if (f.unit == 1) {
             x *= UIF_DSU2M;
+            // The text height is kept in units of 96 database units.
+            if (f.var == &schematic::deftextsize)
+                x *= 96.0;
+        }
         uli_setdbl(v, x);
     } else if (strcmp(m, "VALINT") == 0 && f.type == LS_PTINT)
         uli_setint(v, *static_cast<const int *>(f.var));

@@ -405,7 +405,7 @@ int asklabsize(double *width, double *height)
 int askpen(int *pen)
 {
     for (;;) {
-        char ans[3];
+        char ans[8];     // two characters read; room for the digit scan
         hg_readtext(xskmsg("MSGASKPEN"), ans, 2);
         if (!ans[0] || iscancel(ans))
             return -1;
@@ -425,7 +425,7 @@ int askspeed(double *speed)
     else
         fillnum(prompt, sizeof prompt, xskmsg("MSGASKSPEEDN"), *speed);
     for (;;) {
-        char ans[3];
+        char ans[8];     // two characters read; room for the digit scan
         hg_readtext(prompt, ans, 2);
         if (!ans[0] || iscancel(ans))
             return -1;
