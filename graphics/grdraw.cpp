@@ -442,6 +442,12 @@ void gr_freearea(int index)
 
 void grw_setbuffer(int flag)
 {
+    // After the graphics closed there is no window to buffer.
+    if (!gr_dev) {
+        grs.bufdcnt = 0;
+        grs.bufpmid = 0;
+        return;
+    }
     if (flag) {
         if (grs.bufdcnt++ == 0) {
             grs.bufpmid = gr_dev->newpixmap(gr_dev->ctx, grs.windxsize, grs.windysize);

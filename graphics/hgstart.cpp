@@ -567,6 +567,9 @@ int hg_term()
     hg_clrselitems();
     hg_clrtselitems();
     hg_hscroll = hg_vscroll = nullptr;
+    // The text window and its backing buffer go with the window.
+    wtextmodeflag = 0;
+    hg_wtextflag = 0;
     gr_termgraph();
     return 0;
 }

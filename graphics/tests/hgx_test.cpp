@@ -185,4 +185,20 @@ TEST_F(XLayer, PopupOverWrappedTerminalTextInTheScreenshot)
     x.screenshot(grs.winid, "text_after_popup");
 }
 
+// The work area left in text mode when the graphics close: ending the text
+// mode afterwards has no window to copy back to and does nothing.
+TEST_F(XLayer, TextModeEndsWithTheGraphics)
+{
+    start();
+    hg_clrwstext();
+    hg_prtwstext(0, 0, "text");
+    ASSERT_EQ(wtextmodeflag, 1);
+    hg_term();
+    EXPECT_EQ(wtextmodeflag, 0);
+    EXPECT_EQ(hg_wtextflag, 0);
+    hg_endwstext();
+    grw_setbuffer(0);
+    EXPECT_EQ(grs.bufdcnt, 0);
+}
+
 } // namespace

@@ -1,0 +1,404 @@
+// The schematic editor as a user meets it: started as the shell or the
+// loader starts it, on its own X server, in side-menu and in pull-down
+// mode, driven by real clicks; the banner and the menus, the start-up
+// program driving the dispatcher, and the end of the program.
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/langload.h"
+#include "graphics/grdevice.h"
+#include "graphics/hginput.h"
+#include "graphics/hgmenu.h"
+#include "graphics/hgrafmot.h"
+#include "graphics/mwingraf_int.h"
+#include "graphics/visifmot.h"
+#include "base/memalloc.h"
+#include "schematic/capkern.h"
+#include "schematic/xsk/xsk.h"
+#include "testsupport/scratchprog.h"
+#include "testsupport/xprogrun.h"
+#include "ulang/ulfct.h"
+#include "ulang/ulfctkvb.h"
+#include "ulang/ulhooks.h"
+#include "ulang/uliutil.h"
+
+namespace {
+
+// Everything a run of the editor leaves behind in the process.
+void xskcleanup()
+{
+    hg_idle = {};
+    usp_reset();
+    hg_clriactqueue();
+    mcancelreqcnt = 0;
+    hg_droppop();
+    hg_clrselitems();
+    hg_clrtselitems();
+    hg_endwstext();
+    wtextmodeflag = 0;
+    initmenu();
+    vi_reset();
+    vi_outmemflag = 0;
+    uif_sethooks(nullptr);
+    uif_reset();
+    xsk::xskreset();
+    uli_reset(ULI_CALLER_TEST);
+    la_reset();
+    schematic::planclass = -1;
+    schematic::unsavedplan = 0;
+    hg_winmenu = 0;
+}
+
+// The editor in-process on its own X server: a scratch program directory,
+// the start-up, then the main loop driven by the test's steps until they
+// end the program.
+struct XskProcess {
+    XvfbFixture x;
+    ScratchProgDir pd;
+    XProgRun run;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+    explicit XskProcess(int depth) : x(depth), run(x) {}
+    ~XskProcess()
+    {
+        run.unchain();
+        if (gr_dispid)
+            xsk::xskstop();
+        xskcleanup();
+    }
+    int runmain(const std::vector<std::string> &extra = {})
+    {
+        args = {"xsk", "*runxsk*", pd.path()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        argv.clear();
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int st = xsk::xskmain(
+            (int)args.size(), argv.data(),
+            [](void *c) { static_cast<XskProcess *>(c)->run.chain(); }, this);
+        run.unchain();
+        return st;
+    }
+    // The pixels of a rectangle of the drawing area (x, y of its lower left
+    // corner, y up) that show palette colour col.
+    int colourpixels(int px, int py, int w, int h, int col)
+    {
+        XSync(gr_dispid, False);
+        auto pix = x.grab(grs.winid, px, grafyrange - py - h, w, h);
+        int n = 0;
+        for (uint32_t p : pix)
+            n += p == grs.colttab[col];
+        return n;
+    }
+};
+
+// A program that notes in file out that it ran.
+std::string noting(const char *out, const char *what)
+{
+    return std::string("main()\n{\n    int fh;\n    fh = fopen(\"") + out +
+           "\", 2);\n    fprintf(fh, \"" + what + "\\n\");\n    fclose(fh);\n}\n";
+}
+
+// The rows of the menu column in side-menu mode: the two status lines, the
+// eleven lines of the main menu, then the pull-down shown.
+const int MAINROW = 2, PULLROW = 13;
+
+struct XskModes : ::testing::TestWithParam<int> {
+    XskProcess xp{24};
+    int pulldown = GetParam();
+    char here[4096] = {};
+    void SetUp() override
+    {
+        ASSERT_TRUE(xp.x.ok()) << "Xvfb did not start";
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        ASSERT_EQ(chdir(xp.pd.dir.path.c_str()), 0);
+        xp.pd.frame(pulldown);
+    }
+    void TearDown() override { EXPECT_EQ(chdir(here), 0); }
+    std::string file(const char *name) { return ultest::readfile(xp.pd.file(name)); }
+    // Chooses line `line` of pull-down n (shown text `item`).
+    void choose(int n, int line, const char *item)
+    {
+        XProgRun &r = xp.run;
+        if (pulldown) {
+            r.pulldown(n, item);
+            return;
+        }
+        r.step([] { return menumainmcode == XSK_MAINMENU && mcancelreqcnt == 0; });
+        r.menurow(MAINROW + n);
+        r.step([n] { return xsk::selsubmenu == n && menusubmcode == n; });
+        r.menurow(PULLROW + line);
+    }
+    // Ends the program through "Programm&ende" with unsaved changes and
+    // confirms the question: "j" typed in the dialog line of side-menu mode,
+    // Return in the confirmation dialog of pull-down mode. shown: pull-down
+    // 10 is in the menu column already.
+    void endasked(bool shown)
+    {
+        XProgRun &r = xp.run;
+        r.once([] { schematic::unsavedplan = 1; });
+        if (pulldown) {
+            r.pulldown(10, "Programmende");
+            r.step([&] {
+                Window w = xp.x.titled("Befehl freigeben ?");
+                return w && r.viewable(w);
+            });
+            r.pause(10);
+            r.key("Return");
+            return;
+        }
+        if (shown)
+            r.menurow(PULLROW + 0);
+        else
+            choose(10, 0, "Programmende");
+        r.step([] { return strcmp(dialtext, "Bitte bestaetigen (J/N) : ") == 0; });
+        r.type("j");
+    }
+    // Ends the program through "Programm&ende" with nothing unsaved.
+    void end()
+    {
+        XProgRun &r = xp.run;
+        if (pulldown) {
+            r.pulldown(10, "Programmende");
+            return;
+        }
+        r.step([] { return menumainmcode == XSK_MAINMENU && mcancelreqcnt == 0; });
+        r.menurow(MAINROW + 10);
+        r.step([] { return menusubmcode == 10; });
+        r.menurow(PULLROW + 0);
+    }
+};
+
+TEST_P(XskModes, BannerMenusAndTheEnd)
+{
+    XProgRun &r = xp.run;
+    // Four arguments: the design file is the default, nothing is loaded.
+    r.step([&] {
+        EXPECT_STREQ(schematic::pfname, "plan.ddb");
+        EXPECT_EQ(schematic::planclass, -1);
+        return true;
+    });
+    r.step([&] {
+        if (!r.viewable(grs.winid))
+            return false;
+        if (pulldown) {
+            Widget c = gr_menubar ? XtNameToWidget(gr_menubar, "pulld10") : nullptr;
+            if (!c || !XtIsManaged(c) || !XtWindow(c) || !r.viewable(XtWindow(c)))
+                return false;
+        }
+        static int settle;
+        if (++settle < 40)
+            return false;
+        settle = 0;
+        XSync(gr_dispid, False);
+        return true;
+    });
+    r.once([&] {
+        int w = wareax2 - wareax1, h = wareay2 - wareay1;
+        auto pix = xp.x.grab(grs.winid, wareax1, grafyrange - wareay1 - h, w, h);
+        int text = 0;
+        for (uint32_t p : pix)
+            text += p != pix[0];
+        EXPECT_GT(text, 300) << "banner text in the work area";
+        EXPECT_STREQ(hg_getmenutext(XSK_STATMENU, 0), "XSK V4.0          ");
+        for (int line = 0; line <= 10; line++) {
+            char key[16];
+            snprintf(key, sizeof key, "MSGMAIN%02u", (unsigned)line % 100u);
+            EXPECT_STREQ(hg_getmenutext(XSK_MAINMENU, line), xsk::xskmsg(key));
+        }
+        // No start-up program: nothing to say.
+        EXPECT_STREQ(dialtext, "");
+        if (!pulldown) {
+            // Each menu row: the section's text and background colours of
+            // the fixed palette; pull-down 2 hangs below the main menu.
+            int cy = hg_charysize;
+            for (int row = MAINROW; row < PULLROW + 10; row++) {
+                int y = mareay1 + (mrowrange - row - 1) * cy;
+                const hg_msection &s = msectab[row < PULLROW ? 1 : 2];
+                EXPECT_GT(xp.colourpixels(mareax1, y, mareax2 - mareax1, cy, s.textcol), 10)
+                    << "row " << row;
+                EXPECT_GT(xp.colourpixels(mareax1, y, mareax2 - mareax1, cy, s.backcol), 10)
+                    << "row " << row;
+            }
+        }
+        // No generic printer driver in this build: nine plot items.
+        EXPECT_STREQ(hg_getmenutext(9, 8), "HP &Laser Ausgabe");
+        EXPECT_EQ(hg_getmenutext(9, 9), nullptr);
+        EXPECT_FALSE(xp.x.screenshot(grs.topwinid, pulldown ? "xsk_pulldown" : "xsk_sidemenu")
+                         .empty());
+    });
+    end();
+    EXPECT_EQ(xp.runmain({"plan.ddb"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
+// The start-up program drives the dispatcher: the end of the program is
+// refused to it, a sub menu choice passes, a code without a function does
+// not.
+TEST_P(XskModes, StartupProgramDrivesTheDispatcher)
+{
+    xp.pd.compile("xsk_st", R"(// Start-up: the dispatcher's answers to a User Language program.
+main()
+{
+    int fh, c;
+    fh = fopen("calls.txt", 1);
+    fprintf(fh, "1000 %d\n", kvb_callmenu(1000));
+    fprintf(fh, "5 %d\n", kvb_callmenu(5));
+    fprintf(fh, "108 %d 208 %d\n", kvb_callmenu(108), kvb_callmenu(208));
+    c = 4711;
+    fprintf(fh, "4711 %d\n", kvb_callmenu(c));
+    fclose(fh);
+}
+)");
+    end();
+    EXPECT_EQ(xp.runmain(), 0);
+    EXPECT_TRUE(xp.run.steps.empty());
+    EXPECT_EQ(file("calls.txt"), "1000 -1\n5 0\n108 -1 208 -1\n4711 -1\n");
+}
+
+// A program asked for by name through "Anwenderf&unktion": the title names
+// the command while the prompt waits; a program of another program's family
+// is refused at load; the events of a load and a save without a program
+// pass without a word.
+TEST_P(XskModes, UserFunctionTitleAndAForeignProgram)
+{
+    xp.pd.compile("xsk_v", R"(// Calls a function of the layout editor.
+main()
+{
+    int l;
+    vog_asklayer(l, 0);
+}
+)");
+    XProgRun &r = xp.run;
+    r.step([] { return menumainmcode == XSK_MAINMENU && mcancelreqcnt == 0; });
+    r.once([] {
+        EXPECT_EQ(xsk::eusercall(XSK_ULKEY, XSK_EVLOAD), -1);
+        EXPECT_EQ(xsk::eusercall(XSK_ULKEY, XSK_EVSAVE), -1);
+        EXPECT_EQ(uli_errstat, 0);
+        EXPECT_STREQ(dialtext, "");
+    });
+    choose(10, 3, "Anwenderfunktion");
+    std::string waiting, back;
+    r.step([&] {
+        if (strncmp(dialtext, vi_msg(VM_ULASKPN), strlen(vi_msg(VM_ULASKPN))) != 0)
+            return false;
+        waiting = r.title();
+        EXPECT_NE(xp.x.titled(waiting.c_str()), (Window)None);
+        return true;
+    });
+    r.once([&] { xp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2); });
+    r.type("xsk_v");
+    r.step([] { return strstr(dialtext, "Programm inkompatibel zur Umgebung") != nullptr; });
+    r.once([] {
+        EXPECT_EQ(uli_errstat, 5);
+        EXPECT_STREQ(dialtext, "UL(   0): Programm inkompatibel zur Umgebung!");
+    });
+    r.pause(20);
+    r.once([&] { back = r.title(); });
+    end();
+    EXPECT_EQ(xp.runmain(), 0);
+    EXPECT_TRUE(xp.run.steps.empty());
+    // A choice by a mouse button in the menu column is no command to
+    // repeat; the menu bar's choices are.
+    const std::string cmd = "Diverse, Anwenderfunktion";
+    if (pulldown) {
+        EXPECT_NE(waiting.find(" - [" + cmd + "]"), std::string::npos) << waiting;
+        EXPECT_NE(back.find(" - RM:" + cmd), std::string::npos) << back;
+    } else {
+        EXPECT_EQ(waiting.find(cmd), std::string::npos) << waiting;
+        EXPECT_EQ(waiting, back);
+    }
+}
+
+// Out of memory only pull-down 10 shows and only the end and the saves are
+// taken; the end still asks before unsaved work is dropped.
+TEST_P(XskModes, OutOfMemoryKeepsTheEndAndTheSaves)
+{
+    xp.pd.compile("xsk_o", noting("o.txt", "o ran"));
+    XProgRun &r = xp.run;
+    r.step([] { return menumainmcode == XSK_MAINMENU && mcancelreqcnt == 0; });
+    r.once([&] { xp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2); });
+    // A key program that cannot be loaded for lack of memory.
+    r.once([] {
+        hg_defelemclass(800);
+        m_setfaillimit(0);
+    });
+    r.key("o");
+    r.step([] { return vi_outmemflag != 0; });
+    r.once([] {
+        m_setfaillimit(-1);
+        EXPECT_STREQ(dialtext, "Zu wenig Speicherplatz!");
+    });
+    if (pulldown) {
+        // A placement choice is dropped without a word; a save is taken
+        // (it has no function yet).
+        choose(3, 0, "Neues Symbol");
+        r.pause(20);
+        r.once([] { EXPECT_STREQ(dialtext, "Zu wenig Speicherplatz!"); });
+        choose(2, 1, "Speichern");
+        r.step([] { return strcmp(dialtext, "Nicht implementiert!") == 0; });
+    } else {
+        // The choice of pull-down 2 is dropped: pull-down 10 stays.
+        r.menurow(MAINROW + 2);
+        r.pause(20);
+        r.once([] {
+            EXPECT_EQ(xsk::selsubmenu, XSK_OOMPULLDOWN);
+            EXPECT_EQ(menusubmcode, XSK_OOMPULLDOWN);
+            EXPECT_STREQ(dialtext, "Zu wenig Speicherplatz!");
+        });
+    }
+    endasked(true);
+    EXPECT_EQ(xp.runmain(), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(file("o.txt"), "<none>");
+}
+
+// Distances typed for real into the prompts of a key program: inches with a
+// double quote, millimetres without, a negative value refused.
+TEST_P(XskModes, KeyProgramPromptsTakeTypedDistances)
+{
+    xp.pd.compile("xsk_k", R"(// Three distances asked in metres.
+main()
+{
+    int fh, i, r;
+    double d;
+    fh = fopen("dist.txt", 2);
+    for (i = 0; i < 3; i++) {
+        d = 0.0;
+        r = askdist(d, "Abstand ? ", 0);
+        fprintf(fh, "%d %.6f\n", r, d);
+    }
+    fclose(fh);
+}
+)");
+    XProgRun &r = xp.run;
+    r.step([] { return menumainmcode == XSK_MAINMENU && mcancelreqcnt == 0; });
+    r.once([&] { xp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2); });
+    r.key("k");
+    for (const char *answer : {"5\"", "5", "-5"}) {
+        // The next prompt shows the same text: the keys of each answer go
+        // out in order once a prompt waits.
+        r.step([] { return strcmp(dialtext, "Abstand ? ") == 0; });
+        r.type(answer);
+        r.pause(10);
+    }
+    r.step([&] { return file("dist.txt").size() > 0 && strstr(dialtext, "Wert") != nullptr; });
+    end();
+    EXPECT_EQ(xp.runmain(), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(file("dist.txt"), "0 0.127000\n0 0.005000\n-1 0.000000\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, XskModes, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::string(i.param ? "pulldown" : "sidemenu");
+                         });
+
+} // namespace

@@ -1,0 +1,353 @@
+// Schematic editor: the program-frame hooks, the User Language binding and
+// the editor's index access.
+#include "schematic/xsk/xskhooks.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "base/filesys.h"
+#include "compiler/ultables.h"
+#include "graphics/hginput.h"
+#include "graphics/hgmenu.h"
+#include "graphics/hgrafmot.h"
+#include "graphics/visifmot.h"
+#include "schematic/capelem.h"
+#include "schematic/capfont.h"
+#include "schematic/capkern.h"
+#include "schematic/capsetup.h"
+#include "schematic/xsk/xsk.h"
+#include "schematic/xsk/xskprompt.h"
+#include "ulang/ulfct.h"
+#include "ulang/ulstd.h"
+#include "ulang/ulvalue.h"
+
+namespace xsk {
+
+xsk_dispfns xskdisp;
+
+namespace {
+
+#define IDX_KVBPARAM 0
+#define IDX_GLOBALVAR 17
+
+// ---- Hooks -------------------------------------------------------------------------
+
+int hookmenufct(void *, int, int code, int ulflag)
+{
+    return runmenufct(code, ulflag);
+}
+
+// The loaded element as the kvb_ functions read it: the capture model's.
+void hookelemstate(void *, uif_elemstate *st)
+{
+    st->planclass = schematic::planclass;
+    st->planname = schematic::planname;
+    st->pfname = schematic::pfname;
+    st->unsavedplan = schematic::unsavedplan;
+    st->fontname = schematic::fontname;
+    st->fontcharcnt = schematic::fontcharcnt;
+}
+
+int hookloadcoltab(void *, const char *name)
+{
+    if (!xskdisp.loadcoltab) {
+        d_errstat = 7;
+        return -1;
+    }
+    return xskdisp.loadcoltab(name);
+}
+
+void getgrid(void *, int which, double *x, double *y)
+{
+    *x = (which ? gridxinp : gridxback) * UIF_DSU2M;
+    *y = (which ? gridyinp : gridyback) * UIF_DSU2M;
+}
+
+void setgrid(void *, int which, double x, double y)
+{
+    (which ? gridxinp : gridxback) = x * UIF_M2DSU;
+    (which ? gridyinp : gridyback) = y * UIF_M2DSU;
+}
+
+int loadfont(void *, const char *name)
+{
+    return schematic::c_readfont(name);
+}
+
+double planws(void *, int which)
+{
+    const schematic::cap_plan_header &p = schematic::cp;
+    const double v[] = {p.xl, p.yl, p.xu, p.yu, p.nx, p.ny};
+    return which >= UIF_WSLX && which <= UIF_WSNY ? v[which] * UIF_DSU2M : 0.0;
+}
+
+int askdist(void *, double *v, const char *prompt, int mode)
+{
+    double d = *v * UIF_M2DSU;
+    int r = getdist(&d, prompt, mode == 1 ? 1 : 0);
+    if (r == 0)
+        *v = d * UIF_DSU2M;
+    return r;
+}
+
+void clearws(void *)
+{
+    hg_clrwstext();
+}
+
+void prtwsstr(void *, const char *text)
+{
+    hg_prtwstermstr(text);
+}
+
+void hookupdatescreen(void *)
+{
+    if (schematic::planclass >= 0 && xskdisp.updatescreen)
+        xskdisp.updatescreen();
+}
+
+void hookrebuildscreen(void *)
+{
+    if (xskdisp.rebuildscreen)
+        xskdisp.rebuildscreen();
+}
+
+// ---- User Language rows of later parts -------------------------------------------------
+
+int notimpl(ul_program_image *, ul_value *)
+{
+    uli_errstat = 11;
+    return -1;
+}
+
+const ul_stdentry laterrows[] = {
+    {"cap_blockname", notimpl},     {"cap_blocktopflag", notimpl}, {"cap_getpartattrib", notimpl},
+    {"cap_getrulecnt", notimpl},    {"cap_getrulename", notimpl},  {"cap_lastfigelem", notimpl},
+    {"cap_maccoords", notimpl},     {"cap_macload", notimpl},      {"cap_macrelease", notimpl},
+    {"cap_mactaglink", notimpl},    {"cap_nrefsearch", notimpl},   {"cap_partplan", notimpl},
+    {"cap_pointpoolidx", notimpl},  {"cap_ruleerr", notimpl},      {"cap_rulefigatt", notimpl},
+    {"cap_rulefigdet", notimpl},    {"cap_ruleplanatt", notimpl},  {"cap_ruleplandet", notimpl},
+    {"cap_rulequery", notimpl},     {"cap_scanall", notimpl},      {"cap_scanfelem", notimpl},
+    {"cap_scanpool", notimpl},      {"cap_vecttext", notimpl},     {"xsk_clearpoints", notimpl},
+    {"xsk_conseggrpchg", notimpl},  {"xsk_deflibname", notimpl},   {"xsk_defloglname", notimpl},
+    {"xsk_defsegbus", notimpl},     {"xsk_delconseg", notimpl},    {"xsk_delelem", notimpl},
+    {"xsk_elemangchg", notimpl},    {"xsk_elemgrpchg", notimpl},   {"xsk_elemmirrchg", notimpl},
+    {"xsk_elemposchg", notimpl},    {"xsk_elemsizechg", notimpl},  {"xsk_pickconseg", notimpl},
+    {"xsk_pickelem", notimpl},      {"xsk_setpartattrib", notimpl}, {"xsk_storecon", notimpl},
+    {"xsk_storelabel", notimpl},    {"xsk_storepart", notimpl},    {"xsk_storepoint", notimpl},
+    {"xsk_storepoly", notimpl},     {"xsk_storetext", notimpl},
+};
+
+// ---- Index access -------------------------------------------------------------------------
+
+int kvbparamcnt()
+{
+    int n = 0;
+    while (schematic::modparsetfld[n].type >= 0)
+        n++;
+    return n;
+}
+
+int castoiv(void *, int, int, int, int, int *res)
+{
+    *res = -1;
+    return 0;
+}
+
+int getidx(void *, int t, int cursor, int *res)
+{
+    *res = -1;
+    int n = t == IDX_KVBPARAM ? kvbparamcnt() : t == IDX_GLOBALVAR ? uli_globvarcount() : -1;
+    long long next = cursor < 0 ? 0 : static_cast<long long>(cursor) + 1;
+    if (next < n)
+        *res = static_cast<int>(next);
+    return 0;
+}
+
+int getidxof(void *, int, int, int, int, int *res)
+{
+    *res = -1;
+    return 0;
+}
+
+// Member of KVBPARAM i: IDCODE, TYP (1 int, 2 double, 4 string), and the
+// value of the row's type (lengths in metres, the text height too).
+int loadkvbparam(int i, int member, ul_value *v)
+{
+    if (i < 0 || i >= kvbparamcnt() || member < 0 || member >= ul_sysidx[IDX_KVBPARAM].membercount)
+        return 0;
+    const ls_param_field &f = schematic::modparsetfld[i];
+    const char *m = ul_sysidx[IDX_KVBPARAM].members[member].name;
+    if (strcmp(m, "IDCODE") == 0)
+        uli_setint(v, f.id);
+    else if (strcmp(m, "TYP") == 0)
+        uli_setint(v, f.type == LS_PTINT ? 1 : f.type == LS_PTREAL ? 2 : f.type == LS_PTSTR ? 4 : -1);
+    else if (strcmp(m, "VALDBL") == 0 && f.type == LS_PTREAL) {
+        double x = *static_cast<const double *>(f.var);
+        if (f.unit == 1) {
+            x *= UIF_DSU2M;
+            // The text height is kept in units of 96 database units.
+            if (f.var == &schematic::deftextsize)
+                x *= 96.0;
+        }
+        uli_setdbl(v, x);
+    } else if (strcmp(m, "VALINT") == 0 && f.type == LS_PTINT)
+        uli_setint(v, *static_cast<const int *>(f.var));
+    else if (strcmp(m, "VALSTR") == 0 && f.type == LS_PTSTR)
+        return uli_setstr(v, static_cast<const char *>(f.var)) < 0 ? -1 : 0;
+    return 0;
+}
+
+int loadiv(void *, int t, int i, int member, ul_value *v)
+{
+    if (t == IDX_GLOBALVAR)
+        return idx_loadglobalvar(i, member, v);
+    if (t == IDX_KVBPARAM)
+        return loadkvbparam(i, member, v);
+    return 0;
+}
+
+int loadoiv(void *, int, int, int, int, int, ul_value *)
+{
+    return 0;
+}
+
+} // namespace
+
+// ---- The hooks as functions ------------------------------------------------------------
+
+int xskgetcolor(int item)
+{
+    return item >= 0 && item < XSK_NITEMCOL ? itemcoltab[item] : 0;
+}
+
+int xsksetcolor(int item, int col)
+{
+    if (item < 0 || item >= XSK_NITEMCOL)
+        return 0;
+    itemcoltab[item] = col < 0 ? 0 : col > 15 ? 15 : col;
+    if (!hg_wtextflag && xskdisp.updatescreen)
+        xskdisp.updatescreen();
+    return 0;
+}
+
+int xskinpoint(double x, double y, double *xo, double *yo, int rubber)
+{
+    if (!xskdisp.inpoint)
+        return -1;
+    const schematic::cap_plan_header &p = schematic::cp;
+    double sx = x * UIF_M2DSU, sy = y * UIF_M2DSU;
+    sx = sx < p.xl ? p.xl : sx > p.xu ? p.xu : sx;
+    sy = sy < p.yl ? p.yl : sy > p.yu ? p.yu : sy;
+    if (xskdisp.inpoint(sx, sy, rubber) != 0)
+        return -1;
+    *xo = hg_mswsx * UIF_DSU2M;
+    *yo = hg_mswsy * UIF_DSU2M;
+    return 0;
+}
+
+int xskloadelem(const char *file, int cls, const char *name)
+{
+    if (cls < 800 || cls > 803)
+        return -2;
+    if (menufctactive != 0)
+        return -1;
+    char f[XSK_MAXPATH + 1], n[XSK_MAXNAME + 1];
+    snprintf(f, sizeof f, "%s", file ? file : "");
+    snprintf(n, sizeof n, "%s", name ? name : "");
+    vi_formname(f);
+    vi_formname(n);
+    if (xskdisp.grpclearhl)
+        xskdisp.grpclearhl();
+    if (xskdisp.autosaverestart)
+        xskdisp.autosaverestart();
+    int par = schematic::cs_loadcappar(f, cls, n, schematic::modparsetfld);
+    int parerr = d_errstat;
+    if (xskdisp.pardepsetup)
+        xskdisp.pardepsetup();
+    int r = schematic::c_loadelem(f, cls, n, 0, 0.0, 0.0, 0.0, 0);
+    if (r == CAP_LDNOFONT) {
+        misscharfont();
+    } else if (r == CAP_LDMISSMAC) {
+        incompmacs();
+    } else if (r != 0) {
+        vi_fileerr();
+        return -1;
+    }
+    int old = menufctentnum;
+    menufctentnum = 101;
+    eusercall(XSK_ULKEY, XSK_EVLOAD);
+    if (xskdisp.overview)
+        xskdisp.overview();
+    hg_defelemclass(cls);
+    menufctentnum = old;
+    if (genpostproc() != 0)
+        return -1;
+    if (par != 0) {
+        d_errstat = parerr;
+        vi_fileerr();
+        return -1;
+    }
+    if (r == 0)
+        hg_prtdialog(xskmsg("MSGLOADDONE"));
+    return r;
+}
+
+int xsksaveelem(const char *file, const char *name)
+{
+    if (menufctactive > 0 || vi_outmemflag) {
+        d_errstat = vi_outmemflag ? 1 : 7;
+        return -1;
+    }
+    if (genpostproc() != 0)
+        return -1;
+    eusercall(XSK_ULKEY, XSK_EVSAVE);
+    int r = schematic::c_saveelem(file, name, 0, 0.0, 0.0);
+    if (r != 0)
+        return r;
+    if (schematic::planclass == 800 && schematic::cs_storepar(file, name, schematic::modparsetfld) != 0)
+        return -1;
+    return 0;
+}
+
+void xskhookset(uif_hookset *h)
+{
+    *h = {};
+    h->runmenufct = hookmenufct;
+    h->bldmainmenu = [](void *) { bldmainmenu(); };
+    h->loadcoltab = hookloadcoltab;
+    h->getcolor = [](void *, int item) { return xskgetcolor(item); };
+    h->setcolor = [](void *, int item, int col) { return xsksetcolor(item, col); };
+    h->getgrid = getgrid;
+    h->setgrid = setgrid;
+    h->loadelem = [](void *, const char *f, int c, const char *n) { return xskloadelem(f, c, n); };
+    h->saveelem = [](void *, const char *f, const char *n) { return xsksaveelem(f, n); };
+    h->loadfont = loadfont;
+    h->planws = planws;
+    h->inpoint = [](void *, double x, double y, double *xo, double *yo, int line) {
+        return xskinpoint(x, y, xo, yo, line);
+    };
+    h->getdist = askdist;
+    h->clearws = clearws;
+    h->prtwsstr = prtwsstr;
+    h->updatescreen = hookupdatescreen;
+    h->rebuildscreen = hookrebuildscreen;
+    h->chkchgpermit = [](void *) { return chkchgpermit(); };
+    h->elemstate = hookelemstate;
+}
+
+int xskulinit()
+{
+    if (ul_regnamed(laterrows, static_cast<int>(sizeof laterrows / sizeof laterrows[0])) < 0)
+        return -1;
+    static const ul_idxfcts set = {castoiv, getidx, getidxof, loadiv, loadoiv, nullptr};
+    uli_setidxfcts(&set);
+    return 0;
+}
+
+void xskhooksreset()
+{
+    xskdisp = {};
+}
+
+} // namespace xsk
