@@ -12,6 +12,7 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/fileacc.h"
@@ -47,6 +48,42 @@ void cp_space(XProgRun &r)
     r.once([&r] { r.x.move(grs.winid, wareax1 + 5, grafyrange - wareay1 - 5); });
     r.key("space");
     r.step([] { return !hg_wtextflag; });
+}
+
+// "&Grafikeditor" and "Haupt&menue" chosen in the main menu wait (queued by
+// the load event's program) switch to the layout editor with the loaded
+// layout and to the main menu: stand-ins log the arguments they get.
+TEST(CamChain, LayoutEditorAndMainMenuGetTheirArguments)
+{
+    XvfbFixture x(24);
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+    const struct {
+        int code;
+        const char *module;
+        const char *tail;
+    } cases[] = {
+        {602, "vog", "|board.ddb|board\n"},
+        {601, "shell", "|board.ddb\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.module);
+        ScratchProgDir pd;
+        pd.frame(0);
+        camwriteboard(pd.file("board.ddb"), 200, 3);
+        for (const char *m : {"vog", "shell"}) {
+            unlink(pd.file(m).c_str());
+            ultest::writefile(pd.file(m), ultest::readfile(STUB_PROGRAM));
+            ASSERT_EQ(chmod(pd.file(m).c_str(), 0755), 0);
+        }
+        pd.compile("cam_load", "main()\n{\n    kvb_storemenuiact(1, " + std::to_string(c.code) +
+                                   ", 1);\n}\n");
+        ProgRun r = runprogram(pd.dir.path, CAM_PROGRAM,
+                               "'*runcam*' '" + pd.path() + "' board.ddb board");
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::string marker = std::string(c.module) == "vog" ? "*runvog*" : "*runsh*";
+        EXPECT_EQ(ultest::readfile(pd.file("calls.txt")),
+                  std::string(c.module) + "|" + c.module + "|" + marker + "|" + pd.path() + c.tail);
+    }
 }
 
 struct CamProcess {
