@@ -15,8 +15,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,6 +194,8 @@ const char *const camdefault[][2] = {
     {"CAMUNT00", "&mm Anzeige"},
     {"CAMUNT01", "&inch Anzeige"},
     {"CAMUNT02", "&Abbruch"},
+    // Frame rows whose wording differs in this program.
+    {"MSGRECONSTAT", "Connectivity Generierung : %d%%."},
 };
 
 const int NCAM = (int)(sizeof camdefault / sizeof camdefault[0]);
@@ -209,15 +211,14 @@ lang_msg_entry *cammsgtab;
 void initmsgtab()
 {
     // The frame's rows are the layout editor's texts; a program row of the
-    // same key would win, but the program's keys have their own prefix.
+    // same key replaces one.
     vog::initmsgtab();
-    rows.clear();
+    std::map<std::string, std::string> bykey;
     for (int i = 0; vog::vogmsgtab[i].text; i++)
-        rows.emplace_back(vog::vogmsgtab[i].key, vog::vogmsgtab[i].text);
+        bykey[vog::vogmsgtab[i].key] = vog::vogmsgtab[i].text;
     for (int i = 0; i < NCAM; i++)
-        rows.emplace_back(camdefault[i][0], camdefault[i][1]);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+        bykey[camdefault[i][0]] = camdefault[i][1];
+    rows.assign(bykey.begin(), bykey.end());
     texts.assign(rows.size(), {});
     table.assign(rows.size() + 1, lang_msg_entry{});
     for (size_t i = 0; i < rows.size(); i++) {

@@ -211,6 +211,24 @@ struct CamRun : ::testing::Test {
     }
 };
 
+TEST_F(CamRun, FourArgumentsNameTheDesignFileAndLoadNothing)
+{
+    XProgRun &r = pr.run;
+    r.step([] { return menumainmcode == CAM_MAINMENU && mcancelreqcnt == 0; });
+    r.once([] {
+        EXPECT_EQ(planclass, -1);
+        EXPECT_STREQ(pfname, "board.ddb");
+        EXPECT_STREQ(vi_projfname(), "board.ddb");
+        EXPECT_STREQ(hg_getmenutext(CAM_STATMENU, 0), "CAM V4.0          ");
+        EXPECT_STREQ(gbmasktabname, "standard");
+        EXPECT_STREQ(coltabname, "standard");
+    });
+    choose(6, 0);
+    answer("Bitte", "j");
+    EXPECT_EQ(pr.runmain({"board.ddb"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
 TEST_F(CamRun, OriginMarkArrowsFollowRotationAndMirroring)
 {
     XProgRun &r = pr.run;
