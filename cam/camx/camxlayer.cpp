@@ -103,9 +103,9 @@ int showdoc(int pens)
     for (int n = 0; n < LS_NDOCLAY && row < hg_tprows; n++) {
         if (!doclayname[n][0])
             continue;
-        char name[LS_MAXNAME + 8];
-        snprintf(name, sizeof name, "%s", doclayname[n]);
-        name[17] = 0;
+        // The name ends before the first side's column.
+        char name[18];
+        snprintf(name, sizeof name, "%.17s", doclayname[n]);
         hg_prtpoptext(row, 0, name);
         for (int s = 0; s < 3; s++) {
             char ans[24];

@@ -66,6 +66,9 @@ const char *const banner[] = {
 };
 
 int lasterrcnt = -1;
+// The layout editor's autosave interval of the loaded parameter set: kept
+// for storing the set back, while this program itself makes no backups.
+int keptasave;
 
 // The command line's element, loaded as a menu function with its
 // post-processing.
@@ -117,6 +120,8 @@ int loadsteps(const char *file, int eclass, const char *name, int *parfail, int 
     *parfail = ls_loadlaypar(file, eclass, name, modparsetfld) != 0 ||
                ls_loadlaypar(file, eclass, name, camparsetfld) != 0;
     *parerr = d_errstat;
+    keptasave = autosaveivl;
+    autosaveivl = 0;
     pardepsetup();
     int r = vf_loadelem(file, eclass, name);
     if (r < 0) {
@@ -162,6 +167,7 @@ void initedstat()
     hpcurfilename[0] = gbcurfilename[0] = drcurfilename[0] = 0;
     dtcurfilename[0] = inscurfilename[0] = 0;
     lasterrcnt = -1;
+    keptasave = 0;
 }
 
 // ---- Start-up -----------------------------------------------------------------------------
@@ -370,6 +376,7 @@ int ulloadelem(const char *f, int eclass, const char *n)
 // and the switch goes on.
 static void storepar()
 {
+    autosaveivl = keptasave;
     if (planclass >= 0 && ls_storelaypar(camparsetfld) != 0)
         vi_fileerr();
 }

@@ -77,9 +77,22 @@ TEST(CamChain, LayoutEditorAndMainMenuGetTheirArguments)
         }
         pd.compile("cam_load", "main()\n{\n    kvb_storemenuiact(1, " + std::to_string(c.code) +
                                    ", 1);\n}\n");
+        // The layout editor's settings of the board (an autosave every
+        // minute) come back unchanged, and this program makes no backup.
+        std::string board = pd.file("board.ddb");
+        ASSERT_EQ(ls_loadlaypar(board.c_str(), DDB_CL_LAYOUT, "board", modparsetfld), 0);
+        int keep = autosaveivl;
+        autosaveivl = 1;
+        ASSERT_EQ(ls_storelaypar(modparsetfld), 0);
         ProgRun r = runprogram(pd.dir.path, CAM_PROGRAM,
                                "'*runcam*' '" + pd.path() + "' board.ddb board");
         EXPECT_EQ(r.status, 0) << r.out;
+        autosaveivl = 0;
+        ASSERT_EQ(ls_loadlaypar(board.c_str(), DDB_CL_LAYOUT, "board", modparsetfld), 0);
+        EXPECT_EQ(autosaveivl, 1);
+        autosaveivl = keep;
+        struct stat st;
+        EXPECT_NE(stat(pd.file("board.bak").c_str(), &st), 0);
         std::string marker = std::string(c.module) == "vog" ? "*runvog*" : "*runsh*";
         EXPECT_EQ(ultest::readfile(pd.file("calls.txt")),
                   std::string(c.module) + "|" + c.module + "|" + marker + "|" + pd.path() + c.tail);
