@@ -83,7 +83,7 @@ TEST(CamChain, LayoutEditorAndMainMenuGetTheirArguments)
         ASSERT_EQ(ls_loadlaypar(board.c_str(), DDB_CL_LAYOUT, "board", modparsetfld), 0);
         int keep = autosaveivl;
         autosaveivl = 1;
-        ASSERT_EQ(ls_storelaypar(modparsetfld), 0);
+        ASSERT_EQ(ls_storepar(board.c_str(), "board", modparsetfld), 0);
         ProgRun r = runprogram(pd.dir.path, CAM_PROGRAM,
                                "'*runcam*' '" + pd.path() + "' board.ddb board");
         EXPECT_EQ(r.status, 0) << r.out;
