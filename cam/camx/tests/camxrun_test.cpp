@@ -4,7 +4,7 @@
 // typed answers: the plot origin mark at every rotation and mirror mode
 // (pixel probes, screenshots kept), the error marks removed, then Gerber
 // for both signal layers and the power plane, Excellon, drill tape, tool
-// table, insertion data, HP-GL and Postscript written and compared byte by
+// table, insertion data, HP-GL, Postscript and LaserJet written and compared byte by
 // byte with the plot entry points; gerbv reads the Gerber and Excellon
 // files. The wrong command lines, run as a process.
 #include "cam/camx/tests/camxfix.h"
@@ -357,6 +357,13 @@ TEST_F(CamRun, OutputsFromTheMenusEqualThePlotEntryPoints)
     laymenu(2);
     answer("Signallage", "2");
     r.step([] { return strcmp(dialtext, "Postscript Ausgabe beendet.") == 0; });
+    // LaserJet into another plot file.
+    choose(2, 0);
+    answer("Plotdatei", "top.pcl");
+    choose(2, 7);
+    laymenu(2);
+    answer("Signallage", "2");
+    r.step([] { return strcmp(dialtext, "HP Laser Ausgabe beendet.") == 0; });
     choose(6, 0);
     answer("Bitte", "j");
     EXPECT_EQ(pr.runmain({"board.ddb", "board"}), 0);
@@ -378,6 +385,7 @@ TEST_F(CamRun, OutputsFromTheMenusEqualThePlotEntryPoints)
         {"ins.txt", [](const char *p) { return cam_plotinsert(p, -1, -1); }},
         {"top.plt", [&](const char *p) { return cam_plothpgl(p, top, 2); }},
         {"top.ps", [&](const char *p) { return cam_plotps(p, top, -1); }},
+        {"top.pcl", [&](const char *p) { return cam_plotlaser(p, top, -1); }},
     };
     for (const auto &o : outs) {
         SCOPED_TRACE(o.ours);
