@@ -369,3 +369,25 @@ TEST_F(CamDialog, ColourTablesOfTenSpecialEntriesLoadWidened)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CamDialog, OriginTakesAPointAndRefusesWithoutElement)
+{
+    hg_clrdialog();
+    EXPECT_EQ(camx::esetorigin(), -1);
+    EXPECT_STREQ(dialtext, "Befehl fuer dieses Element nicht erlaubt!");
+    loadboard();
+    EXPECT_DOUBLE_EQ(pltxorg, cp.wslx);
+    EXPECT_DOUBLE_EQ(pltyorg, cp.wsly);
+    hg_storeiactitem(HG_IACTPOINT, 1, 480, 960, nullptr, 0, 0, 16);   // left button
+    EXPECT_EQ(camx::esetorigin(), 0);
+    EXPECT_DOUBLE_EQ(pltxorg, 480);
+    EXPECT_DOUBLE_EQ(pltyorg, 960);
+    // A rotation leaves an origin away from the corners where it is.
+    choose(1);
+    camx::erotatemode();
+    EXPECT_DOUBLE_EQ(pltxorg, 480);
+}
+
+} // namespace
