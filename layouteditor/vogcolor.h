@@ -84,6 +84,12 @@ void getlaycoltname(int code, char *name);
 // The popup of the colour layers: 0 with the colour code, -1 when ended,
 // refused ("Ungueltiger numerischer Wert!") or out of memory.
 int askclayer(int *code);
+// The layer code of an answer of the colour popup's kind (reduced by
+// vi_formname): "1".."100" signal layers, "p1".."p12" power layers,
+// "d<n>s1", "d<n>s2", "d<n>sa" documentary layer n by side, and the special
+// answers "a", "b", "u", "m", "dr", "ws", "nu", "er", "hl". 0, or -1 when
+// it names none.
+int vf_colanswer(const char *ans, int *code);
 // Code 108: colours by layer until the layer prompt ends; a layer chosen
 // with the second or third button switches its visibility.
 int elaycolors();

@@ -17,6 +17,7 @@
 #include "layout/layscan.h"
 #include "layout/laysize.h"
 #include "layouteditor/vogcolor.h"
+#include "layouteditor/vogframe.h"
 #include "layouteditor/vogreport.h"
 #include "layouteditor/vogstate.h"
 
@@ -447,6 +448,8 @@ void updatescreen()
     dispwsbound();
     dispwsnull();
     dispwsgrid();
+    if (vf_prog.dispextra)
+        vf_prog.dispextra(vf_prog.ctx);
     if (planclass < 0)
         return;
     short xl, xh, yl, yh;

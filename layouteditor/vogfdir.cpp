@@ -108,6 +108,14 @@ int efiledir()
         snprintf(file, sizeof file, "%s", voglibpath);
     else if (vi_askpfname(file, 1) != 0)
         return -1;
+    char cname[VI_MSGLEN + 1] = "", head[sizeof file + 2 * VI_MSGLEN];
+    vi_classnamemsg(eclass, cname);
+    snprintf(head, sizeof head, vogmsg("MSGCDIRHEAD"), cname, file);
+    return vf_listnames(file, eclass, head);
+}
+
+int vf_listnames(const char *file, int eclass, const char *head)
+{
     dirwalk w = {};
     w.eclass = eclass;
     w.h = f_open(file, 0);
@@ -115,9 +123,6 @@ int efiledir()
         vi_fileerr();
         return -1;
     }
-    char cname[VI_MSGLEN + 1] = "", head[sizeof file + 2 * VI_MSGLEN];
-    vi_classnamemsg(eclass, cname);
-    snprintf(head, sizeof head, vogmsg("MSGCDIRHEAD"), cname, file);
     int r = page(&w, head);
     if (r == 1) {
         waitkeypress();

@@ -32,6 +32,11 @@ int vf_loadelem(const char *file, int eclass, const char *name);
 // Code 207: the element names of a class in a file, page by page in the
 // work-area text window.
 int efiledir();
+// The element names of class eclass in file under the heading head, page
+// by page in the work-area text window (a key ends the last page, the
+// continue prompt the others), then the redraw. 0, or -1 after the
+// database error text.
+int vf_listnames(const char *file, int eclass, const char *head);
 
 // Autosave. startasaveclock: the clock starts now when an interval is set,
 // else it stands. checkautosave: the backup once the interval has passed,

@@ -57,6 +57,8 @@ struct vf_program {
     // The program's own steps.
     int (*postproc)(void *ctx);      // after a change: 0, or -1 (memory)
     void (*rundispmenu)(void *ctx);  // the display popup
+    void (*dispextra)(void *ctx);    // the program's own marks, drawn by
+                                     // every redraw after the grid; null none
 };
 
 extern vf_program vf_prog;

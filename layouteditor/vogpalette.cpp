@@ -118,8 +118,7 @@ static int showdoc()
     return fail;
 }
 
-// The colour code of a reduced answer: 0, or -1 when it names none.
-static int decode(const char *ans, int *code)
+int vf_colanswer(const char *ans, int *code)
 {
     for (const auto &s : specials)
         if (strcmp(ans, s.answer) == 0) {
@@ -178,7 +177,7 @@ int askclayer(int *code)
             docview = ans[0] == 'd';
             continue;
         }
-        if (decode(ans, code) != 0) {
+        if (vf_colanswer(ans, code) != 0) {
             vi_badvalue();
             return -1;
         }

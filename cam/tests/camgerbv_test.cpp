@@ -27,6 +27,7 @@
 #include "cam/camset.h"
 #include "cam/camspool.h"
 #include "cam/tests/camfix.h"
+#include "cam/tests/gerbvrun.h"
 #include "layout/layfont.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
@@ -105,46 +106,6 @@ bool near(const std::vector<Pt> &a, const std::vector<Pt> &b)
             return false;
     }
     return true;
-}
-
-bool havegerbv()
-{
-    return system("gerbv --version >/dev/null 2>&1") == 0;
-}
-
-// gerbv reads the file and exports it; 0 and the export's text, else the log.
-int rungerbv(const std::string &in, const char *fmt, const std::string &out, std::string *log)
-{
-    std::string logf = out + ".log";
-    std::string cmd = "gerbv -x " + std::string(fmt) + " -o '" + out + "' '" + in + "' >'" +
-                      logf + "' 2>&1";
-    int r = system(cmd.c_str());
-    *log = cam_slurp(logf);
-    return r;
-}
-
-// Replaces every occurrence of `from` by `to`.
-std::string replaceall(std::string s, const std::string &from, const std::string &to)
-{
-    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-        s.replace(p, from.size(), to);
-    return s;
-}
-
-// The thermal macro renamed for gerbv, which takes "T" for an aperture type.
-std::string renamed(const std::string &s)
-{
-    std::string r = replaceall(s, "%AMT*", "%AMTHERM*");
-    std::string out;
-    std::istringstream in(r);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t p = line.find("T,");
-        if (line.rfind("%ADD", 0) == 0 && p != std::string::npos)
-            line.replace(p, 2, "THERM,");
-        out += line + "\n";
-    }
-    return out;
 }
 
 // Pad centres of the plotted layer from the layout itself.
