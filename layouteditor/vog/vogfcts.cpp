@@ -4,6 +4,7 @@
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogfile.h"
+#include "layouteditor/voginput.h"
 
 namespace vog {
 
@@ -19,6 +20,7 @@ void initmenufcts()
         {F_EZOOMOUT, [](int) { return ezoomout(); }},
         {F_EWINZOOM, [](int) { return ewinzoom(); }},
         {F_EWINMID, [](int) { return ewinmid(); }},
+        {F_ELOCKANGGRID, [](int) { return elockanggrid(); }},
         {F_EPREFLAYER, [](int) { return epreflayer(); }},
         {F_ELAYCOLORS, [](int) { return elaycolors(); }},
         {F_ELOADCTAB, [](int) { return eloadctab(0, nullptr); }},
