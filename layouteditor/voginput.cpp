@@ -17,6 +17,7 @@
 #include "layouteditor/vogreport.h"
 #include "layouteditor/vogstate.h"
 #include "layouteditor/voguser.h"
+#include "layouteditor/vogwait.h"
 #include "ulang/ulfctkvb.h"
 
 #define MMPERDSU 0.02645833333333333   // millimetres per database unit
@@ -421,5 +422,41 @@ void setbackgrid()
         gridxback = gx;
         gridyback = gy;
         updatescreen();
+    }
+}
+
+// ---- Point with the point menu ---------------------------------------------------------
+
+int inpoint(int mode, double rx, double ry)
+{
+    return inpointlay(mode, rx, ry, LAY_NOTSET);
+}
+
+int inpointlay(int mode, double rx, double ry, int lay)
+{
+    for (;;) {
+        if (graphin(mode, rx, ry, lay, rx, ry, LAY_NOTSET) == VF_INPOINT)
+            return 0;
+        double cx = hg_mswsx, cy = hg_mswsy;
+        int code = stdmenumouse(vf_prog.mpoint, 0, 1);
+        switch (code) {
+        case 0:         // "&Fertig": the cursor where the input was left
+            hg_mswsx = cx;
+            hg_mswsy = cy;
+            return 0;
+        case 3:         // "Sprung relati&v"
+            if (jumprel(rx, ry) == 0)
+                return 0;
+            break;
+        case 4:         // "&Sprung absolut"
+            if (jumpabs() == 0)
+                return 0;
+            break;
+        case 7:         // "&Abbruch"
+        case VF_CANCEL:
+            return -1;
+        default:        // "&Weiter", VF_REPEAT and the rest: input again
+            break;
+        }
     }
 }

@@ -78,6 +78,15 @@ int graphin(int mode, double x1, double y1, int lay1, double x2, double y2, int 
 int jumpabs();
 int jumprel(double rx, double ry);
 
+// A point from (rx, ry) with the rubber band of mode (see graphin): a
+// point given is taken; the cancel button shows the point menu, whose
+// "&Fertig" takes the cursor, the jumps their typed point (relative to the
+// reference), "&Abbruch" and a cancel end with -1, and other lines go on
+// with the input. 0 with the point in hg_mswsx, hg_mswsy.
+int inpoint(int mode, double rx, double ry);
+// The same with a line from the reference in layer lay's colour (mode -1).
+int inpointlay(int mode, double rx, double ry, int lay);
+
 // The angle and grid lock menu; the input and background grid dialogs.
 int elockanggrid();
 void setplcgrid();

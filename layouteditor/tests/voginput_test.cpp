@@ -100,4 +100,65 @@ TEST_F(Input, AtSignSwitchesAJumpToPolarInput)
     rangerelflag = 0;
 }
 
+// Queues a pointer event: the position and the event bits of hg_wsmouse.
+static void event(double x, double y, int code)
+{
+    hg_storeiactitem(HG_IACTPOINT, 1, x, y, nullptr, 0, 0, code);
+}
+
+TEST_F(Input, PointsSnapAndLockUnlessReleased)
+{
+    workspace();
+    gridxinp = gridyinp = 48;
+    const struct {
+        int griddis, anglockdis, mode, lay;
+        double x, y, ex, ey;
+    } cases[] = {
+        {0, 0, -2, LAY_NOTSET, 100, 130, 96, 144},        // snapped, no lock
+        {1, 0, -2, LAY_NOTSET, 100, 130, 100, 130},       // grid released
+        {0, 0, -1, 0, 490, 110, 480, 96},                 // locked: horizontal from 96,96
+        {0, 0, -1, 0, 300, 310, 288, 288},                // the diagonal, equal parts
+        {0, 1, -1, 0, 300, 310, 288, 288},                // lock released: 288, 288 snapped only
+        {0, 0, -1, 0, 490, 300, 480, 96},                 // 384, 192: half of m stays 0
+        {0, 1, -1, 0, 490, 300, 480, 288},                // lock released
+        {0, 0, -1, 0, 490, 350, 480, 480},                // 384, 240: the diagonal
+        {0, 0, -1, LAY_NOTSET, 490, 350, 480, 336},       // no line, no lock
+        {0, 0, -1, 0, 960, 960, 960, 960},                // the corner is accepted
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " mode " << c.mode);
+        griddis = c.griddis;
+        anglockdis = c.anglockdis;
+        event(c.x, c.y, 16);
+        ASSERT_EQ(graphin(c.mode, 96, 96, c.lay, 0, 0, LAY_NOTSET), 0);
+        EXPECT_DOUBLE_EQ(hg_mswsx, c.ex);
+        EXPECT_DOUBLE_EQ(hg_mswsy, c.ey);
+    }
+    griddis = anglockdis = 0;
+    // A point outside the workspace is ignored; the cancel button ends.
+    event(1200, 100, 16);
+    event(100, 100, 32);
+    EXPECT_EQ(graphin(-2, 0, 0, LAY_NOTSET, 0, 0, LAY_NOTSET), 1);
+}
+
+TEST_F(Input, CancelShowsThePointMenu)
+{
+    workspace();
+    gridxinp = gridyinp = 48;
+    event(200, 200, 32);
+    choose(0);                          // "&Fertig": the cursor
+    ASSERT_EQ(inpoint(-1, 0, 0), 0);
+    EXPECT_DOUBLE_EQ(hg_mswsx, 192);
+    event(200, 200, 32);
+    choose(7);                          // "&Abbruch"
+    EXPECT_EQ(inpoint(-1, 0, 0), -1);
+    event(200, 200, 32);
+    choose(3);                          // "Sprung relati&v"
+    text("0.1\"");
+    text("0.2\"");
+    ASSERT_EQ(inpoint(-1, 480, 480), 0);
+    EXPECT_DOUBLE_EQ(hg_mswsx, 576);
+    EXPECT_DOUBLE_EQ(hg_mswsy, 672);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogfile.h"
 #include "layouteditor/voginput.h"
+#include "layouteditor/vogundo.h"
 
 namespace vog {
 
@@ -21,6 +22,9 @@ void initmenufcts()
         {F_EWINZOOM, [](int) { return ewinzoom(); }},
         {F_EWINMID, [](int) { return ewinmid(); }},
         {F_ELOCKANGGRID, [](int) { return elockanggrid(); }},
+        {F_EUNDO, [](int) { return eundo(); }},
+        {F_EUNDOSTEP, [](int) { return eundostep(); }},
+        {F_EREDOSTEP, [](int) { return eredostep(); }},
         {F_EPREFLAYER, [](int) { return epreflayer(); }},
         {F_ELAYCOLORS, [](int) { return elaycolors(); }},
         {F_ELOADCTAB, [](int) { return eloadctab(0, nullptr); }},
