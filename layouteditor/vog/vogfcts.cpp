@@ -5,6 +5,7 @@
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogfile.h"
 #include "layouteditor/voginput.h"
+#include "layouteditor/vogparam.h"
 #include "layouteditor/vogundo.h"
 
 namespace vog {
@@ -23,6 +24,16 @@ void initmenufcts()
         {F_EWINMID, [](int) { return ewinmid(); }},
         {F_ELOCKANGGRID, [](int) { return elockanggrid(); }},
         {F_EUNDO, [](int) { return eundo(); }},
+        {F_ESETNULL, [](int) { return esetnull(); }},
+        {F_ELOWBOUND, [](int) { return elowbound(); }},
+        {F_EUPBOUND, [](int) { return eupbound(); }},
+        {F_ETRTRDIST, [](int) { return etrtrdist(); }},
+        {F_ETRCODIST, [](int) { return etrcodist(); }},
+        {F_ECOCODIST, [](int) { return ecocodist(); }},
+        {F_ECOORDUNIT, [](int) { return ecoordunit(); }},
+        {F_EAUTOSAVE, [](int) { return eautosave(); }},
+        {F_EDEFANGLE, [](int) { return edefangle(); }},
+        {F_ELIBRARY, [](int) { return elibrary(); }},
         {F_EUNDOSTEP, [](int) { return eundostep(); }},
         {F_EREDOSTEP, [](int) { return eredostep(); }},
         {F_EPREFLAYER, [](int) { return epreflayer(); }},
