@@ -13,6 +13,7 @@
 #include "graphics/visifmot.h"
 #include "layout/laydrc.h"
 #include "layout/laykern.h"
+#include "layout/laynet.h"
 #include "layout/laysetup.h"
 #include "layout/laysize.h"
 #include "layouteditor/vogdisp.h"
@@ -206,4 +207,50 @@ int elibrary()
     fclose(f);
     snprintf(libfname, sizeof libfname, "%s", ans);
     return 0;
+}
+
+int epartlayer()
+{
+    if (planclass != DDB_CL_LAYOUT)
+        return illcall();
+    int code;
+    if (askpslayer(cp.toplayer, &code) != 0)
+        return 0;
+    l_savestate();
+    cp.toplayer = code;
+    l_updstate();
+    updatescreen();
+    return 0;
+}
+
+int epowlayers()
+{
+    if (planclass != DDB_CL_LAYOUT)
+        return illcall();
+    int line = 0, saved = 0;
+    for (;;) {
+        for (int i = 0; i < LAY_NPOWLAY; i++) {
+            char t[60];
+            int net = cp.powlaynet[i];
+            if (net >= 0 && net < ctreen)
+                snprintf(t, sizeof t, "%2d: &%s", i + 1, ctreel[net]->name);
+            else
+                snprintf(t, sizeof t, "%2d: ---", i + 1);
+            hg_setdyntext(vf_prog.mpowlay, i, t);
+        }
+        int code = vf_menuline(vf_prog.mpowlay, line);
+        if (code < 0 || code >= LAY_NPOWLAY)
+            return 0;
+        int net;
+        int r = asktreename(&net);
+        if (r < 0)
+            continue;
+        if (!saved) {
+            l_savestate();
+            saved = 1;
+        }
+        cp.powlaynet[code] = r == 1 ? -1 : net;
+        l_updstate();
+        line = (code + 1) % LAY_NPOWLAY;
+    }
 }

@@ -21,5 +21,8 @@ int ecoordunit();
 int eautosave();
 int edefangle();
 int elibrary();
+// Layouts only: the top signal layer; the nets of the power layers.
+int epartlayer();
+int epowlayers();
 
 #endif

@@ -3,6 +3,7 @@
 
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
+#include "layouteditor/vogdrc.h"
 #include "layouteditor/vogfile.h"
 #include "layouteditor/voginput.h"
 #include "layouteditor/vogparam.h"
@@ -34,6 +35,10 @@ void initmenufcts()
         {F_EAUTOSAVE, [](int) { return eautosave(); }},
         {F_EDEFANGLE, [](int) { return edefangle(); }},
         {F_ELIBRARY, [](int) { return elibrary(); }},
+        {F_EPARTLAYER, [](int) { return epartlayer(); }},
+        {F_EPOWLAYERS, [](int) { return epowlayers(); }},
+        {F_EREPORT, [](int) { return ereport(); }},
+        {F_ECOMPDRC, [](int) { return ecompdrc(); }},
         {F_EUNDOSTEP, [](int) { return eundostep(); }},
         {F_EREDOSTEP, [](int) { return eredostep(); }},
         {F_EPREFLAYER, [](int) { return epreflayer(); }},
