@@ -499,10 +499,10 @@ TEST_F(VogUl, MessageTableOfTheMessageDatabaseIsShown)
     XProgRun &r = vp.run;
     r.step([] { return menumainmcode == VOG_MAINMENU; });
     r.once([] { EXPECT_STREQ(hg_getmenutext(51, 1), "Testlauf"); });
-    // "Standard&winkel": its function comes with the settings.
+    // "Neues Bau&teil": its function comes with part placement.
     r.menurow(MAINROW + 3);
     r.step([] { return selsubmenu == 3 && menusubmcode == 3; });
-    r.menurow(PULLROW + 9);
+    r.menurow(PULLROW + 0);
     r.step([] { return strcmp(dialtext, "Gibt es noch nicht!") == 0; });
     end();
     EXPECT_EQ(vp.runmain(), 0);
