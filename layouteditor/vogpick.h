@@ -31,6 +31,17 @@ int hitdrill(const lay_drill_rec *d, double x, double y);
 // "D. %d/B" (both sides); empty for other codes. text holds 16 bytes.
 void fillquerylayer(int layer, char *text);
 
+// The element of kind nearest to (x, y) within maxdist (see the file):
+// 1 with the top-level node, its layer, net and width (-1 unknown) where
+// asked for; 0 none; -1 out of memory. Kinds built so far: 2 areas
+// (polygon types 1, 2, 4, 6 to 9), 3 traces, 5 routing copper (traces and
+// copper or potential areas on signal, all or inner layers). The
+// candidate on the preferred layer pickpreflay wins over any on another
+// layer; otherwise the nearer, the later on a tie; a hidden layer is never
+// picked. Distances are signed (negative inside an area or a trace).
+int pickfelem(double x, double y, int layer, int kind, double maxdist, lay_figure_node **node,
+              int *outlay, int *net, int *width);
+
 // The quadrant of an angle in radians: floor((angle + pi/4) / (pi/2)) mod 4.
 int getnangnum(double angle);
 
