@@ -9,6 +9,7 @@
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogpick.h"
 #include "layouteditor/vogstate.h"
+#include "layouteditor/vogundo.h"
 
 namespace {
 
@@ -81,6 +82,22 @@ TEST_F(PickElem, AnAreaBeatsATraceJustOutsideIt)
     EXPECT_EQ(pickfelem(999, 500, -1, 3, 100, &n, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(n, trace);                // traces only
     pickpreflay = 0;
+}
+
+// Cancelling an editing function takes out what it added and brings back
+// what it deleted, as one fresh step.
+TEST_F(PickElem, AbortRestoresTheFigureListOfTheFunctionsStart)
+{
+    lay_figure_node *a = place(sf_path(0, 20, {{0, 0, 0}, {1000, 0, 0}}));
+    l_savestate();
+    l_delfiglist(a);
+    lay_figure_node *b = place(sf_path(1, 20, {{0, 30, 0}, {1000, 30, 0}}));
+    ASSERT_EQ(lf_figlist(), std::vector<lay_figure_node *>{b});
+    EXPECT_EQ(abortfunc(), 0);
+    EXPECT_EQ(lf_figlist(), std::vector<lay_figure_node *>{a});
+    // A second cancel changes nothing.
+    EXPECT_EQ(abortfunc(), 0);
+    EXPECT_EQ(lf_figlist(), std::vector<lay_figure_node *>{a});
 }
 
 } // namespace
