@@ -102,11 +102,6 @@ int ewidewidth();
 int esearchpart();
 int equeryitem();
 
-// The element query of equeryitem, until picking is built: the query menu
-// of what lies at (x, y) (vf_prog.mquery + 1 .. + 4), negative for nothing;
-// and the filling of that menu's dynamic lines. Null: nothing is found.
-extern int (*vf_querycoord)(double x, double y);
-extern void (*vf_fillqueryinfo)(int menu);
 
 // ---- Redraw and drawing (vogdraw.cpp) ----------------------------------------------
 

@@ -460,3 +460,39 @@ int inpointlay(int mode, double rx, double ry, int lay)
         }
     }
 }
+
+int insegdist(const lay_poly_point *a, const lay_poly_point *b, int lay, double *t)
+{
+    double dx = b->x - a->x, dy = b->y - a->y, len = sqrt(dx * dx + dy * dy);
+    if (len <= 1e-20)
+        return -1;
+    for (;;) {
+        if (graphin(-8, a->x, a->y, lay, b->x, b->y, LAY_NOTSET) != VF_INPOINT) {
+            double cx = hg_mswsx, cy = hg_mswsy;
+            switch (stdmenumouse(vf_prog.mpoint, 0, 1)) {
+            case 0:     // "&Fertig": the cursor where the input was left
+                hg_mswsx = cx;
+                hg_mswsy = cy;
+                break;
+            case 3:     // "Sprung relati&v", from the segment start
+                if (jumprel(a->x, a->y) != 0)
+                    continue;
+                break;
+            case 4:     // "&Sprung absolut"
+                if (jumpabs() != 0)
+                    continue;
+                break;
+            case 7:     // "&Abbruch"
+            case VF_CANCEL:
+                return -1;
+            default:
+                continue;
+            }
+        }
+        double r = ((hg_mswsx - a->x) * dx + (hg_mswsy - a->y) * dy) / len;
+        if (r >= 0 && r <= len) {
+            *t = r / len;
+            return 0;
+        }
+    }
+}

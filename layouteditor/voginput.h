@@ -33,6 +33,8 @@
 #ifndef LAYOUTEDITOR_VOGINPUT_H
 #define LAYOUTEDITOR_VOGINPUT_H
 
+#include "layout/laypoint.h"
+
 #define VF_INPOINT 0
 #define VF_INCANCEL 1
 #define VF_INDISPMENU 2
@@ -86,6 +88,13 @@ int jumprel(double rx, double ry);
 int inpoint(int mode, double rx, double ry);
 // The same with a line from the reference in layer lay's colour (mode -1).
 int inpointlay(int mode, double rx, double ry, int lay);
+
+// A point on the segment a-b, with a line from the cursor's foot on the
+// segment (rubber band -8, the line in layer lay's colour) and the point
+// menu (the relative jump from a): 0 with *t the fraction of the length
+// from a; the input repeats while the point's projection lies beyond an
+// end. -1 cancelled or a segment of length 1e-20 or less.
+int insegdist(const lay_poly_point *a, const lay_poly_point *b, int lay, double *t);
 
 // The angle and grid lock menu; the input and background grid dialogs.
 int elockanggrid();

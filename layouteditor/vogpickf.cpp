@@ -1,33 +1,42 @@
-// Element picking of the layout programs: the nearest polygon or trace to a
-// point within a distance, the preferred layer first, hidden layers never.
+// Element picking of the layout programs: the nearest element of a kind to
+// a point within a distance, the preferred layer first, hidden layers never.
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
+#include "base/ddbclass.h"
 #include "layout/geometry/polycalc.h"
 #include "layout/laykern.h"
+#include "layout/laynet.h"
 #include "layout/layscan.h"
 #include "layout/laysize.h"
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogpick.h"
 #include "layouteditor/vogstate.h"
 
+double pickxcoord, pickycoord;
+double pickrlx, pickrly, pickrux, pickruy;
+int picklaycode = -1, pickelemtyp;
+double pickmaxdist;
+lay_figure_node *pickcurelem;
+char pickcurpin[LAY_MAXNAME + 1];
+double pickcurwidth;
+lay_figure_node *pickminelem;
+double pickmindist;
+int pickminlay, pickmintree;
+double pickminwidth;
+char pickminpin[LAY_MAXNAME + 1];
+char pickmintext[VF_QRYLEN + 1];
+double pickminsize;
+
 namespace {
 
-// The pick state of one pickfelem call.
-struct pickstate {
-    double x, y, maxdist;
-    int layer, kind;
-    lay_figure_node *cur;
-    lay_figure_node *best;
-    double bestdist;
-    int bestlay, bestnet, bestwidth;
-    int failed;
-};
+int pickfailed;     // out of memory during the scan
+int pickpinlev;     // scan level of the pin being walked, 0 none
 
-pickstate pk;
-
-// Layer match of polygons: equal, either all layers, or inner layers
-// against a layer strictly between the first and the top one.
+// Layer match of polygons and texts: equal, either all layers, or inner
+// layers against a layer strictly between the first and the top one;
+// paths only equal or all layers.
 int laymatch(int cand, int req, int path)
 {
     if (cand == req || cand == -1 || req == -1)
@@ -39,28 +48,72 @@ int laymatch(int cand, int req, int path)
 }
 
 // Offers a candidate by the rules of the preferred layer and the distance.
-void offer(double d, int layer, int net, int width)
+int offer(double d, int layer, int net, double width, const char *pin)
 {
-    if (d > pk.maxdist || laycolor(layer) == 0)
-        return;
+    if (d > pickmaxdist || laycolor(layer) == 0)
+        return 0;
     int pref = layer == pickpreflay;
-    if (pk.best) {
-        int bestpref = pk.bestlay == pickpreflay;
+    if (pickminelem) {
+        int bestpref = pickminlay == pickpreflay;
         if (bestpref && !pref)
-            return;
-        if (!(pref && !bestpref) && fabs(d) > fabs(pk.bestdist))
-            return;
+            return 0;
+        if (!(pref && !bestpref) && fabs(d) > fabs(pickmindist))
+            return 0;
     }
-    pk.best = pk.cur;
-    pk.bestdist = d;
-    pk.bestlay = layer;
-    pk.bestnet = net;
-    pk.bestwidth = width;
+    pickminelem = pickcurelem;
+    pickmindist = d;
+    pickminlay = layer;
+    pickmintree = net;
+    pickminwidth = width;
+    snprintf(pickminpin, sizeof pickminpin, "%s", pin ? pin : "");
+    return 1;
 }
 
-int wantspoly(int ptype, int layer)
+int inpin()
 {
-    switch (pk.kind) {
+    return pickpinlev > 0 && rstkcnt >= pickpinlev;
+}
+
+// Notes the pin being entered (a padstack reached through a named
+// reference) with its routing width; the origin of a top-level reference
+// is a candidate of kinds 0 and 1.
+int tpkmac(lay_macro_header *mac, int, int, const char *refname, void *netrec, int *)
+{
+    if (pickpinlev > 0 && rstkcnt <= pickpinlev)
+        pickpinlev = 0;
+    if (mac->ddbclass == DDB_CL_PADSTACK && refname && !inpin()) {
+        pickpinlev = rstkcnt;
+        snprintf(pickcurpin, sizeof pickcurpin, "%s", refname);
+        const lay_con_pin *pin = static_cast<const lay_con_pin *>(netrec);
+        pickcurwidth = pin ? pin->width : 0;
+    }
+    if ((pickelemtyp == 0 || pickelemtyp == 1) && rstkcnt == scinirstkcnt + 1) {
+        double x, y, angle;
+        int mirror, layoff;
+        l_maccoords(&x, &y, &angle, &mirror, &layoff);
+        double d = hypot(x - pickxcoord, y - pickycoord);
+        if (d < pickmaxdist && laycolor(-8) != 0 &&
+            !(pickminelem && pickminlay == pickpreflay) &&
+            !(pickminelem && fabs(pickmindist) < d)) {
+            pickminelem = pickcurelem;
+            pickmindist = d;
+            pickminlay = -1;
+            pickmintree = -1;
+            pickminwidth = -1;
+            pickminpin[0] = 0;
+        }
+    }
+    return 2;
+}
+
+int wantspoly(int ptype, int layer, int net)
+{
+    switch (pickelemtyp) {
+    case 0:
+    case 6:
+        return ptype == 1 && inpin() && net >= 0;
+    case 1:
+        return ptype == 1;
     case 2:
         return ptype == 1 || ptype == 2 || ptype == 4 || (ptype >= 6 && ptype <= 9);
     case 5:
@@ -70,20 +123,26 @@ int wantspoly(int ptype, int layer)
     }
 }
 
-int polycb(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int net, int *)
+int tpkpoly(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int net, int *)
 {
-    if (!wantspoly(rec->ptype, layer) || !laymatch(layer, pk.layer, 0))
+    if (pickpinlev > 0 && rstkcnt < pickpinlev)
+        pickpinlev = 0;
+    if (!wantspoly(rec->ptype, layer, net))
+        return 0;
+    if (pickelemtyp >= 2 && !laymatch(layer, picklaycode, 0))
         return 0;
     int st = p_polydinit(pts, rec->npoints);
     if (st == -2) {
-        pk.failed = 1;
+        pickfailed = 1;
         return 1;
     }
     if (st != 0)
         return 0;
-    double d = p_polydist(pk.x, pk.y);
+    double d = p_polydist(pickxcoord, pickycoord);
     p_polydterm();
-    offer(d, layer, rec->ptype == 7 ? rec->net : net, -1);
+    int pin = rec->ptype == 1 && inpin() && net >= 0;
+    offer(d, layer, rec->ptype == 7 ? rec->net : net, pin ? pickcurwidth : -1.0,
+          inpin() ? pickcurpin : nullptr);
     return 0;
 }
 
@@ -91,25 +150,83 @@ int polycb(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int net, int 
 double segdist(const lay_poly_point &a, const lay_poly_point &b, double width)
 {
     double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
-    double t = l2 > 1e-20 ? ((pk.x - a.x) * dx + (pk.y - a.y) * dy) / l2 : 0;
+    double t = l2 > 1e-20 ? ((pickxcoord - a.x) * dx + (pickycoord - a.y) * dy) / l2 : 0;
     t = fmin(fmax(t, 0), 1);
-    double px = a.x + t * dx - pk.x, py = a.y + t * dy - pk.y;
+    double px = a.x + t * dx - pickxcoord, py = a.y + t * dy - pickycoord;
     return sqrt(px * px + py * py) - width / 2;
 }
 
-int pathcb(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *)
+int tpkpath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *)
 {
-    if ((pk.kind != 3 && pk.kind != 5) || !laymatch(layer, pk.layer, 1))
+    if ((pickelemtyp != 3 && pickelemtyp != 5) || !laymatch(layer, picklaycode, 1))
         return 0;
-    if (pk.kind == 5 && layer >= 1024)
+    if (pickelemtyp == 5 && layer >= 1024)
         return 0;
     double best = HUGE_VAL;
-    for (int i = 0; i + 1 < rec->npoints; i++)
-        if (pts[i].kind == 0 && pts[i + 1].kind == 0)
-            best = fmin(best, segdist(pts[i], pts[i + 1], rec->width));
+    double hw = rec->width / 2;
+    for (int i = 0; i + 1 < rec->npoints; i++) {
+        const lay_poly_point &a = pts[i], &b = pts[i + 1];
+        if (a.kind != 0 || b.kind != 0)
+            continue;
+        if (fmax(a.x, b.x) + hw < pickrlx || fmin(a.x, b.x) - hw > pickrux ||
+            fmax(a.y, b.y) + hw < pickrly || fmin(a.y, b.y) - hw > pickruy)
+            continue;
+        best = fmin(best, segdist(a, b, rec->width));
+    }
     if (best < HUGE_VAL)
-        offer(best, layer, rec->net, (int)lround(rec->width));
+        offer(best, layer, rec->net, rec->width, nullptr);
     return 0;
+}
+
+// Signed distance of (px, py) from the box (negative inside).
+double boxdist(double px, double py, double lx, double ly, double ux, double uy)
+{
+    if (px >= lx && px <= ux && py >= ly && py <= uy)
+        return -fmin(fmin(px - lx, ux - px), fmin(py - ly, uy - py));
+    double dx = fmax(fmax(lx - px, 0), px - ux), dy = fmax(fmax(ly - py, 0), py - uy);
+    return sqrt(dx * dx + dy * dy);
+}
+
+int tpktext(lay_text_rec *, double x, double y, double angle, int mirror, int layer,
+            double size, const char *text, int)
+{
+    if (pickelemtyp != 4 || !laymatch(layer, picklaycode, 0))
+        return 0;
+    // The pick point in the text's own coordinates: back through the
+    // rotation, then the mirror (which negates y).
+    double dx = pickxcoord - x, dy = pickycoord - y, px, py;
+    double q = angle / (M_PI / 2), k = floor(q + 0.5);
+    if (fabs(q - k) * (M_PI / 2) < 0.0001) {
+        switch (((long)k % 4 + 4) % 4) {
+        case 0: px = dx; py = dy; break;
+        case 1: px = dy; py = -dx; break;
+        case 2: px = -dx; py = -dy; break;
+        default: px = -dy; py = dx; break;
+        }
+    } else {
+        double c = cos(angle), s = sin(angle);
+        px = c * dx + s * dy;
+        py = -s * dx + c * dy;
+    }
+    if (mirror)
+        py = -py;
+    double lx, ly, ux, uy;
+    if (l_gettextbound(0, 0, 0, 0, size, text, &lx, &ly, &ux, &uy) != 0)
+        return 0;
+    if (offer(boxdist(px, py, lx, ly, ux, uy), layer, -1, -1, nullptr)) {
+        snprintf(pickmintext, sizeof pickmintext, "%s", text);
+        pickminsize = size;
+    }
+    return 0;
+}
+
+int scannedkind(const lay_figure_node *n)
+{
+    if (pickelemtyp > 1)
+        return 1;
+    if (n->poolidx < 0 || !pooll[n->poolidx]->data)
+        return 0;
+    return pooll[n->poolidx]->type == (pickelemtyp == 0 ? LAY_PT_NREF : LAY_PT_UNREF);
 }
 
 } // namespace
@@ -117,35 +234,50 @@ int pathcb(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *)
 int pickfelem(double x, double y, int layer, int kind, double maxdist, lay_figure_node **node,
               int *outlay, int *net, int *width)
 {
-    pk = {};
-    pk.x = x;
-    pk.y = y;
-    pk.layer = layer;
-    pk.kind = kind;
-    pk.maxdist = maxdist;
-    pk.bestdist = maxdist;
-    pk.bestwidth = -1;
+    pickxcoord = x;
+    pickycoord = y;
+    pickrlx = x - maxdist;
+    pickrly = y - maxdist;
+    pickrux = x + maxdist;
+    pickruy = y + maxdist;
+    picklaycode = layer;
+    pickelemtyp = kind;
+    pickmaxdist = maxdist;
+    pickminelem = nullptr;
+    pickmindist = maxdist;
+    pickminlay = -1;
+    pickmintree = -1;
+    pickminwidth = -1;
+    pickminpin[0] = 0;
+    pickmintext[0] = 0;
+    pickminsize = 0;
+    pickcurpin[0] = 0;
+    pickcurwidth = 0;
+    pickfailed = 0;
     short lx, ux, ly, uy;
-    l_convmgrid(x - maxdist, x + maxdist, &lx, &ux);
-    l_convmgrid(y - maxdist, y + maxdist, &ly, &uy);
+    l_convmgrid(pickrlx, pickrux, &lx, &ux);
+    l_convmgrid(pickrly, pickruy, &ly, &uy);
     for (lay_figure_node *n = figlist; n; n = n->next) {
-        if (!l_compmgrid(lx, ux, n->lx, n->ux) || !l_compmgrid(ly, uy, n->ly, n->uy))
+        if (!l_compmgrid(lx, ux, n->lx, n->ux) || !l_compmgrid(ly, uy, n->ly, n->uy) ||
+            !scannedkind(n))
             continue;
-        pk.cur = n;
-        if (l_scanflist(n, 0, 0, 0, 0, 1, nullptr, polycb, pathcb, nullptr, nullptr, nullptr,
-                        nullptr) != 0 &&
-            pk.failed)
+        pickcurelem = n;
+        pickpinlev = 0;
+        int r = l_scanflist(n, 0, 0, 0, 0, 1, tpkmac, tpkpoly, kind == 3 || kind == 5 ? tpkpath : nullptr,
+                            kind == 4 ? tpktext : nullptr, nullptr, nullptr, nullptr);
+        if (r != 0 && pickfailed)
             return -1;
     }
-    if (!pk.best)
+    pickcurelem = nullptr;
+    if (!pickminelem)
         return 0;
     if (node)
-        *node = pk.best;
+        *node = pickminelem;
     if (outlay)
-        *outlay = pk.bestlay;
+        *outlay = pickminlay;
     if (net)
-        *net = pk.bestnet;
+        *net = pickmintree;
     if (width)
-        *width = pk.bestwidth;
+        *width = pickminwidth < 0 ? -1 : (int)lround(pickminwidth);
     return 1;
 }
