@@ -269,8 +269,7 @@ void adjarcend(double sx, double sy, double cx, double cy, double mx, double my,
 
 // ---- Wrappers --------------------------------------------------------------------------
 
-// Runs what a result of 2 or 3 asks for: 1 when the input is to go on.
-static int serve(int r)
+int vf_servein(int r)
 {
     if (r == VF_INDISPMENU) {
         if (vf_prog.rundispmenu)
@@ -304,7 +303,7 @@ int puregrinpick()
 int grinpick()
 {
     int r;
-    while (serve(r = puregrinpick()))
+    while (vf_servein(r = puregrinpick()))
         ;
     return r;
 }
@@ -320,7 +319,7 @@ int puregraphin(int mode, double x1, double y1, int lay1, double x2, double y2, 
 int graphin(int mode, double x1, double y1, int lay1, double x2, double y2, int lay2)
 {
     int r;
-    while (serve(r = puregraphin(mode, x1, y1, lay1, x2, y2, lay2)))
+    while (vf_servein(r = puregraphin(mode, x1, y1, lay1, x2, y2, lay2)))
         ;
     return r;
 }

@@ -63,6 +63,11 @@ void ginstdofunc(int code, double x, double y, void *data);
 void adjarcend(double sx, double sy, double cx, double cy, double mx, double my, double *x,
                double *y);
 
+// The wrappers' service of a pure input's result: 2 runs the display
+// menu, 3 the key's User Language program (and a redraw when the work area
+// shows text); 1 when the input is to go on, else 0.
+int vf_servein(int r);
+
 // A point without snapping, lock or rubber band.
 int puregrinpick();
 int grinpick();
