@@ -13,9 +13,12 @@
 #include <memory>
 #include <set>
 
+#include "layout/layair.h"
 #include "layout/laydrc.h"
+#include "layout/layrec.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogframe.h"
+#include "layouteditor/vogplcin.h"
 
 namespace {
 
@@ -75,6 +78,16 @@ struct VogBoards : ::testing::TestWithParam<int> {
         vb_pix p = worldpix(x, y);
         uint32_t v = vp.x.pixel(grs.winid, p.wx, p.wy);
         return (v & grs.colttab[col]) == grs.colttab[col];
+    }
+    // 1 when a pixel next to world point (x, y) or on it shows colour col.
+    bool near(double x, double y, int col)
+    {
+        vb_pix p = worldpix(x, y);
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++)
+                if (vp.x.pixel(grs.winid, p.wx + dx, p.wy + dy) == grs.colttab[col])
+                    return true;
+        return false;
     }
     // A cell whose part and both neighbours hold no defect.
     int cleancell()
@@ -246,6 +259,179 @@ TEST_P(VogBoardClicks, ZoomWindowLastWindowAndZoomOutByClicks)
     r.once([] { setzoom(1.0); });
     display(3);
     r.step([] { return fabs(curzoom - 0.5) < 1e-9; });
+    end();
+    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
+
+// "&Element abfragen" by real clicks at zoom 4 in a clean cell: a pad, the
+// top-layer trace, the GND area of an even cell and a free spot; the right
+// button ends the query.
+TEST_P(VogBoardClicks, ElementQueryByClicks)
+{
+    XProgRun &r = vp.run;
+    auto c = std::make_shared<int>(-1);
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    r.once([this, c] {
+        for (int k = cleancell(); k >= 0 && k < rep.cells; k++)
+            if (k % 2 == 0 && k % rep.cols > 0 && k % rep.cols < rep.cols - 2) {
+                *c = k;
+                break;
+            }
+        ASSERT_GE(*c, 0);
+        curzoom = 4;
+        hg_defzoom(4);
+        setwinmid(cx(*c, 250), cy(*c, 240));
+        hg_setdyntext(201, 3, "");
+    });
+    settle();
+    display(12);
+    r.pause(3);
+    clickworld([this, c] { return std::make_pair(cx(*c, 150), cy(*c, 240)); });
+    r.step([] { return strncmp(hg_getmenutext(201, 3), "Pinname: ", 9) == 0; });
+    r.once([this] {
+        EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "query_pin").empty());
+        EXPECT_TRUE(strncmp(hg_getmenutext(201, 2), "Bauteil: R", 10) == 0 ||
+                    strncmp(hg_getmenutext(201, 2), "Bauteil: U", 10) == 0)
+            << hg_getmenutext(201, 2);
+        EXPECT_TRUE(strcmp(hg_getmenutext(201, 4), "Macro..: BGR2") == 0 ||
+                    strcmp(hg_getmenutext(201, 4), "Macro..: BGQ4") == 0);
+        EXPECT_EQ(strncmp(hg_getmenutext(201, 5), "Netz...: N", 10), 0)
+            << hg_getmenutext(201, 5);
+        hg_setdyntext(202, 2, "");
+    });
+    // The lower-layer trace from the via of the cell before.
+    clickworld([this, c] { return std::make_pair(cx(*c, 60), cy(*c, 240)); });
+    r.step([] { return strncmp(hg_getmenutext(202, 2), "Netz...: N", 10) == 0; });
+    r.once([this, c] {
+        char lay[32];
+        snprintf(lay, sizeof lay, "Lage...: %d", GetParam() > 2 && (*c - 1) % 2 == 1 ? 2 : 1);
+        EXPECT_STREQ(hg_getmenutext(202, 4), lay);
+        hg_setdyntext(204, 2, "");
+    });
+    clickworld([this, c] { return std::make_pair(cx(*c, 100), cy(*c, 45)); });
+    r.step([] { return strcmp(hg_getmenutext(204, 2), "Typ....: Potential") == 0; });
+    r.once([] {
+        EXPECT_STREQ(hg_getmenutext(204, 3), "R.-Pot.: GND");
+        EXPECT_STREQ(hg_getmenutext(204, 5), "Lage...: 1");
+        hg_setdyntext(204, 2, "");
+    });
+    clickworld([this, c] { return std::make_pair(cx(*c, 30), cy(*c, 300)); });
+    r.step([] { return menusubmcode == 200; });
+    settle();
+    r.once([this] {
+        EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "query_none").empty());
+        EXPECT_STREQ(hg_getmenutext(200, 2), "Kein Element");
+        vp.x.press(3);
+    });
+    r.pause(1);
+    r.once([this] { vp.x.release(3); });
+    r.step([] { return menusubmcode != 200; });  // the query menu is gone
+    end();
+    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
+// A step that runs fn with the steps after it going on inside fn's waits
+// (a drag started the way an editing function starts it).
+void nested(XProgRun &r, std::function<void()> fn)
+{
+    r.step([&r, fn] {
+        std::function<void()> f = fn;
+        r.steps.pop_front();
+        f();
+        return false;
+    });
+}
+
+// Dragging a copy of a part 60 units right of and 100 above the original
+// (off the crosshair's lines): a rubber line in the airline colour from
+// each connected pin to the original's pin of its net; none with airline
+// mode 0; all gone after the drag.
+TEST_P(VogBoardClicks, DraggedPartShowsItsAirlines)
+{
+    XProgRun &r = vp.run;
+    struct drag {
+        int copy = -1;
+        double px = 0, py = 0;
+        std::vector<std::pair<double, double>> mids;
+    };
+    auto d = std::make_shared<drag>();
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    r.once([this, d] {
+        int c = cleancell();
+        ASSERT_GE(c, 0);
+        d->px = cx(c, 250);
+        d->py = cy(c, 240);
+        for (lay_figure_node *n = figlist; n; n = n->next) {
+            const lay_pool_entry *e = pooll[n->poolidx];
+            if (e->type != LAY_PT_NREF)
+                continue;
+            const lay_named_ref *ref = static_cast<const lay_named_ref *>(e->data);
+            if (fabs(ref->x - d->px) < 1 && fabs(ref->y - d->py) < 1) {
+                int mac = l_getrefmac(n->poolidx);
+                d->copy = li_newnref(mac, ref->name, 0, 0, ref->angle, ref->layer, ref->mirror);
+            }
+        }
+        ASSERT_GE(d->copy, 0);
+        curzoom = 4;
+        hg_defzoom(4);
+        setwinmid(d->px, d->py + 50);
+        setcolor(VF_COLAIRL, 9);
+        griddis = 1;
+        partairlmode = 2;
+    });
+    settle();
+    for (int mode : {7, 0}) {
+        r.once([this, d, mode] {
+            mc_mcclass = mode;
+            vb_pix p = worldpix(d->px + 60, d->py + 100);
+            vp.x.move(grs.winid, p.wx, p.wy);
+        });
+        r.pause(2);
+        nested(r, [d] { EXPECT_EQ(grplcin(d->copy), 0); });
+        r.once([this, d] {
+            vb_pix p = worldpix(d->px + 60, d->py + 100);
+            vp.x.move(grs.winid, p.wx + 1, p.wy);
+        });
+        r.pause(2);
+        r.once([this, d] {
+            vb_pix p = worldpix(d->px + 60, d->py + 100);
+            vp.x.move(grs.winid, p.wx, p.wy);
+        });
+        settle();
+        r.once([this, d, mode] {
+            EXPECT_FALSE(vp.x.screenshot(grs.topwinid, mode ? "drag_airlines" : "drag_mode0").empty());
+            // The original's pins of a net: where the copy's connected pins
+            // lie relative to its position. Each line runs from the copy's
+            // pin (cursor + offset) down to that pin.
+            if (mode) {
+                for (int i = 0; i < plcconpn; i++)
+                    d->mids.push_back({d->px + plcconpl[i].ox, d->py + plcconpl[i].oy});
+                EXPECT_GE(plcconpn, 2);
+            } else {
+                EXPECT_EQ(plcconpn, 0);
+            }
+            for (auto &m : d->mids) {
+                double x = m.first + (hg_mswsx - d->px) / 2;
+                double y = m.second + (hg_mswsy - d->py) / 2;
+                if (mode)
+                    EXPECT_TRUE(near(x, y, 9)) << "airline from " << m.first << " " << m.second;
+                else
+                    EXPECT_FALSE(near(x, y, 9)) << "no airline in mode 0";
+            }
+            vp.x.press(1);
+        });
+        r.pause(1);
+        r.once([this] { vp.x.release(1); });
+        r.step([] { return menumainmcode == VOG_MAINMENU; });
+        settle();
+        r.once([this, d] {
+            for (auto &m : d->mids)
+                EXPECT_FALSE(near(m.first + 30, m.second + 50, 9)) << "erased";
+        });
+    }
     end();
     EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
     EXPECT_TRUE(r.steps.empty());
