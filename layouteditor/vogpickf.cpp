@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "base/ddbclass.h"
+#include "layout/geometry/pathcalc.h"
 #include "layout/geometry/polycalc.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
@@ -156,6 +157,12 @@ double segdist(const lay_poly_point &a, const lay_poly_point &b, double width)
     return sqrt(px * px + py * py) - width / 2;
 }
 
+// Of two signed distances the one nearer to the outline.
+double absmin(double a, double b)
+{
+    return fabs(b) < fabs(a) ? b : a;
+}
+
 int tpkpath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *)
 {
     if ((pickelemtyp != 3 && pickelemtyp != 5) || !laymatch(layer, picklaycode, 1))
@@ -165,13 +172,30 @@ int tpkpath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *)
     double best = HUGE_VAL;
     double hw = rec->width / 2;
     for (int i = 0; i + 1 < rec->npoints; i++) {
-        const lay_poly_point &a = pts[i], &b = pts[i + 1];
-        if (a.kind != 0 || b.kind != 0)
+        const lay_poly_point &a = pts[i];
+        if (a.kind != 0)
             continue;
+        if (pts[i + 1].kind != 0) {
+            // An arc through the centre pts[i + 1]: measured against its band.
+            lay_poly_point *band;
+            int m;
+            pa_psegpoly(pts, rec->npoints, i, rec->width, &band, &m);
+            int st = m > 0 ? p_polydinit(band, m) : -1;
+            if (st == -2) {
+                pickfailed = 1;
+                return 1;
+            }
+            if (st == 0) {
+                best = absmin(best, p_polydist(pickxcoord, pickycoord));
+                p_polydterm();
+            }
+            continue;
+        }
+        const lay_poly_point &b = pts[i + 1];
         if (fmax(a.x, b.x) + hw < pickrlx || fmin(a.x, b.x) - hw > pickrux ||
             fmax(a.y, b.y) + hw < pickrly || fmin(a.y, b.y) - hw > pickruy)
             continue;
-        best = fmin(best, segdist(a, b, rec->width));
+        best = absmin(best, segdist(a, b, rec->width));
     }
     if (best < HUGE_VAL)
         offer(best, layer, rec->net, rec->width, nullptr);

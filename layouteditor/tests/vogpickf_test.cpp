@@ -84,6 +84,21 @@ TEST_F(PickElem, AnAreaBeatsATraceJustOutsideIt)
     pickpreflay = 0;
 }
 
+// An arc of a trace is measured along the arc, not along its chord.
+TEST_F(PickElem, ArcsOfTracesAreHitAlongTheArc)
+{
+    lay_figure_node *t = place(sf_path(0, 20, {{0, 0, 0}, {500, 0, 1}, {1000, 0, 0}}));
+    lay_figure_node *n = nullptr;
+    pickpreflay = 5;
+    EXPECT_EQ(pickfelem(500, 0, -1, 3, 100, &n, nullptr, nullptr, nullptr), 0);
+    int up = pickfelem(500, 505, -1, 3, 100, &n, nullptr, nullptr, nullptr);
+    int down = pickfelem(500, -505, -1, 3, 100, &n, nullptr, nullptr, nullptr);
+    EXPECT_EQ(up + down, 1);
+    EXPECT_EQ(n, t);
+    EXPECT_NEAR(pickmindist, -5, 0.5);
+    pickpreflay = 0;
+}
+
 // Cancelling an editing function takes out what it added and brings back
 // what it deleted, as one fresh step.
 TEST_F(PickElem, AbortRestoresTheFigureListOfTheFunctionsStart)
