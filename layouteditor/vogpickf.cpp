@@ -176,7 +176,13 @@ int tpkpath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *)
         if (a.kind != 0)
             continue;
         if (pts[i + 1].kind != 0) {
-            // An arc through the centre pts[i + 1]: measured against its band.
+            // An arc through the centre pts[i + 1]: measured against its band
+            // when the circle's box meets the pick box.
+            const lay_poly_point &m0 = pts[i + 1];
+            double r = hypot(a.x - m0.x, a.y - m0.y) + hw;
+            if (m0.x + r < pickrlx || m0.x - r > pickrux || m0.y + r < pickrly ||
+                m0.y - r > pickruy)
+                continue;
             lay_poly_point *band;
             int m;
             pa_psegpoly(pts, rec->npoints, i, rec->width, &band, &m);
