@@ -12,6 +12,7 @@
 #include "layout/layscan.h"
 #include "layout/laysize.h"
 #include "layouteditor/vogcolor.h"
+#include "layouteditor/vogdisp.h"
 #include "layouteditor/vogpick.h"
 #include "layouteditor/vogstate.h"
 
@@ -287,16 +288,29 @@ int pickfelem(double x, double y, int layer, int kind, double maxdist, lay_figur
     short lx, ux, ly, uy;
     l_convmgrid(pickrlx, pickrux, &lx, &ux);
     l_convmgrid(pickrly, pickruy, &ly, &uy);
-    for (lay_figure_node *n = figlist; n; n = n->next) {
-        if (!l_compmgrid(lx, ux, n->lx, n->ux) || !l_compmgrid(ly, uy, n->ly, n->uy) ||
-            !scannedkind(n))
-            continue;
-        pickcurelem = n;
+    // 1 when the scan of a node ran out of memory.
+    auto visit = [&](lay_figure_node *node) {
+        if (!l_compmgrid(lx, ux, node->lx, node->ux) || !l_compmgrid(ly, uy, node->ly, node->uy) ||
+            !scannedkind(node))
+            return 0;
+        pickcurelem = node;
         pickpinlev = 0;
-        int r = l_scanflist(n, 0, 0, 0, 0, 1, tpkmac, tpkpoly, kind == 3 || kind == 5 ? tpkpath : nullptr,
+        int r = l_scanflist(node, 0, 0, 0, 0, 1, tpkmac, tpkpoly,
+                            kind == 3 || kind == 5 ? tpkpath : nullptr,
                             kind == 4 ? tpktext : nullptr, nullptr, nullptr, nullptr);
-        if (r != 0 && pickfailed)
-            return -1;
+        return r != 0 && pickfailed ? 1 : 0;
+    };
+    // The candidates by place, in the order of the figure list (the index
+    // gives them last first); the whole list when there is no index.
+    int q = vf_figquery(lx, ux, ly, uy);
+    if (q >= 0) {
+        for (int i = q - 1; i >= 0; i--)
+            if (visit(vf_figcand(i)))
+                return -1;
+    } else {
+        for (lay_figure_node *n = figlist; n; n = n->next)
+            if (visit(n))
+                return -1;
     }
     pickcurelem = nullptr;
     if (!pickminelem)
