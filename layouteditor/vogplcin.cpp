@@ -2,6 +2,7 @@
 #include "layouteditor/vogplcin.h"
 
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "base/ddbclass.h"
@@ -105,10 +106,212 @@ int getncmac(lay_macro_header *mac, int, int, const char *, void *netrec, int *)
     return 0;
 }
 
+
+// Candidates of the nets of the dragged part's pins, gathered by one walk of
+// the placed parts when a drag starts, so that an update need not walk the
+// figure list: per net (cnets, sorted) its pins in the order of the walk
+// (cxy from cstart), which is the order of the running numbers of
+// getnearcon. Absent (ncnets -1) when memory ran short: then every search
+// walks.
+int *cnets, *cstart, *ccount;
+int ncnets = -1;
+double *cxy;
+int ncxy, maxcxy;
+int *cnetof;            // net index of each gathered point
+
+int cnetidx(int net)
+{
+    int lo = 0, hi = ncnets - 1;
+    while (lo <= hi) {
+        int m = (lo + hi) / 2;
+        if (cnets[m] == net)
+            return m;
+        if (cnets[m] < net)
+            lo = m + 1;
+        else
+            hi = m - 1;
+    }
+    return -1;
+}
+
+int partoncache(const lay_con_part *part)
+{
+    for (int i = 0; i < part->pinn; i++)
+        if (cnetidx(part->pins[i]->netnum) >= 0)
+            return 1;
+    return 0;
+}
+
+int cachefailed;
+
+int cachemac(lay_macro_header *mac, int, int, const char *, void *netrec, int *)
+{
+    if (mac->ddbclass == DDB_CL_PART)
+        return netrec && partoncache(static_cast<const lay_con_part *>(netrec)) ? 2 : 0;
+    if (mac->ddbclass != DDB_CL_PADSTACK)
+        return 2;
+    const lay_con_pin *pin = static_cast<const lay_con_pin *>(netrec);
+    int k = pin ? cnetidx(pin->netnum) : -1;
+    if (k < 0)
+        return 0;
+    if (ncxy == maxcxy) {
+        int cap = maxcxy ? 2 * maxcxy : 256;
+        void *a = m_realloc(cxy, 2 * cap * sizeof(double));
+        if (a)
+            cxy = static_cast<double *>(a);
+        void *b = a ? m_realloc(cnetof, cap * sizeof(int)) : nullptr;
+        if (!b) {
+            cachefailed = 1;
+            return -1;
+        }
+        cnetof = static_cast<int *>(b);
+        maxcxy = cap;
+    }
+    double x, y, angle;
+    int mirror, layoff;
+    l_maccoords(&x, &y, &angle, &mirror, &layoff);
+    cxy[2 * ncxy] = x;
+    cxy[2 * ncxy + 1] = y;
+    cnetof[ncxy++] = k;
+    return 0;
+}
+
+void freecache()
+{
+    m_free(cnets);
+    m_free(cstart);
+    m_free(ccount);
+    m_free(cxy);
+    m_free(cnetof);
+    cnets = cstart = ccount = cnetof = nullptr;
+    cxy = nullptr;
+    ncnets = -1;
+    ncxy = maxcxy = 0;
+}
+
+int intcmp(const void *a, const void *b)
+{
+    int x = *static_cast<const int *>(a), y = *static_cast<const int *>(b);
+    return (x > y) - (x < y);
+}
+
+// Gathers the candidates of the nets of the pin list; without memory the
+// cache stays absent.
+void buildcache()
+{
+    freecache();
+    if (plcconpn == 0)
+        return;
+    cnets = static_cast<int *>(m_malloc(plcconpn * sizeof(int)));
+    if (!cnets)
+        return;
+    int n = 0;
+    for (int i = 0; i < plcconpn; i++)
+        cnets[n++] = plcconpl[i].net;
+    qsort(cnets, n, sizeof(int), intcmp);
+    int m = 0;
+    for (int i = 0; i < n; i++)
+        if (m == 0 || cnets[m - 1] != cnets[i])
+            cnets[m++] = cnets[i];
+    ncnets = m;
+    cachefailed = 0;
+    int inrun = 0, hint = -1;
+    for (lay_figure_node *f = figlist; f && !cachefailed; f = f->next) {
+        int nref = f->poolidx >= 0 && pooll[f->poolidx]->data &&
+                   pooll[f->poolidx]->type == LAY_PT_NREF;
+        if (!nref) {
+            if (inrun)
+                break;
+            continue;
+        }
+        inrun = 1;
+        const lay_named_ref *ref = static_cast<const lay_named_ref *>(pooll[f->poolidx]->data);
+        int p = l_findnextpart(ref->name, hint);
+        if (p >= 0) {
+            hint = p;
+            if (!partoncache(cpartl[p]))
+                continue;
+        }
+        if (l_scanflist(f, 0, 0, 0, 0, 1, cachemac, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr) != 0)
+            cachefailed = 1;
+    }
+    cstart = static_cast<int *>(m_malloc(m * sizeof(int)));
+    ccount = static_cast<int *>(m_malloc(m * sizeof(int)));
+    double *sorted = static_cast<double *>(m_malloc((2 * ncxy + 1) * sizeof(double)));
+    if (cachefailed || !cstart || !ccount || !sorted) {
+        m_free(sorted);
+        freecache();
+        return;
+    }
+    // A stable counting sort by net keeps each net's walk order.
+    for (int k = 0; k < m; k++)
+        ccount[k] = 0;
+    for (int i = 0; i < ncxy; i++)
+        ccount[cnetof[i]]++;
+    for (int k = 0, at = 0; k < m; k++) {
+        cstart[k] = at;
+        at += ccount[k];
+    }
+    for (int k = 0; k < m; k++)
+        ccount[k] = 0;
+    for (int i = 0; i < ncxy; i++) {
+        int k = cnetof[i], at = cstart[k] + ccount[k]++;
+        sorted[2 * at] = cxy[2 * i];
+        sorted[2 * at + 1] = cxy[2 * i + 1];
+    }
+    m_free(cxy);
+    cxy = sorted;
+}
+
+// getnearcon over the gathered candidates: the same results.
+int nearcached(double x, double y, int net, double *nx, double *ny, int *ident, int *count,
+               double *gap)
+{
+    int k = cnetidx(net);
+    int n = k >= 0 ? ccount[k] : 0;
+    const double *p = k >= 0 ? cxy + 2 * cstart[k] : nullptr;
+    double best = 0, second = 0;
+    *nx = *ny = 0;
+    *ident = -1;
+    for (int i = 0; i < n; i++) {
+        double d = (p[2 * i] - x) * (p[2 * i] - x) + (p[2 * i + 1] - y) * (p[2 * i + 1] - y);
+        if (i == 0 || d < best) {
+            second = best;
+            best = d;
+            *nx = p[2 * i];
+            *ny = p[2 * i + 1];
+            *ident = i;
+        } else if (i == 1 || d < second) {
+            second = d;
+        }
+    }
+    *count = n;
+    *gap = n >= 2 ? sqrt(second) - sqrt(best) : 0;
+    return 0;
+}
+
 } // namespace
+
+int plcnearcon(double x, double y, int net, double *nx, double *ny, int *ident, int *count,
+               double *gap)
+{
+    if (ncnets >= 0)
+        return nearcached(x, y, net, nx, ny, ident, count, gap);
+    return getnearcon(x, y, net, nx, ny, ident, count, gap);
+}
+
+void vf_plccache(int on)
+{
+    if (on)
+        buildcache();
+    else
+        freecache();
+}
 
 void freeconplist()
 {
+    freecache();
     m_free(plcconpl);
     plcconpl = nullptr;
     plcconpn = maxplcconp = 0;
@@ -196,7 +399,7 @@ void updplcconplist(double x, double y, int count, int restart, int drawn, int c
         searches++;
         double nx, ny, gap;
         int ident, cnt;
-        if (getnearcon(px, py, c.net, &nx, &ny, &ident, &cnt, &gap) != 0) {
+        if (plcnearcon(px, py, c.net, &nx, &ny, &ident, &cnt, &gap) != 0) {
             vi_sizeerr();
             if (drawn && c.state > 0)
                 hg_wsline(px, py, c.nx, c.ny, col, 3);
@@ -231,7 +434,8 @@ void ginplcofunc(int code, double x, double y, void *data)
             d->col |= laycolor(VF_COLHIGHL);
         freeconplist();
         if (planclass == DDB_CL_LAYOUT && mc_mcclass > 0 && d->col && partairlmode > 0)
-            getconplist(d->idx);
+            if (getconplist(d->idx) == 0)
+                buildcache();
         d->restart = 1;
         d->drawn = 0;
         break;

@@ -57,6 +57,14 @@ void updplcconplist(double x, double y, int count, int restart, int drawn, int c
 int getnearcon(double x, double y, int net, double *nx, double *ny, int *ident, int *count,
                double *gap);
 
+// The same search over the candidates gathered for the nets of the pin list
+// when the drag started (the same results, without a walk of the figure
+// list); getnearcon itself when they could not be gathered. vf_plccache
+// gathers (1) or drops (0) them; freeconplist drops them too.
+int plcnearcon(double x, double y, int net, double *nx, double *ny, int *ident, int *count,
+               double *gap);
+void vf_plccache(int on);
+
 // Rubber-band callback of a dragged part (user data: vf_plcdrag).
 struct vf_plcdrag {
     int idx;                // pool index of the part

@@ -95,6 +95,27 @@ TEST_F(PlcDrag, ConnectedPinsAndTheirNearestPins)
     EXPECT_EQ(id, -1);
 }
 
+// The candidates gathered at the start of a drag give what the walk gives.
+TEST_F(PlcDrag, GatheredCandidatesGiveTheWalksResults)
+{
+    ASSERT_EQ(getconplist(aref), 0);
+    vf_plccache(1);
+    for (int net : {1, 2, 7})
+        for (double x = -500; x <= 6000; x += 250)
+            for (double y = -500; y <= 2000; y += 250) {
+                double ax, ay, ag, bx, by, bg;
+                int ai, an, bi, bn;
+                ASSERT_EQ(getnearcon(x, y, net, &ax, &ay, &ai, &an, &ag), 0);
+                ASSERT_EQ(plcnearcon(x, y, net, &bx, &by, &bi, &bn, &bg), 0);
+                EXPECT_EQ(ai, bi) << net << " " << x << " " << y;
+                EXPECT_EQ(an, bn);
+                EXPECT_EQ(ax, bx);
+                EXPECT_EQ(ay, by);
+                EXPECT_EQ(ag, bg);
+            }
+    vf_plccache(0);
+}
+
 TEST_F(PlcDrag, RoundRobinOfTwoSearchesAndTheHalfGapThreshold)
 {
     ASSERT_EQ(getconplist(aref), 0);
