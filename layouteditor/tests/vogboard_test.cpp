@@ -18,6 +18,7 @@
 #include "layout/layrec.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogframe.h"
+#include "layouteditor/voginput.h"
 #include "layouteditor/vogplcin.h"
 
 namespace {
@@ -432,6 +433,113 @@ TEST_P(VogBoardClicks, DraggedPartShowsItsAirlines)
                 EXPECT_FALSE(near(m.first + 30, m.second + 50, 9)) << "erased";
         });
     }
+    end();
+    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
+// Point input by real pointer motion and clicks: the origin set by a click
+// snaps to the 1/20-inch grid, and not with the grid released; a line from
+// a reference locks to 45 degrees, and not with the lock released; the
+// pointer in the left edge band scrolls the window inside the workspace and
+// does nothing outside it; the right button cancels.
+TEST_P(VogBoardClicks, SnappingAngleLockScrollingAndCancelByThePointer)
+{
+    XProgRun &r = vp.run;
+    struct state {
+        double rx = 0, ry = 0;      // reference point on the grid
+        double winx = 0;
+        int res = -9;
+        double x = 0, y = 0;
+    };
+    auto s = std::make_shared<state>();
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    r.once([s] {
+        s->rx = 48 * floor((cp.wslx + cp.wsux) / 2 / 48);
+        s->ry = 48 * floor((cp.wsly + cp.wsuy) / 2 / 48);
+        curzoom = 4;
+        hg_defzoom(4);
+        setwinmid(s->rx, s->ry);
+    });
+    settle();
+    // "&Nullpunkt" of the parameter menu, with and without the grid.
+    for (int released : {0, 1}) {
+        r.once([released] { griddis = released; });
+        r.step([] { return menumainmcode == VOG_MAINMENU; });
+        r.menurow(MAINROW + 8);
+        r.step([] { return menusubmcode == 8; });
+        r.menurow(PULLROW + 1);
+        r.pause(3);
+        clickworld([s] { return std::make_pair(s->rx + 48 * 3 + 13, s->ry + 48 * 2 + 7); });
+        r.step([s] { return fabs(cp.wsox - s->rx) > 100; });
+        r.once([s, released] {
+            if (!released) {
+                EXPECT_EQ(cp.wsox, s->rx + 48 * 3);
+                EXPECT_EQ(cp.wsoy, s->ry + 48 * 2);
+            } else {
+                EXPECT_NEAR(cp.wsox, s->rx + 48 * 3 + 13, 4);
+                EXPECT_NEAR(cp.wsoy, s->ry + 48 * 2 + 7, 4);
+                EXPECT_NE(fmod(cp.wsox, 48), 0);
+            }
+            cp.wsox = s->rx;
+            cp.wsoy = s->ry;
+        });
+    }
+    // A line in layer 0 from the reference: locked, then free.
+    for (int released : {0, 1}) {
+        r.once([released] {
+            griddis = 0;
+            anglockdis = released;
+        });
+        nested(r, [s] {
+            s->res = graphin(-1, s->rx, s->ry, 0, s->rx, s->ry, LAY_NOTSET);
+            s->x = hg_mswsx;
+            s->y = hg_mswsy;
+        });
+        r.pause(2);
+        clickworld([s] { return std::make_pair(s->rx + 288 + 5, s->ry + 240 - 5); });
+        r.step([s] { return s->res != -9; });
+        r.once([s, released] {
+            EXPECT_EQ(s->res, 0);
+            EXPECT_EQ(s->x, s->rx + 288);
+            EXPECT_EQ(s->y, s->ry + (released ? 240 : 288));
+            s->res = -9;
+        });
+    }
+    // Edge scrolling inside the workspace, none outside it, then cancel.
+    nested(r, [s] {
+        s->res = graphin(-1, s->rx, s->ry, LAY_NOTSET, s->rx, s->ry, LAY_NOTSET);
+    });
+    r.pause(2);
+    r.once([this, s] {
+        s->winx = curwinx;
+        vb_pix p = worldpix(curwinx, curwiny);
+        vp.x.move(grs.winid, wareax1 + 1, p.wy);
+    });
+    r.step([s] { return curwinx < s->winx - 1; });
+    r.once([this, s] {
+        EXPECT_NEAR(s->winx - curwinx, (hg_wux - hg_wlx) / 2, 1e-6);
+        EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "edge_scrolled").empty());
+        // Out of the band, then the window's left edge beyond the workspace.
+        vb_pix p = worldpix(curwinx, curwiny);
+        vp.x.move(grs.winid, p.wx, p.wy);
+        setwinmid(cp.wslx + (hg_wux - hg_wlx) / 4, curwiny);
+        s->winx = curwinx;
+    });
+    r.pause(3);
+    r.once([this] {
+        vb_pix p = worldpix(curwinx, curwiny);
+        vp.x.move(grs.winid, wareax1 + 1, p.wy);
+    });
+    r.pause(10);
+    r.once([this, s] {
+        EXPECT_EQ(curwinx, s->winx);
+        vp.x.press(3);
+    });
+    r.pause(1);
+    r.once([this] { vp.x.release(3); });
+    r.step([s] { return s->res != -9; });
+    r.once([s] { EXPECT_EQ(s->res, 1); });
     end();
     EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
     EXPECT_TRUE(r.steps.empty());
