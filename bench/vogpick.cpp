@@ -26,6 +26,7 @@
 #include "base/ddbclass.h"
 #include "base/memalloc.h"
 #include "bench/benchcollect.h"
+#include "layout/geometry/pathcalc.h"
 #include "layout/geometry/polycalc.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
@@ -160,8 +161,20 @@ int bpath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *)
     double best = HUGE_VAL;
     for (int i = 0; i + 1 < rec->npoints; i++) {
         const lay_poly_point &a = pts[i], &b = pts[i + 1];
-        if (a.kind || b.kind)
+        if (a.kind)
             continue;
+        if (b.kind) {
+            lay_poly_point *band;
+            int m;
+            pa_psegpoly(pts, rec->npoints, i, rec->width, &band, &m);
+            if (m > 0 && p_polydinit(band, m) == 0) {
+                double d = p_polydist(bx, by);
+                p_polydterm();
+                if (fabs(d) < fabs(best))
+                    best = d;
+            }
+            continue;
+        }
         double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
         double t = l2 > 1e-20 ? fmin(fmax(((bx - a.x) * dx + (by - a.y) * dy) / l2, 0), 1) : 0;
         double d = hypot(a.x + t * dx - bx, a.y + t * dy - by) - rec->width / 2;
