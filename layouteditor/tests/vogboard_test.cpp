@@ -442,7 +442,8 @@ TEST_P(VogBoardClicks, DraggedPartShowsItsAirlines)
 // snaps to the 1/20-inch grid, and not with the grid released; a line from
 // a reference locks to 45 degrees, and not with the lock released; the
 // pointer in the left edge band scrolls the window inside the workspace and
-// does nothing outside it; the right button cancels.
+// does nothing outside it; the middle button's display popup runs its
+// function while the input waits; the right button cancels.
 TEST_P(VogBoardClicks, SnappingAngleLockScrollingAndCancelByThePointer)
 {
     XProgRun &r = vp.run;
@@ -507,10 +508,29 @@ TEST_P(VogBoardClicks, SnappingAngleLockScrollingAndCancelByThePointer)
         });
     }
     // Edge scrolling inside the workspace, none outside it, then cancel.
+    // First the middle button: the display popup, whose "Zoom &kleiner"
+    // runs while the input waits.
     nested(r, [s] {
         s->res = graphin(-1, s->rx, s->ry, LAY_NOTSET, s->rx, s->ry, LAY_NOTSET);
     });
     r.pause(2);
+    r.once([this, s] {
+        s->winx = curzoom;
+        vp.x.press(2);
+    });
+    r.pause(1);
+    r.once([this] { vp.x.release(2); });
+    r.step([] { return menusubmcode == VOG_DISPMENU; });
+    r.menurow(PULLROW + 3);
+    r.step([s] { return curzoom < s->winx; });
+    r.once([s] {
+        EXPECT_EQ(s->res, -9);      // still waiting for the point
+        EXPECT_EQ(curzoom, 3);     // the next lower zoom of the table
+        curzoom = 4;
+        hg_defzoom(4);
+        setwinmid(s->rx, s->ry);
+    });
+    settle();
     r.once([this, s] {
         s->winx = curwinx;
         vb_pix p = worldpix(curwinx, curwiny);
