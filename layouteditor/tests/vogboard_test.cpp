@@ -565,6 +565,83 @@ TEST_P(VogBoardClicks, SnappingAngleLockScrollingAndCancelByThePointer)
     EXPECT_TRUE(r.steps.empty());
 }
 
+// The element as a dump: header and the items of the figure list.
+std::string elemdump()
+{
+    char b[200];
+    snprintf(b, sizeof b, "%.3f %.3f %.3f %.3f %.3f %.3f %d|", cp.wslx, cp.wsly, cp.wsux, cp.wsuy,
+             cp.wsox, cp.wsoy, cp.toplayer);
+    std::string d = b;
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        d += std::to_string(n->poolidx) + " ";
+    return d;
+}
+
+// Undo and redo from the "U&ndo, Redo" menu after the origin was moved by
+// a click: the element and the origin cross on the screen go back, then
+// forward again to the dump from before the undo.
+TEST_P(VogBoardClicks, UndoAndRedoOfASettingFromTheMenu)
+{
+    XProgRun &r = vp.run;
+    struct state {
+        double ox = 0, oy = 0, nx = 0, ny = 0;
+        std::string before;
+    };
+    auto s = std::make_shared<state>();
+    int orig = -1;
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    r.once([this, s, &orig] {
+        orig = coltbspc[-VF_COLORIGIN - 1];
+        s->ox = cp.wsox;
+        s->oy = cp.wsoy;
+        curzoom = 4;
+        hg_defzoom(4);
+        setwinmid(cp.wsox + 150, cp.wsoy + 100);
+    });
+    settle();
+    r.step([] { return menumainmcode == VOG_MAINMENU; });
+    r.menurow(MAINROW + 8);
+    r.step([] { return menusubmcode == 8; });
+    r.menurow(PULLROW + 1);
+    r.pause(3);
+    clickworld([s] { return std::make_pair(s->ox + 288, s->oy + 192); });
+    r.step([s] { return cp.wsox != s->ox; });
+    settle();
+    r.once([this, s, &orig] {
+        s->nx = cp.wsox;
+        s->ny = cp.wsoy;
+        s->before = elemdump();
+        EXPECT_TRUE(hasbits(s->nx - 20, s->ny, orig)) << "new origin cross";
+    });
+    // "U&ndo, Redo": "&Undo", then "&Redo", then "&Ende".
+    r.step([] { return menumainmcode == VOG_MAINMENU; });
+    r.menurow(MAINROW + 0);
+    r.step([] { return menusubmcode == 122; });
+    r.menurow(PULLROW + 0);
+    r.step([s] { return cp.wsox == s->ox; });
+    settle();
+    r.once([this, s, &orig] {
+        EXPECT_EQ(cp.wsoy, s->oy);
+        EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "undone").empty());
+        EXPECT_TRUE(hasbits(s->ox - 20, s->oy, orig)) << "old origin cross back";
+        EXPECT_NE(colourat(s->nx - 20, s->ny), orig) << "new origin cross gone";
+    });
+    r.step([] { return menusubmcode == 122; });
+    r.menurow(PULLROW + 1);
+    r.step([s] { return cp.wsox == s->nx; });
+    settle();
+    r.once([this, s, &orig] {
+        EXPECT_EQ(elemdump(), s->before);
+        EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "redone").empty());
+        EXPECT_TRUE(hasbits(s->nx - 20, s->ny, orig)) << "new origin cross again";
+    });
+    r.step([] { return menusubmcode == 122; });
+    r.menurow(PULLROW + 2);
+    end();
+    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Layers, VogBoardClicks, ::testing::Values(2),
                          [](const ::testing::TestParamInfo<int> &i) {
                              return std::to_string(i.param) + "layers";
