@@ -642,6 +642,62 @@ TEST_P(VogBoardClicks, UndoAndRedoOfASettingFromTheMenu)
     EXPECT_TRUE(r.steps.empty());
 }
 
+// "&Batch DRC" of the "Di&verse" menu on the board with one defect of
+// every kind: the check's counters are the generator's defects, and every
+// clearance defect lies in an error mark drawn in the error colour.
+TEST_P(VogBoardClicks, BatchRuleCheckCountsAndMarksTheDefects)
+{
+    XProgRun &r = vp.run;
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    r.step([] { return menumainmcode == VOG_MAINMENU; });
+    r.menurow(MAINROW + 9);
+    r.step([] { return menusubmcode == 9; });
+    r.menurow(PULLROW + 6);
+    r.step([] { return strcmp(dialtext, "Bitte bestaetigen (J/N) : ") == 0; });
+    r.type("j");
+    r.pause(20);
+    r.once([this] {
+        EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "drc_report").empty());
+        int clr = 0, shorts = 0, splits = 0;
+        for (int i = 0; i < rep.ndefects; i++) {
+            int k = rep.defects[i].kind;
+            clr += k == BG_CLRTT || k == BG_CLRTP || k == BG_CLRPP || k == BG_CLRTEXT;
+            shorts += k == BG_SHORT || k == BG_VIASHORT;
+            splits += k == BG_SPLITCROSS;
+        }
+        EXPECT_EQ(lr_getdviolcnt(), clr);
+        EXPECT_GE(lr_getshortcnt(), 1);
+        EXPECT_LE(lr_getshortcnt(), shorts);
+        EXPECT_EQ(lr_getpowlayerrcnt(), 2 * splits);
+    });
+    r.key("space");     // the report waits for a key, then redraws
+    settle();
+    r.once([this] {
+        EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "drc_marks").empty());
+        int errcol = coltbspc[-VF_COLERROR - 1];
+        for (int i = 0; i < rep.ndefects; i++) {
+            const bg_defect &d = rep.defects[i];
+            if (d.kind != BG_CLRTT && d.kind != BG_CLRTP && d.kind != BG_CLRPP &&
+                d.kind != BG_CLRTEXT)
+                continue;
+            const lay_drc_mark *hit = nullptr;
+            for (int m = lr_chkerrlist; m >= 0 && m < pooln; m = pooll[m]->next) {
+                const lay_drc_mark *mk = static_cast<const lay_drc_mark *>(pooll[m]->data);
+                if (mk && d.x >= mk->lx - 1 && d.x <= mk->ux + 1 && d.y >= mk->ly - 1 &&
+                    d.y <= mk->uy + 1)
+                    hit = mk;
+            }
+            ASSERT_NE(hit, nullptr) << "no mark at defect " << i;
+            EXPECT_TRUE(near(hit->lx, (hit->ly + hit->uy) / 2, errcol) ||
+                        hasbits(hit->lx, (hit->ly + hit->uy) / 2, errcol))
+                << "mark of defect " << i << " not drawn";
+        }
+    });
+    end();
+    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Layers, VogBoardClicks, ::testing::Values(2),
                          [](const ::testing::TestParamInfo<int> &i) {
                              return std::to_string(i.param) + "layers";
