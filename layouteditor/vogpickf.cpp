@@ -49,6 +49,17 @@ int laymatch(int cand, int req, int path)
     return (cand == -6 && inner(req)) || (req == -6 && inner(cand));
 }
 
+// Makes the node being scanned the best candidate.
+void takebest(double d, int layer, int net, double width, const char *pin)
+{
+    pickminelem = pickcurelem;
+    pickmindist = d;
+    pickminlay = layer;
+    pickmintree = net;
+    pickminwidth = width;
+    snprintf(pickminpin, sizeof pickminpin, "%s", pin ? pin : "");
+}
+
 // Offers a candidate by the rules of the preferred layer and the distance.
 int offer(double d, int layer, int net, double width, const char *pin)
 {
@@ -62,12 +73,7 @@ int offer(double d, int layer, int net, double width, const char *pin)
         if (!(pref && !bestpref) && fabs(d) > fabs(pickmindist))
             return 0;
     }
-    pickminelem = pickcurelem;
-    pickmindist = d;
-    pickminlay = layer;
-    pickmintree = net;
-    pickminwidth = width;
-    snprintf(pickminpin, sizeof pickminpin, "%s", pin ? pin : "");
+    takebest(d, layer, net, width, pin);
     return 1;
 }
 
@@ -96,14 +102,8 @@ int tpkmac(lay_macro_header *mac, int, int, const char *refname, void *netrec, i
         double d = hypot(x - pickxcoord, y - pickycoord);
         if (d < pickmaxdist && laycolor(-8) != 0 &&
             !(pickminelem && pickminlay == pickpreflay) &&
-            !(pickminelem && fabs(pickmindist) < d)) {
-            pickminelem = pickcurelem;
-            pickmindist = d;
-            pickminlay = -1;
-            pickmintree = -1;
-            pickminwidth = -1;
-            pickminpin[0] = 0;
-        }
+            !(pickminelem && fabs(pickmindist) < d))
+            takebest(d, -1, -1, -1, nullptr);
     }
     return 2;
 }

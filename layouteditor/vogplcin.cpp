@@ -78,6 +78,41 @@ int partonnet(const lay_con_part *part, int net)
     return 0;
 }
 
+// Walks the placed parts (the run of named references in the figure list)
+// and scans those that `wanted` takes with mac; parts without a netlist
+// entry are scanned too (their macro callback sees no part record). 0, or
+// -1 when a scan failed.
+int walkparts(int (*wanted)(const lay_con_part *), lay_maccb mac)
+{
+    int inrun = 0, hint = -1;
+    for (lay_figure_node *f = figlist; f; f = f->next) {
+        int nref = f->poolidx >= 0 && pooll[f->poolidx]->data &&
+                   pooll[f->poolidx]->type == LAY_PT_NREF;
+        if (!nref) {
+            if (inrun)
+                break;
+            continue;
+        }
+        inrun = 1;
+        const lay_named_ref *ref = static_cast<const lay_named_ref *>(pooll[f->poolidx]->data);
+        int p = l_findnextpart(ref->name, hint);
+        if (p >= 0) {
+            hint = p;
+            if (!wanted(cpartl[p]))
+                continue;
+        }
+        if (l_scanflist(f, 0, 0, 0, 0, 1, mac, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+int partonsearch(const lay_con_part *part)
+{
+    return partonnet(part, ns.net);
+}
+
 // A part is entered only when a pin of it belongs to the net; every
 // padstack of the net is a candidate.
 int getncmac(lay_macro_header *mac, int, int, const char *, void *netrec, int *)
@@ -215,27 +250,8 @@ void buildcache()
             cnets[m++] = cnets[i];
     ncnets = m;
     cachefailed = 0;
-    int inrun = 0, hint = -1;
-    for (lay_figure_node *f = figlist; f && !cachefailed; f = f->next) {
-        int nref = f->poolidx >= 0 && pooll[f->poolidx]->data &&
-                   pooll[f->poolidx]->type == LAY_PT_NREF;
-        if (!nref) {
-            if (inrun)
-                break;
-            continue;
-        }
-        inrun = 1;
-        const lay_named_ref *ref = static_cast<const lay_named_ref *>(pooll[f->poolidx]->data);
-        int p = l_findnextpart(ref->name, hint);
-        if (p >= 0) {
-            hint = p;
-            if (!partoncache(cpartl[p]))
-                continue;
-        }
-        if (l_scanflist(f, 0, 0, 0, 0, 1, cachemac, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr) != 0)
-            cachefailed = 1;
-    }
+    if (walkparts(partoncache, cachemac) != 0)
+        cachefailed = 1;
     cstart = static_cast<int *>(m_malloc(m * sizeof(int)));
     ccount = static_cast<int *>(m_malloc(m * sizeof(int)));
     double *sorted = static_cast<double *>(m_malloc((2 * ncxy + 1) * sizeof(double)));
@@ -347,28 +363,9 @@ int getnearcon(double x, double y, int net, double *nx, double *ny, int *ident, 
                double *gap)
 {
     ns = nearsearch{x, y, net, 0, 0, 0, 0, 0, -1};
-    int inrun = 0, hint = -1;
-    for (lay_figure_node *n = figlist; n; n = n->next) {
-        int nref = n->poolidx >= 0 && pooll[n->poolidx]->data &&
-                   pooll[n->poolidx]->type == LAY_PT_NREF;
-        if (!nref) {
-            if (inrun)
-                break;
-            continue;
-        }
-        inrun = 1;
-        // Parts without a pin of the net are passed over without a scan.
-        const lay_named_ref *ref = static_cast<const lay_named_ref *>(pooll[n->poolidx]->data);
-        int p = l_findnextpart(ref->name, hint);
-        if (p >= 0) {
-            hint = p;
-            if (!partonnet(cpartl[p], net))
-                continue;
-        }
-        if (l_scanflist(n, 0, 0, 0, 0, 1, getncmac, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr) != 0)
-            return -1;
-    }
+    // Parts without a pin of the net are passed over without a scan.
+    if (walkparts(partonsearch, getncmac) != 0)
+        return -1;
     *nx = ns.nx;
     *ny = ns.ny;
     *ident = ns.ident;

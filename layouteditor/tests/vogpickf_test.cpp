@@ -1,6 +1,6 @@
 // Element picking on a small model: the preferred layer, hidden layers, an
 // area against a trace just outside it, and the ends of a trace.
-#include "layouteditor/tests/vogfix.h"
+#include "layouteditor/tests/vogmodel.h"
 
 #include "layout/layscan.h"
 #include "layout/laysize.h"
@@ -13,27 +13,13 @@
 
 namespace {
 
-struct PickElem : VogHeadless {
+struct PickElem : VogModel {
     void SetUp() override
     {
-        VogHeadless::SetUp();
-        l_hookscan();
-        l_initlay();
-        planclass = 100;
+        VogModel::SetUp();
         cp.toplayer = 3;
         for (int l = 0; l < 4; l++)
             setcolor(l, 2 + l);
-    }
-    // Places an item with the coarse box and layer the display uses.
-    static lay_figure_node *place(int idx)
-    {
-        lay_figure_node *n = lf_place(idx);
-        li_clrerange();
-        EXPECT_EQ(li_getelemsize(idx), 0);
-        l_convmgrid(li_erngxl, li_erngxu, &n->lx, &n->ux);
-        l_convmgrid(li_erngyl, li_erngyu, &n->ly, &n->uy);
-        n->layer = static_cast<short>(l_poollaynum(idx));
-        return n;
     }
 };
 

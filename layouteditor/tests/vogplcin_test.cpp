@@ -1,6 +1,6 @@
 // Airlines of a dragged part: its connected pins, the nearest pin of each
 // net, the round robin of the updates and the half-gap threshold.
-#include "layouteditor/tests/vogfix.h"
+#include "layouteditor/tests/vogmodel.h"
 
 #include <math.h>
 
@@ -20,17 +20,12 @@ namespace {
 //   a  nets 1, 2, -, 1    the dragged part, not placed
 //   b  nets 1, 2, 1, -    placed at (0, 1000)
 //   c  nets 1, 2, -, -    placed at (5000, 1000)
-struct PlcDrag : VogHeadless {
+struct PlcDrag : VogModel {
     int aref = -1;
 
     void SetUp() override
     {
-        VogHeadless::SetUp();
-        l_hooks = lay_kern_hooks{};
-        l_hooknet();
-        l_hookscan();
-        l_initlay();
-        planclass = 100;
+        VogModel::SetUp();
         cp.toplayer = 1;
         nf_tree("n1", 1);
         nf_tree("n2", 2);
@@ -58,10 +53,7 @@ struct PlcDrag : VogHeadless {
     void TearDown() override
     {
         vf_resetplcin();
-        delcon();
-        l_initlay();
-        l_hooks = lay_kern_hooks{};
-        VogHeadless::TearDown();
+        VogModel::TearDown();
     }
 };
 

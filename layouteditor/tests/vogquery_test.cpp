@@ -1,6 +1,6 @@
 // Picking of parts, pins, vias and texts, and the element query panels, on
 // a small layout with a netlist.
-#include "layouteditor/tests/vogfix.h"
+#include "layouteditor/tests/vogmodel.h"
 
 #include <math.h>
 
@@ -24,39 +24,17 @@ const double mm = 37.795275590551185;
 // width 0.3 mm) 50 and 2 (no net) 150 right of its origin; each pin a
 // copper square of side 40 on layer 0. A via of net vcc at (500, 500), a
 // trace of vcc on layer 1 and a potential area of gnd on layer 2.
-struct PickParts : VogHeadless {
+struct PickParts : VogModel {
     lay_figure_node *part = nullptr, *via = nullptr, *trace = nullptr, *area = nullptr;
 
     void SetUp() override
     {
-        VogHeadless::SetUp();
-        l_hooks = lay_kern_hooks{};
-        l_hooknet();
-        l_hookscan();
-        l_initlay();
-        planclass = 100;
+        VogModel::SetUp();
         cp.toplayer = 3;
         for (int l = 0; l < 4; l++)
             setcolor(l, 2 + l);
         setcolor(VF_COLWS, 7);
         curzoom = 1;
-    }
-    void TearDown() override
-    {
-        delcon();
-        l_initlay();
-        l_hooks = lay_kern_hooks{};
-        VogHeadless::TearDown();
-    }
-    static lay_figure_node *place(int idx)
-    {
-        lay_figure_node *n = lf_place(idx);
-        li_clrerange();
-        EXPECT_EQ(li_getelemsize(idx), 0);
-        l_convmgrid(li_erngxl, li_erngxu, &n->lx, &n->ux);
-        l_convmgrid(li_erngyl, li_erngyu, &n->ly, &n->uy);
-        n->layer = static_cast<short>(l_poollaynum(idx));
-        return n;
     }
     void board()
     {
