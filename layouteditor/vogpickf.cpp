@@ -100,7 +100,8 @@ int tpkmac(lay_macro_header *mac, int, int, const char *refname, void *netrec, i
         int mirror, layoff;
         l_maccoords(&x, &y, &angle, &mirror, &layoff);
         double d = hypot(x - pickxcoord, y - pickycoord);
-        if (d < pickmaxdist && laycolor(-8) != 0 &&
+        // The origin marks of references take the workspace colour.
+        if (d < pickmaxdist && laycolor(VF_COLWS) != 0 &&
             !(pickminelem && pickminlay == pickpreflay) &&
             !(pickminelem && fabs(pickmindist) < d))
             takebest(d, -1, -1, -1, nullptr);
