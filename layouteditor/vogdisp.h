@@ -102,11 +102,6 @@ int ewidewidth();
 int esearchpart();
 int equeryitem();
 
-// The element query of equeryitem, until picking is built: the query menu
-// of what lies at (x, y) (vf_prog.mquery + 1 .. + 4), negative for nothing;
-// and the filling of that menu's dynamic lines. Null: nothing is found.
-extern int (*vf_querycoord)(double x, double y);
-extern void (*vf_fillqueryinfo)(int menu);
 
 // ---- Redraw and drawing (vogdraw.cpp) ----------------------------------------------
 
@@ -172,6 +167,13 @@ void vf_resetdisp();
 // walking the whole list. Both draw the same nodes in the same order. The
 // number of nodes looked at.
 int vf_visitvisible(short xl, short xh, short yl, short yh, int walk);
+// The same index for any window: the number of candidates (a superset of
+// the nodes whose box meets the window, nodes without a box included),
+// which vf_figcand gives from the last node of the list to the first; -1
+// when the index cannot be built (out of memory), so that the caller walks
+// the list.
+int vf_figquery(short xl, short xh, short yl, short yh);
+lay_figure_node *vf_figcand(int i);
 // Frees the redraw's index.
 void vf_resetvisidx();
 

@@ -397,12 +397,8 @@ void vf_resetvisidx()
     visbuilt = 0;
 }
 
-// The candidates of the window in the order of the figure list, or -1 when
-// the whole list must be walked.
-static int visquery(short xl, short xh, short yl, short yh)
+int vf_figquery(short xl, short xh, short yl, short yh)
 {
-    if (curwinall)
-        return -1;
     if (!visbuilt || visgen != figlgen) {
         visidx.withbox = 1;
         visbuilt = 0;
@@ -414,6 +410,17 @@ static int visquery(short xl, short xh, short yl, short yh)
         visgen = figlgen;
     }
     return li_fxquery(&visidx, xl, xh, yl, yh);
+}
+
+lay_figure_node *vf_figcand(int i)
+{
+    return visidx.slots[visidx.cand[i]].node;
+}
+
+// The candidates of the window, or -1 when the whole list must be walked.
+static int visquery(short xl, short xh, short yl, short yh)
+{
+    return curwinall ? -1 : vf_figquery(xl, xh, yl, yh);
 }
 
 int vf_visitvisible(short xl, short xh, short yl, short yh, int walk)
@@ -428,7 +435,7 @@ int vf_visitvisible(short xl, short xh, short yl, short yh, int walk)
     }
     // the candidates come last node first; drawn in the order of the list
     for (int i = q - 1; i >= 0; i--) {
-        lay_figure_node *n = visidx.slots[visidx.cand[i]].node;
+        lay_figure_node *n = vf_figcand(i);
         if (vf_nodevisible(n, xl, xh, yl, yh))
             dispflist(n, 2);
     }

@@ -52,6 +52,7 @@ struct vf_program {
     int mclass, meclass;             // element class (four, extended)
     int mmirrvis;                    // mirror visibility
     int maltph;                      // alternative packages
+    int mpowlay;                     // power layer nets (dynamic)
     int mquery;                      // element query: nothing found; the
                                      // four menus of what was found follow
     // The program's own steps.

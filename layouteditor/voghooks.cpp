@@ -1,12 +1,14 @@
 // Hooks of the layout programs.
 #include "layouteditor/voghooks.h"
 
+#include "graphics/hginput.h"
 #include "graphics/hgrafmot.h"
 #include "layout/layfont.h"
 #include "layout/laykern.h"
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogfile.h"
+#include "layouteditor/voginput.h"
 #include "layouteditor/vogprompt.h"
 #include "layouteditor/vogstate.h"
 
@@ -53,6 +55,19 @@ int askdist(void *, double *v, const char *prompt, int mode)
     if (getdist(&d, prompt, mode == 1 ? 1 : 0) != 0)
         return -1;
     *v = d * UIF_DSU2M;
+    return 0;
+}
+
+// A point for a User Language program: metres, from (x, y), with a line
+// from there in the preferred layer's colour when line is set.
+int hookinpoint(void *, double x, double y, double *xo, double *yo, int line)
+{
+    double rx = x * UIF_M2DSU, ry = y * UIF_M2DSU;
+    int r = inpointlay(-1, rx, ry, line ? pickpreflay : LAY_NOTSET);
+    if (r != 0)
+        return -1;
+    *xo = hg_mswsx * UIF_DSU2M;
+    *yo = hg_mswsy * UIF_DSU2M;
     return 0;
 }
 
@@ -108,6 +123,7 @@ void vf_framehooks(uif_hookset *h)
     h->loadfont = loadfont;
     h->planws = planws;
     h->getdist = askdist;
+    h->inpoint = hookinpoint;
     h->clearws = clearws;
     h->prtwsstr = prtwsstr;
     h->chkchgpermit = chkchgpermit;

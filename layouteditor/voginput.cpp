@@ -12,9 +12,12 @@
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogframe.h"
+#include "layouteditor/vogprompt.h"
+#include "layouteditor/vogprompt_int.h"
 #include "layouteditor/vogreport.h"
 #include "layouteditor/vogstate.h"
 #include "layouteditor/voguser.h"
+#include "layouteditor/vogwait.h"
 #include "ulang/ulfctkvb.h"
 
 #define MMPERDSU 0.02645833333333333   // millimetres per database unit
@@ -152,7 +155,11 @@ int objgraphin(vf_ginfunc fn, void *data, int snap, int lock, double rx, double 
         cx = fmin(fmax(cx, cp.wslx), cp.wsux);
         cy = fmin(fmax(cy, cp.wsly), cp.wsuy);
     }
+    hg_mswsx = cx;
+    hg_mswsy = cy;
     fn(3, cx, cy, data);
+    cx = hg_mswsx;
+    cy = hg_mswsy;
     *x = cx;
     *y = cy;
     return res;
@@ -160,16 +167,48 @@ int objgraphin(vf_ginfunc fn, void *data, int snap, int lock, double rx, double 
 
 // ---- Rubber band -----------------------------------------------------------------------
 
+// The colour of the figures of modes -3 to -8: the first layer's, else 15.
+static int figcol(const vf_rubber *r)
+{
+    return r->col1 ? r->col1 : 15;
+}
+
+static void polyline4(double ax, double ay, double bx, double by, double cx, double cy,
+                      double dx, double dy, int col)
+{
+    hg_wsline(ax, ay, bx, by, col, 3);
+    hg_wsline(bx, by, cx, cy, col, 3);
+    hg_wsline(cx, cy, dx, dy, col, 3);
+}
+
 void ginstdofunc(int code, double x, double y, void *data)
 {
     vf_rubber *r = static_cast<vf_rubber *>(data);
     if (code == 2) {
         r->col1 = r->lay1 != LAY_NOTSET ? laycolor(r->lay1) : 0;
         r->col2 = r->lay2 != LAY_NOTSET ? laycolor(r->lay2) : 0;
+        r->nx = r->ny = r->ox = r->oy = 0;
+        if (r->mode <= -6 && r->mode >= -8) {
+            double dx = r->x2 - r->x1, dy = r->y2 - r->y1, len = sqrt(dx * dx + dy * dy);
+            if (len > 1e-20) {
+                r->nx = -dy / len;
+                r->ny = dx / len;
+            }
+        }
+        return;
+    }
+    if (code == 3) {
+        if (r->mode == -4 || r->mode == -5)
+            adjarcend(r->x1, r->y1, x, y, r->x2, r->y2, &hg_mswsx, &hg_mswsy);
         return;
     }
     if (code != 0 && code != 1)
         return;
+    if (code == 1 && r->mode <= -6 && r->mode >= -8) {
+        double d = (x - r->x1) * r->nx + (y - r->y1) * r->ny;
+        r->ox = d * r->nx;
+        r->oy = d * r->ny;
+    }
     if (r->elem >= 0)
         disppool(r->elem, 3, x, y);
     switch (r->mode) {
@@ -187,13 +226,50 @@ void ginstdofunc(int code, double x, double y, void *data)
         hg_wspoly(p, 4, 0, 15, 3);
         break;
     }
+    case -3:
+        hg_wscircle(x, y, r->x1, r->y1, figcol(r), 3);
+        break;
+    case -4:
+    case -5: {
+        double ex, ey;
+        adjarcend(r->x1, r->y1, x, y, r->x2, r->y2, &ex, &ey);
+        hg_wsarc(r->x1, r->y1, ex, ey, r->x2, r->y2, r->mode == -5, figcol(r), 3);
+        hg_wsline(r->x2, r->y2, x, y, figcol(r), 3);
+        break;
     }
+    case -6:
+        polyline4(r->x1, r->y1, r->x1 + r->ox, r->y1 + r->oy, r->x2 + r->ox, r->y2 + r->oy,
+                  r->x2, r->y2, figcol(r));
+        break;
+    case -7:
+        polyline4(r->x1, r->y1, x - r->ox, y - r->oy, x, y, r->x2 + r->ox, r->y2 + r->oy,
+                  figcol(r));
+        hg_wsline(r->x2 + r->ox, r->y2 + r->oy, r->x2, r->y2, figcol(r), 3);
+        break;
+    case -8:
+        hg_wsline(x - r->ox, y - r->oy, x, y, figcol(r), 3);
+        break;
+    }
+}
+
+void adjarcend(double sx, double sy, double cx, double cy, double mx, double my, double *x,
+               double *y)
+{
+    double r2 = (sx - mx) * (sx - mx) + (sy - my) * (sy - my);
+    double d2 = (cx - mx) * (cx - mx) + (cy - my) * (cy - my);
+    if (r2 <= 1e-20 || d2 <= 1e-20) {
+        *x = mx;
+        *y = my;
+        return;
+    }
+    double f = sqrt(r2 / d2);
+    *x = mx + (cx - mx) * f;
+    *y = my + (cy - my) * f;
 }
 
 // ---- Wrappers --------------------------------------------------------------------------
 
-// Runs what a result of 2 or 3 asks for: 1 when the input is to go on.
-static int serve(int r)
+int vf_servein(int r)
 {
     if (r == VF_INDISPMENU) {
         if (vf_prog.rundispmenu)
@@ -220,21 +296,22 @@ static int pure(vf_rubber *rb, int snap, int lock)
 
 int puregrinpick()
 {
-    vf_rubber rb = {0, 0, 0, 0, LAY_NOTSET, LAY_NOTSET, -1, -1, 0, 0};
+    vf_rubber rb = {0, 0, 0, 0, LAY_NOTSET, LAY_NOTSET, -1, -1, 0, 0, 0, 0, 0, 0};
     return pure(&rb, 0, 0);
 }
 
 int grinpick()
 {
     int r;
-    while (serve(r = puregrinpick()))
+    while (vf_servein(r = puregrinpick()))
         ;
     return r;
 }
 
 int puregraphin(int mode, double x1, double y1, int lay1, double x2, double y2, int lay2)
 {
-    vf_rubber rb = {x1, y1, x2, y2, lay1, lay2, mode >= 0 ? mode : -1, mode >= 0 ? -1 : mode, 0, 0};
+    vf_rubber rb = {x1, y1, x2, y2, lay1, lay2, mode >= 0 ? mode : -1, mode >= 0 ? -1 : mode,
+                   0,  0,  0,  0,  0,  0};
     int lock = mode >= 0 || (mode == -1 && lay1 != LAY_NOTSET);
     return pure(&rb, 1, lock);
 }
@@ -242,7 +319,179 @@ int puregraphin(int mode, double x1, double y1, int lay1, double x2, double y2, 
 int graphin(int mode, double x1, double y1, int lay1, double x2, double y2, int lay2)
 {
     int r;
-    while (serve(r = puregraphin(mode, x1, y1, lay1, x2, y2, lay2)))
+    while (vf_servein(r = puregraphin(mode, x1, y1, lay1, x2, y2, lay2)))
         ;
     return r;
+}
+
+// ---- Coordinate jumps ------------------------------------------------------------------
+
+// A typed point from (ox, oy): rel selects the prompts and the strict
+// workspace test. 0 with the cursor on the point, -1.
+static int jumpto(double ox, double oy, int rel)
+{
+    double v = 0, x, y = 0;
+    int r = getdist(&v, vogmsg(rel ? "MSGRELXCOORD" : "MSGABSXCOORD"), 3);
+    if (r < 0)
+        return -1;
+    int polar = r == 1;
+    if (polar) {
+        double rad = 0, ang;
+        if (getdist(&rad, vogmsg(rel ? "MSGRELRCOORD" : "MSGABSRCOORD"), 1) != 0 ||
+            getangle(&ang, vogmsg(rel ? "MSGRELACOORD" : "MSGABSACOORD")) != 0)
+            return -1;
+        x = ox + rad * cos(ang);
+        y = oy + rad * sin(ang);
+    } else {
+        x = ox + v;
+    }
+    // Absolute points may lie on the boundary, relative ones may not.
+    auto inx = [&](double px) {
+        return rel ? px > cp.wslx && px < cp.wsux : px >= cp.wslx && px <= cp.wsux;
+    };
+    auto iny = [&](double py) {
+        return rel ? py > cp.wsly && py < cp.wsuy : py >= cp.wsly && py <= cp.wsuy;
+    };
+    if (!rangerelflag && !inx(x)) {
+        outbounderr();
+        return -1;
+    }
+    if (!polar) {
+        v = 0;
+        if (getdist(&v, vogmsg(rel ? "MSGRELYCOORD" : "MSGABSYCOORD"), 1) != 0)
+            return -1;
+        y = oy + v;
+    }
+    if (!rangerelflag && !iny(y)) {
+        outbounderr();
+        return -1;
+    }
+    hg_mswsx = x;
+    hg_mswsy = y;
+    hg_setwsmouse(x, y);
+    if (!hg_withinws(x, y))
+        updatescreen();
+    return 0;
+}
+
+int jumpabs()
+{
+    return jumpto(cp.wsox, cp.wsoy, 0);
+}
+
+int jumprel(double rx, double ry)
+{
+    return jumpto(rx, ry, 1);
+}
+
+// ---- Angle and grid lock ---------------------------------------------------------------
+
+int elockanggrid()
+{
+    for (;;) {
+        int line = vf_menuline(vf_prog.mlockang, anglockdis + 2 * griddis);
+        if (line >= 0 && line <= 3) {
+            anglockdis = line & 1;
+            griddis = line >> 1;
+            return 0;
+        }
+        if (line == 4) {
+            setplcgrid();
+            continue;
+        }
+        if (line == 5)
+            setbackgrid();
+        return 0;
+    }
+}
+
+void setplcgrid()
+{
+    double gx = gridxinp, gy = gridyinp;
+    if (askgridval(0, &gx, &gy) == 0) {
+        gridxinp = gx;
+        gridyinp = gy;
+    }
+}
+
+void setbackgrid()
+{
+    double gx = gridxback, gy = gridyback;
+    if (askgridval(0, &gx, &gy) == 0) {
+        gridxback = gx;
+        gridyback = gy;
+        updatescreen();
+    }
+}
+
+// ---- Point with the point menu ---------------------------------------------------------
+
+int inpoint(int mode, double rx, double ry)
+{
+    return inpointlay(mode, rx, ry, LAY_NOTSET);
+}
+
+int inpointlay(int mode, double rx, double ry, int lay)
+{
+    for (;;) {
+        if (graphin(mode, rx, ry, lay, rx, ry, LAY_NOTSET) == VF_INPOINT)
+            return 0;
+        double cx = hg_mswsx, cy = hg_mswsy;
+        int code = stdmenumouse(vf_prog.mpoint, 0, 1);
+        switch (code) {
+        case 0:         // "&Fertig": the cursor where the input was left
+            hg_mswsx = cx;
+            hg_mswsy = cy;
+            return 0;
+        case 3:         // "Sprung relati&v"
+            if (jumprel(rx, ry) == 0)
+                return 0;
+            break;
+        case 4:         // "&Sprung absolut"
+            if (jumpabs() == 0)
+                return 0;
+            break;
+        case 7:         // "&Abbruch"
+        case VF_CANCEL:
+            return -1;
+        default:        // "&Weiter", VF_REPEAT and the rest: input again
+            break;
+        }
+    }
+}
+
+int insegdist(const lay_poly_point *a, const lay_poly_point *b, int lay, double *t)
+{
+    double dx = b->x - a->x, dy = b->y - a->y, len = sqrt(dx * dx + dy * dy);
+    if (len <= 1e-20)
+        return -1;
+    for (;;) {
+        if (graphin(-8, a->x, a->y, lay, b->x, b->y, LAY_NOTSET) != VF_INPOINT) {
+            double cx = hg_mswsx, cy = hg_mswsy;
+            switch (stdmenumouse(vf_prog.mpoint, 0, 1)) {
+            case 0:     // "&Fertig": the cursor where the input was left
+                hg_mswsx = cx;
+                hg_mswsy = cy;
+                break;
+            case 3:     // "Sprung relati&v", from the segment start
+                if (jumprel(a->x, a->y) != 0)
+                    continue;
+                break;
+            case 4:     // "&Sprung absolut"
+                if (jumpabs() != 0)
+                    continue;
+                break;
+            case 7:     // "&Abbruch"
+            case VF_CANCEL:
+                return -1;
+            default:
+                continue;
+            }
+        }
+        double r = ((hg_mswsx - a->x) * dx + (hg_mswsy - a->y) * dy) / len;
+        if (r >= 0 && r <= len) {
+            *t = r / len;
+            return 0;
+        }
+    }
 }

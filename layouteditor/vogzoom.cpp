@@ -2,6 +2,7 @@
 // (redraw, overview, last window, zoom out, zoom window, window centre, wide
 // drawing, part search, element query).
 #include "layouteditor/vogdisp.h"
+#include "layouteditor/vogpick.h"
 
 #include <math.h>
 
@@ -19,8 +20,6 @@
 #define OVERVIEWFILL 0.95       // part of the window the overview fills
 #define MINWINDOW 0.01          // a zoom window must be wider and higher
 
-int (*vf_querycoord)(double x, double y);
-void (*vf_fillqueryinfo)(int menu);
 
 // The window before a change of the view becomes the window "Zoom alt"
 // returns to.
@@ -191,10 +190,9 @@ int equeryitem()
         return illcall();
     int shown = -1;
     while (puregrinpick() == 0) {
-        int menu = vf_querycoord ? vf_querycoord(hg_mswsx, hg_mswsy) : -1;
+        int menu = querycoord();
         if (menu >= 0) {
-            if (vf_fillqueryinfo)
-                vf_fillqueryinfo(menu);
+            fillqueryinfo(menu);
         } else {
             menu = vf_prog.mquery;
         }

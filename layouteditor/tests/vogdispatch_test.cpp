@@ -167,9 +167,13 @@ TEST_F(Dispatch, DisplayPopupRunsItsChoiceInsideTheWaitingFunction)
     choose(13);
     rundispmenu();
     EXPECT_STREQ(dialtext, "");
+    // The lock menu runs inside the popup: both locks released.
     choose(6);
+    choose(3);
     rundispmenu();
-    EXPECT_STREQ(dialtext, "Nicht implementiert!");
+    EXPECT_EQ(anglockdis, 1);
+    EXPECT_EQ(griddis, 1);
+    anglockdis = griddis = 0;
     menufctactive = 0;
     menufctentnum = -1;
 }

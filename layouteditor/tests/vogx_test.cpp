@@ -6,6 +6,7 @@
 // Language programs driving the dispatcher and running on keys, prompts
 // typed for real, a loaded message table, and the out-of-memory state.
 #include "layouteditor/tests/vogfix.h"
+#include "layouteditor/tests/vogboard.h"
 
 #include <string.h>
 #include <unistd.h>
@@ -248,6 +249,38 @@ TEST_P(VogMenuModes, OutOfMemoryKeepsTheEndAndTheSaves)
     // Even out of memory the end asks before unsaved work is dropped.
     endasked(true);
     EXPECT_EQ(vp.runmain(), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(file("o.txt"), "<none>");
+}
+
+// A clearance changed on a loaded board, then memory runs out: "&Speichern"
+// still saves the board, and the end asks before the change is dropped.
+// Out of memory the saves are offered in the menu bar only.
+TEST_P(VogMenuModes, OutOfMemoryAfterASettingStillSavesAndAsksAtTheEnd)
+{
+    if (!pulldown)
+        GTEST_SKIP() << "the out-of-memory state offers the saves in the menu bar only";
+    writeboard(vp.pd.file("board.ddb"), 2, 300, 0, 3);
+    vp.pd.compile("vog_o", noting("o.txt", "o ran"));
+    XProgRun &r = vp.run;
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    r.once([&] { vp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2); });
+    choose(8, 7, "Abstand LB/LB");
+    r.step([] { return strncmp(dialtext, "Mindestabstand Bahn/Bahn", 24) == 0; });
+    r.once([&] { vp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2); });
+    r.type("0.5");
+    r.step([] { return unsavedplan == 1; });
+    r.once([] { m_setfaillimit(0); });
+    r.key("o");
+    r.step([] { return vi_outmemflag != 0; });
+    r.once([] { m_setfaillimit(-1); });
+    if (pulldown) {
+        choose(2, 1, "Speichern");
+        r.step([] { return strcmp(dialtext, "Plan gespeichert!") == 0; });
+        r.once([] { EXPECT_EQ(unsavedplan, 0); });
+    }
+    endasked(true);
+    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
     EXPECT_TRUE(r.steps.empty());
     EXPECT_EQ(file("o.txt"), "<none>");
 }
@@ -499,10 +532,10 @@ TEST_F(VogUl, MessageTableOfTheMessageDatabaseIsShown)
     XProgRun &r = vp.run;
     r.step([] { return menumainmcode == VOG_MAINMENU; });
     r.once([] { EXPECT_STREQ(hg_getmenutext(51, 1), "Testlauf"); });
-    // "Standard&winkel": its function comes with the settings.
+    // "Neues Bau&teil": its function comes with part placement.
     r.menurow(MAINROW + 3);
     r.step([] { return selsubmenu == 3 && menusubmcode == 3; });
-    r.menurow(PULLROW + 9);
+    r.menurow(PULLROW + 0);
     r.step([] { return strcmp(dialtext, "Gibt es noch nicht!") == 0; });
     end();
     EXPECT_EQ(vp.runmain(), 0);

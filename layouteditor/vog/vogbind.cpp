@@ -1,4 +1,5 @@
 // Layout editor: the User Language binding and the program's hook set.
+#include "layouteditor/vogplcin.h"
 #include "layouteditor/vog/vog.h"
 
 #include <string.h>
@@ -79,6 +80,7 @@ void vogreset()
     vf_resetprompts();
     vf_resetpalette();
     vf_resetfile();
+    vf_resetplcin();
 }
 
 } // namespace vog

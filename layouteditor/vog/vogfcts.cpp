@@ -3,7 +3,11 @@
 
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
+#include "layouteditor/vogdrc.h"
 #include "layouteditor/vogfile.h"
+#include "layouteditor/voginput.h"
+#include "layouteditor/vogparam.h"
+#include "layouteditor/vogundo.h"
 
 namespace vog {
 
@@ -19,6 +23,24 @@ void initmenufcts()
         {F_EZOOMOUT, [](int) { return ezoomout(); }},
         {F_EWINZOOM, [](int) { return ewinzoom(); }},
         {F_EWINMID, [](int) { return ewinmid(); }},
+        {F_ELOCKANGGRID, [](int) { return elockanggrid(); }},
+        {F_EUNDO, [](int) { return eundo(); }},
+        {F_ESETNULL, [](int) { return esetnull(); }},
+        {F_ELOWBOUND, [](int) { return elowbound(); }},
+        {F_EUPBOUND, [](int) { return eupbound(); }},
+        {F_ETRTRDIST, [](int) { return etrtrdist(); }},
+        {F_ETRCODIST, [](int) { return etrcodist(); }},
+        {F_ECOCODIST, [](int) { return ecocodist(); }},
+        {F_ECOORDUNIT, [](int) { return ecoordunit(); }},
+        {F_EAUTOSAVE, [](int) { return eautosave(); }},
+        {F_EDEFANGLE, [](int) { return edefangle(); }},
+        {F_ELIBRARY, [](int) { return elibrary(); }},
+        {F_EPARTLAYER, [](int) { return epartlayer(); }},
+        {F_EPOWLAYERS, [](int) { return epowlayers(); }},
+        {F_EREPORT, [](int) { return ereport(); }},
+        {F_ECOMPDRC, [](int) { return ecompdrc(); }},
+        {F_EUNDOSTEP, [](int) { return eundostep(); }},
+        {F_EREDOSTEP, [](int) { return eredostep(); }},
         {F_EPREFLAYER, [](int) { return epreflayer(); }},
         {F_ELAYCOLORS, [](int) { return elaycolors(); }},
         {F_ELOADCTAB, [](int) { return eloadctab(0, nullptr); }},

@@ -69,6 +69,7 @@ void vogdescribe()
     p.mtlayer = 135;
     p.mdslayer = 118;
     p.mpoint = 103;
+    p.mpowlay = 129;
     p.mgrid = 104;
     p.mdefang = 105;
     p.mmincon = 109;
