@@ -145,6 +145,19 @@ int collect(bnwork *w)
 
 } // namespace
 
+void backnetname(char *out, size_t size, int number, int count)
+{
+    int digits = 1;
+    for (int v = count; v >= 10; v /= 10)
+        digits++;
+    char fmt[16];
+    snprintf(fmt, sizeof fmt, "@%%%dd", digits);
+    snprintf(out, size, fmt, number + 1);
+    for (char *c = out; *c; c++)
+        if (*c == ' ')
+            *c = '0';
+}
+
 int wrbacknetl(const char *file, const char *name)
 {
     bnwork w = {};
@@ -157,9 +170,6 @@ int wrbacknetl(const char *file, const char *name)
     for (int i = 0; i < w.wclevnetn; i++)
         if (w.wclevnetl[i] == 0)
             w.wclevnetl[i] = nn++;
-    int digits = 1;
-    for (int v = nn; v >= 10; v /= 10)
-        digits++;
     char(*names)[16] = static_cast<char(*)[16]>(m_malloc(16 * (nn ? nn : 1)));
     lay_nlnet *nets = static_cast<lay_nlnet *>(m_malloc(sizeof(lay_nlnet) * (nn ? nn : 1)));
     lay_nlpin *pins = static_cast<lay_nlpin *>(m_malloc(sizeof(lay_nlpin) * (w.pinn ? w.pinn : 1)));
@@ -172,15 +182,10 @@ int wrbacknetl(const char *file, const char *name)
     }
     int np = 0;
     if (st == 0) {
-        char fmt[16];
-        snprintf(fmt, sizeof fmt, "@%%%dd", digits);
         for (int i = 0, k = 0; i < w.wclevnetn; i++) {
             if (w.wclevnetl[i] < 0)
                 continue;
-            snprintf(names[k], sizeof names[k], fmt, w.wclevnetl[i] + 1);
-            for (char *c = names[k]; *c; c++)
-                if (*c == ' ')
-                    *c = '0';
+            backnetname(names[k], sizeof names[k], w.wclevnetl[i], nn);
             nets[k] = lay_nlnet{names[k], w.wclevnetl[i], 0, 0.0, nullptr, 0};
             k++;
         }

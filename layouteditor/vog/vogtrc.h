@@ -15,6 +15,8 @@
 #ifndef LAYOUTEDITOR_VOG_VOGTRC_H
 #define LAYOUTEDITOR_VOG_VOGTRC_H
 
+#include <stddef.h>
+
 namespace vog {
 
 #define VOG_MTRACE 111
@@ -79,6 +81,9 @@ int togglevia(const char *name, int confirmed);
 // levels of the loaded layout: 0, or -1 with d_errstat (1 out of memory).
 // On a failure the old element of that name stays.
 int wrbacknetl(const char *file, const char *name);
+// The generated name of net number (from 0) among count nets: an at sign
+// and number + 1 with the digits of count, leading zeros.
+void backnetname(char *out, size_t size, int number, int count);
 
 void inittrcfcts();
 
