@@ -3,8 +3,11 @@
 // and deletions with queued points and menu choices, checked on the
 // rebuilt figure list; cancel and undo.
 #include "layouteditor/tests/vogfix.h"
+#include "layouteditor/tests/vogboard.h"
 
 #include <stdio.h>
+
+#include <algorithm>
 
 #include "layout/layscan.h"
 #include "layout/laysize.h"
@@ -421,13 +424,31 @@ TEST_F(Trace, DetourCancelUndoAndRedoThroughTheMenuFunctions)
     ASSERT_EQ(eredostep(), 0);
     EXPECT_EQ(dump(), detour);
     boxes();
-    // "&Abbruch" in the middle of a segment move: the trace comes back.
+    // "&Abbruch" in the middle of a segment move: the trace comes back and
+    // is drawn again on a cleared raster.
+    initwinzoom();
+    setwinmid(480, 48);
+    const gr_raster *ras = gr_rasterof(gr_devwindow);
+    ASSERT_TRUE(ras);
+    auto colourat = [ras](double x, double y) {
+        vb_pix p = worldpix(x, y);
+        uint32_t v = ras->pix[(size_t)p.wy * ras->w + p.wx];
+        for (int c = 0; c < 16; c++)
+            if (grs.colttab[c] == v)
+                return c;
+        return -1;
+    };
+    int tracecol = colourat(480, 96);
+    EXPECT_EQ(tracecol, laycolor(0));
+    std::fill(ras->pix, ras->pix + (size_t)ras->w * ras->h, grs.colttab[0]);
     point(480, 96);
     menu();
     choose(laymlcnt + 8);
     ASSERT_EQ(vog::emovepseg(), 0);
     EXPECT_EQ(curtpn, 0);
     EXPECT_EQ(dump(), detour);
+    EXPECT_EQ(colourat(480, 96), tracecol);
+    EXPECT_EQ(colourat(240, 48), tracecol);
 }
 
 TEST_F(Trace, NewTraceOnEmptyBoardAndAcrossALayerChange)

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "layout/laydrc.h"
+#include "layout/tests/drcgeo.h"
 #include "layout/layrec.h"
 #include "layouteditor/vog/vogtrc.h"
 #include "layouteditor/vogdisp.h"
@@ -207,6 +208,7 @@ TEST_F(VogTraceX, ATraceDrawnWithClicksClosesTheOpenConnection)
     l_initlay();
     ASSERT_GE(l_loadelem(vp.pd.file("board.ddb").c_str(), 100, "board", nullptr, 0, 0, 0), 0);
     int paths = 0, vias = 0;
+    std::set<lay_figure_node *> mine;
     std::set<int> nets;
     double tol = 8;
     auto near = [&](double x, double y, double px, double py) {
@@ -220,11 +222,11 @@ TEST_F(VogTraceX, ATraceDrawnWithClicksClosesTheOpenConnection)
                 nets.insert(p->net);
             if (p->npoints == 2 && p->layer == 0 && near(p->points[0].x, p->points[0].y, sx, sy) &&
                 near(p->points[1].x, p->points[1].y, p1x, p1y))
-                paths++;
+                paths++, mine.insert(n);
             if (p->npoints == 3 && p->layer == 1 &&
                 near(p->points[0].x, p->points[0].y, p1x, p1y) &&
                 near(p->points[2].x, p->points[2].y, ex, ey))
-                paths++;
+                paths++, mine.insert(n);
         } else if (e->type == LAY_PT_UNREF) {
             auto *v = static_cast<lay_unnamed_ref *>(e->data);
             int mac = l_getrefmac(n->poolidx);
@@ -238,6 +240,31 @@ TEST_F(VogTraceX, ATraceDrawnWithClicksClosesTheOpenConnection)
     // The trace took the net of the pin it started on.
     EXPECT_EQ(nets.size(), 1u);
     EXPECT_GE(*nets.begin(), 0);
+
+    // Independent check: the copper of the new paths, grown by half their
+    // width, meets the pad at the start and the via at the end, and keeps
+    // the clearance of the rule check from every piece of another level.
+    std::vector<dg::piece> pieces = dg::collect();
+    int touched[2] = {0, 0};
+    for (const dg::piece &m : pieces) {
+        if (!mine.count(m.node))
+            continue;
+        for (const dg::piece &q : pieces) {
+            if (mine.count(q.node))
+                continue;
+            double g = dg::gap(m, q);
+            if (q.kind == 0 && g <= 1e-6 && dg::layersmeet(m.layer, q.layer)) {
+                touched[0] |= q.lx <= sx && sx <= q.ux && q.ly <= sy && sy <= q.uy;
+                touched[1] |= q.lx <= ex && ex <= q.ux && q.ly <= ey && ey <= q.uy;
+            }
+            double clr = dg::pairclr(m, q);
+            if (clr > 0) {
+                EXPECT_GE(g, clr - 0.01) << "layer " << q.layer << " net " << q.net;
+            }
+        }
+    }
+    EXPECT_TRUE(touched[0]) << "the start pin";
+    EXPECT_TRUE(touched[1]) << "the via at the end";
 }
 
 } // namespace

@@ -751,6 +751,7 @@ int takepicked(int corner, trcpick *pk, int *m)
     l_savestate();
     if (scantrace(pk->node, pk->index, m) != 0) {
         vi_sizeerr();
+        freetplist();
         return -1;
     }
     if (*m < 0) {
@@ -843,6 +844,7 @@ int einspseg()
     int m;
     if (scantrace(pk.node, pk.index, &m) != 0) {
         vi_sizeerr();
+        freetplist();
         return -1;
     }
     if (m < 0 || m + 1 >= curtpn) {

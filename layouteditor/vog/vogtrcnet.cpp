@@ -196,11 +196,12 @@ int edeltree()
     // A trace without a net: only the trace picked, never every unconnected
     // trace of the board.
     int m;
-    if (scantrace(n, 0, &m) != 0) {
+    int st = scantrace(n, 0, &m);
+    freetplist();
+    if (st != 0) {
         vi_sizeerr();
         return -1;
     }
-    freetplist();
     return 0;
 }
 
@@ -237,6 +238,7 @@ int efixunfixtrc(int fix)
         lay_figure_node *first = nullptr;
         if (scantrace(n, 0, &m) != 0) {
             vi_sizeerr();
+            freetplist();
             st = -1;
             break;
         }
@@ -289,6 +291,7 @@ int echgtrcwidth()
         int m;
         if (scantrace(n, 0, &m) != 0) {
             vi_sizeerr();
+            freetplist();
             return -1;
         }
         for (int i = 0; i < curtpn; i++)
