@@ -411,14 +411,13 @@ static void fw_skipdots(const rt_search_dot &d)
         }
         rt_search_dot *n = ru_insdotb(rv_skippdly);
         *n = rt_search_dot{};
-        n->x = tx, n->y = ty, n->layer = d.layer;
+        n->x = (int16_t)tx, n->y = (int16_t)ty, n->layer = d.layer;
         n->dir = 4;
         n->ropath = -2;
         n->nbmap0 = d.x + sdx[k];
         n->nbmap1 = d.y + sdy[k];
-        n->vx = tx, n->vy = ty;
+        n->vx = (int16_t)tx, n->vy = (int16_t)ty;
         n->viadef = -1;
-        n->nextidx = n->nextblk = -1;
         if (rv_skippdly <= 11)
             c = (unsigned char)((c & 48) | (((rv_skippdly + rv_stpmodcnt + 1) % 13) + 1));
         settempdim(tx, ty);
@@ -576,11 +575,13 @@ static int fw_loop(int channel, int maxvias, int rolevel, int mode, int evalmode
             }
         }
         if (m_stat) {
-            D.statacc += fw_stat(x, y, l);
-            while (D.statacc >= fw_statdiv) {
-                D.statacc -= fw_statdiv;
-                D.statdly = std::min(D.statdly + 1, rv_statdly);
+            int acc = D.statacc + fw_stat(x, y, l), sd = D.statdly;
+            while (acc >= fw_statdiv) {
+                acc -= fw_statdiv;
+                sd = std::min(sd + 1, rv_statdly);
             }
+            D.statacc = (uint16_t)acc;
+            D.statdly = (uint8_t)sd;
         }
         if (rare && fw_runlim > 0) {
             D.runlen++;
@@ -733,11 +734,11 @@ static int fw_loop(int channel, int maxvias, int rolevel, int mode, int evalmode
                 nallow = allow - 1;
             uint8_t fl = (uint8_t)(D.dflags & 0x40);
             rt_search_dot nd = D;
-            nd.x = tx, nd.y = ty, nd.layer = (uint8_t)tl;
+            nd.x = (int16_t)tx, nd.y = (int16_t)ty, nd.layer = (uint8_t)tl;
             nd.dir = (uint8_t)E;
-            nd.statdly = statdly;
+            nd.statdly = (uint8_t)statdly;
             if (isvia) {
-                nd.vx = x, nd.vy = y;
+                nd.vx = (int16_t)x, nd.vy = (int16_t)y;
                 nd.vias = (uint8_t)(D.vias + 1);
                 nd.viadef = viadef;
                 fl |= 0x40;
@@ -750,7 +751,6 @@ static int fw_loop(int channel, int maxvias, int rolevel, int mode, int evalmode
             }
             nd.dflags = (uint8_t)(fl | nallow);
             rt_search_dot *q = ru_insdotb(cost);
-            nd.nextidx = q->nextidx, nd.nextblk = q->nextblk;
             *q = nd;
             if (stampok && tc < 64 && !markonly && cost <= 11) {
                 int st = cost + stp + 1;

@@ -75,8 +75,7 @@ TEST_F(WaveFast, QueueFilesAndReadsAsThePlainQueue)
                     } else {
                         rt_search_dot *d =
                             fast ? ru_insdotb(op) : router::ref::ru_insdotb(op);
-                        EXPECT_EQ(d->nextidx, -1);
-                        d->x = k++;
+                        d->x = (int16_t)k++;
                     }
                 }
                 while (rv_dbrdcnt > 0) {
