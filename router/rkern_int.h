@@ -845,6 +845,9 @@ void rk_markfordel(int path, int mode);
 
 // Rip-up searches.
 int rk_findripoutcon(int con, int maxvias, int rolevel, int level, int retries, int limitwin);
+// Set by the pass control for its closing rip-up round: a targeted rip-up
+// leaves the paths routed at shallower levels of the same forcing in place.
+extern int rk_riplock;
 int rk_findbadcon(int con, int maxvias, int limitwin);
 int rk_findpgswapcon(int con, int maxvias, int level, int retries, int limitwin);
 
