@@ -33,6 +33,7 @@ struct rq_dotblk {
     int state;          // -1 resident (blocks are never written out)
     int freehead;       // first free slot, -1 none
     int inuse;
+    int slots;          // slots of mem (the dots per block when it was made)
     rq_slot *mem;
 };
 
@@ -54,11 +55,11 @@ void clrrpblk(int blk)
     rq_dotblk &b = dq_blk[blk];
     if (!b.mem)
         ri_interr(1037);
-    for (int i = 0; i < rv_dotsperblk; i++) {
+    for (int i = 0; i < b.slots; i++) {
         b.mem[i].nextidx = i - 1;
         b.mem[i].nextblk = -1;
     }
-    b.freehead = rv_dotsperblk - 1;
+    b.freehead = b.slots - 1;
     b.inuse = 0;
 }
 
@@ -90,6 +91,7 @@ static void dq_pickblock(void)
         e->state = -1;
     }
     dq_blk[b].mem = static_cast<rq_slot *>(ru_mc_dim(sizeof(rq_slot) * (size_t)rv_dotsperblk));
+    dq_blk[b].slots = rv_dotsperblk;
     clrrpblk(b);
     dq_ins = b;
 }
