@@ -771,6 +771,7 @@ extern int rv_xbusgdl, rv_ybusgdl;
 int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mode, int evalmode,
                int guard, int limitwin, int swappin1, int swappin2);
 int spowplchk(int x, int y, int viadef);
+void rf_relviaoffs(void);           // the cell offsets of the via definitions
 // The clearance box of a via definition placed at (x, y) lies inside the
 // matrices.
 inline int rk_viainside(const rt_via_def *vd, int x, int y)

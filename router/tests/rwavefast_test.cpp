@@ -98,6 +98,10 @@ TEST_F(WaveFast, WaveEndsAndMarksAsThePlainWave)
         SCOPED_TRACE(seed);
         restart();
         int w = 16 + (int)(rng() % 40), h = 16 + (int)(rng() % 40);
+        // Every fifth board is tall: its matrix blocks hold a few columns
+        // each, so that a via's columns often lie in two blocks.
+        if (seed % 5 == 4)
+            h = 700 + (int)(rng() % 900);
         board(w, h);
         // Via definitions: one cell on both layers, and a cross with a
         // larger clearance.
