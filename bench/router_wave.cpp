@@ -84,10 +84,10 @@ void BM_QueueReads(benchmark::State &st)
         rk_frame([&] {
             ru_clrdotb();
             for (int i = 0; i < 100000; i++)
-                ru_insdotb(i % 7)->x = i;
+                ru_insdotb(i % 7)->x = (int16_t)(i & 0x3fff);
             for (int i = 0; i < 1000000; i++) {
                 int x = ru_readdotb()->x;
-                ru_insdotb((x + i) % 11)->x = x;
+                ru_insdotb((x + i) % 11)->x = (int16_t)x;
                 reads++;
             }
             return 0;

@@ -121,16 +121,14 @@ static void md_dot(int x, int y, int layer, int allow)
     if (ru_tpoint(x, y, layer))
         return;
     rt_search_dot *d = ru_insdotb(0);
-    int32_t ni = d->nextidx, nb = d->nextblk;
     *d = rt_search_dot{};
-    d->nextidx = ni, d->nextblk = nb;
-    d->x = x, d->y = y;
+    d->x = (int16_t)x, d->y = (int16_t)y;
     d->layer = (uint8_t)layer;
     d->dir = 4;
     d->dflags = (uint8_t)(0x10 | allow);
     d->ropath = gd_path;
     d->viadef = -1;
-    d->vx = x, d->vy = y;
+    d->vx = (int16_t)x, d->vy = (int16_t)y;
 }
 
 static void mc_seg(int x0, int y0, int x1, int y1, int layer, int, int)

@@ -370,12 +370,20 @@ struct rt_pad_cell {                    // pad cell buffer entry
 };
 
 // A queued search dot of the wave (its size sets the dots per queue block).
+// Kept small: the dots waiting in the queue of a wide wave outgrow the
+// caches, so every byte of the record is read and written again per dot.
+// Grid coordinates fit 16 bits (the outline is at most 20,004 cells on a
+// side); statacc stays below 20000 + 256 and statdly at most 50.
 struct rt_search_dot {
-    int32_t x, y;
+    int16_t x, y;
     uint8_t layer, dir, vias, dflags;
-    int32_t nbmap0, nbmap1, runlen, ropath, viadef, vx, vy, statdly, statacc;
-    int32_t nextidx, nextblk;
+    int32_t ropath, viadef;
+    int16_t vx, vy;                     // cell of the last via, or the start
+    uint16_t statacc;
+    uint8_t statdly;
+    int32_t nbmap0, nbmap1, runlen;
 };
+static_assert(sizeof(rt_search_dot) == 36, "the dot record grew");
 
 // ---------------------------------------------------------------------------
 // Lists of the kernel
@@ -588,7 +596,7 @@ void ru_clrdotb(void);
 void ru_dotnewblock(rk_bucket &k);
 // Detaches the next filled bucket's chain for reading.
 void ru_dotnextchain(void);
-// A fresh slot filed at relative cost 0..510; its links are -1.
+// A slot filed at relative cost 0..510; the caller fills all of it.
 inline rt_search_dot *ru_insdotb(int cost)
 {
     rk_bucket &k = rk_dq.bucket[(cost + rk_dq.cur + 1) & (DQ_BUCKETS - 1)];
@@ -596,7 +604,6 @@ inline rt_search_dot *ru_insdotb(int cost)
         ru_dotnewblock(k);
     rk_dotblk &b = rk_dq.blk[k.tail];
     rt_search_dot *d = &b.mem[rv_dotsperblk - 1 - b.fill++];
-    d->nextidx = d->nextblk = -1;
     rv_dbrdcnt++;
     return d;
 }
@@ -764,6 +771,7 @@ extern int rv_xbusgdl, rv_ybusgdl;
 int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mode, int evalmode,
                int guard, int limitwin, int swappin1, int swappin2);
 int spowplchk(int x, int y, int viadef);
+void rf_relviaoffs(void);           // the cell offsets of the via definitions
 // The clearance box of a via definition placed at (x, y) lies inside the
 // matrices.
 inline int rk_viainside(const rt_via_def *vd, int x, int y)
@@ -838,6 +846,9 @@ void rk_markfordel(int path, int mode);
 
 // Rip-up searches.
 int rk_findripoutcon(int con, int maxvias, int rolevel, int level, int retries, int limitwin);
+// Set by the pass control for its closing rip-up round: a targeted rip-up
+// leaves the paths routed at shallower levels of the same forcing in place.
+extern int rk_riplock;
 int rk_findbadcon(int con, int maxvias, int limitwin);
 int rk_findpgswapcon(int con, int maxvias, int level, int retries, int limitwin);
 

@@ -172,6 +172,7 @@ void ru_freestmem(void)
 {
     rs_freeptree();
     rs_relviamemo();
+    rf_relviaoffs();
     for (int i = 0; i < rv_areap.n; i++)
         if (!rv_areap[i]->shared)
             ru_mc_relblk(rv_areap[i]->poly);

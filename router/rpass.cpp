@@ -441,7 +441,7 @@ static int ripoutpass(int n, int swap)
     return did;
 }
 
-int rc_rtripout(int n)
+static void ripoutrun(int n)
 {
     while (!rc_allrouted() && !rv_stopflag) {
         if (!ripoutpass(n, 0))
@@ -463,6 +463,24 @@ int rc_rtripout(int n)
         if (n < 0 && !rv_stopflag)
             templaystore(0);
     }
+}
+
+int rc_rtripout(int n)
+{
+    ripoutrun(n);
+    if (rc_allrouted() || rv_stopflag)
+        return rv_lroutes;
+    // Forcing can go round between connections that each need the room of
+    // the other: forcing one rips out the other, which, forced one level
+    // deeper, rips out the first, down to the deepest level, and nothing is
+    // gained. A closing round forces what is left with the paths routed at
+    // shallower levels of a forcing left in place, so that the search finds
+    // a set around them.
+    struct lock {
+        lock() { rk_riplock = 1; }
+        ~lock() { rk_riplock = 0; }
+    } held;
+    ripoutrun(n);
     return rv_lroutes;
 }
 

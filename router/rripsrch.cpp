@@ -4,7 +4,9 @@
 //   - targeted rip-up: the chain is ripped out (its connections take the
 //     given rip-up level so that the pass control routes them again); with
 //     retries left, the chain is only excluded and the search runs again, so
-//     that retry n takes the (n + 1)-th set found;
+//     that retry n takes the (n + 1)-th set found; in the pass control's
+//     closing round (rk_riplock) the paths routed at shallower levels of
+//     the forcing under way are excluded from the start;
 //   - bad-connection search: skip dots jump single traces, and the first
 //     path of another net jumped on the way is ripped out;
 //   - swap search: only paths whose end pin could be swapped with a pin of
@@ -12,6 +14,8 @@
 #include "router/rkern_int.h"
 
 namespace router {
+
+int rk_riplock;
 
 static void rs_ripstates(void)
 {
@@ -56,6 +60,15 @@ int rk_findripoutcon(int con, int maxvias, int rolevel, int level, int retries, 
     if (ru_conexists(con))
         ri_interr(1121);
     rs_ripstates();
+    if (rk_riplock) {
+        // Paths routed at a shallower level of this forcing stay: the set is
+        // found around them (they count as excluded).
+        for (int i = 0; i < rv_lpathl.n; i++) {
+            rt_path *p = rv_lpathl[i];
+            if (rk_pathlive(p) && p->routedlevel >= 0 && p->routedlevel < level - 1)
+                p->ripstate = 1;
+        }
+    }
     int ok = 0;
     for (int n = retries;; n--) {
         rk_currolevel = level;

@@ -418,16 +418,14 @@ static int mk_dots;             // start dots for the marked cells
 void addinidot(int x, int y, int layer, int pad, int ropath)
 {
     rt_search_dot *d = ru_insdotb(pad ? rk_calcpinddly(x, y, layer) : 0);
-    int32_t ni = d->nextidx, nb = d->nextblk;
     *d = rt_search_dot{};
-    d->nextidx = ni, d->nextblk = nb;
-    d->x = x, d->y = y;
+    d->x = (int16_t)x, d->y = (int16_t)y;
     d->layer = (uint8_t)layer;
     d->dir = 4;
     d->dflags = (uint8_t)(pad ? 3 : 0);
     d->ropath = ropath;
     d->viadef = -1;
-    d->vx = x, d->vy = y;
+    d->vx = (int16_t)x, d->vy = (int16_t)y;
 }
 
 static void mk_box(int x0, int y0, int x1, int y1)

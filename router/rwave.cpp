@@ -51,6 +51,7 @@ static int fw_rolevel, fw_ripflag;
 static int fw_swap1, fw_swap2;
 static int fw_mode, fw_eval, fw_guard, fw_maxvias, fw_subgrid, fw_busturn;
 static long fw_poll;
+static unsigned fw_wavegen;             // counts the waves, never 0 after the first
 
 // Both class tables in one: bit 0 nm0ctab, bit 32 nm1ctab, so that one
 // lookup and one shift bring a cell into both maps at once (map 0 in the low
@@ -167,6 +168,8 @@ static void fillinit(int net, int dest, int channel, int maxvias, int rolevel, i
 
     if (!nmtabready)
         fw_nmtabinit();
+    if (++fw_wavegen == 0)
+        fw_wavegen = 1;
     fw_poll = 1;
     rv_pldest = 0;
     rv_stepcount = 0;
@@ -263,6 +266,64 @@ int spowplchk(int x, int y, int v)
     return 0;
 }
 
+// The matrix columns of all layers lie side by side, layer by layer for
+// each x (rmat.cpp), in blocks. Where the columns a via definition covers
+// at x lie in one block, its cells are fixed offsets from the cell (x, y)
+// of layer 0: dx * siglays + layer columns and dy bytes away. The offsets
+// of a definition's cells, in the order of its dots, are made when a wave
+// first tests it and serve that wave only.
+struct fw_viacell {
+    int32_t off;
+    int16_t dx, dy;
+};
+struct fw_viaoffs {
+    unsigned gen;               // wave that made them, 0 none
+    fw_viacell *pad, *route;    // pad without reach dots; route
+    int padn, routen, padcap, routecap;
+    int mindx, maxdx;           // over both shapes
+};
+static fw_viaoffs *fw_vo;
+static int fw_von, fw_vocap;
+
+void rf_relviaoffs(void)
+{
+    for (int i = 0; i < fw_von; i++) {
+        ru_mc_relblk(fw_vo[i].pad);
+        ru_mc_relblk(fw_vo[i].route);
+    }
+    ru_mc_rellist(fw_vo, fw_von, fw_vocap);
+}
+
+static void fw_mkoffs(const rt_shape_dot *s, int n, int skipreach, fw_viacell *&list, int &m,
+                      int &cap, int &mindx, int &maxdx)
+{
+    m = 0;
+    for (int i = 0; i < n; i++) {
+        if (skipreach && (s[i].flags & SD_REACH))
+            continue;
+        fw_viacell *c = ru_mc_alclistelem(list, m, cap, 16);
+        c->off = (s[i].dx * rv_siglays + s[i].layer) * rv_ysize + s[i].dy;
+        c->dx = (int16_t)s[i].dx, c->dy = (int16_t)s[i].dy;
+        mindx = std::min(mindx, s[i].dx);
+        maxdx = std::max(maxdx, s[i].dx);
+    }
+}
+
+static const fw_viaoffs &fw_offsof(int v, const rt_via_def *vd)
+{
+    while (fw_von <= v)
+        ru_mc_alclistelem(fw_vo, fw_von, fw_vocap, 8);
+    fw_viaoffs &o = fw_vo[v];
+    if (o.gen != fw_wavegen) {
+        o.mindx = 0, o.maxdx = 0;
+        fw_mkoffs(vd->paddots, vd->paddotn, 1, o.pad, o.padn, o.padcap, o.mindx, o.maxdx);
+        fw_mkoffs(vd->routedots, vd->routedotn, 0, o.route, o.routen, o.routecap, o.mindx,
+                  o.maxdx);
+        o.gen = fw_wavegen;
+    }
+    return o;
+}
+
 // Via check at the dot's cell: the first via definition that may be set
 // there, or -1. Marks the body cells as reserved and the dot's own cell as
 // having a via planned. (Via shapes have no reach dots; the reserve marks
@@ -283,6 +344,43 @@ static int viaallowed(const rt_search_dot &d)
         if ((d.dflags & 0x40) && abs(x - d.vx) <= vd->rmaxdx - vd->rmindx &&
             abs(y - d.vy) <= vd->rmaxdy - vd->rmindy)
             continue;
+        // The columns from x + mindx on layer 0 to x + maxdx on the last
+        // layer in one block: every cell is an offset from (x, y).
+        const fw_viaoffs &o = fw_offsof(v, vd);
+        unsigned char *const base = lm[0][x] + y;
+        if (lm[rv_siglays - 1][x + o.maxdx] - lm[0][x + o.mindx] ==
+            (ptrdiff_t)((o.maxdx - o.mindx) * rv_siglays + rv_siglays - 1) * rv_ysize) {
+            const fw_viacell *c, *ce;
+            for (c = o.pad, ce = c + o.padn; c < ce; c++)
+                if (viactab[base[c->off]])
+                    break;
+            if (c < ce)
+                continue;
+            if (tree) {
+                if (!rs_grlessviaok(v, x, y, fw_net))
+                    continue;
+            } else {
+                for (c = o.route, ce = c + o.routen; c < ce; c++)
+                    if (viaptab[base[c->off]])
+                        break;
+                if (c < ce)
+                    continue;
+            }
+            for (c = o.pad, ce = c + o.padn; c < ce; c++) {
+                unsigned char &b = base[c->off];
+                if ((b < 64 || b >= RC_WAVE) && !(b & 32)) {
+                    b |= 32;
+                    settempdim(x + c->dx, y + c->dy);
+                }
+            }
+            unsigned char &b = lm[l][x][y];
+            unsigned n = b & 15;
+            if (b >= RC_WAVE && n <= 3)
+                b += 4;
+            else if (b >= RC_WAVE && n == 8)
+                b += 1;
+            return v;
+        }
         const rt_shape_dot *s, *e;
         for (s = vd->paddots, e = s + vd->paddotn; s < e; s++)
             if (!(s->flags & SD_REACH) && viactab[lm[s->layer][x + s->dx][y + s->dy]])
@@ -411,14 +509,13 @@ static void fw_skipdots(const rt_search_dot &d)
         }
         rt_search_dot *n = ru_insdotb(rv_skippdly);
         *n = rt_search_dot{};
-        n->x = tx, n->y = ty, n->layer = d.layer;
+        n->x = (int16_t)tx, n->y = (int16_t)ty, n->layer = d.layer;
         n->dir = 4;
         n->ropath = -2;
         n->nbmap0 = d.x + sdx[k];
         n->nbmap1 = d.y + sdy[k];
-        n->vx = tx, n->vy = ty;
+        n->vx = (int16_t)tx, n->vy = (int16_t)ty;
         n->viadef = -1;
-        n->nextidx = n->nextblk = -1;
         if (rv_skippdly <= 11)
             c = (unsigned char)((c & 48) | (((rv_skippdly + rv_stpmodcnt + 1) % 13) + 1));
         settempdim(tx, ty);
@@ -576,11 +673,13 @@ static int fw_loop(int channel, int maxvias, int rolevel, int mode, int evalmode
             }
         }
         if (m_stat) {
-            D.statacc += fw_stat(x, y, l);
-            while (D.statacc >= fw_statdiv) {
-                D.statacc -= fw_statdiv;
-                D.statdly = std::min(D.statdly + 1, rv_statdly);
+            int acc = D.statacc + fw_stat(x, y, l), sd = D.statdly;
+            while (acc >= fw_statdiv) {
+                acc -= fw_statdiv;
+                sd = std::min(sd + 1, rv_statdly);
             }
+            D.statacc = (uint16_t)acc;
+            D.statdly = (uint8_t)sd;
         }
         if (rare && fw_runlim > 0) {
             D.runlen++;
@@ -733,11 +832,11 @@ static int fw_loop(int channel, int maxvias, int rolevel, int mode, int evalmode
                 nallow = allow - 1;
             uint8_t fl = (uint8_t)(D.dflags & 0x40);
             rt_search_dot nd = D;
-            nd.x = tx, nd.y = ty, nd.layer = (uint8_t)tl;
+            nd.x = (int16_t)tx, nd.y = (int16_t)ty, nd.layer = (uint8_t)tl;
             nd.dir = (uint8_t)E;
-            nd.statdly = statdly;
+            nd.statdly = (uint8_t)statdly;
             if (isvia) {
-                nd.vx = x, nd.vy = y;
+                nd.vx = (int16_t)x, nd.vy = (int16_t)y;
                 nd.vias = (uint8_t)(D.vias + 1);
                 nd.viadef = viadef;
                 fl |= 0x40;
@@ -750,7 +849,6 @@ static int fw_loop(int channel, int maxvias, int rolevel, int mode, int evalmode
             }
             nd.dflags = (uint8_t)(fl | nallow);
             rt_search_dot *q = ru_insdotb(cost);
-            nd.nextidx = q->nextidx, nd.nextblk = q->nextblk;
             *q = nd;
             if (stampok && tc < 64 && !markonly && cost <= 11) {
                 int st = cost + stp + 1;

@@ -54,4 +54,24 @@ TEST_P(Quality, RoutesTheBoard)
 INSTANTIATE_TEST_SUITE_P(Boards, Quality, ::testing::ValuesIn(boards),
                          [](const testing::TestParamInfo<Board> &i) { return i.param.name; });
 
+// The small board reduced to parts, pads, keep-out and signal nets: forcing
+// one connection rips out another whose forcing, a level deeper, rips out
+// the first, down to the deepest level. The closing rip-up round, which
+// leaves the paths of shallower levels in place, routes both.
+TEST_F(Quality, ReducedSmallBoardRoutesEveryConnection)
+{
+    rj_stats st;
+    int status;
+    ASSERT_EQ(rj_replay(rj_generateboard(rj_reduced(rj_boards[RJ_SMALL]), &st), &status), 0)
+        << status;
+    ASSERT_EQ(r_route(), 0) << r_errstat << " " << r_interr;
+    EXPECT_EQ(rv_lroutes, rv_lconn);
+    EXPECT_EQ(rk_riplock, 0);
+    std::vector<int> routed;
+    for (int i = 0; i < rv_lcon.n; i++)
+        if (ru_conexists(i))
+            routed.push_back(i);
+    rcheck::copcheck(host.log, routed);
+}
+
 } // namespace

@@ -382,9 +382,7 @@ TEST_F(WaveTest, SubgridCollision)
         rv_subgrid = c.subgrid;
         ru_clrdotb();
         rt_search_dot *d = ru_insdotb(0);
-        int32_t ni = d->nextidx, nb = d->nextblk;
         *d = rt_search_dot{};
-        d->nextidx = ni, d->nextblk = nb;
         d->x = d->vx = 10, d->y = d->vy = 10;
         d->dir = 4;
         d->dflags = (uint8_t)(c.ripstart ? 0x10 : 0);

@@ -75,8 +75,7 @@ TEST_F(WaveFast, QueueFilesAndReadsAsThePlainQueue)
                     } else {
                         rt_search_dot *d =
                             fast ? ru_insdotb(op) : router::ref::ru_insdotb(op);
-                        EXPECT_EQ(d->nextidx, -1);
-                        d->x = k++;
+                        d->x = (int16_t)k++;
                     }
                 }
                 while (rv_dbrdcnt > 0) {
@@ -99,6 +98,10 @@ TEST_F(WaveFast, WaveEndsAndMarksAsThePlainWave)
         SCOPED_TRACE(seed);
         restart();
         int w = 16 + (int)(rng() % 40), h = 16 + (int)(rng() % 40);
+        // Every fifth board is tall: its matrix blocks hold a few columns
+        // each, so that a via's columns often lie in two blocks.
+        if (seed % 5 == 4)
+            h = 700 + (int)(rng() % 900);
         board(w, h);
         // Via definitions: one cell on both layers, and a cross with a
         // larger clearance.

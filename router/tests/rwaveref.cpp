@@ -23,11 +23,18 @@ namespace ref {
 struct rk_dotref {
     int blk, slot;
 };
+// A slot: the dot and the links of its chain (the next dot of its bucket or
+// the next free slot of its block).
+struct rq_slot {
+    rt_search_dot d;
+    int32_t nextidx, nextblk;
+};
 struct rq_dotblk {
     int state;          // -1 resident (blocks are never written out)
     int freehead;       // first free slot, -1 none
     int inuse;
-    rt_search_dot *mem;
+    int slots;          // slots of mem (the dots per block when it was made)
+    rq_slot *mem;
 };
 
 static rk_dotref dq_head[RQ_BUCKETS], dq_tail[RQ_BUCKETS];
@@ -38,7 +45,7 @@ static int dq_blkn, dq_blkcap;
 static int dq_ins;                  // insert block, -1 none
 
 
-static inline rt_search_dot *dq_dot(rk_dotref r)
+static inline rq_slot *dq_dot(rk_dotref r)
 {
     return &dq_blk[r.blk].mem[r.slot];
 }
@@ -48,11 +55,11 @@ void clrrpblk(int blk)
     rq_dotblk &b = dq_blk[blk];
     if (!b.mem)
         ri_interr(1037);
-    for (int i = 0; i < rv_dotsperblk; i++) {
+    for (int i = 0; i < b.slots; i++) {
         b.mem[i].nextidx = i - 1;
         b.mem[i].nextblk = -1;
     }
-    b.freehead = rv_dotsperblk - 1;
+    b.freehead = b.slots - 1;
     b.inuse = 0;
 }
 
@@ -83,8 +90,8 @@ static void dq_pickblock(void)
         rq_dotblk *e = ru_mc_alclistelem(dq_blk, dq_blkn, dq_blkcap, 20);
         e->state = -1;
     }
-    dq_blk[b].mem = static_cast<rt_search_dot *>(
-        ru_mc_dim(sizeof(rt_search_dot) * (size_t)rv_dotsperblk));
+    dq_blk[b].mem = static_cast<rq_slot *>(ru_mc_dim(sizeof(rq_slot) * (size_t)rv_dotsperblk));
+    dq_blk[b].slots = rv_dotsperblk;
     clrrpblk(b);
     dq_ins = b;
 }
@@ -95,7 +102,7 @@ rt_search_dot *ru_insdotb(int cost)
         dq_pickblock();
     rq_dotblk &b = dq_blk[dq_ins];
     int slot = b.freehead;
-    rt_search_dot *d = &b.mem[slot];
+    rq_slot *d = &b.mem[slot];
     b.freehead = d->nextidx;
     b.inuse++;
     d->nextidx = d->nextblk = -1;
@@ -104,7 +111,7 @@ rt_search_dot *ru_insdotb(int cost)
     if (dq_tail[k].blk < 0) {
         dq_head[k] = r;
     } else {
-        rt_search_dot *t = dq_dot(dq_tail[k]);
+        rq_slot *t = dq_dot(dq_tail[k]);
         t->nextblk = r.blk;
         t->nextidx = r.slot;
     }
@@ -112,7 +119,7 @@ rt_search_dot *ru_insdotb(int cost)
     rv_dbrdcnt++;
     if (b.freehead < 0)
         dq_ins = -1;
-    return d;
+    return &d->d;
 }
 
 rt_search_dot *ru_readdotb(void)
@@ -136,7 +143,7 @@ rt_search_dot *ru_readdotb(void)
             ri_interr(1034);
     }
     rk_dotref r = dq_read;
-    rt_search_dot *d = dq_dot(r);
+    rq_slot *d = dq_dot(r);
     dq_read = {d->nextblk, d->nextidx};
     rq_dotblk &b = dq_blk[r.blk];
     b.inuse--;
@@ -144,7 +151,7 @@ rt_search_dot *ru_readdotb(void)
     d->nextblk = -1;
     b.freehead = r.slot;
     rv_dbrdcnt--;
-    return d;
+    return &d->d;
 }
 
 void ru_unuseddotb(void)
@@ -568,7 +575,6 @@ static void fw_skipdots(const rt_search_dot &d)
         n->nbmap1 = d.y + sdy[k];
         n->vx = tx, n->vy = ty;
         n->viadef = -1;
-        n->nextidx = n->nextblk = -1;
         if (rv_skippdly <= 11)
             c = (unsigned char)((c & 48) | (((rv_skippdly + rv_stpmodcnt + 1) % 13) + 1));
         settempdim(tx, ty);
@@ -844,9 +850,7 @@ int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mod
             if (allow > 0 && (D.dir == 4 || (E != prev && prev <= 3 && E <= 3)))
                 nallow = allow - 1;
             rt_search_dot *q = ru_insdotb(cost);
-            int32_t ni = q->nextidx, nb = q->nextblk;
             *q = D;
-            q->nextidx = ni, q->nextblk = nb;
             q->x = tx, q->y = ty, q->layer = (uint8_t)tl;
             q->dir = (uint8_t)E;
             q->statdly = statdly;
@@ -880,9 +884,7 @@ int rf_fillmat(int net, int dest, int channel, int maxvias, int rolevel, int mod
 void addinidot(int x, int y, int layer, int pad, int ropath)
 {
     rt_search_dot *d = ru_insdotb(pad ? rk_calcpinddly(x, y, layer) : 0);
-    int32_t ni = d->nextidx, nb = d->nextblk;
     *d = rt_search_dot{};
-    d->nextidx = ni, d->nextblk = nb;
     d->x = x, d->y = y;
     d->layer = (uint8_t)layer;
     d->dir = 4;
