@@ -98,16 +98,8 @@ static int page(dirwalk *w, const char *head)
     }
 }
 
-int efiledir()
+int vf_listelems(const char *file, int eclass)
 {
-    int eclass = askeclass(0);
-    if (eclass < 0)
-        return -1;
-    char file[sizeof voglibpath];
-    if (eclass == VF_COLCLASS)
-        snprintf(file, sizeof file, "%s", voglibpath);
-    else if (vi_askpfname(file, 1) != 0)
-        return -1;
     dirwalk w = {};
     w.eclass = eclass;
     w.h = f_open(file, 0);
@@ -115,7 +107,7 @@ int efiledir()
         vi_fileerr();
         return -1;
     }
-    char cname[VI_MSGLEN + 1] = "", head[sizeof file + 2 * VI_MSGLEN];
+    char cname[VI_MSGLEN + 1] = "", head[VOG_MAXPATH + 41 + 2 * VI_MSGLEN];
     vi_classnamemsg(eclass, cname);
     snprintf(head, sizeof head, vogmsg("MSGCDIRHEAD"), cname, file);
     int r = page(&w, head);
@@ -134,4 +126,17 @@ int efiledir()
         return -1;
     }
     return 0;
+}
+
+int efiledir()
+{
+    int eclass = askeclass(0);
+    if (eclass < 0)
+        return -1;
+    char file[sizeof voglibpath];
+    if (eclass == VF_COLCLASS)
+        snprintf(file, sizeof file, "%s", voglibpath);
+    else if (vi_askpfname(file, 1) != 0)
+        return -1;
+    return vf_listelems(file, eclass);
 }

@@ -32,6 +32,9 @@ int vf_loadelem(const char *file, int eclass, const char *name);
 // Code 207: the element names of a class in a file, page by page in the
 // work-area text window.
 int efiledir();
+// The listing of efiledir for a given file and class: 0, or -1 after the
+// database error report.
+int vf_listelems(const char *file, int eclass);
 
 // Autosave. startasaveclock: the clock starts now when an interval is set,
 // else it stands. checkautosave: the backup once the interval has passed,
