@@ -375,8 +375,13 @@ void updatescreen()
         hg_wsline(0, -CV_WSMARGIN, 0, CV_WSMARGIN, oc, MODE);
     }
     int bc = laycolor(-8);
-    if (bc)
-        hg_wsrect(camview::pwslx, camview::pwsly, camview::pwsux, camview::pwsuy, bc, MODE);
+    if (bc) {
+        lay_poly_point b[4] = {{(float)camview::pwslx, (float)camview::pwsly, 0},
+                               {(float)camview::pwsux, (float)camview::pwsly, 0},
+                               {(float)camview::pwsux, (float)camview::pwsuy, 0},
+                               {(float)camview::pwslx, (float)camview::pwsuy, 0}};
+        hg_wspoly(b, 4, ST_CLOSED, bc, MODE);
+    }
     if (!aper)
         return;
     // Areas.

@@ -56,6 +56,16 @@ double snapped(double v, double grid)
     return floor(v / grid + 0.5) * grid;
 }
 
+// A rectangle outline in colour col and draw mode func.
+void boxline(double x1, double y1, double x2, double y2, int col, int func)
+{
+    lay_poly_point p[4] = {{(float)x1, (float)y1, 0},
+                           {(float)x2, (float)y1, 0},
+                           {(float)x2, (float)y2, 0},
+                           {(float)x1, (float)y2, 0}};
+    hg_wspoly(p, 4, 0, col, func);
+}
+
 struct rubber {
     int box;
     double x1, y1;
@@ -66,7 +76,7 @@ void rubberfn(int code, double x, double y, void *data)
     rubber *rb = static_cast<rubber *>(data);
     if (!rb->box || (code != 0 && code != 1))
         return;
-    hg_wsrect(rb->x1, rb->y1, x, y, 15, 3);
+    boxline(rb->x1, rb->y1, x, y, 15, 3);
 }
 
 // A jump: 0 with the point, -1 when not entered.
@@ -219,7 +229,7 @@ int getcolor()
                                {(float)(x1 + bw), (float)y2, 0},
                                {(float)x1, (float)y2, 0}};
         hg_wspoly(p, 4, 1, k, 0);
-        hg_wsrect(x1, y1, x1 + bw, y2, 15, 0);
+        boxline(x1, y1, x1 + bw, y2, 15, 0);
     }
     hg_setwsmouse(hg_wlx + bw * 1.5, (y1 + y2) / 2);
     double x, y;
