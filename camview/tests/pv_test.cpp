@@ -323,4 +323,19 @@ TEST_F(PvUl, KeysEventsAndRefusals)
     EXPECT_EQ(ultest::readfile(pd.file("l.txt")), "7\n");
 }
 
+TEST_F(PvUl, StartupProgramSeesTheWorkspaceAndDrivesTheDispatcher)
+{
+    ASSERT_EQ(cv_readtext("%FSLAX23Y23*%\n%ADD10C,0.010*%\nD10*\nX0Y0D02*\nX1000Y0D01*\nM02*\n"), 0);
+    pd.compile("cv_st", "main()\n{\n    int fh;\n    fh = fopen(\"" + pd.file("st.txt") +
+                            "\", 1);\n"
+                            "    fprintf(fh, \"%.4f %.4f\\n\", kvb_planwsux(), kvb_planwslx());\n"
+                            "    fprintf(fh, \"%d %d %d\\n\", kvb_callmenu(400), kvb_callmenu(299), "
+                            "kvb_callmenu(103));\n"
+                            "    fclose(fh);\n}\n");
+    runulstartup();
+    // 1 inch plus 5 mm, and -5 mm, in metres; the end and a code without
+    // function are unknown to a program, zoom out runs.
+    EXPECT_EQ(ultest::readfile(pd.file("st.txt")), "0.0304 -0.0050\n255 255 0\n");
+}
+
 } // namespace
