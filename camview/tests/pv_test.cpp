@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "base/fileacc.h"
 #include "cam/camaper.h"
 #include "camview/cvwrite.h"
 #include "layouteditor/vogprompt.h"
@@ -336,6 +337,41 @@ TEST_F(PvUl, StartupProgramSeesTheWorkspaceAndDrivesTheDispatcher)
     // 1 inch plus 5 mm, and -5 mm, in metres; the end and a code without
     // function are unknown to a program, zoom out runs.
     EXPECT_EQ(ultest::readfile(pd.file("st.txt")), "0.0304 -0.0050\n255 255 0\n");
+}
+
+} // namespace
+
+namespace {
+
+using PvConv = PvHeadless;
+
+TEST_F(PvConv, LayoutConversionThroughTheMenuWritesTheLayout)
+{
+    ASSERT_EQ(cv_readtext("%FSLAX23Y23*%\n%ADD10C,0.010*%\n%ADD11C,0.060*%\nD10*\nX0Y0D02*\n"
+                          "X1000Y0D01*\nD11*\nX0Y0D03*\nX1000Y0D03*\nM02*\n"),
+              0);
+    std::string file = cv_scratch("conv.ddb");
+    unlink(file.c_str());
+    // Cancelled mode: nothing written.
+    choose(9000);
+    EXPECT_EQ(runmenufct(207, 0), 0);
+    EXPECT_NE(access(file.c_str(), F_OK), 0);
+    // Connectivity mode, file and layout name typed.
+    choose(1);
+    text(file.c_str());
+    text("board");
+    EXPECT_EQ(runmenufct(207, 0), 0);
+    EXPECT_STREQ(dialtext, "Es wurden keine Fehler festgestellt.");
+    ddb_handle h = f_open(file.c_str(), 0);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(f_first(h, 100), 0);
+    EXPECT_STREQ(f_curkey, "board");
+    f_end(h);
+    f_close(h);
+    // Placement mode without a via D-code is refused with its reason.
+    choose(0);
+    EXPECT_EQ(runmenufct(207, 0), 0);
+    EXPECT_STRNE(dialtext, "Es wurden keine Fehler festgestellt.");
 }
 
 } // namespace
