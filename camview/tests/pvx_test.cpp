@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "camview/tests/pvfix.h"
+#include "testsupport/pngread.h"
 #include "testsupport/progtest.h"
 #include "testsupport/xprogrun.h"
 
@@ -29,6 +30,15 @@ const char *const BOARD_GBR =
     "M02*\n";
 
 const char *const BOARD_DRL = "M48\nINCH\nT1C0.0320\n%\nT1\nX1000Y1000\nX9000Y6000\nX1000Y6000\nM30\n";
+
+
+// The work area as the screen shows it: ink (any colour but the
+// background) per pixel, top row first, and where it lies in the world.
+struct workarea {
+    int w = 0, h = 0;
+    double lx = 0, ly = 0, dpi = 0;
+    std::vector<char> ink;
+};
 
 struct PvProcess {
     XvfbFixture x{24};
@@ -122,9 +132,24 @@ TEST(PvX, LoadsGerberAndExcellonThroughTheMenusAndShowsThem)
         pv_setzoom(1.0);
     });
     r.pause(5);
+    workarea wa;
     r.step([&] {
         XSync(gr_dispid, False);
         EXPECT_FALSE(vp.x.screenshot(grs.winid, "plotsee_board").empty());
+        // The comparison picture at 100 dpi with only the photoplot data:
+        // border, grid, origin and holes switched off.
+        pv_setzoom(curzoom * (100.0 / 960.0) / wxconv);
+        coltbspc[6] = coltbspc[7] = coltbspc[8] = 0;
+        updatescreen();
+        XSync(gr_dispid, False);
+        wa.w = wareax2 - wareax1 + 1;
+        wa.h = wareay2 - wareay1 + 1;
+        wa.lx = hg_wlx;
+        wa.ly = hg_wly;
+        wa.dpi = wxconv * 960.0;
+        auto pix = vp.x.grab(grs.winid, wareax1, grs.windysize - 1 - wareay2, wa.w, wa.h);
+        for (uint32_t p : pix)
+            wa.ink.push_back(p != grs.colttab[0]);
         // The holes and the strokes are on the screen.
         EXPECT_EQ(camview::dtabl[0].holen, 3);
         EXPECT_NEAR(camview::dtabl[0].holes[1].x, 864.0, 1e-3);
@@ -142,6 +167,36 @@ TEST(PvX, LoadsGerberAndExcellonThroughTheMenusAndShowsThem)
     EXPECT_EQ(vp.runmain(), 0);
     EXPECT_TRUE(r.steps.empty());
     EXPECT_EQ(chdir(here), 0);
+
+    // gerbv's PNG export of the Gerber file at the same scale and origin.
+    if (system("gerbv --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "gerbv not installed";
+    ASSERT_GT(wa.w, 100);
+    std::string png = vp.pd.file("gerbv.png");
+    char cmd[1024];
+    snprintf(cmd, sizeof cmd,
+             "gerbv -x png -D %.4f -B 0 -O %.5fx%.5f -W %.5fx%.5f -b '#000000' -f '#FFFFFF' "
+             "-o '%s' '%s' >/dev/null 2>&1",
+             wa.dpi, wa.lx / 960.0, wa.ly / 960.0, wa.w / wa.dpi, wa.h / wa.dpi, png.c_str(),
+             vp.pd.file("board.gbr").c_str());
+    ASSERT_EQ(system(cmd), 0) << cmd;
+    int gw = 0, gh = 0;
+    std::vector<unsigned char> g = readpng(png, &gw, &gh);
+    ASSERT_FALSE(g.empty());
+    long agree = 0, n = 0, inkours = 0, inkgerbv = 0;
+    for (int y = 0; y < std::min(gh, wa.h); y++)
+        for (int x = 0; x < std::min(gw, wa.w); x++) {
+            bool a = wa.ink[(size_t)y * wa.w + x], b = g[(size_t)y * gw + x] > 128;
+            agree += a == b;
+            inkours += a;
+            inkgerbv += b;
+            n++;
+        }
+    ASSERT_GT(inkgerbv, 100);
+    EXPECT_GE((double)agree / n, 0.97) << agree << " of " << n << ", ink " << inkours << " / "
+                                       << inkgerbv << " (" << gw << "x" << gh << " vs " << wa.w
+                                       << "x" << wa.h << ")";
+    ::testing::Test::RecordProperty("agree", std::to_string((double)agree / n));
 }
 
 } // namespace
