@@ -23,7 +23,8 @@
 //
 // Menus: 51 status lines, 50 main menu (lines 0..3, codes 0..3 select
 // pull-downs 1..4), pull-down n's line i has the code 100 n + i; 99 the
-// display popup; 100..124 the option menus.
+// display popup; 100..124 the option menus, 125 the colour assignment and
+// 126 the draw mode.
 //
 // Dispatcher (runmenufct): while a menu function runs only codes 1 to 199
 // at depth 1; codes above 9999 that a User Language menu entry owns run it;

@@ -432,11 +432,12 @@ int dispreport()
                 lines--;
         if (r->flashn == 0 && lines <= 0)
             continue;
-        int need = 1 + (r->flashn > 0) + (lines > 0) + (r->zerolines > 0);
-        if (row + need > hg_twrows - 1 && row > 1) {
+        // Fewer than 4 lines left: the next column; a column whose start
+        // plus 70 reaches the text width: the page is full.
+        if (hg_twrows - row < 4 && row > 1) {
             row = 1;
             col += 35;
-            if (col + 70 > hg_twcols + 35) {
+            if (col + 70 >= hg_twcols) {
                 if (!contdisp()) {
                     hg_clrdialog();
                     return 0;
