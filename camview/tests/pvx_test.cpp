@@ -140,7 +140,7 @@ TEST(PvX, LoadsGerberAndExcellonThroughTheMenusAndShowsThem)
         // border, grid, origin and holes switched off.
         pv_setzoom(curzoom * (100.0 / 960.0) / wxconv);
         coltbspc[6] = coltbspc[7] = coltbspc[8] = 0;
-        updatescreen();
+        plotsee::updatescreen();
         XSync(gr_dispid, False);
         wa.w = wareax2 - wareax1 + 1;
         wa.h = wareay2 - wareay1 + 1;
