@@ -197,6 +197,7 @@ TEST(PvX, LoadsGerberAndExcellonThroughTheMenusAndShowsThem)
                                        << inkgerbv << " (" << gw << "x" << gh << " vs " << wa.w
                                        << "x" << wa.h << ")";
     ::testing::Test::RecordProperty("agree", std::to_string((double)agree / n));
+    ::testing::Test::RecordProperty("ink", std::to_string(inkours) + "/" + std::to_string(inkgerbv));
 }
 
 } // namespace
