@@ -239,11 +239,10 @@ int egrid()
 {
     for (;;) {
         int cur = (griddis ? 2 : 0) + (anglockdis ? 1 : 0);
-        int l = askoption(122, -1);
+        int l = askoption(122, cur);
         if (l >= 0 && l <= 3) {
             griddis = l >= 2;
             anglockdis = l & 1;
-            (void)cur;
             return 0;
         }
         if (l == 4) {
