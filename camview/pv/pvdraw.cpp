@@ -15,6 +15,7 @@
 #include "graphics/hginput.h"
 #include "graphics/hgrafmot.h"
 #include "graphics/visifmot.h"
+#include "layout/layfont.h"
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogframe.h"
@@ -37,7 +38,7 @@ namespace {
 #define ST_OPEN 2
 #define MODE 0                       // copy
 #define GRIDMIN 113.38582677165356   // 3 mm
-#define MAXSEG 64                    // chord points of one arc
+#define DRILLTEXT 0.005208333333333333   // text size per hole radius
 
 // The one message of a redraw.
 void note(const char *key)
@@ -276,6 +277,36 @@ void drawflashes(int d, int outlinepass)
     });
 }
 
+int textcol;
+
+// The drill class of milling path i of tool t: that of its drill data set.
+int pathclass(int i, int t)
+{
+    const camview::drill_tool &tool = camview::dtabl[t];
+    int k = 0;
+    while (k + 1 < tool.psetbn && tool.psetb[k + 1] <= i)
+        k++;
+    for (int s = 0; s < camview::setn; s++)
+        if (camview::setl[s]->kind == camview::CV_DRILL && camview::setl[s]->index == k)
+            return camview::setl[s]->layer1;
+    return 0;
+}
+
+int textline(double x1, double y1, double x2, double y2)
+{
+    hg_wsline(x1, y1, x2, y2, textcol, MODE);
+    return 0;
+}
+
+// A short text of vector strokes of size `size`, centred on (x, y).
+void centredtext(double x, double y, double size, const char *text, int col)
+{
+    double unit = 2 * size;
+    textcol = col;
+    l_vecttext(x - LAY_FONTCELLW * (double)strlen(text) / 2 * unit,
+               y - LAY_FONTCELLH / 2 * unit, 0, 0, size, 1, 0, text, textline);
+}
+
 void drawdrills()
 {
     int col = laycolor(-7);
@@ -291,6 +322,11 @@ void drawdrills()
             hg_wscircle(x + rad, y, x, y, col, MODE);
             hg_wsline(x - rad, y, x + rad, y, col, MODE);
             hg_wsline(x, y - rad, x, y + rad, col, MODE);
+            int c = tool.holes[i].dclass;
+            if (c >= 1 && c <= 26) {
+                char letter[2] = {(char)('A' + c - 1), 0};
+                centredtext(x, y, rad * DRILLTEXT, letter, col);
+            }
         }
         for (int i = 0; i < tool.pathn; i++) {
             const lay_poly_point *p = tool.paths[i];
@@ -299,8 +335,15 @@ void drawdrills()
                 continue;
             if (n > 1)
                 hg_wspoly(p, n, ST_OPEN, col, MODE);
-            if (inwindow(p[0].x - rad, p[0].y - rad, p[0].x + rad, p[0].y + rad))
+            if (inwindow(p[0].x - rad, p[0].y - rad, p[0].x + rad, p[0].y + rad)) {
                 hg_wscircle(p[0].x + rad, p[0].y, p[0].x, p[0].y, col, MODE);
+                // Class letter, compensation letter.
+                int c = pathclass(i, t);
+                int comp = tool.pathcomp[i];
+                char text[4] = {c >= 1 && c <= 26 ? (char)('A' + c - 1) : '-', ',',
+                                comp == 41 ? 'L' : comp == 42 ? 'R' : 'C', 0};
+                centredtext(p[0].x, p[0].y, rad * DRILLTEXT, text, col);
+            }
         }
     }
 }

@@ -375,3 +375,23 @@ TEST_F(PvConv, LayoutConversionThroughTheMenuWritesTheLayout)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PvDraw, DrillHolesShowTheirClassLetter)
+{
+    // One large hole without a class and one with class A; the hole colour
+    // is 15.
+    std::string drl = "M48\nINCH,TZ\nT1C1.0000\n%\nT1\nX1000Y1000\nM30\n";
+    ASSERT_EQ(camview::readdrl(cv_put("a.drl", drl).c_str(), 0, camview::DRF_EXCELLON), 0);
+    pv_setwinmid(960, 960);
+    pv_setzoom(4.0);
+    long plain = inkof(15);
+    ASSERT_GT(plain, 0);
+    camview::efreegbmem();
+    ASSERT_EQ(camview::readdrl(cv_put("b.drl", drl).c_str(), 1, camview::DRF_EXCELLON), 0);
+    plotsee::updatescreen();
+    EXPECT_GT(inkof(15), plain + 10);
+}
+
+} // namespace

@@ -21,6 +21,7 @@
 #include "graphics/hgrafmot.h"
 #include "graphics/mwingraf_int.h"
 #include "graphics/visifmot.h"
+#include "layout/layfont.h"
 #include "layout/laykern.h"
 #include "layout/laysetup.h"
 #include "layouteditor/vogdisp.h"
@@ -65,6 +66,7 @@ struct PvHeadless : ::testing::Test {
         ls_loadsetup();
         initedstat();
         plotsee::initsettings();
+        l_readfont("standard");
         plotsee::bldmainmenu();
         ASSERT_EQ(plotsee::ulbind(), 0);
         plotsee::pv_defbounds();
