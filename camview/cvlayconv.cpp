@@ -136,8 +136,8 @@ struct writer {
     void pt(const lay_poly_point &p) { i(p.kind & 3), r(p.x), r(p.y); }
 };
 
-// The outline of an aperture shape at (x, y); the point count (0: the
-// shape has none).
+} // namespace
+
 int shapepoly(double x, double y, int shape, double sx, double sy, lay_poly_point *out)
 {
     auto P = [](double px, double py, int kind) {
@@ -166,6 +166,8 @@ int shapepoly(double x, double y, int shape, double sx, double sy, lay_poly_poin
         return 0;
     }
 }
+
+namespace {
 
 void storeshape(writer *w, double x, double y, int shape, double sx, double sy, int type, int layer)
 {

@@ -25,11 +25,18 @@
 #ifndef CAMVIEW_CVLAYCONV_H
 #define CAMVIEW_CVLAYCONV_H
 
+#include "layout/laypoint.h"
+
 namespace camview {
 
 #define CV_PLACEMENT 0
 #define CV_CONNECTIVITY 1
 #define CV_FLASHTOL 0.5769291338582677     // flash at a hole: about 0.015 mm
+
+// The outline of an aperture of shape (round, thermal, square, rectangle,
+// SMD, diamond) and sizes flashed at (x, y) into out (4 points; round ones
+// as two half arcs); the point count, 0 for a shape without an outline.
+int shapepoly(double x, double y, int shape, double sx, double sy, lay_poly_point *out);
 
 // The checks of the data sets before a conversion in mode: 0, or -1 with
 // the reason in cv_msg.

@@ -12,6 +12,7 @@
 #include "layout/layfigidx.h"
 #include "layout/laylevel.h"
 #include "layout/layfont.h"
+#include "layouteditor/vogframe.h"
 #include "layout/laynet.h"
 #include "layout/laypowsp.h"
 #include "layout/layscan.h"
@@ -444,6 +445,10 @@ int vf_visitvisible(short xl, short xh, short yl, short yh, int walk)
 
 void updatescreen()
 {
+    if (vf_prog.redraw) {
+        vf_prog.redraw(vf_prog.ctx);
+        return;
+    }
     uif_ultextflag = 0;
     if (planclass < 0 && !bannergone) {
         prtcopyright();

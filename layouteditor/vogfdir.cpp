@@ -108,7 +108,12 @@ int efiledir()
         snprintf(file, sizeof file, "%s", voglibpath);
     else if (vi_askpfname(file, 1) != 0)
         return -1;
-    char cname[VI_MSGLEN + 1] = "", head[sizeof file + 2 * VI_MSGLEN];
+    return vf_listelems(file, eclass);
+}
+
+int vf_listelems(const char *file, int eclass)
+{
+    char cname[VI_MSGLEN + 1] = "", head[VOG_MAXPATH + 41 + 2 * VI_MSGLEN];
     vi_classnamemsg(eclass, cname);
     snprintf(head, sizeof head, vogmsg("MSGCDIRHEAD"), cname, file);
     return vf_listnames(file, eclass, head);

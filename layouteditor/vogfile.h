@@ -37,6 +37,9 @@ int efiledir();
 // continue prompt the others), then the redraw. 0, or -1 after the
 // database error text.
 int vf_listnames(const char *file, int eclass, const char *head);
+// The listing of efiledir for a given file and class, under the heading
+// of the class name and the file: as vf_listnames.
+int vf_listelems(const char *file, int eclass);
 
 // Autosave. startasaveclock: the clock starts now when an interval is set,
 // else it stands. checkautosave: the backup once the interval has passed,

@@ -9,7 +9,8 @@
 //     banner, the numbers of the popup menus the frame's prompts show (each
 //     program numbers its menus itself), and the program's own steps that
 //     frame functions call back (the post-processing after a change and the
-//     display popup). Every callback gets vf_prog.ctx.
+//     display popup, and a redraw of its own). Every callback gets
+//     vf_prog.ctx.
 //
 // Messages: every text the frame shows is a row of the program's message
 // table (base/langload.h), found by its key; the program loads the table
@@ -60,6 +61,10 @@ struct vf_program {
     void (*rundispmenu)(void *ctx);  // the display popup
     void (*dispextra)(void *ctx);    // the program's own marks, drawn by
                                      // every redraw after the grid; null none
+    // The full redraw of the work area, for a program that draws data of
+    // its own instead of the layout model's figure list; null: the frame's
+    // updatescreen.
+    void (*redraw)(void *ctx);
 };
 
 extern vf_program vf_prog;

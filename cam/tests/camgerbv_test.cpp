@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
-#include <png.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -34,6 +33,7 @@
 #include "layout/layscan.h"
 #include "placement/tests/cfgeos.h"
 #include "testsupport/boardgen.h"
+#include "testsupport/pngread.h"
 
 namespace {
 
@@ -382,25 +382,6 @@ void rasterise(GEOSContextHandle_t h, const GEOSGeometry *g, Raster *r)
     }
 }
 
-// A grey image of a PNG file; empty when it cannot be read.
-std::vector<unsigned char> readpng(const std::string &path, int *w, int *hgt)
-{
-    png_image im{};
-    im.version = PNG_IMAGE_VERSION;
-    std::vector<unsigned char> px;
-    if (!png_image_begin_read_from_file(&im, path.c_str()))
-        return px;
-    im.format = PNG_FORMAT_GRAY;
-    px.resize(PNG_IMAGE_SIZE(im));
-    if (!png_image_finish_read(&im, nullptr, px.data(), 0, nullptr)) {
-        png_image_free(&im);
-        px.clear();
-        return px;
-    }
-    *w = static_cast<int>(im.width);
-    *hgt = static_cast<int>(im.height);
-    return px;
-}
 
 TEST_F(Gerbv, RenderedCopperAgreesWithTheLayoutsGeometry)
 {
