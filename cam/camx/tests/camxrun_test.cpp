@@ -324,6 +324,55 @@ TEST_F(CamRun, OriginMarkArrowsFollowRotationAndMirroring)
     EXPECT_TRUE(r.steps.empty());
 }
 
+// The plot layer table editor with pens, reached from the HP-GL output's
+// layer menu: the second and third buttons toggle an entry (its pen kept in
+// the complement), the first asks for the pen.
+TEST_F(CamRun, LayerTableTogglesOnTheSecondAndThirdButtons)
+{
+    XProgRun &r = pr.run;
+    r.step([] { return planclass == DDB_CL_LAYOUT && menumainmcode == CAM_MAINMENU; });
+    r.once([] { setplotlaytab(0, 3); });
+    choose(2, 5);
+    laymenu(8);
+    auto clickitem = [&](const char *answer, int button) {
+        std::string a = answer;
+        r.step([] { return strncmp(dialtext, "Lage (1..100", 12) == 0; });
+        r.pause(10);
+        r.step([this, a] {
+            for (int i = 0; i < selitn; i++)
+                if (a == selitl[i].answer) {
+                    int px = pareax1 + (selitl[i].x1 + selitl[i].x2) / 2;
+                    int py = grafyrange - 1 - (pareay1 + (selitl[i].y1 + selitl[i].y2) / 2);
+                    pr.x.move(grs.winid, px, py);
+                    return true;
+                }
+            return false;
+        });
+        r.pause(1);
+        r.once([this, button] { pr.x.press(button); });
+        r.pause(1);
+        r.once([this, button] { pr.x.release(button); });
+    };
+    clickitem("1", 3);
+    r.step([] { return getplotlaytab(0) == -4; });
+    r.pause(10);
+    r.once([this] { EXPECT_FALSE(pr.x.screenshot(grs.topwinid, "cam_laytab").empty()); });
+    clickitem("1", 2);
+    r.step([] { return getplotlaytab(0) == 3; });
+    clickitem("2", 1);
+    answer("Plotter Stift", "5");
+    r.step([] { return getplotlaytab(1) == 5; });
+    answer("Lage (1..100", "");
+    answer("Plotdatei", "lt.plt");
+    r.step([] { return strncmp(dialtext, "HP-GL Plot beendet", 18) == 0; });
+    choose(6, 0);
+    answer("Bitte", "j");
+    EXPECT_EQ(pr.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(getplotlaytab(0), 3);
+    EXPECT_EQ(getplotlaytab(1), 5);
+}
+
 TEST_F(CamRun, OutputsFromTheMenusEqualThePlotEntryPoints)
 {
     XProgRun &r = pr.run;
