@@ -194,6 +194,7 @@ int editplotlaytab(int pens)
             break;
         }
         char ans[9];
+        hg_msmenustat = 0;
         hg_readtext(cmsg("CAMLTPROMPT"), ans, 8);
         if (!ans[0] || vf_iscancel(ans))
             break;
@@ -211,7 +212,8 @@ int editplotlaytab(int pens)
             vi_badvalue();
             continue;
         }
-        if (!pens)
+        // The second and third mouse buttons toggle the entry, pens or not.
+        if (!pens || (hg_mspopinp && (hg_msmenustat & (2 | 4))))
             toggle(code);
         else if (askpen(code) != 0)
             break;

@@ -20,6 +20,7 @@
 #include "cam/camset.h"
 #include "cam/camspool.h"
 #include "cam/tests/camfix.h"
+#include "cam/tests/plotread.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 #include "layout/layscan.h"
@@ -191,39 +192,6 @@ TEST_F(PenPlot, ScaleTwoDoublesCoordinatesAndHalvesThePen)
 
 // ---- Readers ----------------------------------------------------------------
 
-// Box of the board outline polygons, relative to the plot origin.
-double olx, oly, oux, ouy;
-
-int outlinebox(lay_poly_rec *rec, lay_poly_point *pts, int, int, int, int *)
-{
-    if (rec->ptype != LAY_POLY_OUTLINE)
-        return 0;
-    for (int i = 0; i < rec->npoints; i++) {
-        double x = pts[i].x, y = pts[i].y;
-        trpltcoord(&x, &y);
-        olx = fmin(olx, x);
-        oux = fmax(oux, x);
-        oly = fmin(oly, y);
-        ouy = fmax(ouy, y);
-    }
-    return 0;
-}
-
-void boardbox()
-{
-    olx = oly = 1e300;
-    oux = ouy = -1e300;
-    for (lay_figure_node *n = figlist; n; n = n->next)
-        ASSERT_EQ(l_scanflist(n, -pltxorg, -pltyorg, 0, 0, 1, nullptr, outlinebox, nullptr,
-                              nullptr, nullptr, nullptr, nullptr),
-                  0);
-}
-
-bool have(const char *cmd)
-{
-    return system((std::string(cmd) + " >/dev/null 2>&1 </dev/null").c_str()) == 0;
-}
-
 struct View {
     const char *what;
     int layer, rotate, mirror;
@@ -267,19 +235,12 @@ TEST_F(PenPlot, Hp2xxFindsTheComputedExtents)
         setview(v);
         std::string out = cam_scratch("camhpgl", "board.plt");
         ASSERT_EQ(cam_plothpgl(out.c_str(), v.layer, 1), 0) << cam_errmsg;
-        std::string log = out + ".log", eps = out + ".eps";
-        std::string cmd = "hp2xx -m eps -f '" + eps + "' '" + out + "' >'" + log + "' 2>&1";
-        ASSERT_EQ(system(cmd.c_str()), 0) << cam_slurp(log);
-        std::string l = cam_slurp(log);
-        size_t p = l.find("Coordinate range: (");
-        ASSERT_NE(p, std::string::npos) << l;
-        double x0, y0, x1, y1;
-        ASSERT_EQ(sscanf(l.c_str() + p, "Coordinate range: (%lf, %lf) ... (%lf, %lf)", &x0, &y0,
-                         &x1, &y1),
-                  4)
-            << l;
+        std::string l;
+        double b[4];
+        ASSERT_EQ(hp2xxrange(out, b, &l), 0) << l;
+        double x0 = b[0], y0 = b[1], x1 = b[2], y1 = b[3];
         // The outline, drawn with the pen on its line, is the outermost item.
-        boardbox();
+        ASSERT_EQ(boardbox(), 0);
         EXPECT_EQ(x0, hpconv(olx));
         EXPECT_EQ(y0, hpconv(oly));
         EXPECT_EQ(x1, hpconv(oux));
@@ -298,22 +259,13 @@ TEST_F(PenPlot, GhostscriptFindsTheComputedBoundingBox)
         setview(v);
         std::string out = cam_scratch("camhpgl", "board.ps");
         ASSERT_EQ(cam_plotps(out.c_str(), v.layer, -1), 0) << cam_errmsg;
-        std::string log = out + ".log";
-        std::string cmd = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox "
-                          "-dDEVICEWIDTHPOINTS=4000 -dDEVICEHEIGHTPOINTS=4000 '" +
-                          out + "' >'" + log + "' 2>&1";
-        ASSERT_EQ(system(cmd.c_str()), 0) << cam_slurp(log);
-        std::string l = cam_slurp(log);
-        size_t p = l.find("%%HiResBoundingBox: ");
-        ASSERT_NE(p, std::string::npos) << l;
-        double x0, y0, x1, y1;
-        ASSERT_EQ(sscanf(l.c_str() + p, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &x0, &y0, &x1,
-                         &y1),
-                  4)
-            << l;
+        std::string l;
+        double b[4];
+        ASSERT_EQ(gsbbox(out, b, &l), 0) << l;
+        double x0 = b[0], y0 = b[1], x1 = b[2], y1 = b[3];
         // The outline stroked with the pen (round caps) is the outermost
         // item: its box grown by half the pen, in points.
-        boardbox();
+        ASSERT_EQ(boardbox(), 0);
         const double pt = 0.00072;
         double h = psconv(hpcurpenwidth) / 2.0;
         EXPECT_NEAR(x0, (psconv(olx) - h) * pt, 0.05);

@@ -96,6 +96,13 @@ int eupdlib();
 int ulloadelem(const char *file, int eclass, const char *name);
 int ulsaveelem(const char *file, const char *name);
 
+// ---- Program switches ----------------------------------------------------------------
+
+// Code 904: an unsaved element saved, then the CAM processor with the loaded
+// layout (design file and name), or without an element. Returns only when
+// the save or the switch failed (-1).
+int ecam();
+
 // ---- Menus ------------------------------------------------------------------------
 
 // All menus, the status lines, the status menu shown.

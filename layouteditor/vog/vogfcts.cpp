@@ -56,6 +56,7 @@ void initmenufcts()
         {F_EUPDLIB, [](int) { return eupdlib(); }},
         {F_EFILEDIR, [](int) { return efiledir(); }},
         {F_ESAVECTAB, [](int) { return esavectab(); }},
+        {F_ECAM, [](int) { return ecam(); }},
     };
     for (const auto &e : tab)
         menufcttab[e.f] = e.fn;

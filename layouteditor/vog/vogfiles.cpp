@@ -462,4 +462,19 @@ int ulsaveelem(const char *file, const char *name)
     return 0;
 }
 
+// ---- Program switches ----------------------------------------------------------------
+
+int ecam()
+{
+    // Nothing of the element is left behind: a failed save keeps the editor.
+    if (planclass >= 0 && unsavedplan && esave(0) != 0)
+        return -1;
+    if (planclass == DDB_CL_LAYOUT) {
+        const char *const args[] = {"cam", "*runcam*", "%pdir%", pfname, planname, nullptr};
+        return chainmod("cam", args);
+    }
+    const char *const args[] = {"cam", "*runcam*", "%pdir%", nullptr};
+    return chainmod("cam", args);
+}
+
 } // namespace vog

@@ -16,8 +16,10 @@
 #include <unistd.h>
 
 #include "base/fileacc.h"
+#include "cam/camhpgl.h"
 #include "cam/camrun.h"
 #include "cam/tests/gerbvrun.h"
+#include "cam/tests/plotread.h"
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogwait.h"
@@ -279,22 +281,96 @@ TEST_F(CamRun, OriginMarkArrowsFollowRotationAndMirroring)
             EXPECT_FALSE(pr.x.screenshot(grs.topwinid, shot.c_str()).empty());
         });
     }
-    // Error marks: set on a node, shown highlighted, removed by the menu.
+    // Error marks: set on a node, shown highlighted, removed by the menu;
+    // the work area shows the marks, then exactly what it showed before.
+    std::vector<uint32_t> before, marked, after;
+    auto workarea = [this](std::vector<uint32_t> *pix) {
+        XSync(gr_dispid, False);
+        *pix = pr.x.grab(grs.winid, wareax1, grafyrange - wareay2, wareax2 - wareax1,
+                         wareay2 - wareay1);
+    };
+    r.pause(20);
+    r.once([&] { workarea(&before); });
     r.once([] {
         figlist->flags |= CAM_FL_PLTERR;
         highlattr(CAM_FL_PLTERR);
     });
+    r.pause(20);
+    r.once([&] {
+        workarea(&marked);
+        EXPECT_FALSE(pr.x.screenshot(grs.topwinid, "cam_errmarks").empty());
+    });
     choose(6, 8);
     r.step([] { return strcmp(dialtext, "Alle Fehlermarkierungen wurden geloescht.") == 0; });
-    r.once([] {
+    r.pause(20);
+    r.once([&] {
         for (lay_figure_node *n = figlist; n; n = n->next)
             EXPECT_FALSE(n->flags & CAM_FL_PLTERR);
         EXPECT_EQ(disphlatrmask, 0);
+        workarea(&after);
+        EXPECT_FALSE(pr.x.screenshot(grs.topwinid, "cam_errmarks_cleared").empty());
+        size_t shown = 0, left = 0;
+        for (size_t i = 0; i < before.size() && i < marked.size() && i < after.size(); i++) {
+            shown += marked[i] != before[i];
+            left += after[i] != before[i];
+        }
+        EXPECT_GT(shown, 0u) << "error marks on the screen";
+        EXPECT_EQ(left, 0u) << "pixels still differing after the marks are cleared";
+        EXPECT_EQ(after.size(), before.size());
     });
     choose(6, 0);
     answer("Bitte", "j");
     EXPECT_EQ(pr.runmain({"board.ddb", "board"}), 0);
     EXPECT_TRUE(r.steps.empty());
+}
+
+// The plot layer table editor with pens, reached from the HP-GL output's
+// layer menu: the second and third buttons toggle an entry (its pen kept in
+// the complement), the first asks for the pen.
+TEST_F(CamRun, LayerTableTogglesOnTheSecondAndThirdButtons)
+{
+    XProgRun &r = pr.run;
+    r.step([] { return planclass == DDB_CL_LAYOUT && menumainmcode == CAM_MAINMENU; });
+    r.once([] { setplotlaytab(0, 3); });
+    choose(2, 5);
+    laymenu(8);
+    auto clickitem = [&](const char *answer, int button) {
+        std::string a = answer;
+        r.step([] { return strncmp(dialtext, "Lage (1..100", 12) == 0; });
+        r.pause(10);
+        r.step([this, a] {
+            for (int i = 0; i < selitn; i++)
+                if (a == selitl[i].answer) {
+                    int px = pareax1 + (selitl[i].x1 + selitl[i].x2) / 2;
+                    int py = grafyrange - 1 - (pareay1 + (selitl[i].y1 + selitl[i].y2) / 2);
+                    pr.x.move(grs.winid, px, py);
+                    return true;
+                }
+            return false;
+        });
+        r.pause(1);
+        r.once([this, button] { pr.x.press(button); });
+        r.pause(1);
+        r.once([this, button] { pr.x.release(button); });
+    };
+    clickitem("1", 3);
+    r.step([] { return getplotlaytab(0) == -4; });
+    r.pause(10);
+    r.once([this] { EXPECT_FALSE(pr.x.screenshot(grs.topwinid, "cam_laytab").empty()); });
+    clickitem("1", 2);
+    r.step([] { return getplotlaytab(0) == 3; });
+    clickitem("2", 1);
+    answer("Plotter Stift", "5");
+    r.step([] { return getplotlaytab(1) == 5; });
+    answer("Lage (1..100", "");
+    answer("Plotdatei", "lt.plt");
+    r.step([] { return strncmp(dialtext, "HP-GL Plot beendet", 18) == 0; });
+    choose(6, 0);
+    answer("Bitte", "j");
+    EXPECT_EQ(pr.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(getplotlaytab(0), 3);
+    EXPECT_EQ(getplotlaytab(1), 5);
 }
 
 TEST_F(CamRun, OutputsFromTheMenusEqualThePlotEntryPoints)
@@ -396,6 +472,28 @@ TEST_F(CamRun, OutputsFromTheMenusEqualThePlotEntryPoints)
         EXPECT_EQ(ours, ultest::readfile(ref));
     }
 
+    // hp2xx and ghostscript find the extents of what we drew: HP-GL in
+    // plotter units, the strokes' ends (pen up before pen down, and pen
+    // down); Postscript in points, the path coordinates within half the
+    // widest line.
+    double b[4];
+    std::string log;
+    if (have("command -v hp2xx")) {
+        ASSERT_EQ(hp2xxrange(pr.pd.file("top.plt"), b, &log), 0) << log;
+        double box[4];
+        ASSERT_EQ(hpglextents(file("top.plt"), box), 0);
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(b[i], box[i]) << i;
+    }
+    if (have("command -v gs")) {
+        ASSERT_EQ(gsbbox(pr.pd.file("top.ps"), b, &log), 0) << log;
+        double box[4], hw;
+        ASSERT_EQ(psextents(file("top.ps"), box, &hw), 0);
+        const double pt = 0.00072;
+        for (int i = 0; i < 4; i++)
+            EXPECT_NEAR(b[i], box[i] * pt, hw * pt + 0.05) << i;
+    }
+
     // gerbv reads every Gerber file (the thermal macro renamed, which gerbv
     // takes for an aperture type) and the Excellon file.
     if (!havegerbv())
@@ -406,6 +504,21 @@ TEST_F(CamRun, OutputsFromTheMenusEqualThePlotEntryPoints)
         ultest::writefile(copy, renamed(file(g)));
         EXPECT_EQ(rungerbv(copy, "rs274x", copy + ".out", &log), 0) << log;
         EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+        if (strstr(g, ".gbr") == nullptr)
+            continue;
+        // gerbv exports in 1e-6 inch; the flashes and draws it found are
+        // ours within one output unit. An RS-274-D file carries no aperture
+        // sizes, so gerbv's export of its draws is meaningless: there only
+        // the flashes are compared.
+        double scale = gbunitmode ? 1e-2 : 1e-3;
+        std::vector<Pt> f1, d1, f2, d2;
+        points(file(g), 1, &f1, &d1);
+        points(ultest::readfile(copy + ".out"), scale, &f2, &d2);
+        EXPECT_GT(f1.size() + d1.size(), 0u);
+        EXPECT_TRUE(near(f1, f2)) << f1.size() << " flashes, gerbv " << f2.size();
+        if (gbextmode != 0 && !gbarcmode) {
+            EXPECT_TRUE(near(d1, d2)) << d1.size() << " draws, gerbv " << d2.size();
+        }
     }
 }
 
