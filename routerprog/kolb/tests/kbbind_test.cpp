@@ -1,6 +1,7 @@
 // The router binding on generated boards, headless: the feed, the routing
 // run written back into the layout, the undo step, the feed skipped without
 // a change, the checks of the feed and the stored options.
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -122,6 +123,89 @@ TEST_F(KbBind, KernelErrorTexts)
     ruterr();
     EXPECT_STREQ(dialtext, "Interner Fehler =1234= ! (Bitte Melden!)");
     r_errstat = 0;
+}
+
+} // namespace
+
+namespace {
+
+// The plan position of pin `pin` (its index in the part macro's content) of
+// the placed part `name`, as the pick finds it.
+bool pinpos(const char *name, int pin, double *x, double *y)
+{
+    for (lay_figure_node *f = figlist; f; f = f->next) {
+        if (f->poolidx < 0 || pooll[f->poolidx]->type != LAY_PT_NREF)
+            continue;
+        const lay_named_ref *r = static_cast<lay_named_ref *>(pooll[f->poolidx]->data);
+        if (strcmp(r->name, name) != 0)
+            continue;
+        int mac = l_getrefmac(f->poolidx);
+        const lay_macro_header *h = static_cast<lay_macro_header *>(pooll[mac]->data);
+        int k = 0;
+        for (int i = pooll[mac]->next; i >= 0; i = pooll[i]->next) {
+            if (pooll[i]->type != LAY_PT_NREF || k++ != pin)
+                continue;
+            const lay_named_ref *p = static_cast<lay_named_ref *>(pooll[i]->data);
+            double dx = p->x - h->ox, dy = p->y - h->oy;
+            if (r->mirror)
+                dy = -dy;
+            *x = r->x + dx * cos(r->angle) - dy * sin(r->angle);
+            *y = r->y + dx * sin(r->angle) + dy * cos(r->angle);
+            return true;
+        }
+    }
+    return false;
+}
+
+void point(double x, double y)
+{
+    hg_storeiactitem(HG_IACTPOINT, 1, x, y, nullptr, 0, 0, 16);   // left button
+}
+
+TEST_F(KbBind, SingleNetRouteOfPickedPins)
+{
+    board(200);
+    double x, y;
+    // A pin whose part the netlist does not hold.
+    const char *name = cpartl[3]->name;
+    ASSERT_TRUE(pinpos(name, 0, &x, &y));
+    lay_figure_node *f = figlist;
+    while (f && !(f->poolidx >= 0 && pooll[f->poolidx]->type == LAY_PT_NREF &&
+                  strcmp(static_cast<lay_named_ref *>(pooll[f->poolidx]->data)->name, name) == 0))
+        f = f->next;
+    ASSERT_NE(f, nullptr);
+    std::string old = name;
+    static_cast<lay_named_ref *>(pooll[f->poolidx]->data)->name[0] = 'Z';
+    point(x, y);
+    EXPECT_EQ(eroutenet(), -1);
+    EXPECT_STREQ(dialtext, "Der Pin ist nicht in der Netzliste definiert!");
+    static_cast<lay_named_ref *>(pooll[f->poolidx]->data)->name[0] = old[0];
+
+    // Nothing near the point.
+    point(cp.wslx + 1, cp.wsly + 1);
+    EXPECT_EQ(eroutenet(), -1);
+    EXPECT_STREQ(dialtext, "Kein Pick Element gefunden!");
+
+    // A pin with a net: its net is routed.
+    for (int p = 0; p < cpartn; p++) {
+        const lay_con_part *cpp = cpartl[p];
+        for (int k = 0; k < cpp->pinn; k++) {
+            if (cpp->pins[k]->netnum < 0)
+                continue;
+            // Find the pin's place in the macro's content.
+            int mac = cpp->macro, pos = 0, at = -1;
+            for (int i = pooll[mac]->next; i >= 0; i = pooll[i]->next)
+                if (pooll[i]->type == LAY_PT_NREF && pos++ >= 0 && i == cpp->pins[k]->pinref)
+                    at = pos - 1;
+            if (at < 0 || !pinpos(cpp->name, at, &x, &y))
+                continue;
+            point(x, y);
+            EXPECT_EQ(eroutenet(), 0) << dialog();
+            EXPECT_EQ(arloaddone, 1);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no pin with a net";
 }
 
 } // namespace
