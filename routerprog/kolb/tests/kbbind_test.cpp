@@ -209,3 +209,21 @@ TEST_F(KbBind, SingleNetRouteOfPickedPins)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KbBind, UserLanguageLoadHook)
+{
+    board(200);
+    menufctactive = 1;
+    EXPECT_EQ(ulloadelem(design.c_str(), DDB_CL_LAYOUT, "board"), -1);
+    menufctactive = 0;
+    EXPECT_EQ(ulloadelem(design.c_str(), DDB_CL_PADSTACK, "bgth"), -2);
+    ASSERT_EQ(efullrouter(), 0) << dialog();
+    // A load ends the kernel run.
+    EXPECT_EQ(ulloadelem(design.c_str(), DDB_CL_LAYOUT, "board"), 0);
+    EXPECT_EQ(arinitdone, 0);
+    EXPECT_STREQ(dialtext, "Plan geladen!");
+}
+
+} // namespace

@@ -126,3 +126,38 @@ TEST_F(KbX, FullRouterFromTheMenuStoresTheRoutedBoard)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KbX, StartupProgramReachesTheRouterFunctions)
+{
+    kp->pd.compile("ar_st", R"(// Start-up: the router's own functions.
+main()
+{
+    int fh, l;
+    index L_FIGURE f;
+    fh = fopen("ar.txt", 1);
+    l = 7;
+    fprintf(fh, "ask2 %d %d\n", ar_asklayer(l, 2), l);
+    fprintf(fh, "ask4 %d\n", ar_asklayer(l, 4));
+    fprintf(fh, "pick5 %d\n", ar_pickelem(f, 5));
+    fprintf(fh, "pick6 %d\n", ar_pickelem(f, 6));
+    fprintf(fh, "mincon %d\n", ar_getmincon());
+    fprintf(fh, "wide %d %.4f\n", ar_setwidedraw(0.002), ar_getwidedraw());
+    fprintf(fh, "pref %d %d\n", ar_setpickpreflay(1), ar_getpickpreflay());
+    fprintf(fh, "load %d\n", kvb_loadelem("board.ddb", "board", 100));
+    fclose(fh);
+}
+)");
+    XProgRun &r = kp->run;
+    r.step([] { return planclass == 100 && menumainmcode == KB_MAINMENU; });
+    r.once([] { EXPECT_STREQ(planname, "board"); });
+    kp->choose(9, 0);
+    EXPECT_EQ(kp->runmain({"board.ddb"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(ultest::readfile(kp->pd.file("ar.txt")),
+              "ask2 -1 7\nask4 -1\npick5 -1\npick6 -1\nmincon 7\nwide 0 0.0020\npref 0 1\n"
+              "load 0\n");
+}
+
+} // namespace
