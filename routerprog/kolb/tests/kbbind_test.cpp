@@ -4,6 +4,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "base/fileacc.h"
 #include "layout/layelem.h"
@@ -224,6 +225,28 @@ TEST_F(KbBind, UserLanguageLoadHook)
     EXPECT_EQ(ulloadelem(design.c_str(), DDB_CL_LAYOUT, "board"), 0);
     EXPECT_EQ(arinitdone, 0);
     EXPECT_STREQ(dialtext, "Plan geladen!");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KbBind, SwitchStaysWhenTheSaveFails)
+{
+    board(200);
+    unsavedplan = 1;
+    // The design file's place is a directory now: the save fails.
+    std::string dir = pd.file("asdir.ddb");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    snprintf(pfname, sizeof pfname, "%s", dir.c_str());
+    dialtext[0] = 0;
+    EXPECT_EQ(evog(), -1);
+    EXPECT_NE(dialtext[0], 0);
+    EXPECT_EQ(planclass, DDB_CL_LAYOUT);
+    dialtext[0] = 0;
+    EXPECT_EQ(eshell(), -1);
+    EXPECT_NE(dialtext[0], 0);
+    unsavedplan = 0;
 }
 
 } // namespace
