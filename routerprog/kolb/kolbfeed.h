@@ -12,6 +12,8 @@
 #ifndef ROUTERPROG_KOLB_KOLBFEED_H
 #define ROUTERPROG_KOLB_KOLBFEED_H
 
+#include "router/rkern.h"
+
 namespace kolbrin {
 
 struct kb_padstk {
@@ -24,6 +26,8 @@ extern kb_padstk *padstkl;
 extern int padstkn, padstkmax;
 extern int kb_outputs;
 
+// kolbrin's callback table (the one kbhostregister registers).
+const r_hostcalls *kb_hosttable();
 // The layout pad stack of a router id, -1.
 int kb_padstkpool(int id);
 // Empties the output path buffer and forgets the status popup's values.

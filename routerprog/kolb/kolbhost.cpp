@@ -300,6 +300,11 @@ void kb_resetoutput()
     statstate = 0;
 }
 
+const r_hostcalls *kb_hosttable()
+{
+    return &hostcalls;
+}
+
 void kbhostregister()
 {
     r_sethost(&hostcalls);
