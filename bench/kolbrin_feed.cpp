@@ -16,6 +16,7 @@
 
 #include "bench/benchdir.h"
 #include "graphics/grdevice.h"
+#include "graphics/hginput.h"
 #include "graphics/hgrafmot.h"
 #include "graphics/mwingraf_int.h"
 #include "layout/layair.h"
@@ -36,12 +37,13 @@ namespace {
 double now()
 {
     timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// Time spent inside the output callbacks.
-double cbtime;
+// Time spent inside the output callbacks; the output end (post-processing
+// of the layout: connectivity and airlines, the backup file) apart.
+double cbtime, termtime;
 const r_hostcalls *inner;
 
 #define TIMED(call)                                                                        \
@@ -57,7 +59,12 @@ r_hostcalls wrap = {
     },
     [](void *c) { return inner->r_stoproute(c); },
     [](void *c, int s) { TIMED(inner->r_stclear(c, s)); },
-    [](void *c) { TIMED(inner->r_stterm(c)); },
+    [](void *c) {
+        double t0 = now();
+        int r = inner->r_stterm(c);
+        termtime += now() - t0;
+        return r;
+    },
     [](void *c, int a, int b, int d, int e, double w, int f, double x, double y, int k) {
         TIMED(inner->r_stfpoint(c, a, b, d, e, w, f, x, y, k));
     },
@@ -127,7 +134,7 @@ void BM_FeedAndWriteBack(benchmark::State &state)
         state.SkipWithError("board");
         return;
     }
-    double feed = 0, route = 0, back = 0;
+    double feed = 0, route = 0, back = 0, term = 0;
     int pins = 0, runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -147,12 +154,13 @@ void BM_FeedAndWriteBack(benchmark::State &state)
             return;
         }
         double t1 = now();
-        cbtime = 0;
+        cbtime = termtime = 0;
         r_route();
         double t2 = now();
         feed += t1 - t0;
         back += cbtime;
-        route += t2 - t1 - cbtime;
+        term += termtime;
+        route += t2 - t1 - cbtime - termtime;
         runs++;
     }
     kolbrin::termrouter();
@@ -160,14 +168,16 @@ void BM_FeedAndWriteBack(benchmark::State &state)
     feed /= runs;
     back /= runs;
     route /= runs;
+    term /= runs;
     state.counters["pins"] = pins;
     state.counters["feed_ms"] = feed;
     state.counters["writeback_ms"] = back;
     state.counters["route_ms"] = route;
+    state.counters["outputend_ms"] = term;
     state.counters["ratio"] = (feed + back) / route;
     printf("%d pins: feed %.1f ms + write-back %.1f ms = %.1f %% of the kernel's routing "
-           "%.1f ms (target at most 10 %%)\n",
-           pins, feed, back, 100 * (feed + back) / route, route);
+           "%.1f ms (target at most 10 %%); output end (post-processing, backup) %.1f ms\n",
+           pins, feed, back, 100 * (feed + back) / route, route, term);
 }
 
 BENCHMARK(BM_FeedAndWriteBack)->Arg(1500)->Arg(7500)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -36,13 +36,17 @@ opts take()
     return o;
 }
 
+// Positions follow the stored order of the pairs, which the writer makes
+// ascending: the directions of the layers and the count are compared.
 bool same(const opts &a, const opts &b)
 {
+    for (int l = 0; l < RP_NLAYERS; l++)
+        if (a.la[l].dir != b.la[l].dir || (a.la[l].pos < 0) != (b.la[l].pos < 0))
+            return false;
     return a.siglayers == b.siglayers && a.resol == b.resol && a.viagrid == b.viagrid &&
            a.trviamax == b.trviamax && a.trongrid == b.trongrid && a.trpinct == b.trpinct &&
            a.subgrid == b.subgrid && a.gridless == b.gridless && a.stdwidth == b.stdwidth &&
-           a.mindist == b.mindist && a.griddist == b.griddist &&
-           memcmp(a.la, b.la, sizeof a.la) == 0;
+           a.mindist == b.mindist && a.griddist == b.griddist;
 }
 
 void checkrange()

@@ -179,7 +179,7 @@ int arsnglstk(int id, const char *name, int pool)
     if (r != 0) {
         if (s.kernel)
             return kernfail();
-        kbdialog(s.bad ? "MSGARBADSTK" : "MSGARBADSTK");
+        kbdialog("MSGARBADSTK");
         return -1;
     }
     return 0;
