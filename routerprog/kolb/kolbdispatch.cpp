@@ -100,6 +100,8 @@ int callfct(int code)
         return esetongrtraces();
     case 510:
         return epincontactmode();
+    case 750:
+        return erutcostdial();
     case 901:
         return eshell();
     case 902:

@@ -92,6 +92,12 @@ void dispctrlmenu()
 
 void dispstratmenu()
 {
+    // With parameter dialogs the costs are edited in one dialog.
+    if (vi_dialsupport()) {
+        hg_dmenutext(0, kbmsg("MSGKSTR00"));
+        hg_dmenutext(1, kbmsg("MSGKSTR50"));
+        return;
+    }
     static const char *const m[] = {"A", "A", "A", "A", "A", "A", "A",
                                     "A", "A", "A", "A", "A", "A", "A"};
     masklines("MSGKSTR", m, 14);
@@ -200,6 +206,8 @@ void bldmainmenu()
     blddynmenu();
     bldsubmenu();
     hg_enddef();
+    if (vi_dialsupport())
+        hg_setmenuselcode(7, 1, 750);
     hg_setdyntext(KB_STATMENU, 0, kbmsg("MSGMAINH0"));
     hg_setdyntext(KB_STATMENU, 1, kbmsg("MSGMAINH1"));
     hg_setdyntext(KB_STATPOPUP, 0, kbmsg("MSGARST0"));

@@ -28,6 +28,7 @@ const char *const owndefault[][2] = {
     {"MSGARBADPART", "Die Bauteil-Definitionen sind ungeeignet!"},
     {"MSGARBADSTK", "Die Padstack-Definitionen sind ungeeignet!"},
     {"MSGARCHAN", "Kanalbreite ? "},
+    {"MSGARCOSTT", "Router Kostenfaktoren :"},
     {"MSGARCP", "Initialrouter alle Durchgaenge gestartet!"},
     {"MSGARCURLAY", "Derzeitige Anzahl Signallagen : %d."},
     {"MSGARDIR0", "Sperr."},

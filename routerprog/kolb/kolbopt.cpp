@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/memalloc.h"
 #include "graphics/hginput.h"
 #include "graphics/hgmenu.h"
 #include "graphics/hgrafmot.h"
@@ -17,6 +18,7 @@
 #include "layouteditor/vogreport.h"
 #include "layouteditor/vogwait.h"
 #include "router/rkern.h"
+#include "ulang/ulhooks.h"
 #include "routerprog/rparam/rparam.h"
 
 namespace kolbrin {
@@ -267,9 +269,40 @@ int echgrutpopup(int par, int menu)
 
 int erutcostdial()
 {
-    // The one-dialog form of the cost factors needs the parameter dialog of
-    // the dialog layer; the strategy menu offers the single prompts.
-    return -1;
+    static const int pars[] = {3, 4, 5, 6, 7, 8, 13, 14, 15, 16, 32, 38, 39};
+    static const char *const labels[] = {"MSGKL701", "MSGKL702", "MSGKL703", "MSGKL704",
+                                         "MSGKL705", "MSGKL706", "MSGKL707", "MSGKL708",
+                                         "MSGKL709", "MSGKL710", "MSGKL711", "MSGKL712",
+                                         "MSGKL713"};
+    const int n = (int)(sizeof pars / sizeof pars[0]);
+    vi_paramdesc *d = static_cast<vi_paramdesc *>(m_malloc(sizeof(vi_paramdesc) * n));
+    if (!d) {
+        vi_sizeerr();
+        return -1;
+    }
+    memset(d, 0, sizeof(vi_paramdesc) * n);
+    for (int i = 0; i < n; i++) {
+        int lo = r_setpar(pars[i], -2), hi = r_setpar(pars[i], -3);
+        d[i].flags = lo > 1 ? 1410 : 1922;
+        d[i].imin = lo;
+        d[i].imax = hi;
+        d[i].ival = r_setpar(pars[i], -1);
+        snprintf(d[i].label, sizeof d[i].label, " : %.40s (%d..%d)", kbmsg(labels[i]), lo, hi);
+    }
+    int r = vi_dialaskparams(d, n, kbmsg("MSGARCOSTT"), cddispmode, VF_MMPERDSU);
+    if (r == 0) {
+        for (int i = 0; i < n && r == 0; i++) {
+            if (r_setpar(pars[i], d[i].ival) != 0) {
+                rp_clearkernerr();
+                ruterr();
+                r = -1;
+            }
+        }
+        if (r == 0)
+            kbdialog("MSGARACCEPT");
+    }
+    m_free(d);
+    return r;
 }
 
 // ---- Pass table ---------------------------------------------------------------------------

@@ -48,6 +48,29 @@ struct KbProcess {
         run.unchain();
         return st;
     }
+    // Line `line` of pull-down `n`, with a key pressed right behind the
+    // click, so that the function finds it at its first stop poll.
+    void choosekey(int n, int line, const char *key)
+    {
+        run.step([] { return menumainmcode == KB_MAINMENU && menufctactive == 0; });
+        run.menurow(MAINROW + n);
+        run.step([n] { return menusubmcode == n; });
+        int row = PULLROW + line;
+        run.step([this, row] {
+            int cy = hg_charysize;
+            int px = (mareax1 + mareax2) / 2;
+            int py = grafyrange - 1 - (mareay1 + (mrowrange - row - 1) * cy + cy / 2);
+            x.move(grs.winid, px, py);
+            return true;
+        });
+        run.pause(1);
+        run.once([this] { x.press(1); });
+        run.pause(1);
+        run.once([this, key] {
+            x.release(1);
+            x.key(key);
+        });
+    }
     // Line `line` of pull-down `n`.
     void choose(int n, int line)
     {
@@ -158,6 +181,35 @@ main()
     EXPECT_EQ(ultest::readfile(kp->pd.file("ar.txt")),
               "ask2 -1 7\nask4 -1\npick5 -1\npick6 -1\nmincon 7\nwide 0 0.0020\npref 0 1\n"
               "load 0\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KbX, KeyDuringTheRunStopsItWhenConfirmed)
+{
+    XProgRun &r = kp->run;
+    int traces = 0, vias = 0;
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    // Declined: the run goes on to its end.
+    kp->choosekey(3, 0, "a");
+    r.step([] { return strcmp(dialtext, "Bitte bestaetigen (J/N) : ") == 0; });
+    r.type("n");
+    r.step([] { return arloaddone && menufctactive == 0; });
+    r.once([] { EXPECT_EQ(armstopflag, 0); });
+    // Confirmed: the run stops at the poll, and its result is stored.
+    kp->choosekey(3, 0, "a");
+    r.step([] { return strcmp(dialtext, "Bitte bestaetigen (J/N) : ") == 0; });
+    r.type("j");
+    r.step([] { return menufctactive == 0 && armstopflag == 1; });
+    r.once([&] { countcopper(&traces, &vias); });
+    kp->choose(9, 0);
+    r.step([] { return strcmp(dialtext, "Bitte bestaetigen (J/N) : ") == 0; });
+    r.type("j");
+    EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_GT(traces, 0);
 }
 
 } // namespace
