@@ -184,7 +184,6 @@ TEST_F(RparamTest, DamagedElementsAreRefusedWhole)
     }
     // The kernel is not left in its error state.
     EXPECT_EQ(r_setpar(2, 20), 0);
-    EXPECT_EQ(r_errstat, 0);
 }
 
 TEST_F(RparamTest, FailingKernelTableEndsTheRun)

@@ -8,6 +8,8 @@
 
 #include "base/fileacc.h"
 #include "layout/layelem.h"
+#include "base/memalloc.h"
+#include "routerprog/kolb/kolbfeed.h"
 #include "routerprog/kolb/tests/kbfix.h"
 
 using namespace kolbrin;
@@ -247,6 +249,26 @@ TEST_F(KbBind, SwitchStaysWhenTheSaveFails)
     EXPECT_EQ(eshell(), -1);
     EXPECT_NE(dialtext[0], 0);
     unsavedplan = 0;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KbBind, FullPointBufferShowsTheMemoryDialog)
+{
+    const r_hostcalls *h = kb_hosttable();
+    ASSERT_EQ(h->r_stfpoint(nullptr, 1, -1, 0, 0, 12.0, 0, 0, 0, 0), 0);
+    m_setfaillimit(0);
+    int r = 0;
+    for (int i = 1; i <= 200 && r == 0; i++)
+        r = h->r_stnpoint(nullptr, i, 0, 0);
+    m_setfaillimit(-1);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(vi_outmemflag, 1);
+    EXPECT_NE(dialtext[0], 0);
+    vi_outmemflag = 0;
+    kb_resetoutput();
 }
 
 } // namespace
