@@ -9,15 +9,16 @@
 #include "base/fileacc.h"
 #include "router/rkern.h"
 #include "routerprog/rparam/rparam.h"
-#include "testsupport/progtest.h"
+#include "base/tests/testdir.h"
 
 namespace {
 
 struct RparamTest : ::testing::Test {
+    TestDir dir;
     std::string file;
     void SetUp() override
     {
-        file = ultest::scratchdir("rparam") + "/p.ddb";
+        file = dir.file("p.ddb");
         initroutpar();
         r_term();
         initlaytab(2);
