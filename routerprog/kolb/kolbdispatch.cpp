@@ -1,0 +1,198 @@
+// kolbrin's dispatcher: selection codes to menu functions, the nesting
+// rules, the end of the program and the display popup.
+#include "routerprog/kolb/kolbrin.h"
+
+#include "graphics/hginput.h"
+#include "graphics/hgrafmot.h"
+#include "graphics/visifmot.h"
+#include "layout/laykern.h"
+#include "layouteditor/vogcolor.h"
+#include "layouteditor/vogdisp.h"
+#include "layouteditor/vogfile.h"
+#include "layouteditor/vogframe.h"
+#include "layouteditor/vogstate.h"
+#include "layouteditor/voguser.h"
+#include "layouteditor/vogwait.h"
+#include "ulang/ulfctkvb.h"
+
+namespace kolbrin {
+
+namespace {
+
+// The kernel parameters of the control and strategy menus: by prompt with
+// their label, or by popup.
+struct kparrow {
+    int code, par;
+    const char *label;
+    int popup;
+};
+
+const kparrow kpars[] = {
+    {502, 2, "MSGKL502", 0},     {600, 0, "MSGKL600", 0},     {601, 17, nullptr, 204},
+    {602, 18, nullptr, 205},     {603, 9, "MSGMAXROTREE", 0}, {604, 10, "MSGKL604", 0},
+    {605, 11, "MSGKL605", 0},    {606, 34, nullptr, 211},     {607, 35, nullptr, 212},
+    {608, 20, nullptr, 208},     {700, 1, nullptr, 202},      {701, 3, "MSGKL701", 0},
+    {702, 4, "MSGKL702", 0},     {703, 5, "MSGKL703", 0},     {704, 6, "MSGKL704", 0},
+    {705, 7, "MSGKL705", 0},     {706, 8, "MSGKL706", 0},     {707, 13, "MSGKL707", 0},
+    {708, 14, "MSGKL708", 0},    {709, 15, "MSGKL709", 0},    {710, 16, "MSGKL710", 0},
+    {711, 32, "MSGKL711", 0},    {712, 38, "MSGKL712", 0},    {713, 39, "MSGKL713", 0},
+};
+
+// The function of a code: its result, or -2 when the code has none.
+int callfct(int code)
+{
+    switch (code) {
+    case 0:
+        return eundo();
+    case 100:
+        return eredraw();
+    case 101:
+        return eoverview();
+    case 102:
+        return ezoomlw();
+    case 103:
+        return ezoomout();
+    case 104:
+        return ewinzoom();
+    case 105:
+        return ewinmid();
+    case 107:
+        return epreflayer();
+    case 108:
+        return elaycolors();
+    case 109:
+        return eloadctab(0, nullptr);
+    case 110:
+        return ewidewidth();
+    case 111:
+        return esearchpart();
+    case 300:
+        return efullrouter();
+    case 301:
+        return eoptrouter();
+    case 302:
+        return eloadexlay();
+    case 303:
+        return epasssetup();
+    case 304:
+        return epassrun();
+    case 400:
+        return eroutenet();
+    case 401:
+        return eroutepart();
+    case 500:
+        return esetsiglaycnt();
+    case 501:
+        return esetresol();
+    case 503:
+        return esetmindist();
+    case 504:
+        return esetstdwidth();
+    case 505:
+        return esetviagrid();
+    case 506:
+        return esiglayassign();
+    case 507:
+        return esetsubgrid();
+    case 508:
+        return esetgridlessmode();
+    case 509:
+        return esetongrtraces();
+    case 510:
+        return epincontactmode();
+    case 750:
+        return erutcostdial();
+    case 901:
+        return eshell();
+    case 902:
+        return evog();
+    case 903:
+        return eload(0, nullptr, nullptr);
+    case 904:
+        return esave();
+    case 905:
+        return efiledir();
+    case 9003:
+        return eundostep(0);
+    case 9004:
+        return eundostep(1);
+    }
+    for (const kparrow &k : kpars)
+        if (k.code == code)
+            return k.popup ? echgrutpopup(k.par, k.popup) : echgrutpar(k.par, k.label);
+    return -2;
+}
+
+int endprogram(int ulflag)
+{
+    if (ulflag)
+        return -1;
+    if (!unsavedplan)
+        return 1;
+    return vi_confirm() ? 1 : 0;
+}
+
+int runcode(int code, int ulflag)
+{
+    if (code >= 1 && code <= 9) {
+        selsubmenu = code;
+        return 0;
+    }
+    switch (code) {
+    case KB_CODEEND:
+        return endprogram(ulflag);
+    case 906:
+        menufctactive--;
+        eusercall(VF_ULASK, -1);
+        menufctactive++;
+        return 0;
+    case VF_CANCEL:
+    case VF_REPEAT:
+        return 0;
+    }
+    return callfct(code) == -2 ? -1 : 0;
+}
+
+} // namespace
+
+int runmenufct(int code, int ulflag)
+{
+    if (menufctactive != 0 && (menufctactive != 1 || code < 1 || code > 199))
+        return -1;
+    if (ulflag && !vi_outmemflag && menufctactive <= 0)
+        genpostproc();
+    int old = menufctentnum;
+    menufctentnum = code;
+    int r = 0;
+    if (code >= UL_MENUSELBASE && usp_isulselcode(code)) {
+        eusercall(VF_ULMENU, code);
+    } else if (code == 9002) {
+        eusercall(VF_ULSELNAME, -1);
+    } else {
+        menufctactive++;
+        r = runcode(code, ulflag);
+        menufctactive--;
+    }
+    menufctentnum = old;
+    hg_clriactqueue();
+    if (vi_outmemflag || menufctactive > 0)
+        return r;
+    genpostproc();
+    return r;
+}
+
+void rundispmenu()
+{
+    int line = stdmenumouse(KB_DISPMENU, 0, 0);
+    int old = menufctentnum;
+    menufctentnum = line;
+    if (line >= 0 && line <= 11) {
+        if (callfct(100 + line) == -2)
+            kbdialog("MSGNOTIMPL");
+    } else if (line != 12 && line != VF_CANCEL && line != VF_REPEAT) {
+        kbdialog("MSGNOTIMPL");
+    }
+    menufctentnum = old;
+}
+
+} // namespace kolbrin
