@@ -3,6 +3,7 @@
 // compare cases of a pair of items are in laydrcmp.cpp.
 #include "layout/laydrc.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "base/ddbclass.h"
@@ -597,12 +598,36 @@ void lr_chkflshcir(void)
     }
 }
 
+static int cmpint(const void *a, const void *b)
+{
+    int x = *static_cast<const int *>(a), y = *static_cast<const int *>(b);
+    return (x > y) - (x < y);
+}
+
+// Every piece of a net beyond its first is an open connection. Each net is
+// counted by its own levels: a level shorted to another net is a short, and
+// a net without copper has no piece, so neither hides an open elsewhere (a
+// board-wide "levels minus nets" let every short swallow one open).
 int lr_getunrcnt(void)
 {
     int n = 0;
     for (int i = 0; i < levin; i++)
-        n += levil[i] >= 0 || levil[i] == LAY_LEVSHORT;
-    return n > ctreen ? n - ctreen : 0;
+        n += levil[i] >= 0;
+    if (n < 2)
+        return 0;
+    int *v = static_cast<int *>(m_malloc(sizeof(int) * n));
+    if (!v)
+        return 0;
+    n = 0;
+    for (int i = 0; i < levin; i++)
+        if (levil[i] >= 0)
+            v[n++] = levil[i];
+    qsort(v, n, sizeof(int), cmpint);
+    int open = 0;
+    for (int i = 1; i < n; i++)
+        open += v[i] == v[i - 1];
+    m_free(v);
+    return open;
 }
 
 int lr_getshortcnt(void)

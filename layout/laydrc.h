@@ -84,7 +84,8 @@ int lr_shcirelem(const lay_figure_node *node);
 void lr_chkflshcir(void);
 
 // Counters.
-int lr_getunrcnt(void);         // open connections, >= 0
+int lr_getunrcnt(void);         // open connections (pieces of a net beyond
+                                // its first), >= 0; 0 on memory shortage
 int lr_getshortcnt(void);       // levels that short nets
 int lr_getdviolcnt(void);       // marks in the list
 int lr_getpowlayerrcnt(void);   // split planes crossing or outside; -1 out of

@@ -475,9 +475,9 @@ TEST_F(DrcCounters, OpenConnectionsAndShorts)
     EXPECT_EQ(lr_getunrcnt(), 2);
     EXPECT_EQ(lr_getshortcnt(), 0);
     int s = getnewlevel();
-    levil[s] = -1;              // a short of two nets counts as a level
-    getnewlevel();              // copper without a net does not
-    EXPECT_EQ(lr_getunrcnt(), 3);
+    levil[s] = -1;              // a short is a short, not an open
+    getnewlevel();              // copper without a net is neither
+    EXPECT_EQ(lr_getunrcnt(), 2);
     EXPECT_EQ(lr_getshortcnt(), 1);
 
     int a = df_trace(0, 1, 0, 0, 1, 0), b = df_trace(0, 1, 0, 5, 1, 5);
@@ -491,6 +491,23 @@ TEST_F(DrcCounters, OpenConnectionsAndShorts)
     EXPECT_EQ(lr_shcirelem(df_node(a)), 1);
     EXPECT_TRUE(df_node(a)->flags & LAY_FL_SHORT);
     EXPECT_FALSE(df_node(b)->flags & LAY_FL_SHORT);
+}
+
+// The generator's board with a short and an open net: nets b and c are one
+// shorted piece, net a lies in two. The short must not hide a's open.
+TEST_F(DrcCounters, AShortDoesNotHideAnOpenNet)
+{
+    nf_tree("a", 0);
+    nf_tree("b", 1);
+    nf_tree("c", 2);
+    nf_tree("d", 3);            // a net without copper
+    nf_endtrees();
+    for (int v : {0, 0, LAY_LEVSHORT}) {
+        int l = getnewlevel();
+        levil[l] = v;
+    }
+    EXPECT_EQ(lr_getunrcnt(), 1);
+    EXPECT_EQ(lr_getshortcnt(), 1);
 }
 
 TEST_F(DrcCounters, PowerLayerErrorsCountMarkedSplitPlanes)

@@ -658,13 +658,17 @@ TEST_P(VogBoardClicks, BatchRuleCheckCountsAndMarksTheDefects)
     r.pause(20);
     r.once([this] {
         EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "drc_report").empty());
-        int clr = 0, shorts = 0, splits = 0;
+        int clr = 0, shorts = 0, splits = 0, opens = 0;
         for (int i = 0; i < rep.ndefects; i++) {
             int k = rep.defects[i].kind;
             clr += k == BG_CLRTT || k == BG_CLRTP || k == BG_CLRPP || k == BG_CLRTEXT;
             shorts += k == BG_SHORT || k == BG_VIASHORT;
             splits += k == BG_SPLITCROSS;
+            opens += k == BG_OPEN;
         }
+        // the shorts beside it must not hide the open net
+        EXPECT_GE(opens, 1);
+        EXPECT_GE(lr_getunrcnt(), opens);
         EXPECT_EQ(lr_getdviolcnt(), clr);
         EXPECT_GE(lr_getshortcnt(), 1);
         EXPECT_LE(lr_getshortcnt(), shorts);
