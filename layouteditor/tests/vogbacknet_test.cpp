@@ -11,6 +11,7 @@
 #include "base/memalloc.h"
 #include "layout/laykern.h"
 #include "layout/layphys.h"
+#include "layout/layscan.h"
 #include "layouteditor/tests/vogboard.h"
 #include "layouteditor/vog/vogtrc.h"
 #include "testsupport/scratchprog.h"
@@ -146,6 +147,48 @@ TEST_F(BackNet, AFailedWriteLeavesTheOldElement)
         EXPECT_EQ(after.pins, before.pins) << "limit " << lim;
     }
     EXPECT_GT(failures, 0);
+}
+
+// A pin whose copper joined no level (its slot unset) is written with net
+// -1; the other pins keep theirs.
+TEST_F(BackNet, APinInNoLevelIsWrittenWithMinusOne)
+{
+    struct grab {
+        int *slot = nullptr;
+        std::string part, pin;
+    } g;
+    lay_scancbs cbs = {};
+    cbs.ctx = &g;
+    cbs.mac = [](void *c, lay_macro_header *mac, int, int, const char *refname, void *,
+                 int *slot) {
+        grab *g = static_cast<grab *>(c);
+        if (mac->ddbclass == DDB_CL_PART && refname && refname[0]) {
+            if (g->slot)
+                return -1;
+            g->part = refname;
+            return 2;
+        }
+        if (mac->ddbclass == DDB_CL_PADSTACK && refname && refname[0] && slot && *slot >= 0 &&
+            !g->slot) {
+            g->slot = slot;
+            g->pin = refname;
+        }
+        return 2;
+    };
+    for (lay_figure_node *n = figlist; n && !g.slot; n = n->next)
+        li_scanflistc(n, 0, 0, 0, 0, 0, &cbs);
+    ASSERT_NE(g.slot, nullptr);
+    *g.slot = LAY_NOTSET;
+    ASSERT_EQ(vog::wrbacknetl(file.c_str(), "back"), 0) << d_errstat;
+    nlread back;
+    ASSERT_EQ(readnl(file, "back", &back), 1);
+    std::string key = g.part + "." + g.pin;
+    ASSERT_TRUE(back.pins.count(key)) << key;
+    EXPECT_EQ(back.pins[key], -1);
+    for (const auto &p : back.pins)
+        if (p.first != key) {
+            EXPECT_GE(p.second, 0) << p.first;
+        }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "layout/layelem.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
+#include "layout/layrec.h"
 #include "layout/layrule.h"
 #include "layout/layscan.h"
 #include "layouteditor/vogcolor.h"
@@ -78,6 +79,32 @@ inline vb_pix worldpix(double x, double y)
     p.wx = wareax1 + p.vx;
     p.wy = grs.windysize - 1 - (wareay1 + p.vy);
     return p;
+}
+
+// Writes the pad "p12" (unless there) and the padstack `name` (the pad on
+// layers 1 and 2) into file; the model is empty afterwards.
+inline void writevia12(const std::string &file, const char *name = "via12")
+{
+    l_initlay();
+    if (l_existselem(file.c_str(), 103, "p12") != 1) {
+        ASSERT_GE(l_newelem(file.c_str(), 103, "p12", 200, 200), 0);
+        const lay_poly_point sq[4] = {{-15, -15, 0}, {15, -15, 0}, {15, 15, 0}, {-15, 15, 0}};
+        int poly = li_newpoly(0, -1, 1, 0, sq, 4);
+        ASSERT_TRUE(l_creafiglist(l_flinsptr(poly), poly));
+        ASSERT_EQ(l_saveelem(file.c_str(), "p12", 0, 0, 0), 0);
+        l_initlay();
+    }
+    ASSERT_GE(l_newelem(file.c_str(), 102, name, 200, 200), 0);
+    int pad = l_loadmacro(file.c_str(), 103, "p12", -1);
+    ASSERT_GE(pad, 0);
+    for (int l = 0; l < 2; l++) {
+        int r = li_newuref(pad, 0, 0, 0, l, 0, -1);
+        ASSERT_TRUE(l_creafiglist(l_flinsptr(r), r));
+    }
+    int d = li_newdrill(0, 0, 8, 0);
+    ASSERT_TRUE(l_creafiglist(l_flinsptr(d), d));
+    ASSERT_EQ(l_saveelem(file.c_str(), name, 0, 0, 0), 0);
+    l_initlay();
 }
 
 #endif

@@ -5,6 +5,7 @@
 // button), saved, and the layout loaded again.
 #include "layouteditor/tests/vogfix.h"
 #include "layouteditor/tests/vogboard.h"
+#include "layouteditor/tests/trcgeos.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -24,29 +25,6 @@
 namespace {
 
 const int MAINROW = 2, PULLROW = 12;
-
-// Writes the pad "p12" and the padstack "via12" (the pad on layers 1 and
-// 2) into file; the model is empty afterwards.
-void writevia12(const std::string &file)
-{
-    l_initlay();
-    ASSERT_GE(l_newelem(file.c_str(), 103, "p12", 200, 200), 0);
-    const lay_poly_point sq[4] = {{-15, -15, 0}, {15, -15, 0}, {15, 15, 0}, {-15, 15, 0}};
-    int poly = li_newpoly(0, -1, 1, 0, sq, 4);
-    ASSERT_TRUE(l_creafiglist(l_flinsptr(poly), poly));
-    ASSERT_EQ(l_saveelem(file.c_str(), "p12", 0, 0, 0), 0);
-    ASSERT_GE(l_newelem(file.c_str(), 102, "via12", 200, 200), 0);
-    int pad = l_loadmacro(file.c_str(), 103, "p12", -1);
-    ASSERT_GE(pad, 0);
-    for (int l = 0; l < 2; l++) {
-        int r = li_newuref(pad, 0, 0, 0, l, 0, -1);
-        ASSERT_TRUE(l_creafiglist(l_flinsptr(r), r));
-    }
-    int d = li_newdrill(0, 0, 8, 0);
-    ASSERT_TRUE(l_creafiglist(l_flinsptr(d), d));
-    ASSERT_EQ(l_saveelem(file.c_str(), "via12", 0, 0, 0), 0);
-    l_initlay();
-}
 
 struct VogTraceX : ::testing::Test {
     VogProcess vp{24};
@@ -114,6 +92,25 @@ struct VogTraceX : ::testing::Test {
         vp.run.pause(2);
         vp.run.once([this, button] { vp.x.release(button); });
         vp.run.pause(2);
+    }
+    // The via definitions dialog from the tools pull-down: each name typed
+    // in the dialog line, an empty answer ends it.
+    void defvias(const std::vector<std::string> &names)
+    {
+        XProgRun &r = vp.run;
+        r.step([] { return menumainmcode == VOG_MAINMENU; });
+        r.menurow(MAINROW + 3);
+        r.step([] { return menusubmcode == 3; });
+        r.menurow(PULLROW + 8);
+        for (const std::string &n : names) {
+            r.step([] { return strcmp(dialtext, "Neu/Loeschen: Via Padstack Name ? ") == 0; });
+            r.once([this] { vp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2); });
+            r.type(n);
+            r.pause(5);
+        }
+        r.step([] { return strcmp(dialtext, "Neu/Loeschen: Via Padstack Name ? ") == 0; });
+        r.type("");
+        r.step([] { return strcmp(dialtext, "Via Definitionen veraendert!") == 0; });
     }
     // The right button in the work area, then a click on line `line` of
     // the menu it brings up in the menu column (the line known only once
@@ -265,6 +262,174 @@ TEST_F(VogTraceX, ATraceDrawnWithClicksClosesTheOpenConnection)
     }
     EXPECT_TRUE(touched[0]) << "the start pin";
     EXPECT_TRUE(touched[1]) << "the via at the end";
+}
+
+// The exact setup of a hand-routed connection: the 1-2 via defined through
+// the dialog with a typed name, a trace from a pin across a layer change to
+// a pin of the same net. The dialog line of the test's window leaves room
+// for one character after the prompt, hence the padstack "v".
+TEST_F(VogTraceX, ATraceFromPinToPinThroughTheDefinedVia)
+{
+    writevia12(vp.pd.file("board.ddb"), "v");
+    XProgRun &r = vp.run;
+    const double sx = cx(650), sy = cy(240);        // west pin of the next cell
+    const double p1x = cx(600), p1y = cy(180);
+    const double p2x = cx(440), p2y = cy(180);
+    const double ex = cx(350), ey = cy(240);        // east pin of the cell
+    const double ax = cx(545), ay = cy(240);        // on the airline
+    int unr0 = -1, viol0 = -1, short0 = -1, pref = -1, mac12 = -1;
+    double narrow = 0;
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    r.once([&] {
+        griddis = anglockdis = 1;
+        EXPECT_EQ(viadefcount(), 1) << "only the through via";
+        lr_newdrc(nullptr, nullptr);
+        unr0 = lr_getunrcnt();
+        viol0 = lr_getdviolcnt();
+        short0 = lr_getshortcnt();
+        pref = pickpreflay;
+        narrow = defroutwidth;
+        curzoom = 2;
+        hg_defzoom(2);
+        setwinmid(cx(500), cy(240));
+    });
+    defvias({"v"});
+    r.once([&] {
+        EXPECT_EQ(viadefcount(), 2);
+        mac12 = getlayviamidx(0, 1);
+        ASSERT_GE(mac12, 0);
+        EXPECT_STREQ(static_cast<lay_macro_header *>(pooll[mac12]->data)->name, "v");
+    });
+    settle();
+    r.once([&] { EXPECT_EQ(colourat(ax, ay), 13) << "the airline of the open connection"; });
+    r.step([] { return menumainmcode == VOG_MAINMENU; });
+    r.menurow(MAINROW + 4);
+    r.step([] { return menusubmcode == 4; });
+    r.menurow(PULLROW + 0);
+    clickworld(sx, sy);
+    clickworld(p1x, p1y);
+    menuchoice(p1x, p1y, [] {
+        for (int k = 0; k < laymlcnt; k++)
+            if (laymllnum[k] == 1)
+                return 3 + k;
+        ADD_FAILURE() << "the setup has no menu line for signal layer 2";
+        return laymlcnt + 8;
+    });
+    clickworld(p2x, p2y);
+    clickworld(ex, ey);
+    menuchoice(ex, ey, [] { return 0; });          // "&Fertig"
+    settle();
+    r.once([&] {
+        EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "pin-to-pin").empty());
+        EXPECT_NE(colourat(ax, ay), 13) << "the airline is gone";
+        lr_newdrc(nullptr, nullptr);
+        EXPECT_EQ(lr_getunrcnt(), unr0 - 1);
+        EXPECT_LE(lr_getdviolcnt(), viol0);
+        EXPECT_LE(lr_getshortcnt(), short0);
+    });
+    r.step([] { return menumainmcode == VOG_MAINMENU; });
+    r.menurow(MAINROW + 2);
+    r.step([] { return menusubmcode == 2; });
+    r.menurow(PULLROW + 1);
+    r.step([] { return unsavedplan == 0; });
+    r.step([] { return menumainmcode == VOG_MAINMENU; });
+    r.menurow(MAINROW + 9);
+    r.step([] { return menusubmcode == 9; });
+    r.menurow(PULLROW + 0);
+    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    ASSERT_GE(pref, 0);
+
+    // Loaded again, with its levels.
+    l_initlay();
+    ASSERT_GE(l_loadelem(vp.pd.file("board.ddb").c_str(), 100, "board", nullptr, 0, 0, 0), 0);
+    lr_newdrc(nullptr, nullptr);
+    const double tol = 8;
+    auto near = [&](double x, double y, double px, double py) {
+        return fabs(x - px) <= tol && fabs(y - py) <= tol;
+    };
+    std::set<lay_figure_node *> mine;
+    int first = 0, second = 0, vias = 0, net = -2;
+    for (lay_figure_node *n = figlist; n; n = n->next) {
+        const lay_pool_entry *e = pooll[n->poolidx];
+        if (e->type == LAY_PT_PATH) {
+            auto *p = static_cast<lay_path_rec *>(e->data);
+            const lay_poly_point *q = p->points;
+            if (p->npoints == 2 && near(q[0].x, q[0].y, sx, sy) && near(q[1].x, q[1].y, p1x, p1y)) {
+                first++, mine.insert(n);
+                // The pin gave the trace its layer (the preferred one of a
+                // pad on every layer) and, having no width, the narrow one.
+                EXPECT_EQ(p->layer, pref);
+                EXPECT_NEAR(p->width, narrow, 1e-3);
+                EXPECT_TRUE(net == -2 || net == p->net);
+                net = p->net;
+            }
+            if (p->npoints == 3 && p->layer == 1 && near(q[0].x, q[0].y, p1x, p1y) &&
+                near(q[1].x, q[1].y, p2x, p2y) && near(q[2].x, q[2].y, ex, ey)) {
+                second++, mine.insert(n);
+                EXPECT_NEAR(p->width, narrow, 1e-3);
+                EXPECT_TRUE(net == -2 || net == p->net);
+                net = p->net;
+            }
+        } else if (e->type == LAY_PT_UNREF) {
+            auto *v = static_cast<lay_unnamed_ref *>(e->data);
+            int mac = l_getrefmac(n->poolidx);
+            if (near(v->x, v->y, p1x, p1y) && mac >= 0 &&
+                strcmp(static_cast<lay_macro_header *>(pooll[mac]->data)->name, "v") == 0) {
+                vias++;
+                EXPECT_EQ(v->net, net);
+            }
+        }
+    }
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(vias, 1);
+
+    // Both pins in one level, the net the trace took being theirs.
+    std::vector<dg::piece> pieces = dg::collect();
+    int lev[2] = {LAY_NOTSET, LAY_NOTSET}, pinnet[2] = {-2, -2};
+    for (const dg::piece &q : pieces) {
+        if (q.kind != 0 || mine.count(q.node))
+            continue;
+        for (int k = 0; k < 2; k++) {
+            double x = k ? ex : sx, y = k ? ey : sy;
+            if (q.lx <= x && x <= q.ux && q.ly <= y && y <= q.uy) {
+                lev[k] = dg::level(q);
+                pinnet[k] = q.net;
+            }
+        }
+    }
+    EXPECT_GE(lev[0], 0);
+    EXPECT_EQ(lev[0], lev[1]) << "the pins share a connectivity level";
+    EXPECT_EQ(pinnet[0], net);
+    EXPECT_EQ(pinnet[1], net);
+    EXPECT_GE(net, 0);
+
+    // GEOS: the trace copper touches both end pads and keeps the clearance
+    // from the copper of every other level.
+    tg::copper g(pieces);
+    bool touched[2] = {false, false};
+    for (size_t i = 0; i < pieces.size(); i++) {
+        if (!mine.count(pieces[i].node))
+            continue;
+        ASSERT_NE(g.g[i], nullptr);
+        for (size_t k = 0; k < pieces.size(); k++) {
+            const dg::piece &q = pieces[k];
+            if (mine.count(q.node))
+                continue;
+            double d = g.dist(i, k);
+            if (q.kind == 0 && d >= 0 && d <= 1e-6 && dg::layersmeet(pieces[i].layer, q.layer)) {
+                touched[0] |= g.covers(k, sx, sy);
+                touched[1] |= g.covers(k, ex, ey);
+            }
+            double clr = dg::pairclr(pieces[i], q);
+            if (clr > 0) {
+                EXPECT_GE(d, clr - 0.01) << "layer " << q.layer << " net " << q.net;
+            }
+        }
+    }
+    EXPECT_TRUE(touched[0]) << "the start pin";
+    EXPECT_TRUE(touched[1]) << "the end pin";
 }
 
 } // namespace
