@@ -210,6 +210,7 @@ struct CamRun : ::testing::Test {
         pr.run.once([this] { pr.x.move(grs.winid, wareax1 + 5, grafyrange - wareay1 - 5); });
         pr.run.type(text);
     }
+    void menuoutputs();
     // The key that ends the Gerber report.
     void space()
     {
@@ -373,7 +374,9 @@ TEST_F(CamRun, LayerTableTogglesOnTheSecondAndThirdButtons)
     EXPECT_EQ(getplotlaytab(1), 5);
 }
 
-TEST_F(CamRun, OutputsFromTheMenusEqualThePlotEntryPoints)
+// The outputs of the menus, each compared byte by byte with its plot
+// entry point, then read by gerbv, hp2xx and ghostscript.
+void CamRun::menuoutputs()
 {
     XProgRun &r = pr.run;
     r.step([] { return planclass == DDB_CL_LAYOUT && menumainmcode == CAM_MAINMENU; });
@@ -520,6 +523,22 @@ TEST_F(CamRun, OutputsFromTheMenusEqualThePlotEntryPoints)
             EXPECT_TRUE(near(d1, d2)) << d1.size() << " draws, gerbv " << d2.size();
         }
     }
+}
+
+TEST_F(CamRun, OutputsFromTheMenusEqualThePlotEntryPoints)
+{
+    menuoutputs();
+}
+
+// The same on the fixture board: pads of every shape, on all layers and on
+// the top layer only, rotated, with thermals in the power plane, and
+// rotated and mirrored texts.
+TEST_F(CamRun, OutputsFromTheMenusEqualThePlotEntryPointsOnTheFixtureBoard)
+{
+    ASSERT_EQ(unlink(pr.pd.file("board.ddb").c_str()), 0);
+    camwritefixture(pr.pd.file("board.ddb"), 300, 11);
+    ASSERT_FALSE(HasFatalFailure());
+    menuoutputs();
 }
 
 } // namespace
