@@ -1,5 +1,6 @@
 // Schematic editor: the User Language entry and the interpreter binding.
 #include "schematic/xsk/xsk.h"
+#include "schematic/xsk/xskview.h"
 
 #include <stdio.h>
 
@@ -123,6 +124,7 @@ int ulbind()
     h.bldmainmenu = [](void *) { bldmainmenu(); };
     h.elemstate = hookelemstate;
     h.chkchgpermit = [](void *) { return chkchgpermit(); };
+    bindviewhooks(&h);
     uif_sethooks(&h);
     if (uli_init(UL_CALLER_XSK) != 0)
         return -1;
