@@ -118,6 +118,9 @@ int enewelem()
         vi_fileerr();
         return -1;
     }
+    // Unsaved work is never dropped without the question.
+    if (cs::unsavedplan && !vi_confirm())
+        return -1;
     double w, h;
     if (asksize(eclass, &w, &h) != 0)
         return -1;
@@ -126,9 +129,6 @@ int enewelem()
         done("MSGBADBOUND", "Der definierte Arbeitsbereich ist ungueltig!");
         return -1;
     }
-    // Unsaved work is never dropped without the question.
-    if (cs::unsavedplan && !vi_confirm())
-        return -1;
     dehlall();
     lastwzzoom = 0;
     int r = cs::c_newelem(file, eclass, name, w, h);
