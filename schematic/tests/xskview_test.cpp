@@ -10,6 +10,7 @@
 #include "base/ddbclass.h"
 #include "base/fileacc.h"
 #include "base/filesys.h"
+#include "schematic/capcon.h"
 #include "schematic/capnet.h"
 
 namespace {
@@ -128,6 +129,14 @@ TEST_F(XskPlan, ItemColoursShowWiresOutlinesAndContactAreas)
     view(4, hx, hy);
     EXPECT_EQ(countcol(8, w(hx), w(hy), 6), 0) << "a wire touches the pin: no area";
 
+    // A wire drawn to the free pin: its area goes.
+    schematic::c_savestate();
+    cap_figure_node *node = nullptr;
+    ASSERT_EQ(schematic::c_insconseg(gx - 100, gy, gx, gy, &node, nullptr, nullptr), 0);
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    view(4, gx, gy);
+    EXPECT_EQ(countcol(8, w(gx), w(gy), 6), 0) << "the wire touches the pin now";
+
     xsk::setcolor(xsk::XSK_COLSYMBND, 0);
     xsk::setcolor(xsk::XSK_COLCONTACT, 0);
     view(4, gx, gy);
@@ -222,6 +231,33 @@ TEST_F(XskPlan, AHighlightedNetAddsTheHighlightColour)
     xsk::highlnet(net, -1);
     xsk::updatescreen();
     EXPECT_EQ(countcol(15), before);
+}
+
+TEST_F(XskPlan, TheColourDialogTakesTheCellClickedAndPartSearchCentres)
+{
+    view(1, 1500, 1500);
+    // The palette bar: 5 % in from the sides, 70 % up to 85 % of the height.
+    double bw = (hg_wux - hg_wlx) * 0.9, lx = hg_wlx + (hg_wux - hg_wlx) * 0.05;
+    double y = hg_wly + (hg_wuy - hg_wly) * 0.8;
+    choose(1);                                  // "&Verbindungen"
+    point(lx + bw * (11.5 / 16), y);            // cell 11
+    choose(5);                                  // "Anschluss&flaeche"
+    point(lx + bw * 0.5, hg_wly + 1);           // below the bar: nothing
+    choose(12);                                 // "&Ende"
+    EXPECT_EQ(xsk::eitemcolors(), 0);
+    EXPECT_EQ(xsk::itemcolor(xsk::XSK_COLCON), 11);
+    EXPECT_EQ(xsk::itemcolor(xsk::XSK_COLCONTACT), 8);
+    EXPECT_EQ(iactn, 0);
+
+    int gx, gy;
+    partpos("u4", &gx, &gy);
+    text("u4");
+    EXPECT_EQ(xsk::esearchpart(), 0);
+    EXPECT_NEAR(xsk::curwinx, w(gx), 0.01);
+    EXPECT_NEAR(xsk::curwiny, w(gy), 0.01);
+    text("nosuch");
+    EXPECT_EQ(xsk::esearchpart(), -1);
+    EXPECT_STREQ(dialtext, "Ungueltiger Name!");
 }
 
 // ---- Graphic input -----------------------------------------------------------------------
