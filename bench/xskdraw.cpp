@@ -10,12 +10,9 @@
 
 #include "graphics/xtest/xvfbfix.h"
 
-#include <dirent.h>
 #include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,7 +45,9 @@ std::map<int, size_t> opcount;
 
 std::string planfile(int n)
 {
-    return "p" + std::to_string(n) + ".ddb";
+    char name[32];
+    snprintf(name, sizeof name, "p%d.ddb", n);
+    return name;
 }
 
 void makeplans()
@@ -101,15 +100,18 @@ void BM_replay(benchmark::State &st, int n)
 
 void BM_hpglarea(benchmark::State &st)
 {
-    schematic::c_initcap();
-    loaded = -1;
-    if (schematic::c_newelem("area.ddb", 801, "area", 120 * MM, 120 * MM) < 0)
-        abort();
-    float a = (float)(10 * MM), b = (float)(110 * MM);
-    lay_poly_point sq[4] = {{a, a, 0}, {b, a, 0}, {b, b, 0}, {a, b, 0}};
-    int slot = schematic::ci_newpoly(0, CAP_POLY_AREA, sq, 4);
-    if (slot < 0 || !schematic::c_creafiglist(schematic::c_flinsptr(slot), slot))
-        abort();
+    if (loaded != 0) {
+        // a symbol holding the area (made once: the benchmark calls again)
+        schematic::c_initcap();
+        loaded = 0;
+        if (schematic::c_newelem("area.ddb", 801, "area", 120 * MM, 120 * MM) < 0)
+            abort();
+        float a = (float)(10 * MM), b = (float)(110 * MM);
+        lay_poly_point sq[4] = {{a, a, 0}, {b, a, 0}, {b, b, 0}, {a, b, 0}};
+        int slot = schematic::ci_newpoly(0, CAP_POLY_AREA, sq, 4);
+        if (slot < 0 || !schematic::c_creafiglist(schematic::c_flinsptr(slot), slot))
+            abort();
+    }
     xsk::hpcurpenwidth = 0.1 * MM;
     for (auto _ : st)
         if (xsk::plothpgl("area.plt", 1) != 0)
