@@ -201,6 +201,25 @@ TEST_F(XskPlotPlan, DashesOfOneAndAHalfAndThreeMillimetres)
     EXPECT_EQ(high, 2) << "3 mm: dash, gap, dash";
 }
 
+TEST_F(XskPlotPlan, NoOutputOverwritesADesignFile)
+{
+    // The plot file name of the parameter set, set to a design file: every
+    // output refuses it and the file stays as it was.
+    std::string before = slurp("plan.ddb");
+    snprintf(schematic::hpcurfilename, sizeof schematic::hpcurfilename, "plan.ddb");
+    text("1");          // the pen of the HP-GL output
+    EXPECT_EQ(xsk::ehprunplot(), -1);
+    EXPECT_STREQ(dialtext, "Ungueltiger Name!");
+    for (int (*out)() : {xsk::epsrunout, xsk::ebprunout}) {
+        hg_clrdialog();
+        EXPECT_EQ(out(), -1);
+        EXPECT_STREQ(dialtext, "Ungueltiger Name!");
+    }
+    EXPECT_EQ(slurp("plan.ddb"), before);
+    EXPECT_EQ(iactn, 0);
+    schematic::hpcurfilename[0] = 0;
+}
+
 TEST_F(XskPlotPlan, Hp2xxFindsTheComputedExtents)
 {
     if (!have("command -v hp2xx"))

@@ -182,6 +182,19 @@ TEST_F(XskPlan, ZoomOutWindowsAndTheLastWindow)
     EXPECT_EQ(iactn, 0);
 }
 
+TEST_F(XskPlan, TheOverviewOfAnElementWithoutExtentKeepsAFiniteZoom)
+{
+    schematic::cap_plan_header keep = cp;
+    cp.xu = cp.xl;
+    ASSERT_EQ(xsk::eoverview(), 0);
+    EXPECT_TRUE(std::isfinite(xsk::curzoom));
+    EXPECT_GT(xsk::curzoom, 0);
+    cp.yu = cp.yl;
+    ASSERT_EQ(xsk::eoverview(), 0);
+    EXPECT_DOUBLE_EQ(xsk::curzoom, 1.0);
+    cp = keep;
+}
+
 TEST_F(XskPlan, TheGridGoesBelowThreeMillimetresOnTheScreen)
 {
     xsk::gridxback = xsk::gridyback = MM;
