@@ -143,7 +143,7 @@ int eitemcolors()
             int col = (int)floor((x - lx) / cw);
             setcolor(item, col < 0 ? 0 : col > 15 ? 15 : col);
         } else {
-            hg_prtdialog(xmsg("MSGEMPTYPICK", "Kein Pick Element gefunden!"));
+            hg_prtdialog(xmsg("MSGNOPICK", "Kein Pick Element gefunden!"));
         }
     }
     updatescreen();

@@ -274,7 +274,7 @@ int ehighlnet()
     while (grinpick() == XSK_INPOINT) {
         int net = picknet(hg_mswsx, hg_mswsy);
         if (net < 0)
-            hg_prtdialog(xmsg("MSGEMPTYPICK", "Kein Pick Element gefunden!"));
+            hg_prtdialog(xmsg("MSGNOPICK", "Kein Pick Element gefunden!"));
         else
             highlnet(net, -1);
     }
