@@ -222,8 +222,9 @@ TEST_F(XskShown, FiveArgumentsLoadThePlanAndItsItemsShowTheirColours)
             compare(segs, pix, w, h, top, wire, &agree, &inside);
             EXPECT_GE(agree, 0.99) << "zoom " << z;
             EXPECT_GT(inside, 200) << "zoom " << z;
-            if (z == 4.0)
+            if (z == 4.0) {
                 EXPECT_FALSE(x.screenshot(grs.topwinid, "xsk_zoom4").empty());
+            }
         }
         // Probes at zoom 4 around the first plain wire: its middle shows the
         // wire colour; the symbol outlines show item 4 somewhere.
@@ -251,6 +252,42 @@ TEST_F(XskShown, FiveArgumentsLoadThePlanAndItsItemsShowTheirColours)
         }
         EXPECT_GT(outline, 20) << "symbol outlines";
         EXPECT_GT(text, 20) << "symbol graphics and texts";
+    });
+    // "Fenster &Mitte" with real clicks: one outside the element is passed
+    // over, the one inside becomes the window centre.
+    static double wantx, wanty;
+    static int inx, iny, outx;
+    run.once([&] {
+        xsk::eoverview();
+        outx = wareax1 + 2;
+        inx = wareax1 + (wareax2 - wareax1) / 3;
+        iny = grafyrange - 1 - (wareay1 + (wareay2 - wareay1) / 2);
+        wantx = hg_wlx + (inx - wareax1) / wxconv;
+        wanty = hg_wly + (grafyrange - 1 - iny - wareay1) / wyconv;
+        double ox = hg_wlx + (outx - wareax1) / wxconv;
+        EXPECT_LT(ox, cp.xl) << "the first click lies outside the element";
+    });
+    run.step([] { return menumainmcode == XSK_MAINMENU && mcancelreqcnt == 0; });
+    run.menurow(2 + 1);
+    run.step([] { return menusubmcode == 1; });
+    run.menurow(13 + 5);
+    run.step([] { return menufctentnum == 105; });
+    run.pause(20);
+    auto click = [&](int *px) {
+        run.once([&, px] { x.move(grs.winid, *px, iny); });
+        run.pause(1);
+        run.once([&] { x.press(1); });
+        run.pause(1);
+        run.once([&] { x.release(1); });
+    };
+    click(&outx);
+    run.pause(40);
+    run.once([] { EXPECT_EQ(menufctentnum, 105) << "still waiting after the outside click"; });
+    click(&inx);
+    run.step([] { return menufctentnum == -1; });
+    run.once([] {
+        EXPECT_NEAR(xsk::curwinx, wantx, 2 / wxconv);
+        EXPECT_NEAR(xsk::curwiny, wanty, 2 / wyconv);
     });
     // "Programm&ende" from the side menu: main menu line 10, then line 0
     // of its pull-down (rows after the two status lines and the main menu).
