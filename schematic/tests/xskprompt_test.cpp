@@ -537,6 +537,34 @@ TEST_F(XskHooks, LoadAndSaveFollowTheNestingState)
     EXPECT_EQ(chdir(here), 0);
 }
 
+// A plan's parameter set reaches the editor's settings when the plan is
+// loaded, and the editor's settings are what a save stores.
+TEST_F(XskHooks, TheSettingsOfALoadedPlanReachTheEditor)
+{
+    ASSERT_EQ(xsk::ulbind(), 0);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(pd.dir.path.c_str()), 0);
+    std::string file = "set.ddb";
+    ASSERT_EQ(schematic::c_newelem(file.c_str(), 800, "top", 1000, 800), 0);
+    schematic::gridxinp = 123;
+    schematic::defrotangle = 1.5;
+    ASSERT_EQ(schematic::cs_storecappar(schematic::modparsetfld), 0);
+    schematic::gridxinp = 0;
+    schematic::defrotangle = 0;
+    xsk::gridxinp = 0;
+    xsk::defrotangle = 0;
+    ASSERT_EQ(uif_loadelem(file.c_str(), 800, "top"), 0);
+    EXPECT_DOUBLE_EQ(xsk::gridxinp, 123);
+    EXPECT_DOUBLE_EQ(xsk::defrotangle, 1.5);
+    xsk::gridxinp = 456;
+    ASSERT_EQ(uif_saveelem(file.c_str(), "top"), 0);
+    schematic::gridxinp = 0;
+    ASSERT_EQ(schematic::cs_loadpar(file.c_str(), "top", schematic::modparsetfld), 0);
+    EXPECT_DOUBLE_EQ(schematic::gridxinp, 456);
+    EXPECT_EQ(chdir(here), 0);
+}
+
 TEST_F(XskHooks, ColoursGridsAndUnits)
 {
     ASSERT_EQ(xsk::ulbind(), 0);
@@ -578,7 +606,8 @@ TEST_F(XskHooks, PointInputStartsInsideTheElement)
     schematic::cp.xu = 1000;
     schematic::cp.yu = 500;
     double xo = -1, yo = -1;
-    EXPECT_EQ(uif_inpoint(1.0, 1.0, &xo, &yo, 1), -1);   // no point input yet
+    xsk::xskdisp.inpoint = nullptr;
+    EXPECT_EQ(uif_inpoint(1.0, 1.0, &xo, &yo, 1), -1);   // no point input bound
     static double sx, sy;
     static int rubber;
     xsk::xskdisp.inpoint = [](double x, double y, int r) {

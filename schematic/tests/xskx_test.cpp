@@ -251,7 +251,6 @@ main()
     fh = fopen("calls.txt", 1);
     fprintf(fh, "1000 %d\n", kvb_callmenu(1000));
     fprintf(fh, "5 %d\n", kvb_callmenu(5));
-    fprintf(fh, "108 %d 208 %d\n", kvb_callmenu(108), kvb_callmenu(208));
     c = 4711;
     fprintf(fh, "4711 %d\n", kvb_callmenu(c));
     fclose(fh);
@@ -260,7 +259,7 @@ main()
     end();
     EXPECT_EQ(xp.runmain(), 0);
     EXPECT_TRUE(xp.run.steps.empty());
-    EXPECT_EQ(file("calls.txt"), "1000 -1\n5 0\n108 -1 208 -1\n4711 -1\n");
+    EXPECT_EQ(file("calls.txt"), "1000 -1\n5 0\n4711 -1\n");
 }
 
 // A program asked for by name through "Anwenderf&unktion": the title names
@@ -338,12 +337,12 @@ TEST_P(XskModes, OutOfMemoryKeepsTheEndAndTheSaves)
     });
     if (pulldown) {
         // A placement choice is dropped without a word; a save is taken
-        // (it has no function yet).
+        // (without an element it answers that it is not allowed).
         choose(3, 0, "Neues Symbol");
         r.pause(20);
         r.once([] { EXPECT_STREQ(dialtext, "Zu wenig Speicherplatz!"); });
         choose(2, 1, "Speichern");
-        r.step([] { return strcmp(dialtext, "Nicht implementiert!") == 0; });
+        r.step([] { return strcmp(dialtext, "Befehl fuer dieses Element nicht erlaubt!") == 0; });
     } else {
         // The choice of pull-down 2 is dropped: pull-down 10 stays.
         r.menurow(MAINROW + 2);

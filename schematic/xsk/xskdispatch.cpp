@@ -1,6 +1,7 @@
 // Dispatcher of the schematic editor: selection codes to menu functions,
 // the nesting rules, the end of the program and the display popup.
 #include "schematic/xsk/xsk.h"
+#include "schematic/xsk/xskview.h"
 
 #include "graphics/hginput.h"
 #include "graphics/hgrafmot.h"
@@ -47,6 +48,9 @@ int runcode(int code, int ulflag)
     case XSK_CODEREPEAT:
         return 0;
     }
+    int r;
+    if (runviewfct(code, &r) == 0)
+        return r;
     // The editing functions join here as they are built.
     return -1;
 }
@@ -84,9 +88,7 @@ void rundispmenu()
     int line = stdmenumouse(XSK_DISPMENU, 0, 0);
     int old = menufctentnum;
     menufctentnum = line;
-    // The display functions join here as they are built: until then every
-    // line but "Keine Aenderung" has none.
-    if (line != 11 && line != XSK_CODECANCEL && line != XSK_CODEREPEAT)
+    if (line != 11 && line != XSK_CODECANCEL && line != XSK_CODEREPEAT && rundispline(line) != 0)
         hg_prtdialog(xskmsg("MSGNOTIMPL"));
     menufctentnum = old;
 }
@@ -101,6 +103,7 @@ void xskreset()
     startload = nullptr;
     xskpromptreset();
     xskhooksreset();
+    xskviewreset();
 }
 
 } // namespace xsk

@@ -17,6 +17,7 @@
 #include "schematic/capsetup.h"
 #include "schematic/xsk/xsk.h"
 #include "schematic/xsk/xskprompt.h"
+#include "schematic/xsk/xskview.h"
 #include "ulang/ulfct.h"
 #include "ulang/ulstd.h"
 #include "ulang/ulvalue.h"
@@ -305,8 +306,11 @@ int xsksaveelem(const char *file, const char *name)
     int r = schematic::c_saveelem(file, name, 0, 0.0, 0.0);
     if (r != 0)
         return r;
-    if (schematic::planclass == 800 && schematic::cs_storepar(file, name, schematic::modparsetfld) != 0)
-        return -1;
+    if (schematic::planclass == 800) {
+        partoset();
+        if (schematic::cs_storepar(file, name, schematic::modparsetfld) != 0)
+            return -1;
+    }
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // Schematic editor: start-up, main loop and post-processing.
 #include "schematic/xsk/xsk.h"
+#include "schematic/xsk/xskview.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -76,6 +77,9 @@ int xskstart(int argc, char **argv)
     ulbind();
     prtcopyright();
     initlibpaths();
+    initplotstat();
+    initwinzoom();
+    eloadctab(1, XSK_STDCOLTAB);
     if (n >= 4)
         snprintf(schematic::pfname, sizeof schematic::pfname, "%s", v[3]);
     return 0;

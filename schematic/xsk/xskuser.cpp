@@ -1,5 +1,6 @@
 // Schematic editor: the User Language entry and the interpreter binding.
 #include "schematic/xsk/xsk.h"
+#include "schematic/xsk/xskview.h"
 
 #include <stdio.h>
 
@@ -103,6 +104,7 @@ int ulbind()
 {
     uif_hookset h;
     xskhookset(&h);
+    bindview();
     uif_sethooks(&h);
     if (uli_init(UL_CALLER_XSK) != 0 || uli_regcommon() != 0)
         return -1;
