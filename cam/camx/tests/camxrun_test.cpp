@@ -6,7 +6,8 @@
 // for both signal layers and the power plane, Excellon, drill tape, tool
 // table, insertion data, HP-GL, Postscript and LaserJet written and compared byte by
 // byte with the plot entry points; gerbv reads the Gerber and Excellon
-// files. The wrong command lines, run as a process.
+// files and places the draws and flashes of the RS-274-X ones where the
+// layout has them. The wrong command lines, run as a process.
 #include "cam/camx/tests/camxfix.h"
 
 #include <math.h>
@@ -210,7 +211,7 @@ struct CamRun : ::testing::Test {
         pr.run.once([this] { pr.x.move(grs.winid, wareax1 + 5, grafyrange - wareay1 - 5); });
         pr.run.type(text);
     }
-    void menuoutputs();
+    void menuoutputs(bool extended);
     // The key that ends the Gerber report.
     void space()
     {
@@ -376,19 +377,23 @@ TEST_F(CamRun, LayerTableTogglesOnTheSecondAndThirdButtons)
 
 // The outputs of the menus, each compared byte by byte with its plot
 // entry point, then read by gerbv, hp2xx and ghostscript.
-void CamRun::menuoutputs()
+void CamRun::menuoutputs(bool extended)
 {
     XProgRun &r = pr.run;
     r.step([] { return planclass == DDB_CL_LAYOUT && menumainmcode == CAM_MAINMENU; });
     // Two round apertures typed into the table editor (the standard table
-    // is free), then Gerber: top and bottom signal layers, the first power
-    // plane.
+    // is free; on the fixture board also a square one its square pads
+    // flash with), then Gerber: top and bottom signal layers, the first
+    // power plane.
     choose(3, 1);
-    for (const char *d : {"1 0.2 10", "2 0.3 11"}) {
-        char idx[4], size[8], dcode[4];
-        ASSERT_EQ(sscanf(d, "%3s %7s %3s", idx, size, dcode), 3);
+    std::vector<const char *> apers = {"1 r 0.2 10", "2 r 0.3 11"};
+    if (extended)
+        apers.push_back("3 q 1.164 12");
+    for (const char *d : apers) {
+        char idx[4], shape[2], size[8], dcode[4];
+        ASSERT_EQ(sscanf(d, "%3s %1s %7s %3s", idx, shape, size, dcode), 4);
         answer("Gerber Blende Index", idx);
-        answer("Blende (r)und", "r");
+        answer("Blende (r)und", shape);
         answer("Blende Durchmesser", size);
         answer("Zeichenmodus", "a");
         answer("Gerber D-Code", dcode);
@@ -408,6 +413,23 @@ void CamRun::menuoutputs()
     laymenu(0);
     answer("Plotdatei", "power.gbr");
     space();
+    // The same three in RS-274-X with the fixed table, chosen in the
+    // "&Extended Gerber" menu.
+    if (extended) {
+        choose(3, 11);
+        sub(118, 1);
+        r.once([] { EXPECT_EQ(gbextmode, 1); });
+        const char *xtops[] = {"xtop.gbr", "xbot.gbr"};
+        for (int n = 0; n < 2; n++) {
+            choose(3, 12);
+            signalplot(n == 0 ? 2 : 1, -1, xtops[n]);
+            space();
+        }
+        choose(3, 12);
+        laymenu(0);
+        answer("Plotdatei", "xpower.gbr");
+        space();
+    }
     // Drill tape, Excellon, tool table.
     choose(4, 3);
     answer("Neue Bohrungsklasse", "-");
@@ -449,15 +471,24 @@ void CamRun::menuoutputs()
     EXPECT_TRUE(r.steps.empty());
     ASSERT_EQ(planclass, DDB_CL_LAYOUT);
 
-    // The same outputs through the entry points, with the same settings.
-    int top = cp.toplayer;
+    // The same outputs through the entry points, with the same settings
+    // (the Gerber mode each file was written with).
+    int top = cp.toplayer, ext = gbextmode;
+    EXPECT_EQ(ext, extended ? 1 : 0);
+    auto gerber = [](const char *p, int layer, int mode) {
+        gbextmode = mode;
+        return cam_plotgerber(p, layer, -1, 0);
+    };
     const struct {
         const char *ours;
         std::function<int(const char *)> ref;
     } outs[] = {
-        {"top.gbr", [&](const char *p) { return cam_plotgerber(p, top, -1, 0); }},
-        {"bot.gbr", [](const char *p) { return cam_plotgerber(p, 0, -1, 0); }},
-        {"power.gbr", [](const char *p) { return cam_plotgerber(p, 768, -1, 0); }},
+        {"top.gbr", [&](const char *p) { return gerber(p, top, 0); }},
+        {"bot.gbr", [&](const char *p) { return gerber(p, 0, 0); }},
+        {"power.gbr", [&](const char *p) { return gerber(p, 768, 0); }},
+        {"xtop.gbr", [&](const char *p) { return gerber(p, top, ext); }},
+        {"xbot.gbr", [&](const char *p) { return gerber(p, 0, ext); }},
+        {"xpower.gbr", [&](const char *p) { return gerber(p, 768, ext); }},
         {"drill.tap", [](const char *p) { return cam_plotdrill(p, 0, 0); }},
         {"drill.xln", [](const char *p) { return cam_plotdrill(p, 1, 0); }},
         {"tools.txt", [](const char *p) { return cam_plottools(p); }},
@@ -468,6 +499,8 @@ void CamRun::menuoutputs()
     };
     for (const auto &o : outs) {
         SCOPED_TRACE(o.ours);
+        if (!extended && o.ours[0] == 'x')
+            continue;
         std::string ref = pr.pd.file((std::string("ref_") + o.ours).c_str());
         ASSERT_EQ(o.ref(ref.c_str()), 0) << cam_errmsg;
         std::string ours = file(o.ours);
@@ -501,44 +534,56 @@ void CamRun::menuoutputs()
     // takes for an aperture type) and the Excellon file.
     if (!havegerbv())
         GTEST_SKIP() << "gerbv not installed";
-    for (const char *g : {"top.gbr", "bot.gbr", "power.gbr", "drill.xln"}) {
+    for (const char *g : {"top.gbr", "bot.gbr", "power.gbr", "xtop.gbr", "xbot.gbr", "xpower.gbr",
+                          "drill.xln"}) {
         SCOPED_TRACE(g);
+        bool x = g[0] == 'x';
+        if (!extended && x)
+            continue;
         std::string copy = pr.pd.file((std::string("gv_") + g).c_str()), log;
         ultest::writefile(copy, renamed(file(g)));
         EXPECT_EQ(rungerbv(copy, "rs274x", copy + ".out", &log), 0) << log;
         EXPECT_EQ(log.find("rror"), std::string::npos) << log;
-        if (strstr(g, ".gbr") == nullptr)
+        // An RS-274-D file carries neither its number format nor its
+        // aperture sizes: gerbv reads it but cannot place what it draws or
+        // flashes (its export holds no usable coordinates), so only the
+        // RS-274-X files are compared. gerbv exports in 1e-6 inch; the
+        // flashes and draws it found are ours within one output unit.
+        if (!x)
             continue;
-        // gerbv exports in 1e-6 inch; the flashes and draws it found are
-        // ours within one output unit. An RS-274-D file carries no aperture
-        // sizes, so gerbv's export of its draws is meaningless: there only
-        // the flashes are compared.
         double scale = gbunitmode ? 1e-2 : 1e-3;
         std::vector<Pt> f1, d1, f2, d2;
         points(file(g), 1, &f1, &d1);
         points(ultest::readfile(copy + ".out"), scale, &f2, &d2);
         EXPECT_GT(f1.size() + d1.size(), 0u);
         EXPECT_TRUE(near(f1, f2)) << f1.size() << " flashes, gerbv " << f2.size();
-        if (gbextmode != 0 && !gbarcmode) {
-            EXPECT_TRUE(near(d1, d2)) << d1.size() << " draws, gerbv " << d2.size();
+        // Arcs interpolated (the menus left the mode alone): every draw is
+        // a line end gerbv exports as it is.
+        EXPECT_EQ(gbarcmode, 0);
+        EXPECT_GT(d1.size(), 0u);
+        EXPECT_TRUE(near(d1, d2)) << d1.size() << " draws, gerbv " << d2.size();
+        // The square pads of the top layer flash with the square aperture.
+        if (strcmp(g, "xtop.gbr") == 0) {
+            EXPECT_GT(f1.size(), 0u);
         }
     }
 }
 
 TEST_F(CamRun, OutputsFromTheMenusEqualThePlotEntryPoints)
 {
-    menuoutputs();
+    menuoutputs(false);
 }
 
 // The same on the fixture board: pads of every shape, on all layers and on
 // the top layer only, rotated, with thermals in the power plane, and
-// rotated and mirrored texts.
+// rotated and mirrored texts; there also a square aperture for the pads and
+// the Gerber files once more in RS-274-X, whose draws gerbv can place.
 TEST_F(CamRun, OutputsFromTheMenusEqualThePlotEntryPointsOnTheFixtureBoard)
 {
     ASSERT_EQ(unlink(pr.pd.file("board.ddb").c_str()), 0);
     camwritefixture(pr.pd.file("board.ddb"), 300, 11);
     ASSERT_FALSE(HasFatalFailure());
-    menuoutputs();
+    menuoutputs(true);
 }
 
 } // namespace
