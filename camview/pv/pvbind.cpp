@@ -2,14 +2,17 @@
 // program offers the families that every interactive program offers (the
 // interpreter's common set); the layout, editor, CAM, router and placement
 // families stay unavailable (status 10), and element load and save are
-// refused.
+// refused. Of the index types only KVBPARAM (over the frame's parameter
+// set) and GLOBALVAR have rows; the layout set's walks serve them.
 #include "camview/pv/pv.h"
 
 #include <math.h>
 
 #include "camview/cvmodel.h"
 #include "compiler/ultables.h"
+#include "layout/ulfct/ulfctlay.h"
 #include "layouteditor/voghooks.h"
+#include "layouteditor/vogstate.h"
 #include "ulang/ulfct.h"
 #include "ulang/ulhooks.h"
 
@@ -58,6 +61,33 @@ int hookinpoint(void *, double x, double y, double *xo, double *yo, int line)
     return 0;
 }
 
+bool served(int t)
+{
+    return t == LAY_IX_KVBPARAM || t == LAY_IX_GLOBALVAR;
+}
+
+int idxnone(void *, int, int, int, int, int *res)
+{
+    *res = -1;
+    return 0;
+}
+
+int idxnext(void *ctx, int t, int cursor, int *res)
+{
+    *res = -1;
+    return served(t) ? lay_getidx(ctx, t, cursor, res) : 0;
+}
+
+int idxload(void *ctx, int t, int i, int member, ul_value *v)
+{
+    return served(t) ? lay_loadiv(ctx, t, i, member, v) : 0;
+}
+
+int idxloadof(void *, int, int, int, int, int, ul_value *)
+{
+    return 0;
+}
+
 } // namespace
 
 int ulbind()
@@ -72,9 +102,12 @@ int ulbind()
     h.inpoint = hookinpoint;
     uif_sethooks(&h);
     uli_init(UL_CALLER_AP);
-    // The built-in index set: GLOBALVAR.
-    uli_setidxfcts(nullptr);
-    return uli_regcommon() != 0 ? -1 : 0;
+    if (uli_regcommon() != 0)
+        return -1;
+    lay_ulparfld = modparsetfld;
+    static const ul_idxfcts set = {idxnone, idxnext, idxnone, idxload, idxloadof, nullptr};
+    uli_setidxfcts(&set);
+    return 0;
 }
 
 } // namespace plotsee

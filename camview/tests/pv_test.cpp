@@ -4,6 +4,7 @@
 // the User Language binding.
 #include "camview/tests/pvfix.h"
 
+#include <math.h>
 #include <unistd.h>
 
 #include "base/fileacc.h"
@@ -324,6 +325,30 @@ TEST_F(PvUl, KeysEventsAndRefusals)
     EXPECT_EQ(ultest::readfile(pd.file("l.txt")), "7\n");
 }
 
+// Every program of the corpus (tests/corpus/*.ul) runs as the start-up
+// program "cv_st" with a small Gerber file loaded and writes its results
+// into "out.txt", compared with its ".out".
+TEST_F(PvUl, CorpusProgramsWriteTheirExpectedResults)
+{
+    std::string corpus = std::string(KVB_TEST_SOURCE_DIR) + "/corpus";
+    std::vector<std::string> names = ultest::corpusnames(corpus);
+    ASSERT_GE(names.size(), 3u);
+    ASSERT_EQ(cv_readtext("%FSLAX23Y23*%\n%ADD10C,0.010*%\nD10*\nX0Y0D02*\nX1000Y0D01*\nM02*\n"), 0);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(pd.dir.path.c_str()), 0);
+    for (const std::string &n : names) {
+        SCOPED_TRACE(n);
+        pd.compile("cv_st", ultest::readfile(corpus + "/" + n + ".ul"));
+        unlink(pd.file("out.txt").c_str());
+        hg_clrdialog();
+        runulstartup();
+        EXPECT_EQ(ultest::readfile(pd.file("out.txt")), ultest::readfile(corpus + "/" + n + ".out"))
+            << dialtext;
+    }
+    EXPECT_EQ(chdir(here), 0);
+}
+
 TEST_F(PvUl, StartupProgramSeesTheWorkspaceAndDrivesTheDispatcher)
 {
     ASSERT_EQ(cv_readtext("%FSLAX23Y23*%\n%ADD10C,0.010*%\nD10*\nX0Y0D02*\nX1000Y0D01*\nM02*\n"), 0);
@@ -392,6 +417,139 @@ TEST_F(PvDraw, DrillHolesShowTheirClassLetter)
     ASSERT_EQ(camview::readdrl(cv_put("b.drl", drl).c_str(), 1, camview::DRF_EXCELLON), 0);
     plotsee::updatescreen();
     EXPECT_GT(inkof(15), plain + 10);
+}
+
+} // namespace
+
+namespace {
+
+using PvView = PvHeadless;
+
+// A board of one stroke and two pads, and a drill set of two holes.
+const char *const VIEWGB = "%FSLAX23Y23*%\n%ADD10C,0.010*%\n%ADD11C,0.100*%\n"
+                           "D10*\nX0Y0D02*\nX1000Y0D01*\nD11*\nX0Y0D03*\nX1000Y0D03*\nM02*\n";
+const char *const VIEWDRL = "M48\nINCH\nT1C0.0320\n%\nT1\nX0000Y0000\nX10000Y0000\nM30\n";
+
+// "Zoom &Fenster" shows the box of two corners in the middle, filling one
+// side; "Zoom a&lt" goes back; "Fenster &Mitte" centres on a point.
+TEST_F(PvView, ZoomWindowZoomBackAndCentreThroughTheMenu)
+{
+    ASSERT_EQ(cv_readtext(VIEWGB), 0) << camview::cv_msg;
+    pv_defbounds();
+    ASSERT_EQ(runmenufct(101, 0), 0);
+    double z0 = curzoom, x0 = curwinx, y0 = curwiny;
+    point(480, 0);
+    point(960, 240);
+    ASSERT_EQ(runmenufct(104, 0), 0);
+    EXPECT_DOUBLE_EQ(curwinx, 720);
+    EXPECT_DOUBLE_EQ(curwiny, 120);
+    EXPECT_GT(curzoom, z0);
+    EXPECT_LE(hg_wlx, 480);
+    EXPECT_GE(hg_wux, 960);
+    EXPECT_LE(hg_wly, 0);
+    EXPECT_GE(hg_wuy, 240);
+    double fill = fmax(480 / (hg_wux - hg_wlx), 240 / (hg_wuy - hg_wly));
+    EXPECT_NEAR(fill, 0.95, 0.01);
+    // A box without area is refused and changes nothing.
+    double z1 = curzoom;
+    point(480, 0);
+    point(480, 240);
+    EXPECT_EQ(runmenufct(104, 0), 0);
+    EXPECT_DOUBLE_EQ(curzoom, z1);
+    // Back to the view before the window.
+    ASSERT_EQ(runmenufct(102, 0), 0);
+    EXPECT_DOUBLE_EQ(curzoom, z0);
+    EXPECT_DOUBLE_EQ(curwinx, x0);
+    EXPECT_DOUBLE_EQ(curwiny, y0);
+    // Centred on a point (on the input grid), the zoom kept.
+    point(96, 48);
+    ASSERT_EQ(runmenufct(105, 0), 0);
+    EXPECT_DOUBLE_EQ(curwinx, 96);
+    EXPECT_DOUBLE_EQ(curwiny, 48);
+    EXPECT_DOUBLE_EQ(curzoom, z0);
+    EXPECT_NEAR((hg_wlx + hg_wux) / 2, 96, 1e-6);
+}
+
+// "Z&eichenmodus": "&Randdarstellung" draws the pads filled and their
+// outlines in the D-code's border colour; "&Flaechendarstellung" without.
+TEST_F(PvView, OutlineModeAddsTheBorderColourOutlines)
+{
+    ASSERT_EQ(cv_readtext(VIEWGB), 0) << camview::cv_msg;
+    pv_defbounds();
+    ASSERT_EQ(runmenufct(101, 0), 0);
+    camview::aper[11]->flashcol = 4;
+    camview::aper[11]->bordercol = 12;
+    camview::aper[10]->linecol = 2;
+    plotsee::updatescreen();
+    long filled = inkof(4);
+    EXPECT_GT(filled, 0);
+    EXPECT_EQ(inkof(12), 0);
+    choose(1);
+    ASSERT_EQ(runmenufct(110, 0), 0);
+    EXPECT_EQ(borderline, 1);
+    EXPECT_GT(inkof(12), 0);
+    EXPECT_GT(inkof(4), filled / 2);
+    // A cancelled choice keeps the mode; filled again.
+    choose(9000);
+    ASSERT_EQ(runmenufct(110, 0), 0);
+    EXPECT_EQ(borderline, 1);
+    choose(0);
+    ASSERT_EQ(runmenufct(110, 0), 0);
+    EXPECT_EQ(inkof(12), 0);
+}
+
+// "Farb&palette": the D-code's flash colour is the box picked in the
+// palette; a pick beside the palette keeps it and says so.
+TEST_F(PvView, PalettePickSetsTheColourOfTheChosenItem)
+{
+    ASSERT_EQ(cv_readtext(VIEWGB), 0) << camview::cv_msg;
+    pv_defbounds();
+    ASSERT_EQ(runmenufct(101, 0), 0);
+    griddis = 1;
+    double w = hg_wux - hg_wlx, h = hg_wuy - hg_wly, bw = w / 18;
+    double py = hg_wly + h * 4.5 / 6;
+    for (int k : {0, 5, 15}) {
+        SCOPED_TRACE(k);
+        text("11");
+        text("f");
+        point(hg_wlx + bw * (k + 1.5), py);
+        ASSERT_EQ(runmenufct(107, 0), 0);
+        EXPECT_EQ(camview::aper[11]->flashcol, k);
+    }
+    hg_clrdialog();
+    text("11");
+    text("l");
+    int line = camview::aper[11]->linecol;
+    point(hg_wlx + bw * 0.5, py);
+    ASSERT_EQ(runmenufct(107, 0), 0);
+    EXPECT_EQ(camview::aper[11]->linecol, line);
+    EXPECT_STRNE(dialtext, "");
+}
+
+// "Bewegen &Datensatz": the drill set chosen by its number moves by the two
+// points' distance; the Gerber set stays; an empty answer moves nothing.
+TEST_F(PvView, SetMoveThroughTheMenuMovesOnlyTheChosenSet)
+{
+    ASSERT_EQ(cv_readtext(VIEWGB), 0) << camview::cv_msg;
+    std::string drl = cv_put("view.drl", VIEWDRL);
+    camview::gbunitmode = 1;
+    ASSERT_EQ(camview::readdrl(drl.c_str(), 0, camview::DRF_EXCELLON), 0) << camview::cv_msg;
+    pv_defbounds();
+    ASSERT_EQ(camview::setn, 2);
+    ASSERT_EQ(camview::dtabl[0].holen, 2);
+    double hx = camview::dtabl[0].holes[1].x, fx = camview::aper[11]->flash[1].x;
+    text("");
+    ASSERT_EQ(runmenufct(209, 0), 0);
+    EXPECT_DOUBLE_EQ(camview::dtabl[0].holes[1].x, hx);
+    text("2");
+    point(0, 0);
+    point(96, 48);
+    ASSERT_EQ(runmenufct(209, 0), 0);
+    EXPECT_STREQ(dialtext, "Es wurden keine Fehler festgestellt.");
+    EXPECT_DOUBLE_EQ(camview::dtabl[0].holes[1].x, hx + 96);
+    EXPECT_DOUBLE_EQ(camview::dtabl[0].holes[1].y, 48);
+    EXPECT_DOUBLE_EQ(camview::aper[11]->flash[1].x, fx);
+    EXPECT_DOUBLE_EQ(camview::aper[11]->flash[1].y, 0);
 }
 
 } // namespace
