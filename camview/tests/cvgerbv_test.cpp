@@ -23,6 +23,7 @@
 #include "camview/cvwrite.h"
 #include "camview/tests/cvcopper.h"
 #include "camview/tests/cvfix.h"
+#include "camview/tests/cvholes.h"
 
 namespace cv = camview;
 
@@ -368,42 +369,6 @@ void strokewindow(long n, double *w)
         if (k <= n)
             return;
     }
-}
-
-// Holes per diameter (1e-4 inch) of the tool table, and of gerbv's drill
-// export.
-std::map<long, long> holesbysize()
-{
-    std::map<long, long> m;
-    for (int t = 0; t < cv::dtabn; t++)
-        if (cv::dtabl[t].holen > 0)
-            m[lround(cv::dtabl[t].diameter / 960 * 1e4)] += cv::dtabl[t].holen;
-    return m;
-}
-
-std::map<long, long> gerbvholes(const std::string &path)
-{
-    std::string back = cv_scratch("gerbv.drl");
-    std::string cmd = "gerbv -x drill -o '" + back + "' '" + path + "' >/dev/null 2>&1";
-    std::map<long, long> m;
-    if (system(cmd.c_str()) != 0)
-        return m;
-    std::map<int, double> size;
-    std::istringstream in(cv_slurp(back));
-    std::string l;
-    int tool = -1;
-    bool body = false;
-    while (std::getline(in, l)) {
-        if (l == "%")
-            body = true;
-        else if (l[0] == 'T' && !body && l.find('C') != std::string::npos)
-            size[atoi(l.c_str() + 1)] = atof(l.c_str() + l.find('C') + 1);
-        else if (l[0] == 'T')
-            tool = atoi(l.c_str() + 1);
-        else if (l[0] == 'X' && body)
-            m[lround(size[tool] * 1e4)]++;
-    }
-    return m;
 }
 
 class Examples : public ::testing::Test {
