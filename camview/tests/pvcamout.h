@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "cam/camrun.h"
@@ -22,14 +23,17 @@
 #include "cam/tests/gerbvrun.h"
 #include "layout/layelem.h"
 
-// Writes the fixture board into dir/board.ddb and its outputs beside it.
-inline void pv_camoutputs(const std::string &dir)
+// Writes the fixture board into dir/board.ddb and its outputs beside it;
+// `loaded` runs while the board is the loaded layout.
+inline void pv_camoutputs(const std::string &dir, const std::function<void()> &loaded = {})
 {
     cam_fixsetup();
     std::string ddb = dir + "/board.ddb";
     camwritefixture(ddb, 300, 11);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_EQ(l_loadelem(ddb.c_str(), DDB_CL_LAYOUT, "board", nullptr, 0, 0, 0), 0) << d_errstat;
+    if (loaded)
+        loaded();
     gbmtab[0] = aperture_entry{0.2 * CAM_MM, 0.2 * CAM_MM, 0, 0, 10, GBM_ROUND, GBM_ALL};
     gbmtab[1] = aperture_entry{0.3 * CAM_MM, 0.3 * CAM_MM, 0, 0, 11, GBM_ROUND, GBM_ALL};
     gbmtab[2] = aperture_entry{1.164 * CAM_MM, 1.164 * CAM_MM, 0, 0, 12, GBM_SQUARE, GBM_ALL};

@@ -16,7 +16,7 @@
 
 #include "camview/tests/cvholes.h"
 #include "camview/tests/pvcamout.h"
-#include "camview/tests/pvfix.h"
+#include "camview/tests/pvxrun.h"
 #include "testsupport/pngread.h"
 #include "testsupport/progtest.h"
 #include "testsupport/xprogrun.h"
@@ -25,9 +25,6 @@ namespace {
 
 using namespace plotsee;
 
-// Rows of the menu column in side-menu mode: two status lines, the four
-// lines of the main menu, then the pull-down or sub menu shown.
-const int MAINROW = 2, PULLROW = 6;
 
 // Per D-code what the report counts -- flashes, line strings (a draw after
 // a move or a flash starts one) and strings of a single point -- and the
@@ -137,50 +134,6 @@ struct workarea {
     std::vector<char> ink;
 };
 
-struct PvProcess {
-    XvfbFixture x{24};
-    ScratchProgDir pd;
-    XProgRun run{x};
-    std::vector<std::string> args;
-    std::vector<char *> argv;
-    ~PvProcess()
-    {
-        run.unchain();
-        if (gr_dispid)
-            pvstop();
-        hg_idle = {};
-        usp_reset();
-        hg_clriactqueue();
-        mcancelreqcnt = 0;
-        hg_droppop();
-        hg_clrselitems();
-        hg_clrtselitems();
-        hg_endwstext();
-        initmenu();
-        vi_reset();
-        vi_outmemflag = 0;
-        uif_sethooks(nullptr);
-        uif_reset();
-        vf_setprogram(nullptr);
-        pvreset();
-        uli_reset(ULI_CALLER_TEST);
-        la_reset();
-        ls_reset();
-        menufctactive = 0;
-    }
-    int runmain()
-    {
-        args = {"plotsee", "*rungb*", pd.path(), "board.ddb"};
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int st = pvmain((int)args.size(), argv.data(),
-                        [](void *c) { static_cast<PvProcess *>(c)->run.chain(); }, this);
-        run.unchain();
-        return st;
-    }
-};
-
 TEST(PvX, LoadsTheCamOutputOfTheFixtureBoardThroughTheMenusAsGerbvShowsIt)
 {
     PvProcess vp;
@@ -192,44 +145,8 @@ TEST(PvX, LoadsTheCamOutputOfTheFixtureBoardThroughTheMenusAsGerbvShowsIt)
     ASSERT_EQ(chdir(vp.pd.dir.path.c_str()), 0);
     vp.pd.frame(0);
     XProgRun &r = vp.run;
-    auto menu = [&](int code) { return [code] { return menusubmcode == code; }; };
-    r.step([&] { return r.viewable(grs.winid) && menumainmcode == PV_MAINMENU; });
-    // "&Gerberdaten Laden": line layer and flash layer the setup's first
-    // layer (the second for the bottom), then the file name typed.
-    const struct {
-        const char *file;
-        int layer;
-    } gerber[] = {{"top.gbr", 0}, {"bot.gbr", 1}};
-    for (int n = 0; n < 2; n++) {
-        r.menurow(MAINROW + 1);
-        r.step(menu(2));
-        r.menurow(PULLROW + 0);
-        r.step(menu(100));
-        r.menurow(PULLROW + gerber[n].layer);
-        r.step(menu(100));
-        r.menurow(PULLROW + gerber[n].layer);
-        r.step([] { return strstr(dialtext, "Gerber Datei Name") != nullptr; });
-        r.type(gerber[n].file);
-        r.step([n] { return camview::gbsetn == n + 1; });
-    }
-    // "Gerber 2.&4 Format" before the drill file.
-    r.menurow(MAINROW + 2);
-    r.step(menu(3));
-    r.menurow(PULLROW + 2);
-    r.step(menu(113));
-    r.menurow(PULLROW + 1);
-    r.step([] { return camview::gbunitmode == 1; });
-    // "Bo&hrdaten laden": name, no class, Excellon.
-    r.menurow(MAINROW + 1);
-    r.step(menu(2));
-    r.menurow(PULLROW + 4);
-    r.step([] { return strstr(dialtext, "Bohrdaten Datei Name") != nullptr; });
-    r.type("drill.xln");
-    r.step([] { return strstr(dialtext, "Bohrungsklasse") != nullptr; });
-    r.type("");
-    r.step(menu(119));
-    r.menurow(PULLROW + 1);
-    r.step([] { return camview::drlsetn == 1; });
+    auto menu = pvmenu;
+    loadcamfiles(r);
     // "&Zoom Uebersicht": a known view, the data filling the work area.
     r.menurow(MAINROW + 0);
     r.step(menu(1));
@@ -311,12 +228,7 @@ TEST(PvX, LoadsTheCamOutputOfTheFixtureBoardThroughTheMenusAsGerbvShowsIt)
     r.once([&] { gr_dev = keep; });
     r.key("space");
     r.step([] { return reportshown == 0; });
-    // The end through "Programm&ende" with its question.
-    r.menurow(MAINROW + 3);
-    r.step(menu(4));
-    r.menurow(PULLROW + 0);
-    r.step([] { return strcmp(dialtext, "Bitte bestaetigen (J/N) : ") == 0; });
-    r.type("j");
+    endplotsee(r);
     EXPECT_EQ(vp.runmain(), 0);
     EXPECT_TRUE(r.steps.empty());
     EXPECT_EQ(chdir(here), 0);
