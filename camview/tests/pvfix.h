@@ -32,6 +32,31 @@
 #include "ulang/ulfctkvb.h"
 #include "ulang/ulhooks.h"
 
+// Everything a run of the program leaves behind in the process.
+inline void pvcleanup()
+{
+    hg_idle = {};
+    usp_reset();
+    hg_clriactqueue();
+    mcancelreqcnt = 0;
+    hg_droppop();
+    hg_clrselitems();
+    hg_clrtselitems();
+    hg_endwstext();
+    initmenu();
+    vi_reset();
+    vi_outmemflag = 0;
+    uif_sethooks(nullptr);
+    uif_reset();
+    vf_setprogram(nullptr);
+    plotsee::pvreset();
+    uli_reset(ULI_CALLER_TEST);
+    la_reset();
+    ls_reset();
+    planclass = -1;
+    menufctactive = 0;
+}
+
 struct PvHeadless : ::testing::Test {
     ScratchProgDir pd;
     int idles = 0;
@@ -73,26 +98,7 @@ struct PvHeadless : ::testing::Test {
     }
     void TearDown() override
     {
-        hg_idle = {};
-        usp_reset();
-        hg_clriactqueue();
-        mcancelreqcnt = 0;
-        hg_droppop();
-        hg_clrselitems();
-        hg_clrtselitems();
-        hg_endwstext();
-        initmenu();
-        vi_reset();
-        vi_outmemflag = 0;
-        uif_sethooks(nullptr);
-        uif_reset();
-        vf_setprogram(nullptr);
-        plotsee::pvreset();
-        uli_reset(ULI_CALLER_TEST);
-        la_reset();
-        ls_reset();
-        planclass = -1;
-        menufctactive = 0;
+        pvcleanup();
         gr_termraster();
         hg_defseams(nullptr);
     }

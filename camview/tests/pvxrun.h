@@ -28,25 +28,7 @@ struct PvProcess {
         run.unchain();
         if (gr_dispid)
             plotsee::pvstop();
-        hg_idle = {};
-        usp_reset();
-        hg_clriactqueue();
-        mcancelreqcnt = 0;
-        hg_droppop();
-        hg_clrselitems();
-        hg_clrtselitems();
-        hg_endwstext();
-        initmenu();
-        vi_reset();
-        vi_outmemflag = 0;
-        uif_sethooks(nullptr);
-        uif_reset();
-        vf_setprogram(nullptr);
-        plotsee::pvreset();
-        uli_reset(ULI_CALLER_TEST);
-        la_reset();
-        ls_reset();
-        menufctactive = 0;
+        pvcleanup();
     }
     int runmain()
     {
