@@ -4,11 +4,10 @@
 // 2.&4 Format" was chosen) that the CAM program writes for the fixture
 // board are loaded through the menus with typed names; the work area after
 // "&Zoom Uebersicht" is kept as a screenshot; that around the board's copper
-// is compared with gerbv's PNG
-// export of the same files at the same scale and origin; the report's
-// counts per D-code are compared with gerbv's export of the Gerber files,
-// the holes per size with its drill export; the program ends through
-// "Programm&ende".
+// is compared with gerbv's PNG export of the same files at the same scale
+// and origin; the report's counts per D-code are compared with gerbv's
+// export of the Gerber files, the holes per size with its drill export; the
+// program ends through "Programm&ende".
 #include <unistd.h>
 
 #include <map>
@@ -24,7 +23,6 @@
 namespace {
 
 using namespace plotsee;
-
 
 // Per D-code what the report counts -- flashes, line strings (a draw after
 // a move or a flash starts one) and strings of a single point -- and the
