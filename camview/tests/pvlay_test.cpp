@@ -98,7 +98,8 @@ TEST(PvLay, ConvertedLayoutLoadsInTheLayoutEditorWithTheBoardsConnections)
     // a design file and an element: in a process of its own (the toolkit
     // keeps what the first program's display left), which hands back the
     // vias it has and ends at once.
-    std::string result = ultest::scratchdir("pvlay") + "/vias.txt";
+    std::string result = cv_scratch("vias.txt");
+    unlink(result.c_str());
     fflush(nullptr);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
