@@ -7,7 +7,8 @@
 // The Gerber files and the Excellon file the CAM program writes for the
 // fixture board are loaded through the menus with typed names, format 2.4
 // chosen before the drill file; the work area is kept as a screenshot
-// after "&Zoom Uebersicht"; "Programm&ende" ends plotsee and the loader.
+// after "&Zoom Uebersicht"; "Haupt&menue" goes back to the main menu, whose
+// "Programm&ende" ends the loader.
 #include "camview/tests/pvcamout.h"
 #include "graphics/xtest/xvfbfix.h"
 #include "testsupport/progtest.h"
@@ -296,10 +297,25 @@ TEST(PvShell, StartedFromTheMainMenuLoadsTheCamOutputThroughItsMenus)
     EXPECT_GE(colours.size(), 3u);
     EXPECT_GT(ink, (long)pix.size() / 200) << "little drawn";
 
-    // "Programm&ende" with its question ends plotsee, and the loader with it.
+    // "Haupt&menue", confirmed: the main menu takes plotsee's place (its
+    // column ends after "Programm&ende", where plotsee's pull-down goes on).
     s.row(MAINROW + 3);
-    ASSERT_TRUE(s.answer(PULLROW + 0, "j")) << "no confirmation";
-    ASSERT_TRUE(ld.ended(60)) << "plotsee did not end";
+    ASSERT_TRUE(s.answer(PULLROW + 1, "j")) << "no confirmation";
+    ASSERT_TRUE(waitfor([&] { return (s.find() && !s.rowshows(PULLROW + 3) && s.rowshows(MAINROW + 5)) ||
+                                     ld.ended(0); },
+                        60) &&
+                ld.pid > 0)
+        << "the main menu did not come back: " << ultest::readfile(pd.file("loader.log"));
+    nap(1500);
+    x.screenshot(s.top, "back");
+    // Its "Programm&ende", the question answered: the loader ends.
+    s.row(MAINROW + 5);
+    nap(2000);
+    x.focus(s.draw);
+    x.key("j");
+    nap(300);
+    x.key("Return");
+    ASSERT_TRUE(ld.ended(60)) << "the main menu did not end";
     EXPECT_EQ(ld.status, 0) << ultest::readfile(pd.file("loader.log"));
     EXPECT_EQ(ultest::readfile(pd.file("loader.log")).find("FEHLER"), std::string::npos);
 }
