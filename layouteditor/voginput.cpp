@@ -443,15 +443,15 @@ int inpointlay(int mode, double rx, double ry, int lay)
             hg_mswsx = cx;
             hg_mswsy = cy;
             return 0;
-        case 3:         // "Sprung relati&v"
+        case 2:         // "Sprung relati&v"
             if (jumprel(rx, ry) == 0)
                 return 0;
             break;
-        case 4:         // "&Sprung absolut"
+        case 3:         // "&Sprung absolut"
             if (jumpabs() == 0)
                 return 0;
             break;
-        case 7:         // "&Abbruch"
+        case 4:         // "&Abbruch"
         case VF_CANCEL:
             return -1;
         default:        // "&Weiter", VF_REPEAT and the rest: input again
@@ -473,15 +473,15 @@ int insegdist(const lay_poly_point *a, const lay_poly_point *b, int lay, double 
                 hg_mswsx = cx;
                 hg_mswsy = cy;
                 break;
-            case 3:     // "Sprung relati&v", from the segment start
+            case 2:     // "Sprung relati&v", from the segment start
                 if (jumprel(a->x, a->y) != 0)
                     continue;
                 break;
-            case 4:     // "&Sprung absolut"
+            case 3:     // "&Sprung absolut"
                 if (jumpabs() != 0)
                     continue;
                 break;
-            case 7:     // "&Abbruch"
+            case 4:     // "&Abbruch"
             case VF_CANCEL:
                 return -1;
             default:

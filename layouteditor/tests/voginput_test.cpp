@@ -150,10 +150,10 @@ TEST_F(Input, CancelShowsThePointMenu)
     ASSERT_EQ(inpoint(-1, 0, 0), 0);
     EXPECT_DOUBLE_EQ(hg_mswsx, 192);
     event(200, 200, 32);
-    choose(7);                          // "&Abbruch"
+    choose(4);                          // "&Abbruch"
     EXPECT_EQ(inpoint(-1, 0, 0), -1);
     event(200, 200, 32);
-    choose(3);                          // "Sprung relati&v"
+    choose(2);                          // "Sprung relati&v"
     text("0.1\"");
     text("0.2\"");
     ASSERT_EQ(inpoint(-1, 480, 480), 0);

@@ -1,5 +1,6 @@
 // Layout editor: the menu functions of the dispatch table that are built.
 #include "layouteditor/vog/vog.h"
+#include "layouteditor/vog/vogarea.h"
 #include "layouteditor/vog/vogtrc.h"
 
 #include "layouteditor/vogcolor.h"
@@ -61,6 +62,7 @@ void initmenufcts()
     for (const auto &e : tab)
         menufcttab[e.f] = e.fn;
     inittrcfcts();
+    initareafcts();
 }
 
 } // namespace vog
