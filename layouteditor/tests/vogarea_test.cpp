@@ -471,4 +471,50 @@ TEST_F(Area, DrillHolesInAPadstack)
     EXPECT_EQ(vog::esetdrill(), -1);
 }
 
+TEST_F(Area, PartNameMovedAsAModifierOfACopiedReference)
+{
+    setcolor(VF_COLORIGIN, 5);
+    const struct {
+        float angle;
+        int mirror;
+        double dropx, dropy;
+        float wantx, wanty, wantangle;
+        int wantmirror;
+    } cases[] = {
+        {0, 0, 2880, 2496, 480, 96, 0, 0},
+        {(float)(M_PI / 2), 1, 2400, 2880, 480, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.angle);
+        int mac = sf_mac(101, "p1", 10, 20);
+        sf_content(mac, {sf_square(0, 0, 0)});
+        lay_figure_node *ref = place(sf_nref("ic1", mac, 2400, 2400, c.angle, 0, c.mirror));
+        ref->flags |= LAY_FL_FIXED;
+        l_savestate();
+        point(2400, 2400);              // the part, at its origin
+        point(c.dropx, c.dropy);        // where the name goes
+        ASSERT_EQ(vog::emovepname(), 0);
+        ASSERT_EQ(lf_figlist().size(), 1u);     // the temporary text is gone
+        lay_figure_node *n = figlist;
+        EXPECT_NE(n, ref);
+        EXPECT_TRUE(n->flags & LAY_FL_FIXED);
+        const lay_pool_entry *e = pooll[n->poolidx];
+        ASSERT_EQ(e->type, LAY_PT_NREF);
+        ASSERT_GE(e->sub, 0);
+        ASSERT_EQ(pooll[e->sub]->type, LAY_PT_NAMEPLC);
+        auto *p = static_cast<lay_name_place *>(pooll[e->sub]->data);
+        EXPECT_NEAR(p->x, c.wantx + 10, 0.01);
+        EXPECT_NEAR(p->y, c.wanty + 20, 0.01);
+        EXPECT_NEAR(p->angle, c.wantangle, 1e-6);
+        EXPECT_EQ(p->mirror, c.wantmirror);
+        EXPECT_EQ(pooll[e->sub]->next, mac);
+        // One undo step: the old reference back, without a modifier.
+        ASSERT_EQ(eundostep(), 0);
+        EXPECT_EQ(figlist, ref);
+        EXPECT_EQ(pooll[ref->poolidx]->sub, mac);
+        l_delfiglist(ref);
+        l_savestate();
+    }
+}
+
 } // namespace

@@ -901,6 +901,7 @@ void initareafcts()
         {F_ESELFONT, [](int) { return eselfont(); }},
         {F_ESETDRILL, [](int) { return esetdrill(); }},
         {F_EDELDRILL, [](int) { return edeldrill(); }},
+        {F_EMOVEPNAME, [](int) { return emovepname(); }},
     };
     for (const auto &e : tab)
         menufcttab[e.f] = e.fn;
