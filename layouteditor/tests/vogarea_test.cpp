@@ -386,9 +386,6 @@ TEST_F(Area, TextsPlacedMovedEditedAndTheirHeight)
     point(9590, 100);           // the text would leave the workspace
     menu();
     choose(6);
-    text("254");                // 9600 units, the workspace's width
-    menu();
-    choose(6);
     text("2");
     menu();
     choose(3);                  // "Drehung &links"
@@ -396,6 +393,9 @@ TEST_F(Area, TextsPlacedMovedEditedAndTheirHeight)
     ASSERT_EQ(vog::enewtext(), 0);
     choose(0);
     text("DEF");
+    menu();
+    choose(6);
+    text("254");                // 9600 units, the workspace's width
     point(960, 960);
     ASSERT_EQ(vog::enewtext(), 0);
     lay_figure_node *abc = figlist;
