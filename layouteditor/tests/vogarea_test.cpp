@@ -212,6 +212,18 @@ TEST_F(Area, TheOutlineMovesButIsNeverCopiedAndADroppedCopyLeavesNothing)
     point(4896, 4992);          // where it goes
     ASSERT_EQ(vog::emovearea(), 0);
     ASSERT_NE(vog::borderpoly(), nullptr);
+    // A new outline: refused keeps the old one, accepted replaces it.
+    text("n");
+    ASSERT_EQ(vog::eborderpoly(), 0);
+    EXPECT_STREQ(dialtext, "Die alte Umrandung bleibt bestehen!");
+    V kept = dump();
+    text("j");
+    outline({{0, 0, 0}, {960, 0, 0}, {960, 960, 0}});
+    ASSERT_EQ(vog::eborderpoly(), 0);
+    ASSERT_EQ(dump().size(), 1u);
+    EXPECT_EQ(corners(vog::borderpoly()), (V{"0,0", "960,0", "960,960"}));
+    ASSERT_EQ(eundostep(), 0);
+    EXPECT_EQ(dump(), kept);
     // A copper area copied, the copy dropped with "&Abbruch".
     choose(0);                                  // signal layer line 0
     outline({{960, 960, 0}, {1920, 960, 0}, {1920, 1920, 0}});
