@@ -363,6 +363,19 @@ TEST_F(Area, SegmentMoveCarriesTheArcAlongAndCornerEdits)
     reload();
     r = lastpoly();
     EXPECT_EQ(corners(r), (V{"0,0", "1200,96", "1440,960c", "2400,0", "2400,960", "480,960"}));
+    // That corner moved, then taken out by finishing without a new point.
+    point(1200, 96);
+    point(1200, 192);
+    menu();
+    choose(0);
+    ASSERT_EQ(vog::emoveacorner(), 0);
+    EXPECT_EQ(corners(lastpoly()),
+              (V{"0,0", "1200,192", "1440,960c", "2400,0", "2400,960", "480,960"}));
+    point(1200, 192);
+    menu();
+    choose(0);
+    ASSERT_EQ(vog::emoveacorner(), 0);
+    EXPECT_EQ(corners(lastpoly()), (V{"0,0", "1440,960c", "2400,0", "2400,960", "480,960"}));
     EXPECT_NE(dump().back().find(" F:"), std::string::npos);
 }
 
