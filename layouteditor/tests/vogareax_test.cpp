@@ -110,6 +110,29 @@ TEST_F(VogAreaX, AnAreaAndATextDrawnWithClicksAreSavedWhereTheyWereClicked)
     menuchoice(ax[2], ay[2], 0);
     settle();
     r.once([&] { EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "area-drawn").empty()); });
+    // "Flaeche kop&ieren": a corner picked, the copy dropped with "&Abbruch"
+    // of the point menu (right button): no copy.
+    auto polys = std::make_shared<int>(-1);
+    r.once([polys] {
+        *polys = 0;
+        for (lay_figure_node *n = figlist; n; n = n->next)
+            *polys += pooll[n->poolidx]->type == LAY_PT_POLY;
+    });
+    r.step([] { return menumainmcode == VOG_MAINMENU; });
+    r.menurow(MAINROW + 5);
+    r.step([] { return menusubmcode == 5; });
+    r.menurow(PULLROW + 8);
+    r.pause(5);
+    clickworld(ax[1], ay[1]);
+    menuchoice(ax[0] + s / 4, ay[0] + s / 2, 4);
+    settle();
+    r.once([polys] {
+        int now = 0;
+        for (lay_figure_node *n = figlist; n; n = n->next)
+            now += pooll[n->poolidx]->type == LAY_PT_POLY;
+        EXPECT_EQ(now, *polys);
+        EXPECT_EQ(menusubmcode, 5) << "back in the areas pull-down";
+    });
     // "Neuer &Text": the layer, the text typed, dropped with a click.
     r.step([] { return menumainmcode == VOG_MAINMENU; });
     r.menurow(MAINROW + 6);
