@@ -2,6 +2,7 @@
 // points, menu choices and typed answers, each result checked on the element
 // saved and loaded again; the resized outline against GEOS's buffer.
 #include "layouteditor/tests/vogmodel.h"
+#include "layouteditor/tests/vogboard.h"
 
 #include <geos_c.h>
 #include <math.h>
@@ -344,6 +345,13 @@ TEST_F(Area, SegmentMoveCarriesTheArcAlongAndCornerEdits)
     boxes();
     figlend->flags |= LAY_FL_FIXED;
     l_savestate();
+    // "&Abbruch" of the point menu leaves the polygon as it was.
+    V before = dump();
+    point(1920, 480);
+    menu();
+    choose(4);
+    ASSERT_EQ(vog::emoveaseg(), 0);
+    EXPECT_EQ(dump(), before);
     point(1920, 480);
     point(2400, 700);
     ASSERT_EQ(vog::emoveaseg(), 0);
@@ -540,6 +548,44 @@ TEST_F(Area, PartNameMovedAsAModifierOfACopiedReference)
         l_delfiglist(ref);
         l_savestate();
     }
+}
+
+TEST_F(Area, ACancelledInputTakesNothingOfWhatLiesUnderIt)
+{
+    ASSERT_TRUE(l_creafiglist(figlend, sf_poly(0, 1, {{0, 0, 0}, {960, 0, 0}, {960, 960, 0},
+                                                      {0, 960, 0}})));
+    boxes();
+    l_savestate();
+    initwinzoom();
+    setwinmid(480, 480);
+    updatescreen();
+    const gr_raster *ras = gr_rasterof(gr_devwindow);
+    ASSERT_TRUE(ras);
+    auto colourat = [ras](double x, double y) {
+        vb_pix p = worldpix(x, y);
+        uint32_t v = ras->pix[(size_t)p.wy * ras->w + p.wx];
+        for (int c = 0; c < 16; c++)
+            if (grs.colttab[c] == v)
+                return c;
+        return -1;
+    };
+    const double probes[][2] = {{300, 240}, {480, 240}, {700, 240}, {720, 480}, {860, 480}};
+    for (const auto &p : probes)
+        ASSERT_EQ(colourat(p[0], p[1]), laycolor(0)) << p[0] << "," << p[1];
+    // A polygon on the same layer across the area, and a segment move of
+    // the area, both cancelled.
+    point(240, 240);
+    point(720, 240);
+    point(720, 720);
+    menu();
+    choose(7);
+    EXPECT_EQ(vog::newpolyelem(1, 0, 0, -1, nullptr, 0, -1, 0), nullptr);
+    point(960, 480);
+    menu();
+    choose(4);
+    ASSERT_EQ(vog::emoveaseg(), 0);
+    for (const auto &p : probes)
+        EXPECT_EQ(colourat(p[0], p[1]), laycolor(0)) << p[0] << "," << p[1];
 }
 
 } // namespace

@@ -806,13 +806,13 @@ int emoveaseg()
             hg_mswsy = cy;
             break;
         }
-        if (code == 3 && jumprel(a.x, a.y) == 0)
+        if (code == 2 && jumprel(a.x, a.y) == 0)
             break;
-        if (code == 4 && jumpabs() == 0)
+        if (code == 3 && jumpabs() == 0)
             break;
-        if (code == 7 || code == VF_CANCEL) {
+        if (code == 4 || code == VF_CANCEL) {
             hl.off();
-            abortfunc();
+                abortfunc();
             return 0;
         }
     }
