@@ -812,7 +812,7 @@ int emoveaseg()
             break;
         if (code == 4 || code == VF_CANCEL) {
             hl.off();
-                abortfunc();
+            abortfunc();
             return 0;
         }
     }
