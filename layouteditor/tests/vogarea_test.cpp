@@ -588,4 +588,28 @@ TEST_F(Area, ACancelledInputTakesNothingOfWhatLiesUnderIt)
         EXPECT_EQ(colourat(p[0], p[1]), laycolor(0)) << p[0] << "," << p[1];
 }
 
+TEST_F(Area, HatchLinesGoWithMovesAndCopiesOnly)
+{
+    int a = sf_poly(0, 8, {{0, 0, 0}, {960, 0, 0}, {960, 960, 0}, {0, 960, 0}});
+    int hatch = li_newpath(4, 0, -1, nullptr, 2);
+    pooll[a]->sub = hatch;
+    ASSERT_TRUE(l_creafiglist(figlend, a));
+    boxes();
+    l_savestate();
+    point(960, 960);
+    point(1920, 1920);
+    ASSERT_EQ(vog::ecopyarea(), 0);
+    int copy = figlend->poolidx;
+    ASSERT_NE(copy, a);
+    EXPECT_EQ(pooll[copy]->sub, hatch);
+    EXPECT_EQ(pooll[hatch]->refs, 2);
+    boxes();
+    point(1440, 960);
+    text("1");
+    ASSERT_EQ(vog::eresizearea(), 0);
+    EXPECT_NE(figlend->poolidx, copy);
+    EXPECT_EQ(pooll[figlend->poolidx]->sub, -1);
+    EXPECT_EQ(static_cast<lay_poly_rec *>(pooll[figlend->poolidx]->data)->ptype, 8);
+}
+
 } // namespace
