@@ -3,9 +3,10 @@
 // edit and calls its menu function, then stores the layout under a new
 // name. The point lists of the stored layout, loaded again, are the table's
 // expected traces: moves of a middle, first and last segment in both move
-// modes, a split, the rectangular detour, a deleted segment that takes its
-// via along, a trace with a double point and a corner on a straight line,
-// and a trace through an existing via.
+// modes, a split, the rectangular detour, deleted segments that take their
+// vias along, a trace with a double point and a corner on a straight line,
+// a trace through an existing via, and a new trace with one via at its
+// layer change.
 #include "layouteditor/tests/vogfix.h"
 #include "layouteditor/tests/vogboard.h"
 
@@ -28,10 +29,11 @@ namespace {
 
 const int MAINROW = 2, PULLROW = 12;
 const double SPACING = 2000;
+const int COLS = 4;
 
 // The lower left corner of the fixture of case k.
-double basex(int k) { return 500 + SPACING * (k % 3); }
-double basey(int k) { return 500 + SPACING * (k / 3); }
+double basex(int k) { return 500 + SPACING * (k % COLS); }
+double basey(int k) { return 500 + SPACING * (k / COLS); }
 
 struct Pt {
     float x, y;
@@ -69,7 +71,9 @@ std::string rightbutton(double x, double y)
 }
 std::string call(int code)
 {
-    return "    r = kvb_callmenu(" + std::to_string(code) + ");\n    fprintf(fh, \"%d\\n\", r);\n";
+    return "    r = kvb_callmenu(" + std::to_string(code) +
+           ");\n    fh = fopen(\"edits.txt\", 2);\n    fprintf(fh, \"%d\\n\", r);\n"
+           "    fclose(fh);\n";
 }
 
 struct VogTrcUl : ::testing::Test {
@@ -123,7 +127,8 @@ struct VogTrcUl : ::testing::Test {
                 lf_place(li_newuref(via, bx + v.x, by + v.y, 0, 0, 0, -1));
         }
         cp.wslx = cp.wsly = 0;
-        cp.wsux = cp.wsuy = 6500;
+        cp.wsux = SPACING * COLS + 500;
+        cp.wsuy = SPACING * ((int)(rows.size() + COLS - 1) / COLS) + 500;
         cp.wsox = cp.wsoy = 0;
         l_updstate();
         l_setupflist();
@@ -140,7 +145,7 @@ struct VogTrcUl : ::testing::Test {
         EXPECT_EQ(l_loadelem("board.ddb", DDB_CL_LAYOUT, name, nullptr, 0, 0, 0), 0);
         auto caseof = [](double x, double y) {
             int c = (int)floor((x - 100) / SPACING), r = (int)floor((y - 100) / SPACING);
-            return r * 3 + c;
+            return r * COLS + c;
         };
         for (lay_figure_node *n = figlist; n; n = n->next) {
             const lay_pool_entry *e = pooll[n->poolidx];
@@ -174,13 +179,28 @@ TEST_F(VogTrcUl, SegmentAndCornerEditsByTheStartUpProgram)
     // after the setup's layer entries.
     ls_loadsetup();
     int mode1 = 7 + laymlcnt;
+    // The trace menu's lines of layers 1 and 2: after its first three.
+    int lay[2] = {-1, -1};
+    for (int i = 0; i < laymlcnt; i++)
+        if (laymllnum[i] == 0 || laymllnum[i] == 1)
+            lay[laymllnum[i]] = 3 + i;
     ls_reset();
+    ASSERT_GE(lay[0], 0);
+    ASSERT_GE(lay[1], 0);
+    auto layer = [&lay](int l, double x, double y) {
+        return rightbutton(x, y) + "    kvb_storemenuiact(1, " + std::to_string(lay[l]) + ", 1);\n";
+    };
+    const std::string done = rightbutton(0, 700) + "    kvb_storemenuiact(1, 0, 1);\n";
     const Fixture L01 = {{{0, {{0, 0}, {480, 0}}}, {1, {{480, 0}, {960, 0}}}}, {{480, 0}}};
     const Fixture VIA = {{{0, {{0, 0}, {480, 0}}}, {1, {{480, 0}, {960, 0}, {960, 480}}}},
                          {{480, 0}}};
     const Fixture DOUBLE = {{{0, {{0, 0}, {0, 240}, {0, 480}, {0, 480}, {960, 480}, {960, 0}}}},
                             {}};
     const Fixture LINE = {{{0, {{0, 0}, {960, 0}}}}, {}};
+    const Fixture TWOVIAS = {{{0, {{0, 0}, {480, 0}}}, {1, {{480, 0}, {960, 0}}},
+                              {0, {{960, 0}, {1440, 0}}}},
+                             {{480, 0}, {960, 0}}};
+    const Fixture NONE = {{}, {}};
     const Fixture SLANTED = {{{0, {{0, 0}, {240, 480}, {720, 480}, {960, 0}}}}, {}};
     std::string mode1menu = rightbutton(480, 700) + "    kvb_storemenuiact(1, " +
                             std::to_string(mode1) + ", 1);\n";
@@ -194,6 +214,12 @@ TEST_F(VogTrcUl, SegmentAndCornerEditsByTheStartUpProgram)
         {"rectangular detour", LINE, pt(480, 0) + pt(240, 0) + pt(720, 0) + pt(480, 96) + call(403),
          {"P0 0,0 240,0 240,96 720,96 720,0 960,0"}},
         {"deleted segment takes its via", L01, pt(240, 0) + call(406), {"P1 480,0 960,0"}},
+        {"deleted middle segment takes both vias", TWOVIAS, pt(720, 0) + call(406),
+         {"P0 0,0 480,0", "P0 960,0 1440,0"}},
+        {"new trace, one via at the layer change", NONE,
+         "    kvb_storemenuiact(1, " + std::to_string(lay[0] - 3) + ", 1);\n" + call(107) +
+             pt(0, 0) + pt(480, 0) + layer(1, 480, 300) + pt(960, 0) + done + call(400),
+         {"P0 0,0 480,0", "P1 480,0 960,0", "V 480,0"}},
         {"double point merged, corner on the line removed", DOUBLE,
          pt(480, 480) + pt(480, 576) + call(404), {"P0 0,0 0,576 960,576 960,0"}},
         {"last segment beside a via, mode 0: the via stays the only one", VIA,
@@ -217,6 +243,7 @@ main()
     M = 37795.27559055118;
     fh = fopen("edits.txt", 1);
     fprintf(fh, "load %d\n", kvb_loadelem("board.ddb", "t", 100));
+    fclose(fh);
     kvb_setgridlock(0);
     kvb_setanglelock(0);
 )";
@@ -228,7 +255,8 @@ main()
         prog += pt(-300, -400) + pt(1300, 900) + "    kvb_callmenu(104);\n";
         prog += rows[k].edit;
     }
-    prog += R"(    fprintf(fh, "store %d\n", kvb_storeelem("board.ddb", "t2"));
+    prog += R"(    fh = fopen("edits.txt", 2);
+    fprintf(fh, "store %d\n", kvb_storeelem("board.ddb", "t2"));
     fclose(fh);
 }
 )";
@@ -243,8 +271,10 @@ main()
     EXPECT_TRUE(r.steps.empty());
     std::string out = ultest::readfile(vp.pd.file("edits.txt"));
     std::string want = "load 0\n";
-    for (size_t k = 0; k < rows.size(); k++)
-        want += "0\n";
+    for (const Row &row : rows)
+        for (size_t at = row.edit.find("r = kvb_callmenu"); at != std::string::npos;
+             at = row.edit.find("r = kvb_callmenu", at + 1))
+            want += "0\n";
     want += "store 0\n";
     EXPECT_EQ(out, want);
     std::map<int, std::vector<std::string>> got = traces("t2");
