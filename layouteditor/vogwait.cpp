@@ -31,6 +31,12 @@ int stdmenumouse(int menu, int defcode, int dispflag)
                 eusercall(VF_ULKEY, key);
                 if (hg_wtextflag)
                     updatescreen();
+            } else if (menu == VF_MAINMENU && (key == VF_UNDOKEY || key == VF_REDOKEY)) {
+                // Straight to the dispatcher: a key program would open an
+                // undo step of its own first and so drop the step to undo
+                // or the redo history.
+                code = key == VF_UNDOKEY ? VF_UNDOSTEP : VF_REDOSTEP;
+                break;
             }
             continue;
         }

@@ -9,17 +9,27 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <functional>
 #include <memory>
+#include <algorithm>
+#include <array>
 #include <set>
+#include <vector>
 
 #include "layout/layair.h"
 #include "layout/laydrc.h"
+#include "layout/laysize.h"
 #include "layout/layrec.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogframe.h"
 #include "layouteditor/voginput.h"
+#include "layouteditor/vogpick.h"
 #include "layouteditor/vogplcin.h"
+#include "layout/tests/netfix.h"
+#include "layout/tests/scanfix.h"
 
 namespace {
 
@@ -334,6 +344,158 @@ TEST_P(VogBoardClicks, ElementQueryByClicks)
     EXPECT_TRUE(r.steps.empty());
 }
 
+// Picking by real clicks of "&Element abfragen" on a fixture that replaces
+// the board's items: traces of layers 1 and 2 side by side, a copper area
+// with a trace 0.1 mm outside its edge, an area on power layer 2 and a text
+// turned by 45 degrees. An empty board shows "Kein Element"; the preferred
+// layer wins and a hidden layer is never picked; the area beats the trace
+// beside it; the text is hit inside its turned box and not inside the
+// upright one; a point beyond a trace's end misses; zoomed in by two a
+// click 1.25 tolerances from a trace's edge misses and one at 0.75 hits.
+TEST_P(VogBoardClicks, PickingByClicksOnAFixture)
+{
+    XProgRun &r = vp.run;
+    static const double mm = 37.795275590551185;
+    auto o = std::make_shared<std::pair<double, double>>();
+    // The query at (x, y) from the fixture's centre: the query menu shown
+    // (200 none) and its lines 2 to 5.
+    // The text's own point (tx, ty) turned by 45 degrees, once the font
+    // gives the text's box.
+    auto txt = std::make_shared<std::array<double, 4>>();   // lx, ly, ux, uy
+    auto turned = [o, txt](double fx, double fy) {
+        return [o, txt, fx, fy] {
+            const std::array<double, 4> &b = *txt;
+            double tx = b[0] + fx * (b[2] - b[0]), ty = b[1] + fy * (b[3] - b[1]);
+            double c = cos(M_PI / 4), s = sin(M_PI / 4);
+            return std::make_pair(o->first + 150 + tx * c - ty * s,
+                                  o->second - 300 + tx * s + ty * c);
+        };
+    };
+    auto askat = [this, &r](std::function<std::pair<double, double>()> at, int menu,
+                            std::vector<std::string> lines) {
+        // The query clears its buffer: a mark in the last line tells when
+        // the click's query has run.
+        r.once([] { snprintf(elemquerybuf[VF_QRYLINES - 1], VF_QRYLEN + 1, "?"); });
+        clickworld(at);
+        r.step([] { return elemquerybuf[VF_QRYLINES - 1][0] == 0; });
+        r.pause(2);
+        r.once([menu, lines] {
+            SCOPED_TRACE(testing::Message() << "query expecting menu " << menu);
+            EXPECT_EQ(menusubmcode, menu);
+            for (size_t i = 0; i < lines.size(); i++)
+                EXPECT_STREQ(hg_getmenutext(menu, 2 + (int)i), lines[i].c_str());
+        });
+    };
+    auto ask = [askat, o](double x, double y, int menu, std::vector<std::string> lines) {
+        askat([o, x, y] { return std::make_pair(o->first + x, o->second + y); }, menu, lines);
+    };
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    r.once([o] {
+        l_savestate();
+        for (lay_figure_node *n = figlist, *next; n; n = next) {
+            next = n->next;
+            l_delfiglist(n);
+        }
+        ASSERT_EQ(vf_prog.postproc(vf_prog.ctx), 0);
+        *o = {48 * floor((cp.wslx + cp.wsux) / 96), 48 * floor((cp.wsly + cp.wsuy) / 96)};
+        curzoom = 4;
+        hg_defzoom(4);
+        setwinmid(o->first, o->second);
+        griddis = 1;
+        pickpreflay = 5;            // a layer the fixture does not use
+        updatescreen();
+    });
+    settle();
+    display(12);
+    r.pause(3);
+    ask(0, 0, 200, {"Kein Element"});
+    r.once([o, txt] {
+        double x = o->first, y = o->second;
+        auto put = [](int idx) {
+            lay_figure_node *n = lf_place(idx);
+            li_clrerange();
+            ASSERT_EQ(li_getelemsize(idx), 0);
+            l_convmgrid(li_erngxl, li_erngxu, &n->lx, &n->ux);
+            l_convmgrid(li_erngyl, li_erngyu, &n->ly, &n->uy);
+            n->layer = static_cast<short>(l_poollaynum(idx));
+        };
+        put(sf_path(0, 20, {{(float)(x - 300), (float)y, 0}, {(float)(x + 100), (float)y, 0}}));
+        put(sf_path(1, 20, {{(float)(x - 300), (float)(y + 30), 0},
+                            {(float)(x + 100), (float)(y + 30), 0}}));
+        put(sf_poly(0, 1, {{(float)(x - 300), (float)(y + 120), 0},
+                           {(float)(x - 100), (float)(y + 120), 0},
+                           {(float)(x - 100), (float)(y + 300), 0},
+                           {(float)(x - 300), (float)(y + 300), 0}}));
+        float cx = (float)(x - 100 + 0.1 * mm + 5);
+        put(sf_path(0, 10, {{cx, (float)(y + 120), 0}, {cx, (float)(y + 300), 0}}));
+        put(sf_poly(769, 4, {{(float)(x + 50), (float)(y + 150), 0},
+                             {(float)(x + 250), (float)(y + 150), 0},
+                             {(float)(x + 250), (float)(y + 300), 0},
+                             {(float)(x + 50), (float)(y + 300), 0}}));
+        put(sf_text("ABC", 1, (float)(x + 150), (float)(y - 300), (float)(M_PI / 4), 1));
+        setcolor(769, 6);
+        ASSERT_EQ(l_gettextbound(0, 0, 0, 0, 1, "ABC", &(*txt)[0], &(*txt)[1], &(*txt)[2],
+                                 &(*txt)[3]),
+                  0);
+        ASSERT_EQ(vf_prog.postproc(vf_prog.ctx), 0);
+        updatescreen();
+    });
+    settle();
+    r.once([this] { EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "pick_fixture").empty()); });
+    // Between the traces: the nearer by default, the preferred layer's
+    // when it is set, never a hidden layer's.
+    ask(-100, 12, 202, {"Netz...: ", "Bahnbr.: 0.529mm", "Lage...: 1"});
+    r.once([] { pickpreflay = 1; });
+    ask(-150, 12, 202, {"Netz...: ", "Bahnbr.: 0.529mm", "Lage...: 2"});
+    auto keep = std::make_shared<int>();
+    r.once([keep] {
+        *keep = laycolor(1);
+        setcolor(1, 0);
+    });
+    ask(-200, 12, 202, {"Netz...: ", "Bahnbr.: 0.529mm", "Lage...: 1"});
+    r.once([keep] {
+        setcolor(1, *keep);
+        pickpreflay = 5;
+    });
+    ask(-102, 210, 204, {"Typ....: Kupfer", "R.-Pot.: ", "Netz...: ", "Lage...: 1"});
+    ask(150, 220, 204, {"Typ....: Potential", "R.-Pot.: ", "Netz...: ", "Lage...: Power 2"});
+    // The text: a point near the far upper corner of its turned box, which
+    // lies above the upright box, and a point of the upright box far below
+    // the turned one.
+    r.once([txt] {
+        const std::array<double, 4> &b = *txt;
+        double c = cos(M_PI / 4);
+        EXPECT_GT((0.9 * b[2] + 0.9 * b[3]) * c, b[3] + 30) << "outside the upright box";
+        EXPECT_GT((0.9 * b[2] - 0.1 * b[3]) * c, 30) << "far from the turned box";
+    });
+    askat(turned(0.9, 0.9), 203, {"Text...: ABC", "Hoehe..: 2.540mm", "Lage...: 2"});
+    askat([o, txt] {
+        const std::array<double, 4> &b = *txt;
+        return std::make_pair(o->first + 150 + 0.9 * b[2], o->second - 300 + 0.1 * b[3]);
+    }, 200, {"Kein Element"});
+    ask(150, 0, 200, {"Kein Element"});     // 40 beyond the trace's round end
+    r.once([] { pickpreflay = 0; });
+    r.once([o] {
+        curzoom = 8;
+        hg_defzoom(8);
+        setwinmid(o->first, o->second);
+        updatescreen();
+    });
+    settle();
+    const double tol8 = 113.38582677165356 / 8;
+    ask(-100, -10 - 1.25 * tol8, 200, {"Kein Element"});
+    ask(-100, -10 - 0.75 * tol8, 202, {"Netz...: ", "Bahnbr.: 0.529mm", "Lage...: 1"});
+    r.once([this] {
+        vp.x.press(3);
+    });
+    r.pause(1);
+    r.once([this] { vp.x.release(3); });
+    r.step([] { return menumainmcode == VOG_MAINMENU; });
+    end();
+    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
 // A step that runs fn with the steps after it going on inside fn's waits
 // (a drag started the way an editing function starts it).
 void nested(XProgRun &r, std::function<void()> fn)
@@ -431,6 +593,179 @@ TEST_P(VogBoardClicks, DraggedPartShowsItsAirlines)
         r.once([this, d] {
             for (auto &m : d->mids)
                 EXPECT_FALSE(near(m.first + 30, m.second + 50, 9)) << "erased";
+        });
+    }
+    end();
+    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
+// A placed pin with a net, gathered by a scan of the placed parts.
+struct netpin {
+    double x, y;
+    int net;
+};
+std::vector<netpin> *gathered;
+int gatherpin(lay_macro_header *mac, int, int, const char *, void *netrec, int *)
+{
+    if (mac->ddbclass != DDB_CL_PADSTACK)
+        return 2;
+    const lay_con_pin *pin = static_cast<const lay_con_pin *>(netrec);
+    if (pin && pin->netnum >= 0) {
+        double x, y, angle;
+        int mirror, layoff;
+        l_maccoords(&x, &y, &angle, &mirror, &layoff);
+        gathered->push_back({x, y, pin->netnum});
+    }
+    return 0;
+}
+
+// A part of eight connected pins (a fixture part "T8" of the board's
+// through-hole padstack, its netlist part "ZZ8" on the nets of the pins
+// nearest to the clean cell's part) dragged 60 right of and 100 above that
+// part: a rubber line in the airline colour from each of its pins to the
+// nearest placed pin of the pin's net, found by a scan of every placed
+// part; none with airline mode 0; all gone after the drag.
+TEST_P(VogBoardClicks, DraggedEightPinPartShowsItsAirlines)
+{
+    XProgRun &r = vp.run;
+    struct drag {
+        int part = -1;
+        double px = 0, py = 0;
+        std::vector<std::pair<double, double>> offs;    // the pins from the part's origin
+        std::vector<int> nets;
+        std::vector<netpin> placed;
+    };
+    auto d = std::make_shared<drag>();
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    r.once([this, d] {
+        int c = cleancell();
+        ASSERT_GE(c, 0);
+        d->px = cx(c, 250);
+        d->py = cy(c, 240);
+        gathered = &d->placed;
+        for (lay_figure_node *n = figlist; n; n = n->next) {
+            if (pooll[n->poolidx]->type == LAY_PT_NREF) {
+                ASSERT_EQ(l_scanflist(n, 0, 0, 0, 0, 1, gatherpin, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr),
+                          0);
+            }
+        }
+        ASSERT_GE(d->placed.size(), 8u);
+        // The nets of the pins nearest to the part, each once while there
+        // are enough of them.
+        std::vector<netpin> byd = d->placed;
+        std::sort(byd.begin(), byd.end(), [d](const netpin &a, const netpin &b) {
+            return hypot(a.x - d->px, a.y - d->py) < hypot(b.x - d->px, b.y - d->py);
+        });
+        for (const netpin &p : byd)
+            if (d->nets.size() < 8 &&
+                std::find(d->nets.begin(), d->nets.end(), p.net) == d->nets.end())
+                d->nets.push_back(p.net);
+        for (size_t i = 0; d->nets.size() < 8; i++)
+            d->nets.push_back(d->nets[i]);
+        d->offs = {{-100, -50}, {-100, 50}, {100, -50}, {100, 50},
+                   {-50, -100}, {50, -100}, {-50, 100}, {50, 100}};
+        int ps = getmacidx(DDB_CL_PADSTACK, "BGTH");
+        int mac = getmacidx(LAY_PARTCLASS, "T8");
+        sf_hdr(mac)->loadstate = LAY_MAC_READ;
+        const char *names[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
+        int last = mac;
+        for (int i = 0; i < 8; i++)
+            lf_chain(&last, sf_nref(names[i], ps, d->offs[i].first, d->offs[i].second));
+        std::vector<NfPin> pins;
+        for (int i = 0; i < 8; i++)
+            pins.push_back({names[i], d->nets[i]});
+        nf_part("ZZ8", "T8", pins);
+        ASSERT_EQ(l_setconpinpool(cpartn - 1), 0);
+        d->part = li_newnref(mac, "ZZ8", 0, 0, 0, 0, 0);
+        ASSERT_GE(d->part, 0);
+        curzoom = 2;
+        hg_defzoom(2);
+        setwinmid(d->px, d->py + 50);
+        setcolor(VF_COLAIRL, 9);
+        griddis = 1;
+        partairlmode = 2;
+    });
+    settle();
+    // The probes along each expected line: (hits, valid probes) per pin.
+    auto probe = [this, d]() {
+        std::vector<std::pair<int, int>> res;
+        vb_pix cur = worldpix(hg_mswsx, hg_mswsy);
+        for (int i = 0; i < 8; i++) {
+            double ax = hg_mswsx + d->offs[i].first, ay = hg_mswsy + d->offs[i].second;
+            const netpin *best = nullptr;
+            for (const netpin &p : d->placed)
+                if (p.net == d->nets[i] &&
+                    (!best || hypot(p.x - ax, p.y - ay) < hypot(best->x - ax, best->y - ay)))
+                    best = &p;
+            int hits = 0, valid = 0;
+            for (int k = 1; k < 20; k++) {
+                double x = ax + (best->x - ax) * k / 20, y = ay + (best->y - ay) * k / 20;
+                vb_pix p = worldpix(x, y);
+                // In the work area, off the crosshair and away from pads.
+                if (p.wx < wareax1 + 2 || p.wx > wareax2 - 2 || p.vy < 2 ||
+                    p.wy > grs.windysize - wareay1 - 2 || abs(p.wx - cur.wx) < 3 ||
+                    abs(p.wy - cur.wy) < 3 || hypot(x - ax, y - ay) < 40 ||
+                    hypot(x - best->x, y - best->y) < 40)
+                    continue;
+                valid++;
+                hits += near(x, y, 9);
+            }
+            res.push_back({hits, valid});
+        }
+        return res;
+    };
+    for (int mode : {7, 0}) {
+        r.once([this, d, mode] {
+            mc_mcclass = mode;
+            vb_pix p = worldpix(d->px + 60, d->py + 100);
+            vp.x.move(grs.winid, p.wx, p.wy);
+        });
+        r.pause(2);
+        nested(r, [d] { EXPECT_EQ(grplcin(d->part), 0); });
+        r.once([this, d] {
+            vb_pix p = worldpix(d->px + 60, d->py + 100);
+            vp.x.move(grs.winid, p.wx + 1, p.wy);
+        });
+        r.pause(2);
+        r.once([this, d] {
+            vb_pix p = worldpix(d->px + 60, d->py + 100);
+            vp.x.move(grs.winid, p.wx, p.wy);
+        });
+        r.pause(10);
+        settle();
+        r.once([this, probe, mode] {
+            EXPECT_FALSE(vp.x.screenshot(grs.topwinid, mode ? "drag8_airlines" : "drag8_mode0")
+                             .empty());
+            EXPECT_EQ(plcconpn, mode ? 8 : 0);
+            auto res = probe();
+            for (int i = 0; i < 8; i++) {
+                // Copper that a line crosses takes other colours (the
+                // line is drawn exclusive-or).
+                if (mode && res[i].second >= 3) {
+                    EXPECT_GE(res[i].first * 3, res[i].second) << "airline of pin " << i + 1;
+                }
+                if (!mode) {
+                    EXPECT_EQ(res[i].first, 0) << "no airline in mode 0, pin " << i + 1;
+                }
+            }
+            int seen = 0;
+            for (auto &h : res)
+                seen += h.second >= 3;
+            EXPECT_GE(seen, 6) << "lines in view";
+            vp.x.press(1);
+        });
+        r.pause(1);
+        r.once([this] { vp.x.release(1); });
+        r.step([] { return menumainmcode == VOG_MAINMENU; });
+        settle();
+        r.once([probe, mode] {
+            if (mode) {
+                for (auto &h : probe()) {
+                    EXPECT_EQ(h.first, 0) << "erased after the drag";
+                }
+            }
         });
     }
     end();
@@ -577,69 +912,110 @@ std::string elemdump()
     return d;
 }
 
-// Undo and redo from the "U&ndo, Redo" menu after the origin was moved by
-// a click: the element and the origin cross on the screen go back, then
-// forward again to the dump from before the undo.
-TEST_P(VogBoardClicks, UndoAndRedoOfASettingFromTheMenu)
+// Ctrl and a key, pressed and released as a hand does.
+void ctrlkey(XvfbFixture &x, const char *keysym)
 {
-    XProgRun &r = vp.run;
+    Display *d = x.display();
+    KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
+    KeyCode k = XKeysymToKeycode(d, XStringToKeysym(keysym));
+    XTestFakeKeyEvent(d, ctrl, True, 0);
+    XTestFakeKeyEvent(d, k, True, 0);
+    XTestFakeKeyEvent(d, k, False, 0);
+    XTestFakeKeyEvent(d, ctrl, False, 0);
+    XSync(d, False);
+}
+
+// Undo and redo after the origin was moved by a click, from the "U&ndo,
+// Redo" menu or by the undo and redo keys (Ctrl-Z, Ctrl-Y) in the main
+// menu: the element and the origin cross on the screen go back, then
+// forward again to the dump from before the undo.
+void undoredo(VogBoardClicks &t, bool keys)
+{
+    XProgRun &r = t.vp.run;
     struct state {
         double ox = 0, oy = 0, nx = 0, ny = 0;
         std::string before;
+        int orig = -1;
     };
     auto s = std::make_shared<state>();
-    int orig = -1;
+    VogBoardClicks *tp = &t;
     r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
-    r.once([this, s, &orig] {
-        orig = coltbspc[-VF_COLORIGIN - 1];
+    r.once([s] {
+        s->orig = coltbspc[-VF_COLORIGIN - 1];
         s->ox = cp.wsox;
         s->oy = cp.wsoy;
         curzoom = 4;
         hg_defzoom(4);
         setwinmid(cp.wsox + 150, cp.wsoy + 100);
     });
-    settle();
+    t.settle();
     r.step([] { return menumainmcode == VOG_MAINMENU; });
     r.menurow(MAINROW + 8);
     r.step([] { return menusubmcode == 8; });
     r.menurow(PULLROW + 1);
     r.pause(3);
-    clickworld([s] { return std::make_pair(s->ox + 288, s->oy + 192); });
+    t.clickworld([s] { return std::make_pair(s->ox + 288, s->oy + 192); });
     r.step([s] { return cp.wsox != s->ox; });
-    settle();
-    r.once([this, s, &orig] {
+    t.settle();
+    r.once([tp, s] {
         s->nx = cp.wsox;
         s->ny = cp.wsoy;
         s->before = elemdump();
-        EXPECT_TRUE(hasbits(s->nx - 20, s->ny, orig)) << "new origin cross";
+        EXPECT_TRUE(tp->hasbits(s->nx - 20, s->ny, s->orig)) << "new origin cross";
     });
-    // "U&ndo, Redo": "&Undo", then "&Redo", then "&Ende".
     r.step([] { return menumainmcode == VOG_MAINMENU; });
-    r.menurow(MAINROW + 0);
-    r.step([] { return menusubmcode == 122; });
-    r.menurow(PULLROW + 0);
+    if (keys) {
+        // The pointer over the work area, where keys reach the program.
+        r.once([tp] {
+            tp->vp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2);
+        });
+        r.pause(2);
+        r.once([tp] { ctrlkey(tp->vp.x, "z"); });
+    } else {
+        // "U&ndo, Redo": "&Undo", then "&Redo", then "&Ende".
+        r.menurow(MAINROW + 0);
+        r.step([] { return menusubmcode == 122; });
+        r.menurow(PULLROW + 0);
+    }
     r.step([s] { return cp.wsox == s->ox; });
-    settle();
-    r.once([this, s, &orig] {
+    t.settle();
+    r.once([tp, s] {
         EXPECT_EQ(cp.wsoy, s->oy);
-        EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "undone").empty());
-        EXPECT_TRUE(hasbits(s->ox - 20, s->oy, orig)) << "old origin cross back";
-        EXPECT_NE(colourat(s->nx - 20, s->ny), orig) << "new origin cross gone";
+        EXPECT_FALSE(tp->vp.x.screenshot(grs.topwinid, "undone").empty());
+        EXPECT_TRUE(tp->hasbits(s->ox - 20, s->oy, s->orig)) << "old origin cross back";
+        EXPECT_NE(tp->colourat(s->nx - 20, s->ny), s->orig) << "new origin cross gone";
     });
-    r.step([] { return menusubmcode == 122; });
-    r.menurow(PULLROW + 1);
+    if (keys) {
+        r.step([] { return menumainmcode == VOG_MAINMENU; });
+        r.once([tp] { ctrlkey(tp->vp.x, "y"); });
+    } else {
+        r.step([] { return menusubmcode == 122; });
+        r.menurow(PULLROW + 1);
+    }
     r.step([s] { return cp.wsox == s->nx; });
-    settle();
-    r.once([this, s, &orig] {
+    t.settle();
+    r.once([tp, s] {
         EXPECT_EQ(elemdump(), s->before);
-        EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "redone").empty());
-        EXPECT_TRUE(hasbits(s->nx - 20, s->ny, orig)) << "new origin cross again";
+        EXPECT_FALSE(tp->vp.x.screenshot(grs.topwinid, "redone").empty());
+        EXPECT_TRUE(tp->hasbits(s->nx - 20, s->ny, s->orig)) << "new origin cross again";
     });
-    r.step([] { return menusubmcode == 122; });
-    r.menurow(PULLROW + 2);
-    end();
-    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
+    if (!keys) {
+        r.step([] { return menusubmcode == 122; });
+        r.menurow(PULLROW + 2);
+    }
+    t.end();
+    EXPECT_EQ(t.vp.runmain({"board.ddb", "board"}), 0);
     EXPECT_TRUE(r.steps.empty());
+}
+
+TEST_P(VogBoardClicks, UndoAndRedoOfASettingFromTheMenu)
+{
+    undoredo(*this, false);
+}
+
+TEST_P(VogBoardClicks, UndoAndRedoOfASettingByTheKeys)
+{
+    undoredo(*this, true);
 }
 
 // "&Batch DRC" of the "Di&verse" menu on the board with one defect of

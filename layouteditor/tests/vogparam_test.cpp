@@ -14,6 +14,8 @@
 #include "layouteditor/vogparam.h"
 #include "layouteditor/vogstate.h"
 #include "layouteditor/vogundo.h"
+#include "layout/tests/layfix.h"
+#include "layout/tests/scanfix.h"
 
 namespace {
 
@@ -78,6 +80,22 @@ TEST_F(Param, CornersThatLeaveTheWorkspaceInvertedAreRefused)
         EXPECT_DOUBLE_EQ(cp.wsux, 960);
         EXPECT_DOUBLE_EQ(cp.wsuy, 960);
     }
+}
+
+// A lower corner right of the upper one but below it, where a trace out to
+// the right makes the workspace valid again once it encloses the elements.
+TEST_F(Param, ACornerOnTheWrongSideIsKeptWhenTheElementsMendIt)
+{
+    lf_place(sf_path(0, 20, {{1100, 600, 0}, {1500, 900, 0}}));
+    point(1200, 480);
+    ASSERT_EQ(elowbound(), 0);
+    EXPECT_STREQ(dialtext, "");
+    EXPECT_LE(cp.wslx, 1090);                // grown over the trace
+    EXPECT_DOUBLE_EQ(cp.wsly, 480);
+    EXPECT_GE(cp.wsux, 1510);
+    EXPECT_DOUBLE_EQ(cp.wsuy, 960);
+    EXPECT_DOUBLE_EQ(cp.wsox, cp.wslx);     // the origin kept inside
+    EXPECT_DOUBLE_EQ(cp.wsoy, 480);
 }
 
 TEST_F(Param, AutosaveAnswers)

@@ -1,9 +1,12 @@
 // Independent check of element picking: random clicks at several zooms over
-// a generated board; the element that pickfelem returns must be the one a
-// brute-force choice over every candidate makes by the picking rules
-// (visible layers only, the preferred layer first, then the smallest
-// absolute distance, the later on a tie), with the distances from GEOS.
-// Clicks whose choice hangs on a near tie are passed over.
+// a generated board, for every element kind; the element that pickfelem
+// returns must be the one a brute-force choice over every candidate makes by
+// the picking rules (visible layers only, the preferred layer first, then
+// the smallest absolute distance, the later on a tie), with the distances
+// from GEOS. The candidates: areas, traces, the copper of pins with a net,
+// the copper of vias, the origins of parts and vias (visible with the
+// workspace colour) and the rotated boxes of texts. Clicks whose choice
+// hangs on a near tie are passed over.
 //
 // KVB_PICKSEED sets the seed, KVB_PICKCLICKS the clicks per zoom (1,000).
 #include "layouteditor/tests/vogfix.h"
@@ -19,6 +22,7 @@
 #include "layout/laynet.h"
 #include "layout/layrule.h"
 #include "layout/layscan.h"
+#include "layout/laysize.h"
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogpick.h"
@@ -33,16 +37,41 @@ const double EPS = 0.05;
 struct cand {
     lay_figure_node *node;
     int layer;
-    int ptype;              // polygon type, -1 a trace
+    int ptype;              // polygon type (a text's box counts as one), -1 a trace
     double width;           // traces
     double lx, ly, ux, uy;  // box of the points
     std::vector<GEOSGeometry *> parts;  // a polygon, or the segments of a trace
     GEOSGeometry *boundary = nullptr;
+    unsigned kinds = 0;     // bit k: a candidate of element kind k
+    int origin = 0;         // the origin of a reference (a point in parts[0])
 };
 
 GEOSContextHandle_t gh;
 std::vector<cand> *cands;
 lay_figure_node *curnode;
+int curtype;                // pool type of the scanned figure node
+
+GEOSGeometry *point(double x, double y)
+{
+    GEOSCoordSequence *s = GEOSCoordSeq_create_r(gh, 1, 2);
+    GEOSCoordSeq_setXY_r(gh, s, 0, x, y);
+    return GEOSGeom_createPoint_r(gh, s);
+}
+
+// The origins of the top-level parts (kind 0) and vias (kind 1).
+int takemac(lay_macro_header *, int, int, const char *, void *, int *)
+{
+    if (rstkcnt == scinirstkcnt + 1 && (curtype == LAY_PT_NREF || curtype == LAY_PT_UNREF)) {
+        double x, y, angle;
+        int mirror, layoff;
+        l_maccoords(&x, &y, &angle, &mirror, &layoff);
+        cand c{curnode, -1, -1, 0, x, y, x, y, {point(x, y)}};
+        c.kinds = curtype == LAY_PT_NREF ? 1u << 0 : 1u << 1;
+        c.origin = 1;
+        cands->push_back(c);
+    }
+    return 2;
+}
 
 void box(cand &c, const std::vector<double> &xy)
 {
@@ -56,11 +85,23 @@ void box(cand &c, const std::vector<double> &xy)
     }
 }
 
-int takepoly(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int, int *)
+int takepoly(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int net, int *)
 {
     if (rec->npoints < 3)
         return 0;
     cand c{curnode, layer, rec->ptype, 0, 0, 0, 0, 0, {}};
+    int t = rec->ptype;
+    if (t == 1 || t == 2 || t == 4 || (t >= 6 && t <= 9))
+        c.kinds |= 1u << 2;
+    if ((t == 1 || t == 4) && (layer < 1024 || layer == -1 || layer == -6))
+        c.kinds |= 1u << 5;
+    // Pin copper: inside a part, with a net; via copper: inside a via.
+    if (t == 1 && curtype == LAY_PT_NREF && net >= 0)
+        c.kinds |= 1u << 0 | 1u << 6;
+    if (t == 1 && curtype == LAY_PT_UNREF)
+        c.kinds |= 1u << 1;
+    if (!c.kinds)
+        return 0;
     box(c, cg_ring(pts, rec->npoints));
     c.parts.push_back(cg_poly(gh, pts, rec->npoints));
     c.boundary = GEOSBoundary_r(gh, c.parts[0]);
@@ -71,6 +112,7 @@ int takepoly(lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int, int *)
 int takepath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *)
 {
     cand c{curnode, layer, -1, rec->width, 0, 0, 0, 0, {}};
+    c.kinds = 1u << 3 | (layer < 1024 ? 1u << 5 : 0);
     std::vector<double> all;
     for (int i = 0; i + 1 < rec->npoints; i++) {
         if (pts[i].kind != 0)
@@ -86,22 +128,53 @@ int takepath(lay_path_rec *rec, lay_poly_point *pts, int layer, int, int *)
     return 0;
 }
 
+// A text as the polygon of its box, turned by its angle after the mirror.
+int taketext(lay_text_rec *, double x, double y, double angle, int mirror, int layer,
+             double size, const char *text, int)
+{
+    double lx, ly, ux, uy;
+    if (l_gettextbound(0, 0, 0, 0, size, text, &lx, &ly, &ux, &uy) != 0 || ux - lx < 1e-9 ||
+        uy - ly < 1e-9)
+        return 0;
+    double own[4][2] = {{lx, ly}, {ux, ly}, {ux, uy}, {lx, uy}};
+    lay_poly_point pts[4] = {};
+    double cs = cos(angle), sn = sin(angle);
+    std::vector<double> xy;
+    for (int i = 0; i < 4; i++) {
+        double px = own[i][0], py = mirror ? -own[i][1] : own[i][1];
+        pts[i].x = x + cs * px - sn * py;
+        pts[i].y = y + sn * px + cs * py;
+        xy.push_back(pts[i].x);
+        xy.push_back(pts[i].y);
+    }
+    cand c{curnode, layer, 0, 0, 0, 0, 0, 0, {}};
+    c.kinds = 1u << 4;
+    box(c, xy);
+    c.parts.push_back(cg_poly(gh, pts, 4));
+    c.boundary = GEOSBoundary_r(gh, c.parts[0]);
+    cands->push_back(c);
+    return 0;
+}
+
 int kindtakes(int kind, const cand &c)
 {
-    if (c.ptype < 0)
-        return kind == 3 || (kind == 5 && c.layer < 1024);
-    int t = c.ptype;
-    if (kind == 2)
-        return t == 1 || t == 2 || t == 4 || (t >= 6 && t <= 9);
-    if (kind == 5)
-        return (t == 1 || t == 4) && (c.layer < 1024 || c.layer == -1 || c.layer == -6);
-    return 0;
+    return (c.kinds >> kind) & 1;
+}
+
+// Origins show with the workspace colour, everything else with its layer's.
+int visible(const cand &c)
+{
+    return laycolor(c.origin ? VF_COLWS : c.layer) != 0;
 }
 
 // Signed distance of the point from the candidate by GEOS.
 double distance(const cand &c, GEOSGeometry *pt)
 {
     double d;
+    if (c.origin) {
+        GEOSDistance_r(gh, c.parts[0], pt, &d);
+        return d;
+    }
     if (c.ptype >= 0) {
         if (GEOSContains_r(gh, c.parts[0], pt) == 1) {
             GEOSDistance_r(gh, c.boundary, pt, &d);
@@ -143,7 +216,8 @@ struct PickProp : VogHeadless {
         cands = &all;
         for (lay_figure_node *n = figlist; n; n = n->next) {
             curnode = n;
-            ASSERT_EQ(l_scanflist(n, 0, 0, 0, 0, 1, nullptr, takepoly, takepath, nullptr,
+            curtype = n->poolidx >= 0 && pooll[n->poolidx]->data ? pooll[n->poolidx]->type : -1;
+            ASSERT_EQ(l_scanflist(n, 0, 0, 0, 0, 1, takemac, takepoly, takepath, taketext,
                                   nullptr, nullptr, nullptr),
                       0);
         }
@@ -170,9 +244,7 @@ struct PickProp : VogHeadless {
     // The brute-force choice: 1 with the node, 0 none, -1 a near tie.
     int choose(double x, double y, int kind, double tol, lay_figure_node **node)
     {
-        GEOSCoordSequence *s = GEOSCoordSeq_create_r(gh, 1, 2);
-        GEOSCoordSeq_setXY_r(gh, s, 0, x, y);
-        GEOSGeometry *pt = GEOSGeom_createPoint_r(gh, s);
+        GEOSGeometry *pt = point(x, y);
         struct hit {
             lay_figure_node *node;
             double d;
@@ -189,7 +261,7 @@ struct PickProp : VogHeadless {
             double d = distance(c, pt);
             if (fabs(d - tol) < EPS)
                 ambiguous = 1;
-            if (d > tol || laycolor(c.layer) == 0)
+            if (d > tol || !visible(c))
                 continue;
             hits.push_back({c.node, d, c.layer == pickpreflay});
         }
@@ -217,9 +289,9 @@ TEST_F(PickProp, PickfelemAgreesWithABruteForceChoiceByGeos)
     std::mt19937 rng(sd ? (unsigned)atoi(sd) : 20261217u);
     int clicks = sc ? atoi(sc) : 1000;
     std::uniform_real_distribution<double> ux(cp.wslx, cp.wsux), uy(cp.wsly, cp.wsuy);
-    const int kinds[] = {2, 3, 5};
     const int prefs[] = {0, 1, 50};
     int compared = 0, found = 0;
+    int foundof[7] = {};
     for (double zoom : {0.5, 1.0, 4.0}) {
         curzoom = zoom;
         double tol = picktolerance();
@@ -232,9 +304,10 @@ TEST_F(PickProp, PickfelemAgreesWithABruteForceChoiceByGeos)
                 x = c.lx + (c.ux - c.lx) * (rng() % 1000) / 1000.0 + ((int)(rng() % 200) - 100) * tol / 100;
                 y = c.ly + (c.uy - c.ly) * (rng() % 1000) / 1000.0 + ((int)(rng() % 200) - 100) * tol / 100;
             }
-            int kind = kinds[rng() % 3];
+            int kind = rng() % 7;
             pickpreflay = prefs[rng() % 3];
             setcolor(1, rng() % 5 == 0 ? 0 : 3);
+            setcolor(VF_COLWS, rng() % 5 == 0 ? 0 : 1);
             lay_figure_node *want = nullptr, *got = nullptr;
             int r = choose(x, y, kind, tol, &want);
             if (r < 0)
@@ -245,6 +318,7 @@ TEST_F(PickProp, PickfelemAgreesWithABruteForceChoiceByGeos)
                             << " preferred " << pickpreflay;
             if (r == 1) {
                 found++;
+                foundof[kind]++;
                 ASSERT_EQ(got, want) << "zoom " << zoom << " kind " << kind << " at " << x << " "
                                      << y << " preferred " << pickpreflay;
             }
@@ -253,6 +327,8 @@ TEST_F(PickProp, PickfelemAgreesWithABruteForceChoiceByGeos)
     pickpreflay = 0;
     EXPECT_GT(compared, clicks * 2);
     EXPECT_GT(found, compared / 4);
+    for (int k = 0; k < 7; k++)
+        EXPECT_GT(foundof[k], clicks / 50) << "too few hits of kind " << k;
 }
 
 } // namespace

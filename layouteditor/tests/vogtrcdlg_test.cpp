@@ -69,6 +69,54 @@ TEST_F(TraceDialogs, ViaDefinitionsAreAddedAndDeletedByTypedName)
     EXPECT_EQ(viadefcount(), 1);
 }
 
+// Deleting the net of a trace of the generated board takes the paths and
+// vias of that net and keeps every part with its pins, every area and the
+// other nets' copper.
+TEST_F(TraceDialogs, NetDeleteKeepsPartsPinsAndAreas)
+{
+    int net = -1;
+    for (lay_figure_node *n = figlist; n && net < 0; n = n->next)
+        if (pooll[n->poolidx]->type == LAY_PT_PATH)
+            net = static_cast<lay_path_rec *>(pooll[n->poolidx]->data)->net;
+    ASSERT_GE(net, 0);
+    struct counts {
+        int parts = 0, polys = 0, netpaths = 0, netvias = 0, otherpaths = 0, othervias = 0;
+    };
+    auto count = [net]() {
+        counts c;
+        for (lay_figure_node *n = figlist; n; n = n->next) {
+            const lay_pool_entry *e = pooll[n->poolidx];
+            if (e->type == LAY_PT_NREF)
+                c.parts++;
+            else if (e->type == LAY_PT_POLY)
+                c.polys++;
+            else if (e->type == LAY_PT_PATH)
+                (static_cast<lay_path_rec *>(e->data)->net == net ? c.netpaths : c.otherpaths)++;
+            else if (e->type == LAY_PT_UNREF)
+                (static_cast<lay_unnamed_ref *>(e->data)->net == net ? c.netvias : c.othervias)++;
+        }
+        return c;
+    };
+    counts before = count();
+    ASSERT_GT(before.netpaths, 0);
+    int pins = 0;
+    for (int i = 0; i < cpartn; i++)
+        pins += cpartl[i]->pinn;
+    l_savestate();
+    EXPECT_GT(vog::deltreeelems(net), 0);
+    counts after = count();
+    EXPECT_EQ(after.netpaths, 0);
+    EXPECT_EQ(after.netvias, 0);
+    EXPECT_EQ(after.parts, before.parts);
+    EXPECT_EQ(after.polys, before.polys);
+    EXPECT_EQ(after.otherpaths, before.otherpaths);
+    EXPECT_EQ(after.othervias, before.othervias);
+    int pinsafter = 0;
+    for (int i = 0; i < cpartn; i++)
+        pinsafter += cpartl[i]->pinn;
+    EXPECT_EQ(pinsafter, pins);
+}
+
 TEST_F(TraceDialogs, StandardWidthsTakeTheTypedValue)
 {
     const struct {
