@@ -12,74 +12,12 @@
 
 #include "layout/laydrc.h"
 #include "layout/layelem.h"
-#include "routerprog/kolb/tests/kbfix.h"
-#include "testsupport/xprogrun.h"
+#include "routerprog/kolb/tests/kbxfix.h"
 
 using namespace kolbrin;
+using kbx::KbProcess;
 
 namespace {
-
-// The rows of the menu column in side-menu mode.
-const int MAINROW = 2, PULLROW = 12;
-
-struct KbProcess {
-    XvfbFixture x{24};
-    ScratchProgDir pd;
-    XProgRun run{x};
-    std::vector<std::string> args;
-    std::vector<char *> argv;
-    ~KbProcess()
-    {
-        run.unchain();
-        if (gr_dispid)
-            kbstop();
-        kbcleanup();
-    }
-    int runmain(const std::vector<std::string> &extra)
-    {
-        args = {"kolbrin", "*runvx*", pd.path()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        argv.clear();
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int st = kbmain((int)args.size(), argv.data(),
-                        [](void *c) { static_cast<KbProcess *>(c)->run.chain(); }, this);
-        run.unchain();
-        return st;
-    }
-    // Line `line` of pull-down `n`, with a key pressed right behind the
-    // click, so that the function finds it at its first stop poll.
-    void choosekey(int n, int line, const char *key)
-    {
-        run.step([] { return menumainmcode == KB_MAINMENU && menufctactive == 0; });
-        run.menurow(MAINROW + n);
-        run.step([n] { return menusubmcode == n; });
-        int row = PULLROW + line;
-        run.step([this, row] {
-            int cy = hg_charysize;
-            int px = (mareax1 + mareax2) / 2;
-            int py = grafyrange - 1 - (mareay1 + (mrowrange - row - 1) * cy + cy / 2);
-            x.move(grs.winid, px, py);
-            return true;
-        });
-        run.pause(1);
-        run.once([this] { x.press(1); });
-        run.pause(1);
-        run.once([this, key] {
-            x.release(1);
-            x.key(key);
-        });
-    }
-    // Line `line` of pull-down `n`.
-    void choose(int n, int line)
-    {
-        run.step([] { return menumainmcode == KB_MAINMENU && menufctactive == 0; });
-        run.menurow(MAINROW + n);
-        run.step([n] { return menusubmcode == n; });
-        run.menurow(PULLROW + line);
-    }
-};
 
 struct KbX : ::testing::Test {
     std::unique_ptr<KbProcess> kp;
