@@ -9,6 +9,7 @@
 #include "base/fileacc.h"
 #include "layout/layelem.h"
 #include "base/memalloc.h"
+#include "router/rkern_int.h"
 #include "routerprog/kolb/kolbfeed.h"
 #include "routerprog/kolb/tests/kbfix.h"
 
@@ -92,6 +93,53 @@ TEST_F(KbBind, FeedChecks)
     EXPECT_STREQ(dialtext, "Die Platinenumrandung fehlt!");
     EXPECT_EQ(arinitdone, 0);    // the run is ended after a failed feed
     EXPECT_EQ(arloaddone, 0);
+}
+
+// Every pad stack with content is entered twice: plain under its name and
+// as its mirrored variant under "*" + name, whose id is the pool index of
+// the stack's first content element and whose row maps back to the stack.
+// The pins of mirrored parts take the variant, the others the plain stack.
+TEST_F(KbBind, MirroredPartsUseThePadStacksMirroredVariant)
+{
+    board(200);
+    ASSERT_EQ(initrouter(0), 0) << dialog();
+    int th = -1;
+    for (int i = 0; i < pooln; i++)
+        if (pooll[i]->type == LAY_PT_MACRO && pooll[i]->data &&
+            strcmp(static_cast<lay_macro_header *>(pooll[i]->data)->name, "BGTH") == 0)
+            th = i;
+    ASSERT_GE(th, 0);
+    int var = pooll[th]->next;
+    ASSERT_GE(var, 0);
+    int rows = 0;
+    for (int i = 0; i < padstkn; i++) {
+        if (padstkl[i].id == var) {
+            EXPECT_STREQ(padstkl[i].name, "*BGTH");
+            EXPECT_EQ(padstkl[i].pool, th);
+            rows++;
+        }
+    }
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(kb_padstkpool(var), th);
+    int plain = router::rp_findpadstack(th), mirrored = router::rp_findpadstack(var);
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(mirrored, 0);
+    int nmir = 0, nplain = 0;
+    for (int i = 0; i < router::rv_pin.n; i++) {
+        const router::rt_pin *p = router::rv_pin[i];
+        if (!p || p->part < 0 || p->value >= 0)
+            continue;
+        int stk = router::rv_plcoff[p->shape]->padstack;
+        if (router::rv_part[p->part]->mirror >= 0) {
+            EXPECT_EQ(stk, mirrored);
+            nmir++;
+        } else {
+            EXPECT_EQ(stk, plain);
+            nplain++;
+        }
+    }
+    EXPECT_GT(nmir, 0);
+    EXPECT_GT(nplain, 0);
 }
 
 TEST_F(KbBind, LoadRowAfterRoutingRowStops)
