@@ -6,6 +6,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "base/fileacc.h"
 #include "layout/layelem.h"
 #include "base/memalloc.h"
@@ -93,6 +95,49 @@ TEST_F(KbBind, FeedChecks)
     EXPECT_STREQ(dialtext, "Die Platinenumrandung fehlt!");
     EXPECT_EQ(arinitdone, 0);    // the run is ended after a failed feed
     EXPECT_EQ(arloaddone, 0);
+}
+
+// A layout that cannot be fed: each lack gives its dialog, and no kernel
+// run stays open. A split plane on a power layer without a net cannot reach
+// the kernel (whose power layers are those with a net).
+TEST_F(KbBind, FeedRefusesAnIncompleteLayout)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> breakit, mend;
+        const char *dialog;
+    };
+    int keep = 0;
+    const Case cases[] = {
+        {"no netlist", [&] { keep = ctreen, ctreen = 0; }, [&] { ctreen = keep; },
+         "Die Verbindungsliste fehlt!"},
+        {"no standard via",
+         [] {
+             for (lay_figure_node *f = figlist; f; f = f->next)
+                 if (f->poolidx >= 0 && pooll[f->poolidx]->type == LAY_PT_INTREF) {
+                     l_delfiglist(f);
+                     return;
+                 }
+         },
+         [] {}, "Die Standardvia Definition fehlt!"},
+        {"split plane above a power layer without net",
+         [&] { keep = cp.powlaynet[1], cp.powlaynet[1] = -1; }, [&] { cp.powlaynet[1] = keep; },
+         "Die Bauteil-Definitionen sind ungeeignet!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        delplanbuf();
+        l_initlay();
+        kbreset();
+        board(200);
+        c.breakit();
+        dialtext[0] = 0;
+        EXPECT_EQ(efullrouter(), -1);
+        EXPECT_STREQ(dialtext, c.dialog);
+        EXPECT_EQ(arinitdone, 0);
+        EXPECT_EQ(arloaddone, 0);
+        c.mend();
+    }
 }
 
 // Every pad stack with content is entered twice: plain under its name and
