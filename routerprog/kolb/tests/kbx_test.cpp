@@ -151,3 +151,39 @@ TEST_F(KbX, KeyDuringTheRunStopsItWhenConfirmed)
 }
 
 } // namespace
+
+namespace {
+
+// A pin of a placed part that the netlist does not hold, picked with a
+// real click after "&Single Net Route".
+TEST_F(KbX, SingleNetRouteOfAPinOutsideTheNetlist)
+{
+    ASSERT_GE(l_loadelem("board.ddb", DDB_CL_LAYOUT, "board", nullptr, 0, 0, 0), 0);
+    lay_named_ref *ref = nullptr;
+    for (lay_figure_node *f = figlist; f && !ref; f = f->next)
+        if (f->poolidx >= 0 && pooll[f->poolidx]->type == LAY_PT_NREF)
+            ref = static_cast<lay_named_ref *>(pooll[f->poolidx]->data);
+    ASSERT_NE(ref, nullptr);
+    double px, py;
+    ASSERT_TRUE(pinpos(ref->name, 0, &px, &py));
+    ref->name[0] = 'Z';
+    ASSERT_EQ(l_saveelem("board.ddb", "board", 0, 0, 0), 0);
+    delplanbuf();
+    l_initlay();
+
+    XProgRun &r = kp->run;
+    r.step([] { return planclass == 100 && menumainmcode == KB_MAINMENU && menufctactive == 0; });
+    kp->choose(4, 0);                  // Interaktion / "&Single Net Route"
+    r.step([] { return menufctactive > 0; });
+    kp->clickworld(px, py);
+    r.step([] { return strcmp(dialtext, "Der Pin ist nicht in der Netzliste definiert!") == 0; });
+    r.once([&] {
+        EXPECT_EQ(arfeedcnt, 0);
+        EXPECT_FALSE(kp->x.screenshot(grs.topwinid, "pin_outside").empty());
+    });
+    kp->choose(9, 0);
+    EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
+} // namespace

@@ -66,6 +66,19 @@ struct KbProcess {
             x.key(key);
         });
     }
+    // A click of the button at plan point (px, py) of the work area.
+    void clickworld(double px, double py, int button = 1)
+    {
+        run.once([this, px, py] {
+            int vx = hg_roundpix((px - hg_wlx) * wxconv);
+            int vy = hg_roundpix((py - hg_wly) * wyconv);
+            x.move(grs.winid, wareax1 + vx, grs.windysize - 1 - (wareay1 + vy));
+        });
+        run.pause(2);
+        run.once([this, button] { x.press(button); });
+        run.pause(2);
+        run.once([this, button] { x.release(button); });
+    }
     // Line `line` of pull-down `n`.
     void choose(int n, int line)
     {
