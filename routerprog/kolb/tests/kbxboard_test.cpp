@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct StatLog {
     int calln = 0;
     std::vector<std::string> popups;    // the popup's lines, each time they changed
     std::vector<std::string> dialogs;   // the dialog line, each time it changed
+    std::vector<std::string> lines;     // the popup's lines after the last call
+    std::set<std::string> states;       // state lines shown
+    std::string expect6, expectdialog;  // line 6 and the dialog of the last call
     bool shot = false;
 };
 StatLog *statlog;
@@ -48,11 +52,19 @@ int logcurstat(void *, int cons, int routed, int best, int pins, int vias, int d
                               chanorphase, vialimit, riplevel, swaps);
     l.calln++;
     std::string pop;
+    l.lines.clear();
     for (int line = 0; line < 10; line++) {
         const char *t = hg_getmenutext(KB_STATPOPUP, line);
-        pop += t ? t : "";
+        l.lines.push_back(t ? t : "");
+        pop += l.lines.back();
         pop += '|';
     }
+    l.states.insert(l.lines[9]);
+    char t[100];
+    snprintf(t, sizeof t, "RU.Routes.: %5d", routed);
+    l.expect6 = t;
+    snprintf(t, sizeof t, "Max. %d von %d Routes (Pins:%d,Vias:%d)", best, cons, pins, vias);
+    l.expectdialog = t;
     if (l.popups.empty() || l.popups.back() != pop)
         l.popups.push_back(pop);
     if (l.dialogs.empty() || l.dialogs.back() != dialtext)
@@ -147,6 +159,16 @@ TEST_P(KbXBoard, FullRouterRoutesSavesAndLoadsBack)
     EXPECT_GE(log.popups.size(), 3u);
     EXPECT_GE(log.dialogs.size(), 3u);
     EXPECT_TRUE(log.shot);
+    ASSERT_EQ(log.lines.size(), 10u);
+    EXPECT_EQ(log.lines[0], "Interner Ablauf :");
+    EXPECT_EQ(log.lines[6], log.expect6);
+    EXPECT_EQ(log.dialogs.back(), log.expectdialog);
+    const std::set<std::string> known = {"> Routen.       ", "> Rip-Up Suche. ",
+                                         "> Sichern.      ", "> Bildaufbau.   ",
+                                         "> Pattern Suche.", "> Pinswap Suche."};
+    for (const std::string &st : log.states)
+        EXPECT_TRUE(known.count(st)) << st;
+    EXPECT_GE(log.states.size(), 2u);
 
     // The saved board through the element load: the same copper, no rule
     // violation, every net joined where everything was routed.
