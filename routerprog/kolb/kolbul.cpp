@@ -9,6 +9,7 @@
 
 #include <string.h>
 
+#include "base/filesys.h"
 #include "layout/geometry/polybuf.h"
 #include "layout/layair.h"
 #include "layout/laykern.h"
@@ -124,6 +125,16 @@ int ul_setpickpreflay(ul_program_image *img, ul_value *res)
         return 0;
     }
     pickpreflay = l;
+    // The colour table that shows the layer in front, when the data file
+    // holds one.
+    char nm[VOG_MAXNAME + 1];
+    getlaycoltname(l, nm);
+    if (vf_loadcoltab(nm) != 0) {
+        uli_setint(res, d_errstat == DDB_ENOTFOUND ? 0 : -1);
+        return 0;
+    }
+    if (planclass >= 0)
+        updatescreen();
     uli_setint(res, 0);
     return 0;
 }

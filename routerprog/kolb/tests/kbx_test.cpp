@@ -12,6 +12,7 @@
 
 #include "layout/laydrc.h"
 #include "layout/layelem.h"
+#include "layouteditor/vogcolor.h"
 #include "routerprog/kolb/tests/kbxfix.h"
 
 using namespace kolbrin;
@@ -101,6 +102,7 @@ main()
     l = 7;
     fprintf(fh, "ask2 %d %d\n", ar_asklayer(l, 2), l);
     fprintf(fh, "ask4 %d\n", ar_asklayer(l, 4));
+    fprintf(fh, "pick4 %d\n", ar_pickelem(f, 4));
     fprintf(fh, "pick5 %d\n", ar_pickelem(f, 5));
     fprintf(fh, "pick6 %d\n", ar_pickelem(f, 6));
     fprintf(fh, "mincon %d\n", ar_getmincon());
@@ -117,7 +119,7 @@ main()
     EXPECT_EQ(kp->runmain({"board.ddb"}), 0);
     EXPECT_TRUE(r.steps.empty());
     EXPECT_EQ(ultest::readfile(kp->pd.file("ar.txt")),
-              "ask2 -1 7\nask4 -1\npick5 -1\npick6 -1\nmincon 7\nwide 0 0.0020\npref 0 1\n"
+              "ask2 -1 7\nask4 -1\npick4 -1\npick5 -1\npick6 -1\nmincon 7\nwide 0 0.0020\npref 0 1\n"
               "load 0\n");
 }
 
@@ -184,6 +186,49 @@ TEST_F(KbX, SingleNetRouteOfAPinOutsideTheNetlist)
     kp->choose(9, 0);
     EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
     EXPECT_TRUE(r.steps.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The key program "ar_p" sets the preferred pick layer: the colour table
+// named for that layer is loaded from the data file; a layer without a
+// table keeps the colours.
+TEST_F(KbX, PreferredPickLayerLoadsItsColourTable)
+{
+    kp->pd.compile("ar_p", R"(// Key p: preferred pick layers.
+main()
+{
+    int fh;
+    fh = fopen("pref.txt", 1);
+    fprintf(fh, "%d %d\n", ar_setpickpreflay(1), ar_getpickpreflay());
+    fprintf(fh, "%d %d\n", ar_setpickpreflay(5), ar_getpickpreflay());
+    fprintf(fh, "%d %d\n", ar_setpickpreflay(100), ar_getpickpreflay());
+    fclose(fh);
+}
+)");
+    XProgRun &r = kp->run;
+    int old = 0, want = 0, after = 0;
+    r.step([] { return planclass == 100 && menumainmcode == KB_MAINMENU && menufctactive == 0; });
+    r.once([&] {
+        // A table for layer 2 (code 1) whose colour of the layer differs.
+        old = laypurecolcode(1);
+        ASSERT_EQ(setcolor(1, old == 9 ? 10 : 9), 0);
+        want = laypurecolcode(1);
+        ASSERT_EQ(savecoltab("layer_s2"), 0);
+        ASSERT_EQ(setcolor(1, old), 0);
+    });
+    r.key("p");
+    r.step([] { return pickpreflay == 5; });
+    r.pause(5);
+    r.once([&] { after = laypurecolcode(1); });
+    kp->choose(9, 0);
+    EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_NE(want, old);
+    EXPECT_EQ(after, want);
+    EXPECT_EQ(ultest::readfile(kp->pd.file("pref.txt")), "0 1\n0 5\n-1 5\n");
 }
 
 } // namespace
