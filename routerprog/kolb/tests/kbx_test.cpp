@@ -232,3 +232,34 @@ main()
 }
 
 } // namespace
+
+namespace {
+
+// Memory ran out: the kernel run is ended, "&Speichern" still saves, and
+// "Programm&ende" still asks while the layout has unsaved changes.
+TEST_F(KbX, OutOfMemoryStateEndsTheRunAndStillSaves)
+{
+    XProgRun &r = kp->run;
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    kp->choose(3, 0);                  // "&Voll-Autorouter": a kernel run is open
+    r.step([] { return arloaddone && menufctactive == 0; });
+    r.once([] {
+        EXPECT_EQ(arinitdone, 1);
+        vi_outmemflag = 1;
+        unsavedplan = 1;
+    });
+    kp->choose(9, 4);                  // "&Speichern"
+    r.step([] { return strcmp(dialtext, "Plan gespeichert!") == 0; });
+    r.once([] {
+        EXPECT_EQ(arinitdone, 0);
+        EXPECT_EQ(unsavedplan, 0);
+        unsavedplan = 1;
+    });
+    kp->choose(9, 0);                  // "Programm&ende" asks
+    r.step([] { return strcmp(dialtext, "Bitte bestaetigen (J/N) : ") == 0; });
+    r.type("j");
+    EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
+} // namespace
