@@ -320,6 +320,53 @@ TEST_F(KbBind, SwitchStaysWhenTheSaveFails)
 
 namespace {
 
+// The output callbacks of one routing function: each new output replaces
+// the one before it, paths and vias the kernel was given (ids >= 0) and
+// vias of unknown pad stacks are not written back, and the whole function
+// stays one undo step.
+TEST_F(KbBind, OutputsReplaceEachOtherAndGivenCopperStaysOut)
+{
+    board(200);
+    int t0, v0;
+    countcopper(&t0, &v0);
+    ASSERT_EQ(initrouter(0), 0) << dialog();
+    ASSERT_GT(padstkn, 0);
+    const r_hostcalls *h = kb_hosttable();
+    int stk = padstkl[0].id;
+    auto path = [&](int id, double y) {
+        ASSERT_EQ(h->r_stfpoint(nullptr, 4, id, 0, 0, 12.0, 0, 10, y, 0), 0);
+        ASSERT_EQ(h->r_stnpoint(nullptr, 60, y, 0), 0);
+        ASSERT_EQ(h->r_stlpoint(nullptr), 0);
+    };
+    ASSERT_EQ(h->r_stclear(nullptr, 1), 0);
+    int t1, v1;
+    countcopper(&t1, &v1);               // the unfixed copper is gone
+    EXPECT_LT(t1, t0);
+    path(-1, 5);
+    path(3, 7);                          // given to the kernel: not stored
+    ASSERT_EQ(h->r_stvia(nullptr, 4, -1, 0, stk, 0, 30, 5), 0);
+    ASSERT_EQ(h->r_stvia(nullptr, 4, 2, 0, stk, 0, 40, 5), 0);
+    ASSERT_EQ(h->r_stvia(nullptr, 4, -1, 0, 987654, 0, 50, 5), 0);
+    int t2, v2;
+    countcopper(&t2, &v2);
+    EXPECT_EQ(t2, t1 + 1);
+    EXPECT_EQ(v2, v1 + 1);
+    // A second output of the same function replaces the first.
+    ASSERT_EQ(h->r_stclear(nullptr, 1), 0);
+    path(-1, 9);
+    ASSERT_EQ(h->r_stterm(nullptr), 0);
+    int t3, v3;
+    countcopper(&t3, &v3);
+    EXPECT_EQ(t3, t1 + 1);
+    EXPECT_EQ(v3, v1);
+    // One undo step: the board before the function.
+    ASSERT_EQ(eundostep(0), 0);
+    int t4, v4;
+    countcopper(&t4, &v4);
+    EXPECT_EQ(t4, t0);
+    EXPECT_EQ(v4, v0);
+}
+
 TEST_F(KbBind, FullPointBufferShowsTheMemoryDialog)
 {
     const r_hostcalls *h = kb_hosttable();
