@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,6 +82,11 @@ struct Case {
     int which;
     double minshare;            // routed connections / all connections
 };
+
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class KbXBoard : public ::testing::TestWithParam<Case> {
 protected:
