@@ -263,3 +263,88 @@ TEST_F(KbX, OutOfMemoryStateEndsTheRunAndStillSaves)
 }
 
 } // namespace
+
+namespace {
+
+// The key program "ar_k" picks with real clicks: a part at its origin, a
+// trace on its first segment, and a fill area where there is none.
+TEST_F(KbX, PickElementByKeyProgram)
+{
+    kp->pd.compile("ar_k", R"(// Key k: picks.
+main()
+{
+    int fh, r;
+    index L_FIGURE f;
+    fh = fopen("pick.txt", 1);
+    r = ar_pickelem(f, 3);
+    fprintf(fh, "%d %d\n", r, f);
+    r = ar_pickelem(f, 2);
+    fprintf(fh, "%d %d\n", r, f);
+    r = ar_pickelem(f, 1);
+    fprintf(fh, "%d %d\n", r, f);
+    fclose(fh);
+}
+)");
+    // The part and the trace, from the saved board.
+    ASSERT_GE(l_loadelem("board.ddb", DDB_CL_LAYOUT, "board", nullptr, 0, 0, 0), 0);
+    double partx = 0, party = 0, trx = 0, try_ = 0;
+    std::string partname;
+    for (lay_figure_node *f = figlist; f; f = f->next) {
+        if (f->poolidx < 0)
+            continue;
+        lay_pool_entry *e = pooll[f->poolidx];
+        if (e->type == LAY_PT_NREF && partname.empty()) {
+            const lay_named_ref *r = static_cast<lay_named_ref *>(e->data);
+            partname = r->name;
+            partx = r->x;
+            party = r->y;
+        } else if (e->type == LAY_PT_PATH && trx == 0) {
+            const lay_path_rec *p = static_cast<lay_path_rec *>(e->data);
+            if (p->layer < 0 || p->npoints < 2 || p->points[1].kind != 0)
+                continue;
+            trx = (p->points[0].x + p->points[1].x) / 2;
+            try_ = (p->points[0].y + p->points[1].y) / 2;
+        }
+    }
+    ASSERT_FALSE(partname.empty());
+    ASSERT_NE(trx, 0);
+    delplanbuf();
+    l_initlay();
+
+    XProgRun &r = kp->run;
+    std::string picked;
+    int pathtype = -1;
+    r.step([] { return planclass == 100 && menumainmcode == KB_MAINMENU && menufctactive == 0; });
+    r.key("k");
+    r.pause(10);
+    kp->clickworld(partx, party);
+    r.pause(10);
+    kp->clickworld(trx, try_);
+    r.pause(10);
+    kp->clickworld(cp.wslx + 1, cp.wsly + 1);
+    r.step([this] { return access(kp->pd.file("pick.txt").c_str(), 0) == 0 && menufctactive == 0; });
+    r.pause(5);
+    r.once([&] {
+        int a, pa, b, pb, c, pc;
+        std::string out = ultest::readfile(kp->pd.file("pick.txt"));
+        ASSERT_EQ(sscanf(out.c_str(), "%d %d\n%d %d\n%d %d", &a, &pa, &b, &pb, &c, &pc), 6) << out;
+        EXPECT_EQ(a, 0);
+        ASSERT_GE(pa, 0);
+        ASSERT_LT(pa, pooln);
+        if (pooll[pa]->type == LAY_PT_NREF)
+            picked = static_cast<lay_named_ref *>(pooll[pa]->data)->name;
+        EXPECT_EQ(b, 0);
+        ASSERT_GE(pb, 0);
+        ASSERT_LT(pb, pooln);
+        pathtype = pooll[pb]->type;
+        EXPECT_EQ(c, -1);
+        EXPECT_EQ(pc, -1);
+    });
+    kp->choose(9, 0);
+    EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(picked, partname);
+    EXPECT_EQ(pathtype, LAY_PT_PATH);
+}
+
+} // namespace
