@@ -348,3 +348,36 @@ main()
 }
 
 } // namespace
+
+namespace {
+
+// A key program run while a menu function waits for a pick may not load
+// an element: the load hook answers -1 and the layout stays.
+TEST_F(KbX, LoadFromAKeyProgramInsideAMenuFunctionIsRefused)
+{
+    kp->pd.compile("ar_l", R"(// Key l: a load.
+main()
+{
+    int fh;
+    fh = fopen("load.txt", 1);
+    fprintf(fh, "load %d\n", kvb_loadelem("board.ddb", "board", 100));
+    fclose(fh);
+}
+)");
+    XProgRun &r = kp->run;
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    kp->choose(4, 0);                  // "&Single Net Route" waits for a pin
+    r.step([] { return menufctactive > 0; });
+    r.pause(5);
+    r.key("l");
+    r.step([this] { return access(kp->pd.file("load.txt").c_str(), 0) == 0; });
+    r.pause(5);
+    kp->clickworld(cp.wslx + 1, cp.wsly + 1);
+    r.step([] { return menufctactive == 0; });
+    kp->choose(9, 0);
+    EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(ultest::readfile(kp->pd.file("load.txt")), "load -1\n");
+}
+
+} // namespace
