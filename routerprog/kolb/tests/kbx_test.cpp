@@ -12,6 +12,7 @@
 
 #include "layout/laydrc.h"
 #include "layout/layelem.h"
+#include "layout/layrec.h"
 #include "layouteditor/vogcolor.h"
 #include "routerprog/kolb/tests/kbxfix.h"
 
@@ -267,7 +268,8 @@ TEST_F(KbX, OutOfMemoryStateEndsTheRunAndStillSaves)
 namespace {
 
 // The key program "ar_k" picks with real clicks: a part at its origin, a
-// trace on its first segment, and a fill area where there is none.
+// trace on its first segment, a fill area inside it, and a fill area where
+// there is none.
 TEST_F(KbX, PickElementByKeyProgram)
 {
     kp->pd.compile("ar_k", R"(// Key k: picks.
@@ -279,6 +281,8 @@ main()
     r = ar_pickelem(f, 3);
     fprintf(fh, "%d %d\n", r, f);
     r = ar_pickelem(f, 2);
+    fprintf(fh, "%d %d\n", r, f);
+    r = ar_pickelem(f, 1);
     fprintf(fh, "%d %d\n", r, f);
     r = ar_pickelem(f, 1);
     fprintf(fh, "%d %d\n", r, f);
@@ -308,6 +312,12 @@ main()
     }
     ASSERT_FALSE(partname.empty());
     ASSERT_NE(trx, 0);
+    // A fill area between the outline and the workspace's corner.
+    const lay_poly_point fill[4] = {{-95, -95, 0}, {-65, -95, 0}, {-65, -65, 0}, {-95, -65, 0}};
+    int fidx = li_newpoly(0, -1, 7, 0, fill, 4);
+    ASSERT_GE(fidx, 0);
+    ASSERT_NE(l_creafiglist(figlend, fidx), nullptr);
+    ASSERT_EQ(l_saveelem("board.ddb", "board", 0, 0, 0), 0);
     delplanbuf();
     l_initlay();
 
@@ -321,13 +331,18 @@ main()
     r.pause(10);
     kp->clickworld(trx, try_);
     r.pause(10);
-    kp->clickworld(cp.wslx + 1, cp.wsly + 1);
+    kp->clickworld(-80, -80);
+    r.pause(10);
+    kp->clickworld(partx, party);
     r.step([this] { return access(kp->pd.file("pick.txt").c_str(), 0) == 0 && menufctactive == 0; });
     r.pause(5);
     r.once([&] {
-        int a, pa, b, pb, c, pc;
+        int a, pa, b, pb, c, pc, d, pd;
         std::string out = ultest::readfile(kp->pd.file("pick.txt"));
-        ASSERT_EQ(sscanf(out.c_str(), "%d %d\n%d %d\n%d %d", &a, &pa, &b, &pb, &c, &pc), 6) << out;
+        ASSERT_EQ(sscanf(out.c_str(), "%d %d\n%d %d\n%d %d\n%d %d", &a, &pa, &b, &pb, &c, &pc,
+                         &d, &pd),
+                  8)
+            << out;
         EXPECT_EQ(a, 0);
         ASSERT_GE(pa, 0);
         ASSERT_LT(pa, pooln);
@@ -337,8 +352,13 @@ main()
         ASSERT_GE(pb, 0);
         ASSERT_LT(pb, pooln);
         pathtype = pooll[pb]->type;
-        EXPECT_EQ(c, -1);
-        EXPECT_EQ(pc, -1);
+        EXPECT_EQ(c, 0);
+        ASSERT_GE(pc, 0);
+        ASSERT_LT(pc, pooln);
+        ASSERT_EQ(pooll[pc]->type, LAY_PT_POLY);
+        EXPECT_EQ(static_cast<lay_poly_rec *>(pooll[pc]->data)->ptype, 7);
+        EXPECT_EQ(d, -1);
+        EXPECT_EQ(pd, -1);
     });
     kp->choose(9, 0);
     EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
