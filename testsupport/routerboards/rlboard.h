@@ -77,7 +77,8 @@ struct rlb_report {
 
 // Builds the board into the layout model as a load leaves it (planclass
 // 100, planname = name, library elements read, netlist bound, derived data
-// computed, unsavedplan clear). The model must hold no element (after
+// and levels computed, unsavedplan clear); the airlines are left to the
+// caller's post-processing, as after a load. The model must hold no element (after
 // l_initlay with the netlist and the scan hooked in). The report may be
 // null.
 int rlb_build(const rj_board &b, const char *name, rlb_report *r);

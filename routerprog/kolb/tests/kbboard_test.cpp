@@ -60,6 +60,26 @@ TEST_F(KbBoard, WrittenBoardsLoadWithTheKernelJobsContent)
     }
 }
 
+// Built into the model without a file: the same board as a load gives.
+TEST_F(KbBoard, BuiltInMemoryAsLoaded)
+{
+    delplanbuf();
+    l_initlay();
+    ASSERT_EQ(rlb_build(rj_boards[RJ_EUROCARD], "euro", &rep), 0) << rlb_errstat;
+    rj_generateboard(rj_boards[RJ_EUROCARD], &st);
+    EXPECT_EQ(planclass, DDB_CL_LAYOUT);
+    EXPECT_STREQ(planname, "euro");
+    EXPECT_EQ(unsavedplan, 0);
+    EXPECT_EQ(cpartn, st.parts);
+    EXPECT_EQ(ctreen, st.nets);
+    EXPECT_EQ(rep.pins, st.pins);
+    ASSERT_EQ(mc_minallcon(nullptr), 0);
+    EXPECT_GT(mc_opencount(), st.nets / 2);
+    // A second build needs an empty model.
+    EXPECT_EQ(rlb_build(rj_boards[RJ_SMALL], "again", nullptr), -1);
+    EXPECT_EQ(rlb_errstat, RLB_EPARAM);
+}
+
 TEST_F(KbBoard, SmallBoardRoutesCompletelyAndClean)
 {
     load(RJ_SMALL);
