@@ -97,4 +97,30 @@ TEST_F(KbBoard, SmallBoardRoutesCompletelyAndClean)
     EXPECT_EQ(lr_getdviolcnt(), 0);
 }
 
+// "&Bauteil routen" on a pin of a part: every net of the part's pins is
+// routed, the other nets stay open.
+TEST_F(KbBoard, PartRoutingRoutesTheNetsOfThePart)
+{
+    load(RJ_SMALL);
+    const lay_con_part *part = cpartl[0];
+    double x, y;
+    ASSERT_TRUE(pinpos(part->name, 0, &x, &y));
+    hg_storeiactitem(HG_IACTPOINT, 1, x, y, nullptr, 0, 0, 16);
+    int before = mc_opencount();
+    ASSERT_EQ(eroutepart(), 0) << dialog();
+    int after = mc_opencount();
+    EXPECT_LT(after, before);
+    EXPECT_GT(after, 0);
+    for (int k = 0; k < part->pinn; k++) {
+        int net = part->pins[k]->netnum;
+        if (net < 0)
+            continue;
+        for (int t = 0; t < ctreen; t++) {
+            if (ctreel[t]->treenum == net) {
+                EXPECT_LT(ctreel[t]->airline, 0) << ctreel[t]->name << " still open";
+            }
+        }
+    }
+}
+
 } // namespace
