@@ -109,7 +109,15 @@ main()
     fprintf(fh, "mincon %d\n", ar_getmincon());
     fprintf(fh, "wide %d %.4f\n", ar_setwidedraw(0.002), ar_getwidedraw());
     fprintf(fh, "pref %d %d\n", ar_setpickpreflay(1), ar_getpickpreflay());
+    fprintf(fh, "hl0 %d\n", ar_highlnet(1, 1));
     fprintf(fh, "load %d\n", kvb_loadelem("board.ddb", "board", 100));
+    // Out-of-range values through variables (constants the compiler refuses).
+    l = 9;
+    fprintf(fh, "setmc %d %d %d\n", ar_setmincon(3), ar_getmincon(), ar_setmincon(l));
+    l = 3;
+    fprintf(fh, "pts %d %d\n", ar_storepoint(0.001, 0.002, 0), ar_storepoint(0.001, 0.002, l));
+    ar_clearpoints();
+    fprintf(fh, "hl %d %d\n", ar_highlnet(1, 1), ar_highlnet(1, 0));
     fclose(fh);
 }
 )");
@@ -121,7 +129,7 @@ main()
     EXPECT_TRUE(r.steps.empty());
     EXPECT_EQ(ultest::readfile(kp->pd.file("ar.txt")),
               "ask2 -1 7\nask4 -1\npick4 -1\npick5 -1\npick6 -1\nmincon 7\nwide 0 0.0020\npref 0 1\n"
-              "load 0\n");
+              "hl0 -1\nload 0\nsetmc 0 3 -1\npts 0 -1\nhl 0 0\n");
 }
 
 } // namespace
@@ -380,7 +388,15 @@ main()
 {
     int fh;
     fh = fopen("load.txt", 1);
+    fprintf(fh, "hl0 %d\n", ar_highlnet(1, 1));
     fprintf(fh, "load %d\n", kvb_loadelem("board.ddb", "board", 100));
+    // Out-of-range values through variables (constants the compiler refuses).
+    l = 9;
+    fprintf(fh, "setmc %d %d %d\n", ar_setmincon(3), ar_getmincon(), ar_setmincon(l));
+    l = 3;
+    fprintf(fh, "pts %d %d\n", ar_storepoint(0.001, 0.002, 0), ar_storepoint(0.001, 0.002, l));
+    ar_clearpoints();
+    fprintf(fh, "hl %d %d\n", ar_highlnet(1, 1), ar_highlnet(1, 0));
     fclose(fh);
 }
 )");
