@@ -1,7 +1,8 @@
 // The interactive router's feed of a loaded layout into the router kernel
-// and the write-back of the routed result into the layout, on generated
-// boards of about 1,000 and 5,000 pins, beside the kernel's own routing
-// time of the same board in the same run. The program's frame runs on a
+// and the write-back of the routed result into the layout, on unrouted
+// layouts of the router kernel's generated boards of Eurocard density with
+// about 1,000 and 5,000 pins, beside the kernel's own routing time of the
+// same board in the same run. The program's frame runs on a
 // memory raster. The routing run is the full router (r_route) after the
 // feed; its host callbacks are timed through a wrapping callback table, so
 // that the write-back (the output callbacks storing traces and vias) is
@@ -30,7 +31,7 @@
 #include "routerprog/kolb/kolbfeed.h"
 #include "routerprog/kolb/kolbrin.h"
 #include "routerprog/rparam/rparam.h"
-#include "testsupport/boardgen.h"
+#include "testsupport/routerboards/rlboard.h"
 
 namespace {
 
@@ -124,13 +125,9 @@ void BM_FeedAndWriteBack(benchmark::State &state)
 {
     setupframe();
     std::string file = bench_dir() + "/board.ddb";
-    bg_params p;
-    bg_defaults(&p);
-    p.nodes = (int)state.range(0);
-    p.siglayers = 2;
-    p.update = 1;
     l_initlay();
-    if (bg_writefile(&p, file.c_str(), nullptr) != 0) {
+    if (rlb_writefile(rj_eurodensity((int)state.range(0)), file.c_str(), "board", 1, nullptr) !=
+        0) {
         state.SkipWithError("board");
         return;
     }
@@ -180,7 +177,8 @@ void BM_FeedAndWriteBack(benchmark::State &state)
            pins, feed, back, 100 * (feed + back) / route, route, term);
 }
 
-BENCHMARK(BM_FeedAndWriteBack)->Arg(1500)->Arg(7500)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Parts of the boards: about 1,000 and 5,000 pins.
+BENCHMARK(BM_FeedAndWriteBack)->Arg(83)->Arg(417)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -99,6 +99,7 @@ struct padscan {
     int bad;
     int drill;
     int kernel;
+    int view;                   // 1: the mirrored variant's view
 };
 
 // Layers of a pad or area: a single layer, all layers, or every inner one.
@@ -131,7 +132,10 @@ int padpoly(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int layer, int, i
     double mx, my, ma;
     int mir = 0, mlay;
     l_maccoords(&mx, &my, &ma, &mir, &mlay);
-    if ((rec->mirvis == 1 && mir) || (rec->mirvis == 2 && !mir))
+    // Visibility 1: only when the scan's mirror state agrees with the view;
+    // 2: only when they differ.
+    int differ = (mir != 0) != (s.view != 0);
+    if ((rec->mirvis == 1 && differ) || (rec->mirvis == 2 && !differ))
         return 0;
     if (layer < 0 && layer != LAY_LAYALL && layer != LAY_LAYINNER && layer != LAY_LAYTOP) {
         s.bad = 1;
@@ -153,10 +157,12 @@ int paddrill(void *ctx, lay_drill_rec *, double, double, int, int, int *)
     return 0;
 }
 
-int arsnglstk(int id, const char *name, int pool)
+// Enters pad stack `pool` as kernel pad stack `id` in the given view (1:
+// the mirrored variant); its table row maps the id back to the pool slot.
+int arsnglstk(int id, const char *name, int pool, int view)
 {
     lay_scancbs cbs{};
-    padscan s{id, 0, 0, 0};
+    padscan s{id, 0, 0, 0, view};
     cbs.ctx = &s;
     cbs.drill = paddrill;
     if (li_scanpoolc(pool, 0, 0, 0, 0, 0, &cbs) != 0) {
@@ -185,6 +191,15 @@ int arsnglstk(int id, const char *name, int pool)
     return 0;
 }
 
+// The kernel id of a pad stack's mirrored variant: the pool index of the
+// first element of its content, which no other pad stack uses; -1 for a
+// pad stack without content.
+int mirvariant(int mac)
+{
+    int next = pooll[mac]->next;
+    return next >= 0 && next < pooln ? next : -1;
+}
+
 int arpadstk()
 {
     for (int i = 0; i < pooln; i++) {
@@ -195,8 +210,15 @@ int arpadstk()
             kbdialog("MSGARBADSTK");
             return -1;
         }
-        if (arsnglstk(i, h->name, i) != 0)
+        if (arsnglstk(i, h->name, i, 0) != 0)
             return -1;
+        int var = mirvariant(i);
+        if (var >= 0) {
+            char name[41];
+            snprintf(name, sizeof name, "*%.39s", h->name);
+            if (arsnglstk(var, name, i, 1) != 0)
+                return -1;
+        }
     }
     for (lay_figure_node *f = figlist; f; f = f->next) {
         if (f->poolidx < 0 || pooll[f->poolidx]->type != LAY_PT_INTREF)
@@ -321,8 +343,11 @@ int arpart(lay_figure_node *f, int id)
         int own = cpin && cpin->width > 1e-20;
         double width = own ? cpin->width : bstdwidth;
         int pinid = cpin && cpin->netnum >= 0 ? cpin->netnum + 1 : 0;
+        int stkid = stk;
+        if (ref->mirror && mirvariant(stk) >= 0)
+            stkid = mirvariant(stk);
         if (r_plcpin(pinid, pi, id, pin->x, pin->y, pin->layer, pin->angle,
-                     pin->mirror ? cp.toplayer : -1, stk, width, own) != 0)
+                     pin->mirror ? cp.toplayer : -1, stkid, width, own) != 0)
             return kernfail();
         if (cpin && r_setpingateswap(pi, id, cpin->swap[0], cpin->swap[1], cpin->swap[2],
                                      cpin->swap[3], cpin->swap[4]) != 0)

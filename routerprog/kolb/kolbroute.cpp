@@ -7,9 +7,11 @@
 
 #include "graphics/hginput.h"
 #include "graphics/hgrafmot.h"
+#include "graphics/visifmot.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 #include "layouteditor/voginput.h"
+#include "layouteditor/vogpick.h"
 #include "layouteditor/vogreport.h"
 #include "layouteditor/vogstate.h"
 #include "router/rkern.h"
@@ -53,7 +55,7 @@ void place(double px, double py, double ox, double oy, double x, double y, doubl
 // reference within the catch distance; 1 found, 0 none.
 int findpin(double px, double py, int *part, int *pin)
 {
-    double catchd = 113.38582677165356 / (wzoom > 0 ? wzoom : 1.0);
+    double catchd = picktolerance();
     double best = catchd;
     int found = 0;
     for (lay_figure_node *f = figlist; f; f = f->next) {
@@ -96,6 +98,27 @@ int pickpin(int *part, int *pin)
     if (grinpick() != 0)
         return -1;
     *part = *pin = -1;
+    // The frame's pick of parts and pins: the pin copper (of pins with a
+    // net) nearest to the point, the preferred layer first, hidden layers
+    // never.
+    lay_figure_node *node = nullptr;
+    int r = pickfelem(hg_mswsx, hg_mswsy, -1, 0, picktolerance(), &node, nullptr, nullptr,
+                      nullptr);
+    if (r < 0) {
+        vi_sizeerr();
+        return -1;
+    }
+    if (r == 1 && pickminpin[0] && node && node->poolidx >= 0 &&
+        pooll[node->poolidx]->type == LAY_PT_NREF) {
+        const lay_named_ref *ref = static_cast<lay_named_ref *>(pooll[node->poolidx]->data);
+        *part = l_findconpart(ref->name);
+        for (int p = 0; *part >= 0 && p < cpartl[*part]->pinn; p++)
+            if (strcmp(cpartl[*part]->pins[p]->name, pickminpin) == 0)
+                *pin = p;
+        return 0;
+    }
+    // The router takes every pin, also those without a net (whose part may
+    // not be in the netlist at all): the nearest pin within the distance.
     if (!findpin(hg_mswsx, hg_mswsy, part, pin)) {
         emptypickerr();
         return -1;

@@ -7,9 +7,15 @@
 // interpreter status 11, "System-Funktion nicht implementiert".
 #include "routerprog/kolb/kolbrin.h"
 
+#include <math.h>
 #include <string.h>
 
+#include "base/filesys.h"
+#include "graphics/hginput.h"
+#include "graphics/hgrafmot.h"
+#include "graphics/visifmot.h"
 #include "layout/geometry/polybuf.h"
+#include "layout/geometry/polycalc.h"
 #include "layout/layair.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
@@ -17,6 +23,9 @@
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/voghooks.h"
+#include "layouteditor/voginput.h"
+#include "layouteditor/vogpick.h"
+#include "layouteditor/vogreport.h"
 #include "layouteditor/vogprompt.h"
 #include "layouteditor/vogstate.h"
 #include "ulang/ulfct.h"
@@ -70,15 +79,75 @@ int ul_asklayer(ul_program_image *img, ul_value *res)
     return 0;
 }
 
-// ar_pickelem(element &, int kind): kinds 1 to 3 pick with the mouse;
-// other kinds set the index to none.
+// A fill area (top-level polygon of type 7) at a point read with the mouse:
+// the nearest within the pick distance by its signed distance, one on the
+// preferred pick layer before any other, never one on a hidden layer. 0 with
+// the node; -1 (nothing: the empty-pick dialog; memory: its dialog).
+int pickfillarea(lay_figure_node **node)
+{
+    if (grinpick() != 0)
+        return -1;
+    double tol = picktolerance(), best = 0;
+    int bestpref = 0;
+    *node = nullptr;
+    for (lay_figure_node *f = figlist; f; f = f->next) {
+        if (f->poolidx < 0 || pooll[f->poolidx]->type != LAY_PT_POLY)
+            continue;
+        const lay_poly_rec *p = static_cast<lay_poly_rec *>(pooll[f->poolidx]->data);
+        if (p->ptype != 7 || laycolor(p->layer) == 0)
+            continue;
+        int st = p_polydinit(p->points, p->npoints);
+        if (st == -2) {
+            vi_sizeerr();
+            return -1;
+        }
+        if (st != 0)
+            continue;
+        double d = p_polydist(hg_mswsx, hg_mswsy);
+        p_polydterm();
+        int pref = p->layer == pickpreflay;
+        if (d > tol || (*node && bestpref && !pref) ||
+            (*node && pref == bestpref && fabs(d) >= fabs(best)))
+            continue;
+        *node = f;
+        best = d;
+        bestpref = pref;
+    }
+    if (!*node) {
+        emptypickerr();
+        return -1;
+    }
+    return 0;
+}
+
+// ar_pickelem(element &, int kind): 1 a fill area, 2 a trace, 3 a part,
+// picked with the mouse: 0 with the element's index; nothing picked or
+// another kind: -1 with the index none.
 int ul_pickelem(ul_program_image *img, ul_value *res)
 {
-    int kind = arg(img, 2);
-    if (kind >= 1 && kind <= 3)
-        return ul_arnotimpl(img, res);
-    uli_setidx(uli_exstkget(img, 1), -1);
-    uli_setint(res, -1);
+    int kind = arg(img, 2), r = -1;
+    lay_figure_node *node = nullptr;
+    if (kind >= 1 && kind <= 3 && hg_wtextflag)
+        updatescreen();
+    switch (kind) {
+    case 1:
+        r = pickfillarea(&node);
+        break;
+    case 2:
+        r = pickpath(&node, 0);
+        break;
+    case 3:
+        r = pickref(&node, 1);
+        break;
+    }
+    ul_value *ix = uli_exstkget(img, 1);
+    if (r == 0 && node && node->poolidx >= 0) {
+        uli_setidx(ix, node->poolidx);
+        uli_setint(res, 0);
+    } else {
+        uli_setidx(ix, -1);
+        uli_setint(res, -1);
+    }
     return 0;
 }
 
@@ -124,6 +193,16 @@ int ul_setpickpreflay(ul_program_image *img, ul_value *res)
         return 0;
     }
     pickpreflay = l;
+    // The colour table that shows the layer in front, when the data file
+    // holds one.
+    char nm[VOG_MAXNAME + 1];
+    getlaycoltname(l, nm);
+    if (vf_loadcoltab(nm) != 0) {
+        uli_setint(res, d_errstat == DDB_ENOTFOUND ? 0 : -1);
+        return 0;
+    }
+    if (planclass >= 0)
+        updatescreen();
     uli_setint(res, 0);
     return 0;
 }

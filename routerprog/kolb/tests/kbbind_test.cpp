@@ -6,9 +6,12 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "base/fileacc.h"
 #include "layout/layelem.h"
 #include "base/memalloc.h"
+#include "router/rkern_int.h"
 #include "routerprog/kolb/kolbfeed.h"
 #include "routerprog/kolb/tests/kbfix.h"
 
@@ -94,6 +97,96 @@ TEST_F(KbBind, FeedChecks)
     EXPECT_EQ(arloaddone, 0);
 }
 
+// A layout that cannot be fed: each lack gives its dialog, and no kernel
+// run stays open. A split plane on a power layer without a net cannot reach
+// the kernel (whose power layers are those with a net).
+TEST_F(KbBind, FeedRefusesAnIncompleteLayout)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> breakit, mend;
+        const char *dialog;
+    };
+    int keep = 0;
+    const Case cases[] = {
+        {"no netlist", [&] { keep = ctreen, ctreen = 0; }, [&] { ctreen = keep; },
+         "Die Verbindungsliste fehlt!"},
+        {"no standard via",
+         [] {
+             for (lay_figure_node *f = figlist; f; f = f->next)
+                 if (f->poolidx >= 0 && pooll[f->poolidx]->type == LAY_PT_INTREF) {
+                     l_delfiglist(f);
+                     return;
+                 }
+         },
+         [] {}, "Die Standardvia Definition fehlt!"},
+        {"split plane above a power layer without net",
+         [&] { keep = cp.powlaynet[1], cp.powlaynet[1] = -1; }, [&] { cp.powlaynet[1] = keep; },
+         "Die Bauteil-Definitionen sind ungeeignet!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        delplanbuf();
+        l_initlay();
+        kbreset();
+        board(200);
+        c.breakit();
+        dialtext[0] = 0;
+        EXPECT_EQ(efullrouter(), -1);
+        EXPECT_STREQ(dialtext, c.dialog);
+        EXPECT_EQ(arinitdone, 0);
+        EXPECT_EQ(arloaddone, 0);
+        c.mend();
+    }
+}
+
+// Every pad stack with content is entered twice: plain under its name and
+// as its mirrored variant under "*" + name, whose id is the pool index of
+// the stack's first content element and whose row maps back to the stack.
+// The pins of mirrored parts take the variant, the others the plain stack.
+TEST_F(KbBind, MirroredPartsUseThePadStacksMirroredVariant)
+{
+    board(200);
+    ASSERT_EQ(initrouter(0), 0) << dialog();
+    int th = -1;
+    for (int i = 0; i < pooln; i++)
+        if (pooll[i]->type == LAY_PT_MACRO && pooll[i]->data &&
+            strcmp(static_cast<lay_macro_header *>(pooll[i]->data)->name, "BGTH") == 0)
+            th = i;
+    ASSERT_GE(th, 0);
+    int var = pooll[th]->next;
+    ASSERT_GE(var, 0);
+    int rows = 0;
+    for (int i = 0; i < padstkn; i++) {
+        if (padstkl[i].id == var) {
+            EXPECT_STREQ(padstkl[i].name, "*BGTH");
+            EXPECT_EQ(padstkl[i].pool, th);
+            rows++;
+        }
+    }
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(kb_padstkpool(var), th);
+    int plain = router::rp_findpadstack(th), mirrored = router::rp_findpadstack(var);
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(mirrored, 0);
+    int nmir = 0, nplain = 0;
+    for (int i = 0; i < router::rv_pin.n; i++) {
+        const router::rt_pin *p = router::rv_pin[i];
+        if (!p || p->part < 0 || p->value >= 0)
+            continue;
+        int stk = router::rv_plcoff[p->shape]->padstack;
+        if (router::rv_part[p->part]->mirror >= 0) {
+            EXPECT_EQ(stk, mirrored);
+            nmir++;
+        } else {
+            EXPECT_EQ(stk, plain);
+            nplain++;
+        }
+    }
+    EXPECT_GT(nmir, 0);
+    EXPECT_GT(nplain, 0);
+}
+
 TEST_F(KbBind, LoadRowAfterRoutingRowStops)
 {
     board(200);
@@ -131,34 +224,6 @@ TEST_F(KbBind, KernelErrorTexts)
 } // namespace
 
 namespace {
-
-// The plan position of pin `pin` (its index in the part macro's content) of
-// the placed part `name`, as the pick finds it.
-bool pinpos(const char *name, int pin, double *x, double *y)
-{
-    for (lay_figure_node *f = figlist; f; f = f->next) {
-        if (f->poolidx < 0 || pooll[f->poolidx]->type != LAY_PT_NREF)
-            continue;
-        const lay_named_ref *r = static_cast<lay_named_ref *>(pooll[f->poolidx]->data);
-        if (strcmp(r->name, name) != 0)
-            continue;
-        int mac = l_getrefmac(f->poolidx);
-        const lay_macro_header *h = static_cast<lay_macro_header *>(pooll[mac]->data);
-        int k = 0;
-        for (int i = pooll[mac]->next; i >= 0; i = pooll[i]->next) {
-            if (pooll[i]->type != LAY_PT_NREF || k++ != pin)
-                continue;
-            const lay_named_ref *p = static_cast<lay_named_ref *>(pooll[i]->data);
-            double dx = p->x - h->ox, dy = p->y - h->oy;
-            if (r->mirror)
-                dy = -dy;
-            *x = r->x + dx * cos(r->angle) - dy * sin(r->angle);
-            *y = r->y + dx * sin(r->angle) + dy * cos(r->angle);
-            return true;
-        }
-    }
-    return false;
-}
 
 void point(double x, double y)
 {
@@ -254,6 +319,53 @@ TEST_F(KbBind, SwitchStaysWhenTheSaveFails)
 } // namespace
 
 namespace {
+
+// The output callbacks of one routing function: each new output replaces
+// the one before it, paths and vias the kernel was given (ids >= 0) and
+// vias of unknown pad stacks are not written back, and the whole function
+// stays one undo step.
+TEST_F(KbBind, OutputsReplaceEachOtherAndGivenCopperStaysOut)
+{
+    board(200);
+    int t0, v0;
+    countcopper(&t0, &v0);
+    ASSERT_EQ(initrouter(0), 0) << dialog();
+    ASSERT_GT(padstkn, 0);
+    const r_hostcalls *h = kb_hosttable();
+    int stk = padstkl[0].id;
+    auto path = [&](int id, double y) {
+        ASSERT_EQ(h->r_stfpoint(nullptr, 4, id, 0, 0, 12.0, 0, 10, y, 0), 0);
+        ASSERT_EQ(h->r_stnpoint(nullptr, 60, y, 0), 0);
+        ASSERT_EQ(h->r_stlpoint(nullptr), 0);
+    };
+    ASSERT_EQ(h->r_stclear(nullptr, 1), 0);
+    int t1, v1;
+    countcopper(&t1, &v1);               // the unfixed copper is gone
+    EXPECT_LT(t1, t0);
+    path(-1, 5);
+    path(3, 7);                          // given to the kernel: not stored
+    ASSERT_EQ(h->r_stvia(nullptr, 4, -1, 0, stk, 0, 30, 5), 0);
+    ASSERT_EQ(h->r_stvia(nullptr, 4, 2, 0, stk, 0, 40, 5), 0);
+    ASSERT_EQ(h->r_stvia(nullptr, 4, -1, 0, 987654, 0, 50, 5), 0);
+    int t2, v2;
+    countcopper(&t2, &v2);
+    EXPECT_EQ(t2, t1 + 1);
+    EXPECT_EQ(v2, v1 + 1);
+    // A second output of the same function replaces the first.
+    ASSERT_EQ(h->r_stclear(nullptr, 1), 0);
+    path(-1, 9);
+    ASSERT_EQ(h->r_stterm(nullptr), 0);
+    int t3, v3;
+    countcopper(&t3, &v3);
+    EXPECT_EQ(t3, t1 + 1);
+    EXPECT_EQ(v3, v1);
+    // One undo step: the board before the function.
+    ASSERT_EQ(eundostep(0), 0);
+    int t4, v4;
+    countcopper(&t4, &v4);
+    EXPECT_EQ(t4, t0);
+    EXPECT_EQ(v4, v0);
+}
 
 TEST_F(KbBind, FullPointBufferShowsTheMemoryDialog)
 {

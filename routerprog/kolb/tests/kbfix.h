@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
+#include <string.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -147,6 +150,34 @@ inline void countcopper(int *traces, int *vias)
         else if (e->type == LAY_PT_UNREF)
             ++*vias;
     }
+}
+
+// The plan position of pin `pin` (its index in the part macro's content) of
+// the placed part `name`, as the pick finds it.
+inline bool pinpos(const char *name, int pin, double *x, double *y)
+{
+    for (lay_figure_node *f = figlist; f; f = f->next) {
+        if (f->poolidx < 0 || pooll[f->poolidx]->type != LAY_PT_NREF)
+            continue;
+        const lay_named_ref *r = static_cast<lay_named_ref *>(pooll[f->poolidx]->data);
+        if (strcmp(r->name, name) != 0)
+            continue;
+        int mac = l_getrefmac(f->poolidx);
+        const lay_macro_header *h = static_cast<lay_macro_header *>(pooll[mac]->data);
+        int k = 0;
+        for (int i = pooll[mac]->next; i >= 0; i = pooll[i]->next) {
+            if (pooll[i]->type != LAY_PT_NREF || k++ != pin)
+                continue;
+            const lay_named_ref *p = static_cast<lay_named_ref *>(pooll[i]->data);
+            double dx = p->x - h->ox, dy = p->y - h->oy;
+            if (r->mirror)
+                dy = -dy;
+            *x = r->x + dx * cos(r->angle) - dy * sin(r->angle);
+            *y = r->y + dx * sin(r->angle) + dy * cos(r->angle);
+            return true;
+        }
+    }
+    return false;
 }
 
 #endif

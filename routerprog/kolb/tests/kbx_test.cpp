@@ -12,74 +12,14 @@
 
 #include "layout/laydrc.h"
 #include "layout/layelem.h"
-#include "routerprog/kolb/tests/kbfix.h"
-#include "testsupport/xprogrun.h"
+#include "layout/layrec.h"
+#include "layouteditor/vogcolor.h"
+#include "routerprog/kolb/tests/kbxfix.h"
 
 using namespace kolbrin;
+using kbx::KbProcess;
 
 namespace {
-
-// The rows of the menu column in side-menu mode.
-const int MAINROW = 2, PULLROW = 12;
-
-struct KbProcess {
-    XvfbFixture x{24};
-    ScratchProgDir pd;
-    XProgRun run{x};
-    std::vector<std::string> args;
-    std::vector<char *> argv;
-    ~KbProcess()
-    {
-        run.unchain();
-        if (gr_dispid)
-            kbstop();
-        kbcleanup();
-    }
-    int runmain(const std::vector<std::string> &extra)
-    {
-        args = {"kolbrin", "*runvx*", pd.path()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        argv.clear();
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int st = kbmain((int)args.size(), argv.data(),
-                        [](void *c) { static_cast<KbProcess *>(c)->run.chain(); }, this);
-        run.unchain();
-        return st;
-    }
-    // Line `line` of pull-down `n`, with a key pressed right behind the
-    // click, so that the function finds it at its first stop poll.
-    void choosekey(int n, int line, const char *key)
-    {
-        run.step([] { return menumainmcode == KB_MAINMENU && menufctactive == 0; });
-        run.menurow(MAINROW + n);
-        run.step([n] { return menusubmcode == n; });
-        int row = PULLROW + line;
-        run.step([this, row] {
-            int cy = hg_charysize;
-            int px = (mareax1 + mareax2) / 2;
-            int py = grafyrange - 1 - (mareay1 + (mrowrange - row - 1) * cy + cy / 2);
-            x.move(grs.winid, px, py);
-            return true;
-        });
-        run.pause(1);
-        run.once([this] { x.press(1); });
-        run.pause(1);
-        run.once([this, key] {
-            x.release(1);
-            x.key(key);
-        });
-    }
-    // Line `line` of pull-down `n`.
-    void choose(int n, int line)
-    {
-        run.step([] { return menumainmcode == KB_MAINMENU && menufctactive == 0; });
-        run.menurow(MAINROW + n);
-        run.step([n] { return menusubmcode == n; });
-        run.menurow(PULLROW + line);
-    }
-};
 
 struct KbX : ::testing::Test {
     std::unique_ptr<KbProcess> kp;
@@ -163,12 +103,21 @@ main()
     l = 7;
     fprintf(fh, "ask2 %d %d\n", ar_asklayer(l, 2), l);
     fprintf(fh, "ask4 %d\n", ar_asklayer(l, 4));
+    fprintf(fh, "pick4 %d\n", ar_pickelem(f, 4));
     fprintf(fh, "pick5 %d\n", ar_pickelem(f, 5));
     fprintf(fh, "pick6 %d\n", ar_pickelem(f, 6));
     fprintf(fh, "mincon %d\n", ar_getmincon());
     fprintf(fh, "wide %d %.4f\n", ar_setwidedraw(0.002), ar_getwidedraw());
     fprintf(fh, "pref %d %d\n", ar_setpickpreflay(1), ar_getpickpreflay());
+    fprintf(fh, "hl0 %d\n", ar_highlnet(1, 1));
     fprintf(fh, "load %d\n", kvb_loadelem("board.ddb", "board", 100));
+    // Out-of-range values through variables (constants the compiler refuses).
+    l = 9;
+    fprintf(fh, "setmc %d %d %d\n", ar_setmincon(3), ar_getmincon(), ar_setmincon(l));
+    l = 3;
+    fprintf(fh, "pts %d %d\n", ar_storepoint(0.001, 0.002, 0), ar_storepoint(0.001, 0.002, l));
+    ar_clearpoints();
+    fprintf(fh, "hl %d %d\n", ar_highlnet(1, 1), ar_highlnet(1, 0));
     fclose(fh);
 }
 )");
@@ -179,8 +128,8 @@ main()
     EXPECT_EQ(kp->runmain({"board.ddb"}), 0);
     EXPECT_TRUE(r.steps.empty());
     EXPECT_EQ(ultest::readfile(kp->pd.file("ar.txt")),
-              "ask2 -1 7\nask4 -1\npick5 -1\npick6 -1\nmincon 7\nwide 0 0.0020\npref 0 1\n"
-              "load 0\n");
+              "ask2 -1 7\nask4 -1\npick4 -1\npick5 -1\npick6 -1\nmincon 7\nwide 0 0.0020\npref 0 1\n"
+              "hl0 -1\nload 0\nsetmc 0 3 -1\npts 0 -1\nhl 0 0\n");
 }
 
 } // namespace
@@ -210,6 +159,261 @@ TEST_F(KbX, KeyDuringTheRunStopsItWhenConfirmed)
     EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
     EXPECT_TRUE(r.steps.empty());
     EXPECT_GT(traces, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A pin of a placed part that the netlist does not hold, picked with a
+// real click after "&Single Net Route".
+TEST_F(KbX, SingleNetRouteOfAPinOutsideTheNetlist)
+{
+    ASSERT_GE(l_loadelem("board.ddb", DDB_CL_LAYOUT, "board", nullptr, 0, 0, 0), 0);
+    lay_named_ref *ref = nullptr;
+    for (lay_figure_node *f = figlist; f && !ref; f = f->next)
+        if (f->poolidx >= 0 && pooll[f->poolidx]->type == LAY_PT_NREF)
+            ref = static_cast<lay_named_ref *>(pooll[f->poolidx]->data);
+    ASSERT_NE(ref, nullptr);
+    double px, py;
+    ASSERT_TRUE(pinpos(ref->name, 0, &px, &py));
+    ref->name[0] = 'Z';
+    ASSERT_EQ(l_saveelem("board.ddb", "board", 0, 0, 0), 0);
+    delplanbuf();
+    l_initlay();
+
+    XProgRun &r = kp->run;
+    r.step([] { return planclass == 100 && menumainmcode == KB_MAINMENU && menufctactive == 0; });
+    kp->choose(4, 0);                  // Interaktion / "&Single Net Route"
+    r.step([] { return menufctactive > 0; });
+    kp->clickworld(px, py);
+    r.step([] { return strcmp(dialtext, "Der Pin ist nicht in der Netzliste definiert!") == 0; });
+    r.once([&] {
+        EXPECT_EQ(arfeedcnt, 0);
+        EXPECT_FALSE(kp->x.screenshot(grs.topwinid, "pin_outside").empty());
+    });
+    kp->choose(9, 0);
+    EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The key program "ar_p" sets the preferred pick layer: the colour table
+// named for that layer is loaded from the data file; a layer without a
+// table keeps the colours.
+TEST_F(KbX, PreferredPickLayerLoadsItsColourTable)
+{
+    kp->pd.compile("ar_p", R"(// Key p: preferred pick layers.
+main()
+{
+    int fh;
+    fh = fopen("pref.txt", 1);
+    fprintf(fh, "%d %d\n", ar_setpickpreflay(1), ar_getpickpreflay());
+    fprintf(fh, "%d %d\n", ar_setpickpreflay(5), ar_getpickpreflay());
+    fprintf(fh, "%d %d\n", ar_setpickpreflay(100), ar_getpickpreflay());
+    fclose(fh);
+}
+)");
+    XProgRun &r = kp->run;
+    int old = 0, want = 0, after = 0;
+    r.step([] { return planclass == 100 && menumainmcode == KB_MAINMENU && menufctactive == 0; });
+    r.once([&] {
+        // A table for layer 2 (code 1) whose colour of the layer differs.
+        old = laypurecolcode(1);
+        ASSERT_EQ(setcolor(1, old == 9 ? 10 : 9), 0);
+        want = laypurecolcode(1);
+        ASSERT_EQ(savecoltab("layer_s2"), 0);
+        ASSERT_EQ(setcolor(1, old), 0);
+    });
+    r.key("p");
+    r.step([] { return pickpreflay == 5; });
+    r.pause(5);
+    r.once([&] { after = laypurecolcode(1); });
+    kp->choose(9, 0);
+    EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_NE(want, old);
+    EXPECT_EQ(after, want);
+    EXPECT_EQ(ultest::readfile(kp->pd.file("pref.txt")), "0 1\n0 5\n-1 5\n");
+}
+
+} // namespace
+
+namespace {
+
+// Memory ran out: the kernel run is ended, "&Speichern" still saves, and
+// "Programm&ende" still asks while the layout has unsaved changes.
+TEST_F(KbX, OutOfMemoryStateEndsTheRunAndStillSaves)
+{
+    XProgRun &r = kp->run;
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    kp->choose(3, 0);                  // "&Voll-Autorouter": a kernel run is open
+    r.step([] { return arloaddone && menufctactive == 0; });
+    r.once([] {
+        EXPECT_EQ(arinitdone, 1);
+        vi_outmemflag = 1;
+        unsavedplan = 1;
+    });
+    kp->choose(9, 4);                  // "&Speichern"
+    r.step([] { return strcmp(dialtext, "Plan gespeichert!") == 0; });
+    r.once([] {
+        EXPECT_EQ(arinitdone, 0);
+        EXPECT_EQ(unsavedplan, 0);
+        unsavedplan = 1;
+    });
+    kp->choose(9, 0);                  // "Programm&ende" asks
+    r.step([] { return strcmp(dialtext, "Bitte bestaetigen (J/N) : ") == 0; });
+    r.type("j");
+    EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The key program "ar_k" picks with real clicks: a part at its origin, a
+// trace on its first segment, a fill area inside it, and a fill area where
+// there is none.
+TEST_F(KbX, PickElementByKeyProgram)
+{
+    kp->pd.compile("ar_k", R"(// Key k: picks.
+main()
+{
+    int fh, r;
+    index L_FIGURE f;
+    fh = fopen("pick.txt", 1);
+    r = ar_pickelem(f, 3);
+    fprintf(fh, "%d %d\n", r, f);
+    r = ar_pickelem(f, 2);
+    fprintf(fh, "%d %d\n", r, f);
+    r = ar_pickelem(f, 1);
+    fprintf(fh, "%d %d\n", r, f);
+    r = ar_pickelem(f, 1);
+    fprintf(fh, "%d %d\n", r, f);
+    fclose(fh);
+}
+)");
+    // The part and the trace, from the saved board.
+    ASSERT_GE(l_loadelem("board.ddb", DDB_CL_LAYOUT, "board", nullptr, 0, 0, 0), 0);
+    double partx = 0, party = 0, trx = 0, try_ = 0;
+    std::string partname;
+    for (lay_figure_node *f = figlist; f; f = f->next) {
+        if (f->poolidx < 0)
+            continue;
+        lay_pool_entry *e = pooll[f->poolidx];
+        if (e->type == LAY_PT_NREF && partname.empty()) {
+            const lay_named_ref *r = static_cast<lay_named_ref *>(e->data);
+            partname = r->name;
+            partx = r->x;
+            party = r->y;
+        } else if (e->type == LAY_PT_PATH && trx == 0) {
+            const lay_path_rec *p = static_cast<lay_path_rec *>(e->data);
+            if (p->layer < 0 || p->npoints < 2 || p->points[1].kind != 0)
+                continue;
+            trx = (p->points[0].x + p->points[1].x) / 2;
+            try_ = (p->points[0].y + p->points[1].y) / 2;
+        }
+    }
+    ASSERT_FALSE(partname.empty());
+    ASSERT_NE(trx, 0);
+    // A fill area between the outline and the workspace's corner.
+    const lay_poly_point fill[4] = {{-95, -95, 0}, {-65, -95, 0}, {-65, -65, 0}, {-95, -65, 0}};
+    int fidx = li_newpoly(0, -1, 7, 0, fill, 4);
+    ASSERT_GE(fidx, 0);
+    ASSERT_NE(l_creafiglist(figlend, fidx), nullptr);
+    ASSERT_EQ(l_saveelem("board.ddb", "board", 0, 0, 0), 0);
+    delplanbuf();
+    l_initlay();
+
+    XProgRun &r = kp->run;
+    std::string picked;
+    int pathtype = -1;
+    r.step([] { return planclass == 100 && menumainmcode == KB_MAINMENU && menufctactive == 0; });
+    r.key("k");
+    r.pause(10);
+    kp->clickworld(partx, party);
+    r.pause(10);
+    kp->clickworld(trx, try_);
+    r.pause(10);
+    kp->clickworld(-80, -80);
+    r.pause(10);
+    kp->clickworld(partx, party);
+    r.step([this] { return access(kp->pd.file("pick.txt").c_str(), 0) == 0 && menufctactive == 0; });
+    r.pause(5);
+    r.once([&] {
+        int a, pa, b, pb, c, pc, d, pd;
+        std::string out = ultest::readfile(kp->pd.file("pick.txt"));
+        ASSERT_EQ(sscanf(out.c_str(), "%d %d\n%d %d\n%d %d\n%d %d", &a, &pa, &b, &pb, &c, &pc,
+                         &d, &pd),
+                  8)
+            << out;
+        EXPECT_EQ(a, 0);
+        ASSERT_GE(pa, 0);
+        ASSERT_LT(pa, pooln);
+        if (pooll[pa]->type == LAY_PT_NREF)
+            picked = static_cast<lay_named_ref *>(pooll[pa]->data)->name;
+        EXPECT_EQ(b, 0);
+        ASSERT_GE(pb, 0);
+        ASSERT_LT(pb, pooln);
+        pathtype = pooll[pb]->type;
+        EXPECT_EQ(c, 0);
+        ASSERT_GE(pc, 0);
+        ASSERT_LT(pc, pooln);
+        ASSERT_EQ(pooll[pc]->type, LAY_PT_POLY);
+        EXPECT_EQ(static_cast<lay_poly_rec *>(pooll[pc]->data)->ptype, 7);
+        EXPECT_EQ(d, -1);
+        EXPECT_EQ(pd, -1);
+    });
+    kp->choose(9, 0);
+    EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(picked, partname);
+    EXPECT_EQ(pathtype, LAY_PT_PATH);
+}
+
+} // namespace
+
+namespace {
+
+// A key program run while a menu function waits for a pick may not load
+// an element: the load hook answers -1 and the layout stays.
+TEST_F(KbX, LoadFromAKeyProgramInsideAMenuFunctionIsRefused)
+{
+    kp->pd.compile("ar_l", R"(// Key l: a load.
+main()
+{
+    int fh;
+    fh = fopen("load.txt", 1);
+    fprintf(fh, "hl0 %d\n", ar_highlnet(1, 1));
+    fprintf(fh, "load %d\n", kvb_loadelem("board.ddb", "board", 100));
+    // Out-of-range values through variables (constants the compiler refuses).
+    l = 9;
+    fprintf(fh, "setmc %d %d %d\n", ar_setmincon(3), ar_getmincon(), ar_setmincon(l));
+    l = 3;
+    fprintf(fh, "pts %d %d\n", ar_storepoint(0.001, 0.002, 0), ar_storepoint(0.001, 0.002, l));
+    ar_clearpoints();
+    fprintf(fh, "hl %d %d\n", ar_highlnet(1, 1), ar_highlnet(1, 0));
+    fclose(fh);
+}
+)");
+    XProgRun &r = kp->run;
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    kp->choose(4, 0);                  // "&Single Net Route" waits for a pin
+    r.step([] { return menufctactive > 0; });
+    r.pause(5);
+    r.key("l");
+    r.step([this] { return access(kp->pd.file("load.txt").c_str(), 0) == 0; });
+    r.pause(5);
+    kp->clickworld(cp.wslx + 1, cp.wsly + 1);
+    r.step([] { return menufctactive == 0; });
+    kp->choose(9, 0);
+    EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(ultest::readfile(kp->pd.file("load.txt")), "load -1\n");
 }
 
 } // namespace
