@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memalloc.h"
 #include "schematic/capcon.h"
 #include "schematic/capelem.h"
 #include "schematic/caprec.h"
@@ -593,6 +594,123 @@ TEST_F(XskEdit, GroupCopyMoveAndDelete)
     EXPECT_EQ(reloaded(), "T other 2267.7 2267.7 0.000 1.000 0 0 g0\n"
                           "G 0 g0 1511.8,378.0/0 1889.8,378.0/0\n"
                           "T tx 1511.8 755.9 0.000 1.000 0 0 g0\n");
+}
+
+TEST_F(XskEdit, GroupDeleteTakesTheSelectedSegmentsOnly)
+{
+    emptyplan();
+    schematic::c_savestate();
+    cap_figure_node *w = nullptr;
+    ASSERT_EQ(schematic::c_insconseg(100, 200, 500, 200, &w, nullptr, nullptr), 0);
+    ASSERT_EQ(schematic::c_insconseg(300, 200, 300, 400, &w, nullptr, nullptr), 0);
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    // the left half of the horizontal wire and the vertical one
+    choose(1);
+    choose(0);
+    point(20 * MM, 20 * MM);
+    point(30 * MM, 30 * MM);
+    point(5 * MM, 5 * MM);
+    ASSERT_EQ(xsk::egrpmark(), 0);
+    ASSERT_EQ(xsk::egrpdelete(), 0);
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    EXPECT_EQ(reloaded(), "W 0 200 g0 300-500/0\n");
+}
+
+TEST_F(XskEdit, GroupSaveAsksBeforeReplacingAndLoadsBackAsTheGroup)
+{
+    emptyplan();
+    cap_figure_node *a = addpoly(0, {P(10 * MM, 10 * MM), P(20 * MM, 10 * MM)});
+    a->flags |= CAP_FL_GROUP;
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    schematic::unsavedplan = 1;
+    // onto the element itself: asked, declined
+    point(10 * MM, 10 * MM);
+    text("e");
+    text("p");
+    text("n");
+    EXPECT_EQ(xsk::egrpsave(), -1);
+    EXPECT_EQ(iactn, 0) << "the question took the answer";
+    EXPECT_STREQ(dialtext, "Operation abgebrochen!");
+    // a new element: saved without a question, the plan still unsaved
+    point(10 * MM, 10 * MM);
+    text("e");
+    text("grp");
+    ASSERT_EQ(xsk::egrpsave(), 0);
+    EXPECT_STREQ(dialtext, "Plan gespeichert!");
+    EXPECT_EQ(schematic::unsavedplan, 1);
+    EXPECT_EQ(schematic::c_existselem("e.ddb", 800, "grp"), 1);
+    // onto it again: asked, confirmed
+    point(20 * MM, 10 * MM);
+    text("e");
+    text("grp");
+    text("j");
+    ASSERT_EQ(xsk::egrpsave(), 0);
+    EXPECT_EQ(iactn, 0);
+    // loaded back 30 mm higher: the loaded items are the group
+    text("e");
+    text("grp");
+    point(20 * MM, 40 * MM);
+    ASSERT_EQ(xsk::egrpload(), 0);
+    EXPECT_STREQ(dialtext, "Plan geladen!");
+    EXPECT_FALSE(a->flags & CAP_FL_GROUP);
+    cap_figure_node *l = last(schematic::CAP_PT_POLY);
+    ASSERT_NE(l, a);
+    EXPECT_TRUE(l->flags & CAP_FL_GROUP);
+    EXPECT_NEAR(polyof(l)->pts[0].y, 40 * MM, 0.1);
+    EXPECT_NEAR(polyof(l)->pts[0].x, 10 * MM, 0.1);
+}
+
+TEST_F(XskEdit, OutOfMemoryAfterATextChangeStillSavesAndAsksAtTheEnd)
+{
+    emptyplan();
+    text("abc");
+    point(20 * MM, 20 * MM);
+    ASSERT_EQ(xsk::runmenufct(600, 0), 0);
+    EXPECT_EQ(schematic::unsavedplan, 1);
+    // the next text runs out of memory
+    text("def");
+    m_setfaillimit(0);
+    xsk::runmenufct(600, 0);
+    m_setfaillimit(-1);
+    ASSERT_EQ(vi_outmemflag, 1);
+    text("n");
+    EXPECT_EQ(xsk::runmenufct(1000, 0), 0) << "asked first";
+    EXPECT_EQ(iactn, 0);
+    ASSERT_EQ(xsk::runmenufct(201, 0), 0);
+    EXPECT_EQ(schematic::unsavedplan, 0);
+    schematic::c_initcap();
+    ASSERT_GE(schematic::c_loadelem("e.ddb", 800, "p", 0, 0, 0, 0, 0), 0);
+    EXPECT_NE(dump().find("T abc"), std::string::npos) << dump();
+}
+
+TEST_F(XskEdit, MainMenuSwitchStaysWhenTheSaveFails)
+{
+    emptyplan();
+    addtext("abc", 20 * MM, 20 * MM);
+    schematic::unsavedplan = 1;
+    snprintf(schematic::pfname, sizeof schematic::pfname, "%s", "nodir/e.ddb");
+    EXPECT_EQ(xsk::eshell(), -1);
+    EXPECT_EQ(schematic::unsavedplan, 1);
+    EXPECT_STRNE(dialtext, "");
+}
+
+TEST_F(XskEdit, ReportListsFileTypeNameNetsAndErrors)
+{
+    loadplan("plan.ddb", 4);
+    std::vector<std::string> lines;
+    xsk::xskreporthook = [](int row, const char *text, void *ctx) {
+        static_cast<std::vector<std::string> *>(ctx)->push_back(std::to_string(row) + " " + text);
+    };
+    xsk::xskreportctx = &lines;
+    key(' ');
+    ASSERT_EQ(xsk::ereport(), 0);
+    xsk::xskreporthook = nullptr;
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "0 Datei : plan.ddb");
+    EXPECT_EQ(lines[1].rfind("1 Typ : ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(" / Element : plan"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2].rfind("3 Anzahl Netze ..................: ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3], "4 Anzahl Zeichenfehler ..........: " + std::to_string(xsk::geterrcnt()));
 }
 
 } // namespace

@@ -251,6 +251,16 @@ int eautosave()
     return 0;
 }
 
+void (*xskreporthook)(int row, const char *text, void *ctx);
+void *xskreportctx;
+
+static void reportline(int row, const char *text)
+{
+    hg_prtwstext(row, 0, text);
+    if (xskreporthook)
+        xskreporthook(row, text, xskreportctx);
+}
+
 int ereport()
 {
     if (!hasplan())
@@ -259,16 +269,16 @@ int ereport()
     vi_classnamemsg(planclass, cls);
     hg_clrwstext();
     snprintf(line, sizeof line, xskmsg("MSGRPFILE"), pfname);
-    hg_prtwstext(0, 0, line);
+    reportline(0, line);
     snprintf(line, sizeof line, xskmsg("MSGRPHEAD"), cls, planname);
-    hg_prtwstext(1, 0, line);
+    reportline(1, line);
     int nets = 0;
     for (int i = 0; i < netcnt; i++)
         nets += netlist[i] != nullptr;
     snprintf(line, sizeof line, xskmsg("MSGRPNETS"), nets);
-    hg_prtwstext(3, 0, line);
+    reportline(3, line);
     snprintf(line, sizeof line, xskmsg("MSGRPERRS"), geterrcnt());
-    hg_prtwstext(4, 0, line);
+    reportline(4, line);
     waitkeypress();
     hg_endwstext();
     updatescreen();

@@ -154,6 +154,9 @@ int elowbound();
 int ecoordunit();
 int eautosave();
 int ereport();
+// Test seam: every line of the report, with its row.
+extern void (*xskreporthook)(int row, const char *text, void *ctx);
+extern void *xskreportctx;
 int eshell();
 
 // Runs the function of a selection code when it is one of the commands
