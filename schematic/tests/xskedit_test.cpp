@@ -3,6 +3,8 @@
 // redo, the workspace corners and the settings.
 #include <math.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -14,6 +16,7 @@
 #include "schematic/caprec.h"
 #include "schematic/xsk/xskedit.h"
 #include "schematic/tests/xskfix.h"
+#include "testsupport/progtest.h"
 
 namespace {
 
@@ -692,6 +695,35 @@ TEST_F(XskEdit, MainMenuSwitchStaysWhenTheSaveFails)
     EXPECT_EQ(xsk::eshell(), -1);
     EXPECT_EQ(schematic::unsavedplan, 1);
     EXPECT_STRNE(dialtext, "");
+}
+
+// With a good save the editor replaces itself with the main menu program:
+// the stand-in copied as "shell" logs its arguments. The switch runs in a
+// child process, since it does not return.
+TEST_F(XskEdit, MainMenuSwitchSavesFirstAndStartsTheShell)
+{
+    emptyplan();
+    ultest::writefile(pd.file("shell"), ultest::readfile(STUB_PROGRAM));
+    ASSERT_EQ(chmod(pd.file("shell").c_str(), 0755), 0);
+    addtext("abc", 20 * MM, 20 * MM);
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    ASSERT_EQ(schematic::unsavedplan, 1);
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        xsk::runmenufct(XSK_CODESHELL, 0);
+        _exit(3);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(ultest::readfile(pd.file("calls.txt")),
+              "shell|shell|*runsh*|" + pd.path() + "|e.ddb\n");
+    schematic::c_initcap();
+    ASSERT_GE(schematic::c_loadelem("e.ddb", 800, "p", 0, 0, 0, 0, 0), 0);
+    EXPECT_NE(dump().find("T abc"), std::string::npos) << "saved before the switch";
 }
 
 TEST_F(XskEdit, ReportListsFileTypeNameNetsAndErrors)
