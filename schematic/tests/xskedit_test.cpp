@@ -182,6 +182,30 @@ TEST_F(XskEdit, PickTakesTheLaterOfOverlappingItemsAndTheKindAsked)
     EXPECT_EQ(xsk::pickpoly(&n, 0), 2);
 }
 
+// Pins: the contact area of a pin marker inside a part gives the part and
+// the pin's name; a part as a whole by its box.
+TEST_F(XskEdit, PinsAndPartsPicked)
+{
+    loadplan("plan.ddb", 4);
+    cap_figure_node *u3 = nullptr;
+    ASSERT_EQ(schematic::c_nrefsearch("u3", &u3), 1);
+    auto *r = static_cast<schematic::cap_nref *>(pooll[u3->poolidx]->data);
+    ASSERT_FLOAT_EQ(r->angle, 0);
+    double px = r->x + 100 * CAP_DSU01, py = r->y + 20 * CAP_DSU01;
+    cap_figure_node *n = nullptr;
+    char pin[41] = "";
+    ASSERT_EQ(xsk::pickfelem(px, py, 5, XSK_PICKDIST, &n, nullptr, pin), 1);
+    EXPECT_EQ(n, u3);
+    EXPECT_STREQ(pin, "3");
+    ASSERT_EQ(xsk::pickfelem(r->x + 50 * CAP_DSU01, py, 0, XSK_PICKDIST, &n, nullptr, nullptr), 1);
+    EXPECT_EQ(n, u3);
+    char part[41];
+    point(px, py);
+    ASSERT_EQ(xsk::pickpin(part, pin), 0);
+    EXPECT_STREQ(part, "u3");
+    EXPECT_STREQ(pin, "3");
+}
+
 // ---- Graphic lines and areas ------------------------------------------------------------
 
 TEST_F(XskEdit, LinesAfterOnePointAndFullCircles)
@@ -501,7 +525,9 @@ TEST_F(XskEdit, SingleWireSegmentsSelectedAndDeselected)
         point(off, offy);           // nothing there: the picking ends
         EXPECT_EQ(xsk::egrpmark(), 0);
     };
+    EXPECT_EQ(countcol(15, x0, y0, 2), 0);
     mark(0, {{x0, y0}});
+    EXPECT_GT(countcol(15, x0, y0, 2), 0) << "the group in the highlight colour";
     EXPECT_TRUE(segsel(n, 0));
     EXPECT_FALSE(segsel(n, 1));
     EXPECT_TRUE(n->flags & CAP_FL_GROUP);
