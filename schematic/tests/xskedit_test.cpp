@@ -771,4 +771,53 @@ TEST_F(XskEdit, ReportListsFileTypeNameNetsAndErrors)
     EXPECT_EQ(lines[3], "4 Anzahl Zeichenfehler ..........: " + std::to_string(xsk::geterrcnt()));
 }
 
+// A part in the group: the copy is placed without a preview (the plan's
+// group is no placeable element) and merged with its library element.
+TEST_F(XskEdit, GroupWithAPartCopiedAndMoved)
+{
+    loadplan("plan.ddb", 4);
+    cap_figure_node *u3 = nullptr;
+    ASSERT_EQ(schematic::c_nrefsearch("u3", &u3), 1);
+    auto *r = static_cast<schematic::cap_nref *>(pooll[u3->poolidx]->data);
+    double x = r->x, y = r->y;
+    choose(0);
+    choose(0);
+    point(x + 50 * CAP_DSU01, y + 20 * CAP_DSU01);
+    point(cp.xl + 1, cp.yl + 1);
+    ASSERT_EQ(xsk::egrpmark(), 0);
+    ASSERT_TRUE(u3->flags & CAP_FL_GROUP);
+    int parts = count(schematic::CAP_PT_NREF);
+    point(x, y);
+    point(x, y + 40 * MM);
+    ASSERT_EQ(xsk::egrpcopy(), 0) << dialtext;
+    EXPECT_EQ(count(schematic::CAP_PT_NREF), parts + 1);
+    point(x, y);
+    point(x + 20 * MM, y);
+    ASSERT_EQ(xsk::egrpmove(), 0) << dialtext;
+    EXPECT_EQ(count(schematic::CAP_PT_NREF), parts + 1);
+    cap_figure_node *m = nullptr;
+    for (cap_figure_node *n = figlist; n; n = n->next)
+        if (slottype(n) == schematic::CAP_PT_NREF && (n->flags & CAP_FL_GROUP))
+            m = n;
+    ASSERT_NE(m, nullptr);
+    auto *mr = static_cast<schematic::cap_nref *>(pooll[m->poolidx]->data);
+    EXPECT_NEAR(mr->x, x + 20 * MM, 1);
+    EXPECT_NEAR(mr->y, y, 1);
+    // saved and read back: the same items, the group marks not stored
+    std::string d = dump();
+    for (size_t k; (k = d.find(" g1")) != std::string::npos;)
+        d[k + 2] = '0';
+    EXPECT_EQ(reloaded(), d);
+}
+
+TEST_F(XskEdit, FontChoice)
+{
+    emptyplan();
+    text("nosuch");
+    EXPECT_EQ(xsk::eselfont(), -1);
+    text("*");
+    EXPECT_EQ(xsk::eselfont(), -1);
+    EXPECT_STREQ(dialtext, "Ungueltiger Name!");
+}
+
 } // namespace
