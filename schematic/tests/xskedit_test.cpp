@@ -820,4 +820,25 @@ TEST_F(XskEdit, FontChoice)
     EXPECT_STREQ(dialtext, "Ungueltiger Name!");
 }
 
+// In a symbol the group's preview is loaded as an element and dragged
+// (on plans, which are no placeable elements, the group goes without one).
+TEST_F(XskEdit, GroupOfPinsInASymbolCopied)
+{
+    loadplan("plan.ddb", 4);
+    schematic::c_initcap();
+    ASSERT_GE(schematic::c_loadelem("plan.ddb", 801, "gate", 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(schematic::planclass, 801);
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    xsk::eoverview();
+    int pins = count(schematic::CAP_PT_NREF);
+    ASSERT_GT(pins, 0);
+    for (cap_figure_node *n = figlist; n; n = n->next)
+        if (slottype(n) == schematic::CAP_PT_NREF)
+            n->flags |= CAP_FL_GROUP;
+    point(cp.nx, cp.ny);
+    point(cp.nx, cp.ny + 2 * MM);
+    ASSERT_EQ(xsk::egrpcopy(), 0) << dialtext;
+    EXPECT_EQ(count(schematic::CAP_PT_NREF), 2 * pins);
+}
+
 } // namespace
