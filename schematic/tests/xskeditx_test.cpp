@@ -1,10 +1,9 @@
-// The schematic editor's group commands as a user meets them: the editor on
-// its own X server in side-menu mode with a generated plan, the commands
-// chosen by real clicks in the menu column, the items picked by real clicks
-// in the work area. One wire segment is selected and shows in the highlight
-// colour (pixel probe, screenshot kept), the group is copied (the source
-// stays selected, the copy not), the plan is saved and ends the program,
-// and the plan read back from the file gives the dump of the state shown.
+// The schematic editor's picking and group commands as a user meets them:
+// the editor on its own X server in side-menu mode with a generated plan,
+// the commands chosen by real clicks in the menu column, the items picked
+// by real clicks in the work area, the group shown in the highlight colour
+// (pixel probes, screenshots kept); each run saves the plan, ends the
+// program, and the plan read back from the file gives the items shown.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -21,6 +20,7 @@
 #include "graphics/visifmot.h"
 #include "schematic/capelem.h"
 #include "schematic/capkern.h"
+#include "schematic/caprec.h"
 #include "schematic/xsk/xsk.h"
 #include "schematic/xsk/xskedit.h"
 #include "schematic/xsk/xskview.h"
@@ -66,6 +66,8 @@ void cleanup()
     schematic::planclass = -1;
     schematic::unsavedplan = 0;
     hg_winmenu = 0;
+    anglockdis = 0;
+    griddis = 0;
 }
 
 // The items of the element, without the group marks.
@@ -81,6 +83,14 @@ std::string items()
             s += b;
             for (int i = 0; i < c->sn; i++) {
                 snprintf(b, sizeof b, " %d-%d", c->seg[i].from, c->seg[i].to);
+                s += b;
+            }
+        } else if (e->type == schematic::CAP_PT_POLY) {
+            auto *g = static_cast<const schematic::cap_polygon *>(e->data);
+            snprintf(b, sizeof b, "G %d", g->ptype);
+            s += b;
+            for (int i = 0; i < g->pn; i++) {
+                snprintf(b, sizeof b, " %.1f,%.1f", g->pts[i].x, g->pts[i].y);
                 s += b;
             }
         } else if (e->type == schematic::CAP_PT_NREF) {
@@ -291,6 +301,116 @@ TEST_F(XskGroupX, SegmentSelectedByClicksCopiedSavedAndReadBack)
     ASSERT_GE(schematic::c_loadelem("plan.ddb", 800, "plan", 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(items(), *shown);
     EXPECT_NE(shown->find("W"), std::string::npos);
+}
+
+// Two overlapping areas: a click on both deletes the later one. The other
+// is selected with a polygon drawn by clicks (finished from the menu that
+// the right button brings), moved by clicks and stays selected; saved and
+// read back.
+TEST_F(XskGroupX, OverlapPickPolygonSelectionAndMoveByClicks)
+{
+    const double mm = XSK_DSUPERMM;
+    auto first = std::make_shared<cap_figure_node *>(nullptr);
+    auto c = std::make_shared<std::pair<double, double>>();
+    auto shown = std::make_shared<std::string>();
+    auto before = std::make_shared<int>(0);
+    auto polys = [] {
+        int k = 0;
+        for (cap_figure_node *n = schematic::figlist; n; n = n->next)
+            k += pooll[n->poolidx]->type == schematic::CAP_PT_POLY;
+        return k;
+    };
+    run.limit = 30000;
+    run.step([&] {
+        if (schematic::planclass != 800 || !run.viewable(grs.winid))
+            return false;
+        return menumainmcode == XSK_MAINMENU;
+    });
+    settle();
+    run.once([first, c, mm, before, polys] {
+        *before = polys();
+        anglockdis = 1;
+        griddis = 1;
+        // two squares of 8 mm in the lower left, the second 4 mm further
+        double x = cp.xl + 10 * mm, y = cp.yl + 10 * mm;
+        *c = {x, y};
+        for (int k = 0; k < 2; k++) {
+            double o = 4 * mm * k;
+            lay_poly_point p[4];
+            const double xs[4] = {0, 8, 8, 0}, ys[4] = {0, 0, 8, 8};
+            for (int i = 0; i < 4; i++) {
+                p[i].x = (float)(x + o + xs[i] * mm);
+                p[i].y = (float)(y + o + ys[i] * mm);
+                p[i].kind = 0;
+            }
+            int idx = schematic::ci_newpoly(0, 1, p, 4);
+            cap_figure_node *n = schematic::c_creafiglist(schematic::c_flinsptr(idx), idx);
+            if (k == 0)
+                *first = n;
+        }
+        xsk::genpostproc();
+        xsk::updatescreen();
+    });
+    // "Grafik l&oeschen" on the overlap, on the later square's lower edge
+    choose(5, 6);
+    clickworld([c, mm] { return std::make_pair(c->first + 6 * mm, c->second + 4 * mm); });
+    run.step([] { return menumainmcode == XSK_MAINMENU && xsk::menufctactive == 0; });
+    run.once([first, before, polys] {
+        EXPECT_EQ(polys(), *before + 1);
+        EXPECT_TRUE(schematic::c_cvalfelem(*first)) << "the earlier square is left";
+    });
+    // "Gruppe &Polygon", "&Grafik", "&Selektieren", four corners round the
+    // square, the right button, "&Fertig"
+    choose(7, 1);
+    popup(113, 2);
+    popup(115, 0);
+    const double cx[4] = {-2, 10, 10, -2}, cy[4] = {-2, -2, 10, 10};
+    for (int i = 0; i < 4; i++)
+        clickworld([c, mm, cx, cy, i] {
+            return std::make_pair(c->first + cx[i] * mm, c->second + cy[i] * mm);
+        });
+    settle();
+    run.once([this] { x.press(3); });
+    run.pause(1);
+    run.once([this] { x.release(3); });
+    popup(102, 0);
+    run.step([] { return menumainmcode == XSK_MAINMENU && xsk::menufctactive == 0; });
+    run.once([first] { EXPECT_TRUE((*first)->flags & CAP_FL_GROUP); });
+    // "Gruppe &bewegen": from the square's corner 20 mm to the right
+    choose(7, 3);
+    clickworld([c] { return *c; });
+    settle();
+    clickworld([c, mm] { return std::make_pair(c->first + 20 * mm, c->second); });
+    run.step([] { return menumainmcode == XSK_MAINMENU && xsk::menufctactive == 0; });
+    settle();
+    run.once([this, c, mm, shown] {
+        cap_figure_node *m = nullptr;
+        for (cap_figure_node *n = schematic::figlist; n; n = n->next)
+            if (pooll[n->poolidx]->type == schematic::CAP_PT_POLY)
+                m = n;
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(m->flags & CAP_FL_GROUP) << "a moved group stays selected";
+        auto *g = static_cast<schematic::cap_polygon *>(pooll[m->poolidx]->data);
+        double lx = 1e30;
+        for (int i = 0; i < g->pn; i++)
+            lx = fmin(lx, g->pts[i].x);
+        EXPECT_NEAR(lx, c->first + 20 * mm, 2 / wxconv) << "within a pixel or two";
+        EXPECT_GT(colourpixels(c->first + 20 * mm, c->second + 4 * mm, 2, 15), 0)
+            << "in the highlight colour";
+        EXPECT_FALSE(x.screenshot(grs.topwinid, "xsk_group_moved").empty());
+        *shown = items();
+    });
+    choose(2, 1);
+    run.step([] { return !schematic::unsavedplan; });
+    choose(10, 0);
+    EXPECT_EQ(runmain(), 0);
+    EXPECT_TRUE(run.steps.empty());
+    anglockdis = 0;
+    griddis = 0;
+    schematic::c_initcap();
+    ASSERT_GE(schematic::c_loadelem("plan.ddb", 800, "plan", 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(items(), *shown);
+    EXPECT_NE(shown->find("G 1"), std::string::npos);
 }
 
 } // namespace
