@@ -660,6 +660,16 @@ TEST_F(XskEdit, GroupSaveAsksBeforeReplacingAndLoadsBackAsTheGroup)
     EXPECT_EQ(xsk::egrpsave(), -1);
     EXPECT_EQ(iactn, 0) << "the question took the answer";
     EXPECT_STREQ(dialtext, "Operation abgebrochen!");
+    // confirmed, the store refuses the loaded element's own name: the
+    // stored plan is not replaced by its group, the plan stays unsaved
+    point(10 * MM, 10 * MM);
+    text("e");
+    text("p");
+    text("j");
+    EXPECT_EQ(xsk::egrpsave(), -1);
+    EXPECT_EQ(iactn, 0);
+    EXPECT_EQ(schematic::unsavedplan, 1);
+    EXPECT_STRNE(dialtext, "Plan gespeichert!");
     // a new element: saved without a question, the plan still unsaved
     point(10 * MM, 10 * MM);
     text("e");
