@@ -851,4 +851,37 @@ TEST_F(XskEdit, GroupOfPinsInASymbolCopied)
     EXPECT_EQ(count(schematic::CAP_PT_NREF), 2 * pins);
 }
 
+// The selected gate becomes a connector in place: same name, position and
+// angle; the gate that is not selected stays.
+TEST_F(XskEdit, SymbolsOfTheGroupExchanged)
+{
+    loadplan("plan.ddb", 4);
+    cap_figure_node *u3 = nullptr, *u4 = nullptr;
+    ASSERT_EQ(schematic::c_nrefsearch("u3", &u3), 1);
+    ASSERT_EQ(schematic::c_nrefsearch("u4", &u4), 1);
+    auto macname = [](cap_figure_node *n) {
+        int m = schematic::c_getrefmac(n->poolidx);
+        return std::string(static_cast<schematic::cap_macro *>(pooll[m]->data)->name);
+    };
+    ASSERT_EQ(macname(u3), "gate");
+    auto *r = static_cast<schematic::cap_nref *>(pooll[u3->poolidx]->data);
+    float x = r->x, y = r->y;
+    u3->flags |= CAP_FL_GROUP;
+    text("plan/conn");
+    ASSERT_EQ(xsk::egrpmacro(), 0) << dialtext;
+    cap_figure_node *n = nullptr;
+    ASSERT_EQ(schematic::c_nrefsearch("u3", &n), 1);
+    EXPECT_NE(n, u3);
+    EXPECT_EQ(macname(n), "conn");
+    EXPECT_TRUE(n->flags & CAP_FL_GROUP);
+    auto *nr = static_cast<schematic::cap_nref *>(pooll[n->poolidx]->data);
+    EXPECT_FLOAT_EQ(nr->x, x);
+    EXPECT_FLOAT_EQ(nr->y, y);
+    ASSERT_EQ(schematic::c_nrefsearch("u4", &n), 1);
+    EXPECT_EQ(macname(n), "gate");
+    EXPECT_EQ(xsk::eundostep(), 0);
+    ASSERT_EQ(schematic::c_nrefsearch("u3", &n), 1);
+    EXPECT_EQ(macname(n), "gate");
+}
+
 } // namespace
