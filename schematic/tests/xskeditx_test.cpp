@@ -10,6 +10,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <string>
 
 #include "graphics/grdevice.h"
@@ -199,6 +202,19 @@ struct XskGroupX : ::testing::Test {
     }
 };
 
+// Ctrl and a key, pressed and released as a hand does.
+void ctrlkey(XvfbFixture &x, const char *keysym)
+{
+    Display *d = x.display();
+    KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
+    KeyCode k = XKeysymToKeycode(d, XStringToKeysym(keysym));
+    XTestFakeKeyEvent(d, ctrl, True, 0);
+    XTestFakeKeyEvent(d, k, True, 0);
+    XTestFakeKeyEvent(d, k, False, 0);
+    XTestFakeKeyEvent(d, ctrl, False, 0);
+    XSync(d, False);
+}
+
 struct Seg {
     cap_figure_node *node = nullptr;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -305,8 +321,8 @@ TEST_F(XskGroupX, SegmentSelectedByClicksCopiedSavedAndReadBack)
 
 // Two overlapping areas: a click on both deletes the later one. The other
 // is selected with a polygon drawn by clicks (finished from the menu that
-// the right button brings), moved by clicks and stays selected; saved and
-// read back.
+// the right button brings), moved by clicks and stays selected; Ctrl-Z
+// takes the move back and Ctrl-Y brings it again; saved and read back.
 TEST_F(XskGroupX, OverlapPickPolygonSelectionAndMoveByClicks)
 {
     const double mm = XSK_DSUPERMM;
@@ -400,6 +416,19 @@ TEST_F(XskGroupX, OverlapPickPolygonSelectionAndMoveByClicks)
         EXPECT_FALSE(x.screenshot(grs.topwinid, "xsk_group_moved").empty());
         *shown = items();
     });
+    // Ctrl-Z takes the move back, Ctrl-Y brings it again
+    auto undone = std::make_shared<std::string>();
+    run.once([this] { ctrlkey(x, "z"); });
+    run.step([shown] { return items() != *shown; });
+    run.once([c, undone] {
+        *undone = items();
+        char b[64];
+        snprintf(b, sizeof b, "G 1 %.1f,%.1f", c->first, c->second);
+        EXPECT_NE(undone->find(b), std::string::npos) << "the square where it was";
+    });
+    settle();
+    run.once([this] { ctrlkey(x, "y"); });
+    run.step([shown] { return items() == *shown; });
     choose(2, 1);
     run.step([] { return !schematic::unsavedplan; });
     choose(10, 0);

@@ -303,8 +303,8 @@ int runeditfct(int code, int *result)
     int r;
     switch (code) {
     case 0: r = eundo(); break;
-    case 9003: r = eundostep(); break;
-    case 9004: r = eredostep(); break;
+    case XSK_CODEUNDO: r = eundostep(); break;
+    case XSK_CODEREDO: r = eredostep(); break;
     case 500: r = edocline() ? 0 : -1; break;
     case 501: r = edashline() ? 0 : -1; break;
     case 502: r = edocarea() ? 0 : -1; break;
