@@ -813,6 +813,13 @@ TEST_F(XskEdit, GroupWithAPartCopiedAndMoved)
     auto *mr = static_cast<schematic::cap_nref *>(pooll[m->poolidx]->data);
     EXPECT_NEAR(mr->x, x + 20 * MM, 1);
     EXPECT_NEAR(mr->y, y, 1);
+    // saved as an element of another file: the library elements go along
+    point(x, y);
+    text("o");
+    text("g");
+    ASSERT_EQ(xsk::egrpsave(), 0) << dialtext;
+    EXPECT_EQ(schematic::c_existselem("o.ddb", 800, "g"), 1);
+    EXPECT_EQ(schematic::c_existselem("o.ddb", 801, "gate"), 1);
     // saved and read back: the same items, the group marks not stored
     std::string d = dump();
     for (size_t k; (k = d.find(" g1")) != std::string::npos;)
