@@ -820,6 +820,15 @@ TEST_F(XskEdit, GroupWithAPartCopiedAndMoved)
     ASSERT_EQ(xsk::egrpsave(), 0) << dialtext;
     EXPECT_EQ(schematic::c_existselem("o.ddb", 800, "g"), 1);
     EXPECT_EQ(schematic::c_existselem("o.ddb", 801, "gate"), 1);
+    // loaded back from there: the element comes into the project file
+    text("o");
+    text("g");
+    point(x, y + 80 * MM);
+    ASSERT_EQ(xsk::egrpload(), 0) << dialtext;
+    EXPECT_EQ(schematic::c_existselem("plan.ddb", 800, "g"), 1);
+    EXPECT_EQ(count(schematic::CAP_PT_NREF), parts + 2);
+    ASSERT_EQ(xsk::eundostep(), 0);
+    EXPECT_EQ(count(schematic::CAP_PT_NREF), parts + 1);
     // saved and read back: the same items, the group marks not stored
     std::string d = dump();
     for (size_t k; (k = d.find(" g1")) != std::string::npos;)
