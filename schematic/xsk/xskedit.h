@@ -74,6 +74,9 @@ int pickwireat(double x, double y, double maxdist, schematic::cap_figure_node **
 // The polygon corner or segment at (x, y) without input: its index, -1.
 int pickpolyat(double x, double y, double maxdist, int corner,
                schematic::cap_figure_node **node);
+// The first corner whose x and y both lie within pickmaxdist of (x, y),
+// and the first segment (longer than 1e-20) onto which (x, y) projects
+// within pickmaxdist; -1 none.
 int hitpoint(const lay_poly_point *p, int n, double x, double y);
 int hitseg(const lay_poly_point *p, int n, int closed, double x, double y);
 

@@ -308,7 +308,7 @@ int pickpin(char *part, char *pin)
 
 int hitpoint(const lay_poly_point *p, int n, double x, double y)
 {
-    double d = pickcatch();
+    double d = pickmaxdist;
     for (int i = 0; i < n; i++)
         if (fabs(p[i].x - x) <= d && fabs(p[i].y - y) <= d)
             return i;
@@ -317,7 +317,7 @@ int hitpoint(const lay_poly_point *p, int n, double x, double y)
 
 int hitseg(const lay_poly_point *p, int n, int closed, double x, double y)
 {
-    double d = pickcatch();
+    double d = pickmaxdist;
     int last = closed ? n : n - 1;
     for (int i = 0; i < last; i++) {
         const lay_poly_point &a = p[i], &b = p[(i + 1) % n];
@@ -333,8 +333,9 @@ int hitseg(const lay_poly_point *p, int n, int closed, double x, double y)
     return -1;
 }
 
-int pickpolyat(double x, double y, double, int corner, cap_figure_node **node)
+int pickpolyat(double x, double y, double maxdist, int corner, cap_figure_node **node)
 {
+    pickmaxdist = maxdist;
     int found = -1;
     for (cap_figure_node *n = figlist; n; n = n->next) {
         if (n->poolidx < 0 || pooll[n->poolidx]->type != CAP_PT_POLY)
