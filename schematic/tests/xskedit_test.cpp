@@ -114,6 +114,7 @@ struct XskEdit : XskHeadless {
     void TearDown() override
     {
         anglockdis = 0;
+        griddis = 0;
         XskHeadless::TearDown();
     }
     // An empty plan of 100 x 80 mm, shown whole.
@@ -898,6 +899,33 @@ TEST_F(XskEdit, SymbolsOfTheGroupExchanged)
     EXPECT_EQ(xsk::eundostep(), 0);
     ASSERT_EQ(schematic::c_nrefsearch("u3", &n), 1);
     EXPECT_EQ(macname(n), "gate");
+}
+
+// A contact area inside a marker, drawn with an arc (a half disc).
+TEST_F(XskEdit, ContactAreaInAMarker)
+{
+    loadplan("plan.ddb", 4);
+    schematic::c_initcap();
+    ASSERT_GE(schematic::c_loadelem("plan.ddb", 802, "pin", 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    xsk::eoverview();
+    anglockdis = griddis = 1;
+    double x = (cp.xl + cp.xu) / 2, y = (cp.yl + cp.yu) / 2, r = (cp.xu - cp.xl) / 4;
+    int before = count(schematic::CAP_PT_POLY);
+    point(x - r, y);
+    point(x + r, y);
+    menuat(x + r, y, 5);            // "Bogen &links": the next point the centre
+    point(x, y);
+    point(x - r, y + 1);            // moved onto the arc: the start point
+    menuat(x - r, y, 0);
+    ASSERT_EQ(xsk::econtarea(), 0) << dialtext;
+    EXPECT_EQ(count(schematic::CAP_PT_POLY), before + 1);
+    const schematic::cap_polygon *g = polyof(last(schematic::CAP_PT_POLY));
+    EXPECT_EQ(g->ptype, 4);
+    int centres = 0;
+    for (int i = 0; i < g->pn; i++)
+        centres += g->pts[i].kind != 0;
+    EXPECT_EQ(centres, 1);
 }
 
 } // namespace
