@@ -78,6 +78,15 @@ int pickpolyat(double x, double y, double maxdist, int corner,
 // and the first segment (longer than 1e-20) onto which (x, y) projects
 // within pickmaxdist; -1 none.
 int hitpoint(const lay_poly_point *p, int n, double x, double y);
+// The scan callbacks of pickfelem (the pick state above is their input and
+// output): a placement's box in modes 0 and 1 (1 enters the element in
+// modes 4 and 5), a polygon, a text.
+int tpkmac(void *ctx, schematic::cap_macro *mac, int slot, int mark, const char *name,
+           int *pinlevel, int *buslevel);
+int tpkpoly(void *ctx, schematic::cap_polygon *poly, lay_poly_point *pts, int mark, int *level,
+            int elclass, int tapslot);
+int tpktext(void *ctx, schematic::cap_text *text, double x, double y, double angle, int mirror,
+            double size, const char *shown, int mark, int elclass);
 int hitseg(const lay_poly_point *p, int n, int closed, double x, double y);
 
 // ---- Group (xskgroup.cpp) ------------------------------------------------------------

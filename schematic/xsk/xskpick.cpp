@@ -164,7 +164,7 @@ void takebest(double d, int tidx)
 } // namespace
 
 // Macros: a placement as a whole in modes 0 and 1; entered in modes 4, 5.
-static int tpkmac(void *, cap_macro *mac, int, int mark, const char *name, int *, int *)
+int tpkmac(void *, cap_macro *mac, int, int mark, const char *name, int *, int *)
 {
     if (pickelemtyp == 4 || pickelemtyp == 5) {
         if (pickelemtyp == 5 && mac->elclass == 802)
@@ -187,7 +187,7 @@ static int tpkmac(void *, cap_macro *mac, int, int mark, const char *name, int *
     return 0;
 }
 
-static int tpkpoly(void *, cap_polygon *poly, lay_poly_point *pts, int, int *, int elclass,
+int tpkpoly(void *, cap_polygon *poly, lay_poly_point *pts, int, int *, int elclass,
                    int tapslot)
 {
     if (pickelemtyp == 3 || pickelemtyp == 0 || pickelemtyp == 1)
@@ -202,7 +202,7 @@ static int tpkpoly(void *, cap_polygon *poly, lay_poly_point *pts, int, int *, i
     return 0;
 }
 
-static int tpktext(void *, cap_text *, double x, double y, double angle, int mirror, double size,
+int tpktext(void *, cap_text *, double x, double y, double angle, int mirror, double size,
                    const char *shown, int, int)
 {
     if (pickelemtyp != 3)
