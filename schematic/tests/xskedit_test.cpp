@@ -14,6 +14,7 @@
 #include "schematic/capcon.h"
 #include "schematic/capelem.h"
 #include "schematic/caprec.h"
+#include "schematic/capscan.h"
 #include "schematic/xsk/xskedit.h"
 #include "schematic/tests/xskfix.h"
 #include "testsupport/progtest.h"
@@ -205,6 +206,46 @@ TEST_F(XskEdit, PinsAndPartsPicked)
     ASSERT_EQ(xsk::pickpin(part, pin), 0);
     EXPECT_STREQ(part, "u3");
     EXPECT_STREQ(pin, "3");
+}
+
+// Bus taps: the contact area of a tap's label on a bus line gives the line
+// and the tap.
+struct TapArea {
+    double x = 0, y = 0;
+    int slot = -1;
+};
+
+int tapcontact(void *ctx, schematic::cap_polygon *p, lay_poly_point *pts, int, int *, int,
+               int tapslot)
+{
+    auto *t = static_cast<TapArea *>(ctx);
+    if (p->ptype != CAP_POLY_CONTACT || tapslot < 0 || t->slot >= 0 || p->pn < 3)
+        return 0;
+    for (int i = 0; i < p->pn; i++) {
+        t->x += pts[i].x / p->pn;
+        t->y += pts[i].y / p->pn;
+    }
+    t->slot = tapslot;
+    return 0;
+}
+
+TEST_F(XskEdit, BusTapsPickedByTheirContactArea)
+{
+    loadplan("plan.ddb", 9);
+    cap_figure_node *line = nullptr;
+    TapArea t;
+    for (cap_figure_node *n = figlist; n && t.slot < 0; n = n->next)
+        if (slottype(n) == schematic::CAP_PT_CON && pooll[n->poolidx]->ref >= 0) {
+            schematic::c_scanflist(n, 0, 0, 0, 0, nullptr, nullptr, tapcontact, nullptr, &t);
+            line = n;
+        }
+    ASSERT_GE(t.slot, 0) << "the plan has a bus tap with a label";
+    cap_figure_node *n = nullptr;
+    int tidx = -1;
+    ASSERT_EQ(xsk::pickfelem(t.x, t.y, 4, XSK_PICKDIST, &n, &tidx, nullptr), 1);
+    EXPECT_EQ(n, line);
+    EXPECT_EQ(tidx, t.slot);
+    EXPECT_EQ(xsk::pickfelem(cp.xl + 1, cp.yl + 1, 4, XSK_PICKDIST, &n, &tidx, nullptr), 0);
 }
 
 // ---- Graphic lines and areas ------------------------------------------------------------
