@@ -73,6 +73,10 @@ namespace xsk {
 #define XSK_CODECANCEL 9000
 #define XSK_CODEREPEAT 9001    // wait again (also after a User Language entry)
 #define XSK_CODESELNAME 9002
+#define XSK_CODEUNDO 9003      // one undo step (Ctrl-Z in the main menu)
+#define XSK_CODEREDO 9004      // one redo step (Ctrl-Y in the main menu)
+#define XSK_UNDOKEY 26
+#define XSK_REDOKEY 25
 #define XSK_CODEUSER 1003
 #define XSK_DISPBUTTON 4       // menu status bit of the display-menu button
 #define XSK_OOMPULLDOWN 10
@@ -163,6 +167,8 @@ extern int (*startload)(const char *file, const char *name);
 // pull-downs). A sub menu offers defcode first and keeps the last choice as
 // its default. Keys run their User Language programs and, with dispflag,
 // the display-menu button runs the display popup; the wait then goes on.
+// In the main menu Ctrl-Z and Ctrl-Y without a program of their own end
+// the wait with XSK_CODEUNDO and XSK_CODEREDO.
 // Returns the code; for a sub menu a User Language menu entry runs its
 // program and XSK_CODEREPEAT is returned.
 int stdmenumouse(int menu, int defcode, int dispflag);

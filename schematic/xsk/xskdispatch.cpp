@@ -2,6 +2,7 @@
 // the nesting rules, the end of the program and the display popup.
 #include "schematic/xsk/xsk.h"
 #include "schematic/xsk/xskview.h"
+#include "schematic/xsk/xskedit.h"
 
 #include "graphics/hginput.h"
 #include "graphics/hgrafmot.h"
@@ -51,7 +52,8 @@ int runcode(int code, int ulflag)
     int r;
     if (runviewfct(code, &r) == 0)
         return r;
-    // The editing functions join here as they are built.
+    if (runeditfct(code, &r) == 0)
+        return r;
     return -1;
 }
 
@@ -104,6 +106,7 @@ void xskreset()
     xskpromptreset();
     xskhooksreset();
     xskviewreset();
+    xskeditreset();
 }
 
 } // namespace xsk

@@ -126,8 +126,15 @@ int stdmenumouse(int menu, int defcode, int dispflag)
             continue;
         if (hg_msmenuchar > 0) {
             int key = hg_msmenuchar;
-            if (usp_isulkey(key))
+            if (usp_isulkey(key)) {
                 eusercall(XSK_ULKEY, key);
+            } else if (menu == XSK_MAINMENU && (key == XSK_UNDOKEY || key == XSK_REDOKEY)) {
+                // Straight to the dispatcher: a key program would open an
+                // undo step of its own first and so drop the step to undo
+                // or the redo history.
+                code = key == XSK_UNDOKEY ? XSK_CODEUNDO : XSK_CODEREDO;
+                break;
+            }
             continue;
         }
         if ((hg_msmenustat & XSK_DISPBUTTON) && dispflag) {

@@ -1,0 +1,181 @@
+// Schematic editor: the editing commands on the loaded element -- picking
+// items under the cursor, the group (selection, move, copy, delete, save,
+// load, symbol exchange), texts, graphic lines and areas, undo and redo,
+// the workspace and origin, the settings, the report and the switch to the
+// main menu -- with the three routines every command uses: cancelling
+// (abortfunc), erasing an item (remfigscr) and reading one point with the
+// point menu (inpoint).
+//
+// What it keeps (namespace xsk, module-level):
+//   pick state   pickxcoord/ycoord (pick position), pickelemtyp (pick mode
+//                0..5), pickmaxdist (catch distance), pickcurelem (node
+//                scanned), the best hit so far: pickminelem, pickmindist,
+//                pickmintidx (bus tap slot), pickminpin (pin name), and
+//                pickcurpin
+//   group        grpxbase/ybase (base point), grpxnew/ynew (where it goes),
+//                grprotang (radians)
+//
+// Pick modes: 0 named placements, 1 unnamed placements (a placement as its
+// box), 2 polygons, 3 texts, 4 contact areas of bus tap labels, 5 contact
+// areas of pins in named placements. Ties go to the later node of the
+// figure list.
+//
+// The group is bit CAP_FL_GROUP of a node's flags; for a connection line
+// the bit CAP_SEG_GROUP of each segment, the node's bit being set while any
+// of its segments is.
+//
+// Invariants:
+//   1. Every command that changes the element starts its own undo step
+//      (c_savestate) before its first change; a command cancelled through
+//      abortfunc leaves the element as before and no redo step behind.
+//   2. The temporary group element "$group$" exists only while a group is
+//      moved or copied, in a temporary file deleted afterwards.
+//   3. Polygon types 16 (editing) and 17 (selection) never stay in an
+//      element after the command that made them.
+#ifndef SCHEMATIC_XSK_XSKEDIT_H
+#define SCHEMATIC_XSK_XSKEDIT_H
+
+#include "layout/laypoint.h"
+#include "schematic/capkern.h"
+
+namespace xsk {
+
+#define XSK_GROUPNAME "$group$"
+#define XSK_PICKDIST 113.38582677165356 // 3 mm in database units
+#define XSK_PTEDIT 16                   // polygon type while drawn
+#define XSK_PTSELECT 17                 // selection polygon
+#define XSK_PTMARK 16                   // point flag: the line end being drawn
+
+// ---- Picking (xskpick.cpp) ---------------------------------------------------------
+
+extern double pickxcoord, pickycoord, pickmaxdist, pickmindist;
+extern int pickelemtyp, pickmintidx;
+extern schematic::cap_figure_node *pickcurelem, *pickminelem;
+extern char pickminpin[41], pickcurpin[41];
+
+// The catch distance at the current zoom.
+double pickcatch();
+// The item under (x, y) in mode 0..5 within maxdist: 1 found (*node, and
+// *tidx, pin when given), 0 nothing, -1 out of memory.
+int pickfelem(double x, double y, int mode, double maxdist, schematic::cap_figure_node **node,
+              int *tidx, char *pin);
+// Interactive picks: a cancelled pick returns -1 silently, nothing found
+// shows the pick message and returns -1.
+int pickref(schematic::cap_figure_node **node, int named);
+int picktext(schematic::cap_figure_node **node);
+int pickpin(char *part, char *pin);
+// Corner (corner set) or segment index of the last polygon hit, -1.
+int pickpoly(schematic::cap_figure_node **node, int corner);
+// A wire segment under the cursor: 0 with its line node and segment.
+int pickwire(schematic::cap_figure_node **node, int *segidx);
+// The same at (x, y) without input: 1 found, 0 nothing.
+int pickwireat(double x, double y, double maxdist, schematic::cap_figure_node **node,
+               int *segidx);
+// The polygon corner or segment at (x, y) without input: its index, -1.
+int pickpolyat(double x, double y, double maxdist, int corner,
+               schematic::cap_figure_node **node);
+// The first corner whose x and y both lie within pickmaxdist of (x, y),
+// and the first segment (longer than 1e-20) onto which (x, y) projects
+// within pickmaxdist; -1 none.
+int hitpoint(const lay_poly_point *p, int n, double x, double y);
+// The scan callbacks of pickfelem (the pick state above is their input and
+// output): a placement's box in modes 0 and 1 (1 enters the element in
+// modes 4 and 5), a polygon, a text.
+int tpkmac(void *ctx, schematic::cap_macro *mac, int slot, int mark, const char *name,
+           int *pinlevel, int *buslevel);
+int tpkpoly(void *ctx, schematic::cap_polygon *poly, lay_poly_point *pts, int mark, int *level,
+            int elclass, int tapslot);
+int tpktext(void *ctx, schematic::cap_text *text, double x, double y, double angle, int mirror,
+            double size, const char *shown, int mark, int elclass);
+int hitseg(const lay_poly_point *p, int n, int closed, double x, double y);
+
+// ---- Group (xskgroup.cpp) ------------------------------------------------------------
+
+extern double grpxbase, grpybase, grpxnew, grpynew, grprotang;
+
+void grpclrflags();
+// 1 when the node is in the group (for a line: any segment marked).
+int grpnodesel(const schematic::cap_figure_node *node);
+int egrpclear();
+int egrppoly();
+int egrpmark();
+int egrpmove();
+int egrpcopy();
+int egrpdelete();
+int egrpload();
+int egrpsave();
+int egrpmacro();
+int grpmovecopy(int copy);
+int delgrpelem();
+int plcgroup(int move, const char *file, int elclass, const char *name);
+// Marks (select 1) or unmarks (0) the nodes of kind (3, 18, 16, 17; -1
+// all) inside the closed polygon p: segments of lines with both ends inside.
+int grpinpoly(const lay_poly_point *p, int n, int kind, int select,
+              const schematic::cap_figure_node *skip);
+
+// ---- Texts (xsktext.cpp) --------------------------------------------------------------
+
+schematic::cap_figure_node *newtextelem(const char *text, int selector, double angle, double size,
+                                        int mirror, int mode);
+int edittextelem(schematic::cap_figure_node *node, const char *text);
+int chgtextpos(int undo, int move);
+int enewtext();
+int emovetext();
+int ecopytext();
+int eedittext();
+int edeltext();
+int eselfont();
+// Flags and rule registration of one node carried to its replacement.
+void carryattr(schematic::cap_figure_node *to, const schematic::cap_figure_node *from);
+
+// ---- Graphic lines and areas (xskpoly.cpp) ----------------------------------------------
+
+schematic::cap_figure_node *newpolyelem(int ptype, int selector, const lay_poly_point *pts, int n,
+                                        int start, int movecorner);
+int chgareapos(int move);
+int chgacorner(int mode);
+void updtmppline(lay_poly_point *p, int n, int ptype, int clear);
+int edocline();
+int edashline();
+int edocarea();
+int econtarea();
+int emovearea();
+int ecopyarea();
+int edelarea();
+int einsacorner();
+int emoveacorner();
+int emoveaseg();
+// The segment shift of emoveaseg on a point list: segment i moved across
+// its direction towards (x, y), with the arcs attached to it.
+void shiftseg(lay_poly_point *p, int n, int closed, int i, double x, double y);
+// Runs the points through the polygon store (areas closed and checked):
+// the new block in *out (m_free), its count; -1 invalid, -2 memory.
+int normpoly(const lay_poly_point *p, int n, int closed, lay_poly_point **out);
+
+// ---- Undo, settings and the frame routines (xskedit.cpp) ----------------------------------
+
+int abortfunc();
+void remfigscr(schematic::cap_figure_node *node);
+int inpoint(int idx, double rx, double ry, double ax, double ay);
+int eundo();
+int eundostep();
+int eredostep();
+int esetnull();
+int eupbound();
+int elowbound();
+int ecoordunit();
+int eautosave();
+int ereport();
+// Test seam: every line of the report, with its row.
+extern void (*xskreporthook)(int row, const char *text, void *ctx);
+extern void *xskreportctx;
+int eshell();
+
+// Runs the function of a selection code when it is one of the commands
+// above: 0 done (*result set), -1 no such code here.
+int runeditfct(int code, int *result);
+void xskeditreset();
+
+} // namespace xsk
+
+#endif
