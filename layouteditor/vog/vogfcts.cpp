@@ -1,5 +1,6 @@
 // Layout editor: the menu functions of the dispatch table that are built.
 #include "layouteditor/vog/vog.h"
+#include "layouteditor/vog/vogpart.h"
 #include "layouteditor/vog/vogtrc.h"
 
 #include "layouteditor/vogcolor.h"
@@ -61,6 +62,8 @@ void initmenufcts()
     for (const auto &e : tab)
         menufcttab[e.f] = e.fn;
     inittrcfcts();
+    initpartfcts();
+    initgrpfcts();
 }
 
 } // namespace vog

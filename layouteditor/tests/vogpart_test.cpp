@@ -1,0 +1,346 @@
+// Part placement and netlist changes with queued answers: the swap rules of
+// the netlist as a table, the swap records applied by the connectivity
+// update and reverted by undo; on a generated board: the next netlist part
+// placed with rotation steps and a point outside the workspace, every part
+// placed, a refused replacement, renames, and "Up&date Loeschen".
+#include "layouteditor/tests/vogmodel.h"
+#include "layouteditor/tests/vogboard.h"
+
+#include <math.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "layout/laynet_int.h"
+#include "layout/laylevel.h"
+#include "layout/tests/netfix.h"
+#include "layouteditor/vog/vogpart.h"
+#include "layouteditor/vogplace.h"
+
+namespace {
+
+struct Swap : VogModel {};
+
+// Five swap values per pin: gate, swap type, pin swap class, gate group,
+// pin index in the gate.
+void setswap(lay_con_part *p, int pin, std::initializer_list<int> v)
+{
+    int k = 0;
+    for (int x : v)
+        p->pins[pin]->swap[k++] = static_cast<short>(x);
+}
+
+TEST_F(Swap, RulesOfTheNetlist)
+{
+    nf_tree("a", 0), nf_tree("b", 1), nf_tree("c", 2), nf_tree("d", 3);
+    nf_endtrees();
+    // u1: two gates of a dual part (pins 1,2 gate 0; 3,4 gate 1), and an
+    // ungated pin 5; u2 the same package class; u3 another class; u4 two
+    // gate groups.
+    lay_con_part *u1 = nf_part("u1", "dual", {{"1", 0}, {"2", 1}, {"3", 2}, {"4", 3}, {"5", -1}});
+    lay_con_part *u2 = nf_part("u2", "dual", {{"1", 2}, {"2", 3}, {"3", 0}, {"4", 1}, {"5", -1}});
+    lay_con_part *u3 = nf_part("u3", "dual", {{"1", 0}, {"2", 1}, {"3", 2}, {"4", 3}, {"5", -1}});
+    lay_con_part *u4 = nf_part("u4", "quad", {{"1", 0}, {"2", 1}, {"3", 2}, {"4", 3}, {"5", -1}});
+    for (lay_con_part *p : {u1, u2}) {
+        p->pkgval = 1;
+        setswap(p, 0, {0, 1, 0, -1, 0});
+        setswap(p, 1, {0, 1, 0, -1, 1});
+        setswap(p, 2, {1, 1, 0, -1, 0});
+        setswap(p, 3, {1, 1, 0, -1, 1});
+        setswap(p, 4, {-1, 1, 0, -1, -1});
+    }
+    u3->pkgval = 2;
+    for (int i = 0; i < 4; i++)
+        setswap(u3, i, {i / 2, 1, 0, -1, i % 2});
+    u4->pkgval = 1;
+    setswap(u4, 0, {0, 1, 0, 0, 0});
+    setswap(u4, 1, {0, 1, 0, 0, 1});
+    setswap(u4, 2, {0, 1, 0, 1, 0});
+    setswap(u4, 3, {0, 1, 0, 1, 1});
+    const struct {
+        int pa, na, pb, nb, kind;
+    } cases[] = {
+        {0, 0, 0, 1, 1},        // two pins of one gate
+        {0, 0, 0, 0, 0},        // a pin with itself
+        {0, 0, 0, 2, 2},        // pins of two gates of one part: the gates swap
+        {0, 0, 1, 0, 2},        // gates of two parts of one class
+        {0, 0, 2, 0, 0},        // another part class
+        {0, 4, 0, 0, 0},        // a pin in no gate
+        {3, 0, 3, 2, 3},        // two gate groups of one part
+        {3, 0, 3, 1, 1},        // pins of one gate in one group
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(vog::swapkind(c.pa, c.na, c.pb, c.nb), c.kind)
+            << c.pa << "." << c.na << " " << c.pb << "." << c.nb;
+    // Unequal swap types refuse.
+    setswap(u2, 0, {0, 7, 0, -1, 0});
+    EXPECT_EQ(vog::swapkind(0, 0, 1, 0), 0);
+}
+
+TEST_F(Swap, RecordsReachTheNetlistAndUndo)
+{
+    nf_tree("a", 0), nf_tree("b", 1), nf_tree("c", 2), nf_tree("d", 3);
+    nf_endtrees();
+    lay_con_part *u1 = nf_part("u1", "dual", {{"1", 0}, {"2", 1}, {"3", 2}, {"4", 3}});
+    u1->pkgval = 0;
+    for (int i = 0; i < 4; i++)
+        setswap(u1, i, {i / 2, 1, 0, -1, i % 2});
+    l_savestate();
+    ASSERT_EQ(vog::writeswap(vog::swapkind(0, 0, 0, 2), 0, 0, 0, 2), 0);
+    int records = 0;
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        records += pooll[n->poolidx]->type == LAY_PT_CONCHG;
+    EXPECT_EQ(records, 2);
+    ASSERT_GE(l_setupflist(), 0);
+    // The gates exchanged their nets pin by pin.
+    auto nets = [&] {
+        std::vector<int> v;
+        for (int i = 0; i < 4; i++)
+            v.push_back(cpartl[0]->pins[i]->netnum);
+        return v;
+    };
+    EXPECT_EQ(nets(), (std::vector<int>{2, 3, 0, 1}));
+    l_reststate();
+    ASSERT_GE(l_setupflist(), 0);
+    EXPECT_EQ(nets(), (std::vector<int>{0, 1, 2, 3}));
+    l_redostate();
+    ASSERT_GE(l_setupflist(), 0);
+    EXPECT_EQ(nets(), (std::vector<int>{2, 3, 0, 1}));
+}
+
+// The editor on a generated board loaded from its design file.
+struct Board : VogModel {
+    std::string file = "board.ddb";
+    char here[4096] = {};
+    void SetUp() override
+    {
+        VogModel::SetUp();
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        ASSERT_EQ(chdir(pd.dir.path.c_str()), 0);
+        writeboard(file, 2, 400, 0, 7);
+        l_hooks = lay_kern_hooks{};
+        l_hooknet();
+        l_hookscan();
+        l_hookrules();
+        l_initlay();
+        ASSERT_GE(l_loadelem(file.c_str(), 100, "board", nullptr, 0, 0, 0), 0) << d_errstat;
+        ASSERT_EQ(l_setupflist() < 0, false);
+        griddis = anglockdis = 1;
+        hg_defelembounds(cp.wslx, cp.wsly, cp.wsux, cp.wsuy);
+        l_savestate();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(here), 0);
+        VogModel::TearDown();
+    }
+    static void point(double x, double y) { hg_storeiactitem(HG_IACTPOINT, 1, x, y, nullptr, 0, 0, 16); }
+    static void menu() { hg_storeiactitem(HG_IACTPOINT, 1, 0, 0, nullptr, 0, 0, 32); }
+    static lay_figure_node *nref(const char *name)
+    {
+        for (lay_figure_node *n = figlist; n; n = n->next)
+            if (pooll[n->poolidx]->type == LAY_PT_NREF &&
+                strcmp(static_cast<lay_named_ref *>(pooll[n->poolidx]->data)->name, name) == 0)
+                return n;
+        return nullptr;
+    }
+    static lay_named_ref *rec(lay_figure_node *n)
+    {
+        return static_cast<lay_named_ref *>(pooll[n->poolidx]->data);
+    }
+    static int nrefs()
+    {
+        int c = 0;
+        for (lay_figure_node *n = figlist; n; n = n->next)
+            c += pooll[n->poolidx]->type == LAY_PT_NREF;
+        return c;
+    }
+};
+
+TEST_F(Board, NextPartEveryPlacedAndUpdateDelete)
+{
+    ASSERT_GT(cpartn, 1);
+    int before = nrefs();
+    vog::eplacepart(1);
+    EXPECT_STREQ(dialtext, "Alle Bauteile sind bereits plaziert!");
+    EXPECT_EQ(nrefs(), before);
+    // "Up&date Loeschen" on a layout that matches its netlist: nothing asked,
+    // nothing deleted.
+    vog::edelupdate();
+    EXPECT_STREQ(dialtext, "Es wurden 0 Bauteile geloescht!");
+    EXPECT_EQ(nrefs(), before);
+    EXPECT_EQ(iactn, 0);
+}
+
+TEST_F(Board, NextPartPlacedWithRotationSteps)
+{
+    // Two parts taken off the board; the next part is the first of them in
+    // name order.
+    const char *first = cpartl[0]->name;
+    lay_figure_node *a = nref(first), *b = nref(cpartl[1]->name);
+    ASSERT_TRUE(a && b);
+    double x = rec(a)->x, y = rec(a)->y;
+    l_delfiglist(a);
+    l_delfiglist(b);
+    ASSERT_GE(l_setupflist(), 0);
+    l_savestate();
+    int before = nrefs();
+    defrotangle = 0;
+    // Four steps to the left, a point outside the workspace (input goes on),
+    // then the old place.
+    for (int i = 0; i < 4; i++) {
+        menu();
+        choose(3);
+    }
+    point(cp.wsux + 5000, cp.wsuy + 5000);
+    point(x, y);
+    vog::eplacepart(1);
+    lay_figure_node *n = nref(first);
+    ASSERT_TRUE(n);
+    EXPECT_FLOAT_EQ(rec(n)->angle, 0);
+    EXPECT_FLOAT_EQ(rec(n)->x, (float)x);
+    EXPECT_EQ(nrefs(), before + 1);
+    EXPECT_EQ(iactn, 0);
+    // The second: 100 degrees typed, one step left: quadrant 2.
+    menu();
+    choose(5);
+    text("100");
+    menu();
+    choose(3);
+    point(x, y);
+    vog::eplacepart(1);
+    lay_figure_node *m = nref(cpartl[1]->name);
+    ASSERT_TRUE(m);
+    EXPECT_NEAR(rec(m)->angle, M_PI, 1e-5);
+    // One undo step each.
+    l_reststate();
+    EXPECT_FALSE(nref(cpartl[1]->name));
+    EXPECT_TRUE(nref(first));
+    lf_checkstructure();
+}
+
+// Typed names are lower case, the generated ones are not: the tests first
+// give two parts lower-case netlist names, which also checks the rename
+// records.
+TEST_F(Board, RenamesAndReplacement)
+{
+    int before = nrefs();
+    const char *newnames[] = {"zz8", "zz9"};
+    double x[2], y[2];
+    char oldname[2][LAY_MAXNAME + 1];
+    for (int k = 0; k < 2; k++) {
+        snprintf(oldname[k], sizeof oldname[k], "%s", cpartl[k]->name);
+        lay_figure_node *n = nref(oldname[k]);
+        ASSERT_TRUE(n);
+        x[k] = rec(n)->x, y[k] = rec(n)->y;
+        point(x[k], y[k]);
+        text(newnames[k]);
+        vog::echgpart(1);
+        vog::genpostproc();
+        EXPECT_FALSE(nref(oldname[k]));
+        ASSERT_TRUE(nref(newnames[k]));
+        EXPECT_GE(l_findconpart(newnames[k]), 0);
+        EXPECT_LT(l_findconpart(oldname[k]), 0);
+    }
+    EXPECT_EQ(nrefs(), before);
+    // Renaming to its own name changes nothing.
+    lay_figure_node *z9 = nref("zz9");
+    point(x[1], y[1]);
+    text("zz9");
+    vog::echgpart(0);
+    EXPECT_EQ(nref("zz9"), z9);
+    // A netlist name that exists is refused.
+    point(x[1], y[1]);
+    text("zz8");
+    vog::echgpart(1);
+    EXPECT_STREQ(dialtext, "Der Bauteilname existiert bereits!");
+    EXPECT_EQ(nref("zz9"), z9);
+    // Placing under an existing name: refused, the old part stays.
+    text("zz9");
+    text("n");
+    vog::eplacepart(0);
+    EXPECT_STREQ(dialtext, "Das alte Bauteil bleibt bestehen!");
+    EXPECT_EQ(nref("zz9"), z9);
+    // Accepted, then the placement cancelled: the old part is back.
+    text("zz9");
+    text("j");
+    menu();
+    choose(9);
+    vog::eplacepart(0);
+    vog::genpostproc();
+    lay_figure_node *n = nref("zz9");
+    ASSERT_TRUE(n);
+    EXPECT_FLOAT_EQ(rec(n)->x, (float)x[1]);
+    EXPECT_EQ(iactn, 0);
+    // Undo back over the second rename (the refused and cancelled calls
+    // left empty steps) brings its old name back to the netlist.
+    for (int i = 0; i < 8 && !nref(oldname[1]); i++) {
+        l_reststate();
+        vog::genpostproc();
+    }
+    EXPECT_GE(l_findconpart(oldname[1]), 0);
+    EXPECT_TRUE(nref(oldname[1]));
+    EXPECT_TRUE(nref("zz8"));
+    lf_checkstructure();
+}
+
+TEST_F(Board, GroupSaveAsksBeforeReplacingAndLoadsBack)
+{
+    int marked = 0;
+    for (lay_figure_node *n = figlist; n && marked < 2; n = n->next)
+        if (pooll[n->poolidx]->type == LAY_PT_NREF) {
+            n->flags |= LAY_FL_GROUP;
+            marked++;
+        }
+    unsavedplan = 1;
+    // A new element: written without a question.
+    point(0, 0);
+    text("board");
+    text("grp");
+    vog::egrpsave();
+    EXPECT_STREQ(dialtext, "Plan gespeichert!");
+    EXPECT_EQ(l_existselem(file.c_str(), 100, "grp"), 1);
+    EXPECT_EQ(unsavedplan, 1);
+    // Another existing element: asked first; refused, nothing written.
+    hg_clrdialog();
+    point(0, 0);
+    text("board");
+    text("grp");
+    text("n");
+    vog::egrpsave();
+    EXPECT_EQ(iactn, 0);
+    EXPECT_STRNE(dialtext, "Plan gespeichert!");
+    point(0, 0);
+    text("board");
+    text("grp");
+    text("j");
+    vog::egrpsave();
+    EXPECT_STREQ(dialtext, "Plan gespeichert!");
+    // The loaded element itself: the model refuses, shown as a file error;
+    // the element stays unsaved.
+    hg_clrdialog();
+    point(0, 0);
+    text("board");
+    text("board");
+    vog::egrpsave();
+    EXPECT_EQ(iactn, 0);
+    EXPECT_STRNE(dialtext, "Plan gespeichert!");
+    EXPECT_STRNE(dialtext, "");
+    EXPECT_EQ(unsavedplan, 1);
+    // Loaded back as a new group 960 units to the right: two more parts,
+    // the only members.
+    int before = nrefs();
+    grpdispmode = 0;
+    text("board");
+    text("grp");
+    point(960, 0);
+    vog::egrpload();
+    EXPECT_STREQ(dialtext, "Plan geladen!");
+    EXPECT_EQ(nrefs(), before + 2);
+    int members = 0;
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        members += (n->flags & LAY_FL_GROUP) != 0;
+    EXPECT_EQ(members, 2);
+    EXPECT_EQ(iactn, 0);
+}
+
+} // namespace
