@@ -13,6 +13,7 @@
 #include "layout/laynet_int.h"
 #include "layout/laylevel.h"
 #include "layout/tests/netfix.h"
+#include "layout/tests/scanfix.h"
 #include "layouteditor/vog/vogpart.h"
 #include "layouteditor/vogplace.h"
 
@@ -105,6 +106,97 @@ TEST_F(Swap, RecordsReachTheNetlistAndUndo)
     l_redostate();
     ASSERT_GE(l_setupflist(), 0);
     EXPECT_EQ(nets(), (std::vector<int>{2, 3, 0, 1}));
+}
+
+// The part name moved on turned and mirrored parts, and a moved part: its
+// flags kept, its name back where the macro puts it.
+struct PartName : VogModel {
+    int part = -1;
+    void SetUp() override
+    {
+        VogModel::SetUp();
+        cp.toplayer = 1;
+        cp.wslx = cp.wsly = -9600;
+        cp.wsux = cp.wsuy = 9600;
+        l_updstate();
+        griddis = anglockdis = 1;
+        hg_defelembounds(cp.wslx, cp.wsly, cp.wsux, cp.wsuy);
+        int pad = sf_mac(102, "pad");
+        sf_content(pad, {sf_square(-1, 0, 0)});
+        part = sf_mac(101, "dip");
+        sf_content(part, {sf_nref("1", pad, 0, 0), sf_nref("2", pad, 100, 0)});
+    }
+    static void point(double x, double y) { hg_storeiactitem(HG_IACTPOINT, 1, x, y, nullptr, 0, 0, 16); }
+    static int refidx(const char *name)
+    {
+        for (lay_figure_node *n = figlist; n; n = n->next)
+            if (pooll[n->poolidx]->type == LAY_PT_NREF &&
+                strcmp(static_cast<lay_named_ref *>(pooll[n->poolidx]->data)->name, name) == 0)
+                return n->poolidx;
+        return -1;
+    }
+    static const lay_pool_entry *ref(const char *name)
+    {
+        for (lay_figure_node *n = figlist; n; n = n->next)
+            if (pooll[n->poolidx]->type == LAY_PT_NREF &&
+                strcmp(static_cast<lay_named_ref *>(pooll[n->poolidx]->data)->name, name) == 0)
+                return pooll[n->poolidx];
+        return nullptr;
+    }
+};
+
+TEST_F(PartName, NameMovedOnTurnedAndMirroredParts)
+{
+    place(sf_nref("ic1", part, 300, 200, static_cast<float>(M_PI / 2), 0, 0));
+    place(sf_nref("ic2", part, -2000, -2000, 0, 0, 1));
+    const struct {
+        const char *name;
+        double px, py, tx, ty;      // the part, the click
+        double mx, my;              // the name in the part's own coordinates
+        int mirror;
+    } cases[] = {
+        {"ic1", 300, 200, 250, 300, 100, 50, 0},
+        // Mirrored: the name starts mirrored with the part and is stored
+        // unmirrored relative to it, its y taken in the mirrored part.
+        {"ic2", -2000, -2000, -1960, -1970, 40, -30, 0},
+    };
+    for (auto &c : cases) {
+        point(c.px, c.py);
+        point(c.tx, c.ty);
+        vog::emovepname();
+        EXPECT_EQ(iactn, 0);
+        const lay_pool_entry *e = ref(c.name);
+        ASSERT_TRUE(e);
+        ASSERT_EQ(pooll[e->sub]->type, LAY_PT_NAMEPLC) << c.name;
+        auto *m = static_cast<lay_name_place *>(pooll[e->sub]->data);
+        EXPECT_NEAR(m->x, c.mx, 1e-3) << c.name;
+        EXPECT_NEAR(m->y, c.my, 1e-3) << c.name;
+        EXPECT_EQ(m->mirror, c.mirror) << c.name;
+        EXPECT_NEAR(m->angle, 0, 1e-5) << c.name;
+        EXPECT_EQ(pooll[e->sub]->next, part);
+        double a, sz;
+        int mi;
+        EXPECT_EQ(getrefnamedata(refidx(c.name), &a, &mi, &sz), 0);
+        EXPECT_EQ(mi, c.mirror);
+        EXPECT_DOUBLE_EQ(sz, 1);
+        vog::genpostproc();
+    }
+    lf_checkstructure();
+    // Moved: the fixed flag stays, the name modifier goes.
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        n->flags |= LAY_FL_FIXED;
+    point(300, 200);
+    point(600, 600);
+    vog::emovepart();
+    const lay_pool_entry *e = ref("ic1");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->sub, part);
+    EXPECT_FLOAT_EQ(static_cast<lay_named_ref *>(e->data)->x, 600);
+    EXPECT_FLOAT_EQ(static_cast<lay_named_ref *>(e->data)->angle, static_cast<float>(M_PI / 2));
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        EXPECT_TRUE(n->flags & LAY_FL_FIXED);
+    vog::genpostproc();
+    lf_checkstructure();
 }
 
 // The editor on a generated board loaded from its design file.

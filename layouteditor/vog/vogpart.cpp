@@ -2,6 +2,7 @@
 // gate swaps, deleting updated parts, and the airline settings.
 #include "layouteditor/vog/vogpart.h"
 
+#include <ctype.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -18,7 +19,9 @@
 #include "layouteditor/vog/vog.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogframe.h"
+#include "layouteditor/voginput.h"
 #include "layouteditor/vogpick.h"
+#include "layouteditor/vogplcin.h"
 #include "layouteditor/vogplace.h"
 #include "layouteditor/vogprompt.h"
 #include "layouteditor/vogprompt_int.h"
@@ -378,6 +381,145 @@ int epingateswap()
     return 0;
 }
 
+// ---- Part name ---------------------------------------------------------------------------
+
+namespace {
+
+#define VOG_MTEXTPLC 108        // placement of a text
+
+// The upper-cased name as a temporary text (layer code -9) following the
+// cursor, through the text placement menu: 0 with the text's position,
+// angle, size and mirror; -1 cancelled (the saved state restored).
+int plcnametext(const char *name, double *x, double *y, double *angle, double *size,
+                int *mirror)
+{
+    char up[LAY_MAXNAME + 1];
+    snprintf(up, sizeof up, "%s", name);
+    for (char *c = up; *c; c++)
+        *c = static_cast<char>(toupper(static_cast<unsigned char>(*c)));
+    int t = li_newtext(up, 0, 0, static_cast<float>(*angle), static_cast<float>(*size), -9,
+                       *mirror, 0);
+    if (t < 0) {
+        vi_sizeerr();
+        return -1;
+    }
+    int quad = getnangnum(*angle);
+    auto *rec = static_cast<lay_text_rec *>(pooll[t]->data);
+    for (;;) {
+        rec->angle = static_cast<float>(*angle);
+        rec->size = static_cast<float>(*size);
+        rec->mirror = static_cast<unsigned char>(*mirror);
+        int r = grplcin(t);
+        double px = hg_mswsx, py = hg_mswsy;
+        if (r != 0) {
+            int code = stdmenumouse(VOG_MTEXTPLC, 0, 1);
+            switch (code) {
+            case 0:
+                break;
+            case 2:
+                if (jumpabs() != 0)
+                    continue;
+                px = hg_mswsx, py = hg_mswsy;
+                break;
+            case 3:
+            case 4:
+                quad = (quad + (code == 3 ? 1 : 3)) % 4;
+                *angle = quad * M_PI / 2;
+                prtangnum(quad);
+                continue;
+            case 5: {
+                double a;
+                if (getangle(&a, vogmsg("MSGROTANG")) == 0) {
+                    *angle = a;
+                    quad = getnangnum(a);
+                }
+                continue;
+            }
+            case 6: {
+                double h = *size * 96;
+                if (getdist(&h, vogmsg("MSGTEXTSIZE"), 0) == 0 && h > 0)
+                    *size = h / 96;
+                continue;
+            }
+            case 7:
+            case 8:
+                *mirror = code == 8;
+                continue;
+            case 9:
+            case VF_CANCEL:
+                l_poolrel(t);
+                abortfunc();
+                return -1;
+            default:
+                continue;
+            }
+        }
+        *x = px, *y = py;
+        l_poolrel(t);
+        return 0;
+    }
+}
+
+} // namespace
+
+int emovepname()
+{
+    if (planclass != DDB_CL_LAYOUT && planclass != DDB_CL_PART)
+        return illcall();
+    lay_figure_node *old;
+    if (pickref(&old, 1) != 0)
+        return 0;
+    int idx = old->poolidx;
+    auto *r = static_cast<lay_named_ref *>(pooll[idx]->data);
+    double na, ns;
+    int nm;
+    getrefnamedata(idx, &na, &nm, &ns);
+    double pa = r->angle, px = r->x, py = r->y;
+    int pm = r->mirror & 1;
+    double ta = na + (pm ? -pa : pa);
+    int tm = (nm ^ pm) & 1;
+    ta = fmod(ta, 2 * M_PI);
+    if (ta < 0)
+        ta += 2 * M_PI;
+    l_savestate();
+    double tx, ty;
+    if (plcnametext(r->name, &tx, &ty, &ta, &ns, &tm) != 0)
+        return 0;
+    int mac = l_getrefmac(idx);
+    if (mac < 0)
+        return -1;
+    const auto *h = static_cast<lay_macro_header *>(pooll[mac]->data);
+    double dx = tx - px, dy = ty - py;
+    double x = dx * cos(-pa) - dy * sin(-pa) + h->ox;
+    double y = dy * cos(-pa) + dx * sin(-pa);
+    if (pm)
+        y = -y;
+    y += h->oy;
+    double a = tm ? ta + pa : ta - pa;
+    int m = li_newnplc(static_cast<float>(x), static_cast<float>(y), static_cast<float>(a),
+                       static_cast<float>(ns), (pm ^ tm) & 1, 0);
+    if (m < 0) {
+        vi_sizeerr();
+        return -1;
+    }
+    pooll[m]->next = mac;
+    l_poolref(mac);
+    int ni = li_newnref(m, r->name, r->x, r->y, r->angle, r->layer, r->mirror);
+    l_poolrel(m);
+    lay_figure_node *n = ni < 0 ? nullptr : l_creafiglist(old, ni);
+    if (!n) {
+        if (ni >= 0)
+            l_poolrel(ni);
+        vi_sizeerr();
+        return -1;
+    }
+    transfattr(n, old);
+    remfigscr(old);
+    l_delfiglist(old);
+    dispfix(ni, 2);
+    return 0;
+}
+
 // ---- Airlines -------------------------------------------------------------------------------
 
 int epartairlines()
@@ -417,6 +559,7 @@ void initpartfcts()
         {F_EDELUPDATE, [](int) { return edelupdate(); }},
         {F_EPARTAIRLINES, [](int) { return epartairlines(); }},
         {F_EMINCON, [](int) { return emincon(); }},
+        {F_EMOVEPNAME, [](int) { return emovepname(); }},
     };
     for (const auto &e : tab)
         menufcttab[e.f] = e.fn;

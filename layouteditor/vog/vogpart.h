@@ -31,6 +31,8 @@ int echgpart(int netlist);
 int epingateswap();
 int edelupdate();
 int epartairlines();
+// Code 605 (texts submenu): the part name's position.
+int emovepname();
 int emincon();
 
 // The swap a pin pair allows: 1 pin swap, 2 gate swap, 3 gate group swap, 0
