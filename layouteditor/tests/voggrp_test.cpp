@@ -15,6 +15,7 @@
 #include "layout/layelem.h"
 #include "layout/layrec.h"
 #include "layout/tests/scanfix.h"
+#include "layouteditor/vogstate.h"
 #include "layouteditor/vog/vogpart.h"
 #include "testsupport/scratchprog.h"
 
@@ -308,6 +309,62 @@ TEST_F(Group, CopyLeavesOutlineAndNamesPartsHash)
     // The copies stay out of the group.
     EXPECT_EQ(members, (int)before);
     lf_checkorder();
+    lf_checkstructure();
+}
+
+// The menu functions with queued points and menu lines: a half turn by
+// two left steps, twice, restores the group; a cancelled move changes
+// nothing; copy, fix and delete, each one undo step.
+TEST_F(Group, MenuFunctionsMoveCopyFixDelete)
+{
+    griddis = anglockdis = 1;
+    board();
+    l_savestate();
+    auto start = dump();
+    auto point = [](double x, double y) { hg_storeiactitem(HG_IACTPOINT, 1, x, y, nullptr, 0, 0, 16); };
+    auto menu = [] { hg_storeiactitem(HG_IACTPOINT, 1, 0, 0, nullptr, 0, 0, 32); };
+    grpdispmode = 2;
+    for (int i = 0; i < 2; i++) {
+        point(37, -12);
+        menu();
+        choose(4);
+        menu();
+        choose(4);
+        point(37, -12);
+        vog::egrpmove();
+        EXPECT_EQ(iactn, 0);
+        if (i == 0) {
+            EXPECT_NE(dump(), start);
+        }
+    }
+    EXPECT_EQ(dump(), start);
+    // Cancelled in the positioning menu.
+    point(0, 0);
+    menu();
+    choose(10);
+    vog::egrpmove();
+    EXPECT_EQ(dump(), start);
+    // A copy 500 to the right with the menu's "&Fertig" at the cursor.
+    point(0, 0);
+    point(500, 0);
+    vog::egrpcopy();
+    EXPECT_EQ(dump().size(), 2 * start.size() - 1);
+    l_reststate();
+    EXPECT_EQ(dump(), start);
+    vog::egrpfixunfix(1);
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        EXPECT_TRUE(n->flags & LAY_FL_FIXED);
+    vog::egrpdelete();
+    EXPECT_EQ(figlist, nullptr);
+    l_reststate();
+    l_reststate();
+    EXPECT_EQ(dump(), start);
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        EXPECT_FALSE(n->flags & LAY_FL_FIXED);
+    vog::egrpclear();
+    EXPECT_STREQ(dialtext, "Die Gruppe enthaelt jetzt kein Element mehr.");
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        EXPECT_FALSE(n->flags & LAY_FL_GROUP);
     lf_checkstructure();
 }
 
