@@ -435,4 +435,60 @@ TEST_F(Board, GroupSaveAsksBeforeReplacingAndLoadsBack)
     EXPECT_EQ(iactn, 0);
 }
 
+// A netlist part whose package is only in the library: placed from there
+// and the package copied into the design file with what it references.
+TEST_F(Board, NextPartFromTheLibraryIsCopiedIntoTheDesignFile)
+{
+    ASSERT_GE(cpartl[0]->macro, 0);
+    std::string pkg = static_cast<lay_macro_header *>(pooll[cpartl[0]->macro]->data)->name;
+    int mac = cpartl[0]->macro;
+    double x = 0, y = 0;
+    int off = 0;
+    for (lay_figure_node *n = figlist; n;) {
+        lay_figure_node *next = n->next;
+        if (pooll[n->poolidx]->type == LAY_PT_NREF && l_getrefmac(n->poolidx) == mac) {
+            if (!off) {
+                x = static_cast<lay_named_ref *>(pooll[n->poolidx]->data)->x;
+                y = static_cast<lay_named_ref *>(pooll[n->poolidx]->data)->y;
+            }
+            l_delfiglist(n);
+            off++;
+        }
+        n = next;
+    }
+    ASSERT_GT(off, 0);
+    ASSERT_EQ(l_saveelem(file.c_str(), "board", 0, 0, 0), 0);
+    {
+        FILE *a = fopen(file.c_str(), "rb"), *b = fopen("lib.ddb", "wb");
+        ASSERT_TRUE(a && b);
+        char buf[4096];
+        size_t k;
+        while ((k = fread(buf, 1, sizeof buf, a)) > 0)
+            fwrite(buf, 1, k, b);
+        fclose(a);
+        fclose(b);
+    }
+    ddb_handle h = f_open(file.c_str(), 1);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(f_delete(h, 101, pkg.c_str()), 0);
+    ASSERT_EQ(f_close(h), 0);
+    delcon();
+    l_initlay();
+    ASSERT_GE(l_loadelem(file.c_str(), 100, "board", nullptr, 0, 0, 0), 0) << d_errstat;
+    vog::genpostproc();
+    l_savestate();
+    ASSERT_EQ(l_existselem(file.c_str(), 101, pkg.c_str()), 0);
+    snprintf(libfname, sizeof libfname, "lib.ddb");
+    point(x, y);
+    vog::eplacepart(1);
+    EXPECT_EQ(iactn, 0);
+    EXPECT_EQ(l_existselem(file.c_str(), 101, pkg.c_str()), 1);
+    EXPECT_STREQ(lastpartname, pkg.c_str());
+    lay_figure_node *n = nref(cpartl[0]->name);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(l_getrefmac(n->poolidx), cpartl[0]->macro);
+    vog::genpostproc();
+    lf_checkstructure();
+}
+
 } // namespace
