@@ -121,6 +121,7 @@ struct placing {
     double angle = 0;
     int mirror = 0, layer = 0, quad = 0;
     int part = -1;              // netlist part of a chosen alternative
+    int partmac = -1;           // its package before the first choice
 
     int mac() const { return pooll[slot]->sub; }
     void settake()
@@ -216,6 +217,17 @@ lay_figure_node *cancel(placing *p)
 {
     if (p->named && planclass == DDB_CL_LAYOUT)
         dehlpartnet(p->name);
+    // A package chosen for the netlist part is recorded only with the
+    // placement: the part takes its old package back.
+    if (p->part >= 0 && p->part < cpartn && cpartl[p->part]->macro != p->partmac &&
+        p->partmac >= 0 && p->partmac < pooln && pooll[p->partmac]->data) {
+        lay_con_part *c = cpartl[p->part];
+        l_poolref(p->partmac);
+        if (c->macro >= 0 && c->macro < pooln && pooll[c->macro]->data)
+            l_poolrel(c->macro);
+        c->macro = p->partmac;
+        l_setconpinpool(p->part);
+    }
     l_poolrel(p->slot);
     l_poolrel(p->held);
     abortfunc();
@@ -282,8 +294,13 @@ lay_figure_node *placeref(int mac, int named, const char *name, double angle, in
                 continue;
             case 8: {
                 int part = -1;
+                int was = named && planclass == DDB_CL_LAYOUT && l_findconpart(name) >= 0
+                              ? cpartl[l_findconpart(name)]->macro
+                              : -1;
                 int m = selaltphpart(p.mac(), named, name, &part);
                 if (m >= 0 && m != p.mac()) {
+                    if (p.part < 0)
+                        p.partmac = was;
                     p.setmac(m);
                     p.part = part;
                 }

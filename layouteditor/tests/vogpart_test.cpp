@@ -491,4 +491,65 @@ TEST_F(Board, NextPartFromTheLibraryIsCopiedIntoTheDesignFile)
     lf_checkstructure();
 }
 
+// An alternative package chosen in the placement menu: recorded as a
+// package change with the placement and taken back by undo; a cancelled
+// placement leaves the netlist part's package as it was.
+TEST_F(Board, AlternativePackageRecordedWithThePlacement)
+{
+    int oldmac = cpartl[0]->macro, alt = -1;
+    for (int i = 1; i < cpartn && alt < 0; i++)
+        if (cpartl[i]->macro != oldmac)
+            alt = cpartl[i]->macro;
+    ASSERT_GE(alt, 0);
+    std::string altname = static_cast<lay_macro_header *>(pooll[alt]->data)->name;
+    int ai = addaltphname(altname.c_str());
+    ASSERT_GE(ai, 0);
+    cpartl[0]->alts = static_cast<int *>(m_malloc(sizeof(int)));
+    cpartl[0]->alts[0] = ai;
+    cpartl[0]->altn = 1;
+    std::string name = cpartl[0]->name;
+    lay_figure_node *a = nref(name.c_str());
+    ASSERT_TRUE(a);
+    double x = rec(a)->x, y = rec(a)->y;
+    l_delfiglist(a);
+    vog::genpostproc();
+    l_savestate();
+    // Chosen, then cancelled.
+    menu();
+    choose(8);
+    choose(0);
+    menu();
+    choose(9);
+    vog::eplacepart(1);
+    vog::genpostproc();
+    EXPECT_EQ(iactn, 0);
+    EXPECT_FALSE(nref(name.c_str()));
+    EXPECT_EQ(cpartl[l_findconpart(name.c_str())]->macro, oldmac);
+    // Chosen and placed.
+    menu();
+    choose(8);
+    choose(0);
+    point(x, y);
+    vog::eplacepart(1);
+    vog::genpostproc();
+    EXPECT_EQ(iactn, 0);
+    lay_figure_node *n = nref(name.c_str());
+    ASSERT_TRUE(n);
+    EXPECT_EQ(l_getrefmac(n->poolidx), alt);
+    EXPECT_EQ(cpartl[l_findconpart(name.c_str())]->macro, alt);
+    int records = 0;
+    for (lay_figure_node *f = figlist; f; f = f->next)
+        records += pooll[f->poolidx]->type == LAY_PT_CONCHG;
+    EXPECT_EQ(records, 1);
+    lf_checkstructure();
+    l_reststate();
+    vog::genpostproc();
+    EXPECT_FALSE(nref(name.c_str()));
+    EXPECT_EQ(cpartl[l_findconpart(name.c_str())]->macro, oldmac);
+    l_redostate();
+    vog::genpostproc();
+    EXPECT_EQ(cpartl[l_findconpart(name.c_str())]->macro, alt);
+    lf_checkstructure();
+}
+
 } // namespace

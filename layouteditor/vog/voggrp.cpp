@@ -967,9 +967,9 @@ int egrpload()
     if (strcmp(file, pfname) != 0 && pfname[0]) {
         ddb_handle hd = f_open(pfname, 1);
         ddb_handle hs = hd < 0 ? -1 : f_open(file, 0);
-        int cr = hs < 0 ? -1 : f_refupdate(hd, hs, planclass, name, 0);
+        int cr = hs < 0 ? -1 : f_refcopy(hd, hs, planclass, name, 0);
         if (cr == 0 && planclass == DDB_CL_LAYOUT && l_existselem(file, DDB_CL_TRACKS, name) == 1)
-            cr = f_refupdate(hd, hs, DDB_CL_TRACKS, name, 0);
+            cr = f_refcopy(hd, hs, DDB_CL_TRACKS, name, 0);
         int e = d_errstat;
         if (hs >= 0)
             f_close(hs);
