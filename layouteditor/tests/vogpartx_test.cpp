@@ -3,9 +3,10 @@
 // "Nae&chstes Bauteil" from the parts pull-down places them with clicks
 // (the first after four "Drehung &links" steps from the placement menu of
 // the right button), a third call finds every part placed, a part is moved
-// with its airlines following the cursor (screenshot kept), the layout is
-// saved, and the layout loaded again holds every part where the clicks put
-// it, each netlist part once.
+// with its airlines following the cursor (screenshot kept) and given a
+// netlist name, undone and redone from the undo menu, the layout is saved,
+// and the layout loaded again holds every part where the clicks put it,
+// each netlist part once, the new name in the netlist.
 #include "layouteditor/tests/vogfix.h"
 #include "layouteditor/tests/vogboard.h"
 
@@ -178,6 +179,30 @@ TEST_F(VogPartX, NextPartsPlacedAndAPartMovedWithClicks)
     clickworld(mx, my);
     settle();
     r.once([&] { EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "part-moved").empty()); });
+    // "&Name in Netzliste" on the moved part: the part and its netlist part
+    // take the typed name; undo and redo step over it.
+    auto named = [](const char *name) {
+        for (lay_figure_node *n = figlist; n; n = n->next)
+            if (pooll[n->poolidx]->type == LAY_PT_NREF &&
+                strcmp(static_cast<lay_named_ref *>(pooll[n->poolidx]->data)->name, name) == 0)
+                return true;
+        return false;
+    };
+    pulldown(3, 5);
+    clickworld(mx + pdx, my + pdy);
+    r.step([] { return strcmp(dialtext, "Bauteilname ? ") == 0; });
+    r.type("zz1");
+    r.step([&] { return named("zz1") && l_findconpart("zz1") >= 0; });
+    r.step([] { return menumainmcode == VOG_MAINMENU; });
+    r.menurow(MAINROW + 0);
+    r.step([] { return menusubmcode == 122; });
+    r.menurow(PULLROW + 0);
+    r.step([&] { return named(third.c_str()) && l_findconpart(third.c_str()) >= 0; });
+    r.step([] { return menusubmcode == 122; });
+    r.menurow(PULLROW + 1);
+    r.step([&] { return named("zz1") && l_findconpart(third.c_str()) < 0; });
+    r.step([] { return menusubmcode == 122; });
+    r.menurow(PULLROW + 2);
     // Saved, then the end.
     pulldown(2, 1);
     r.step([] { return unsavedplan == 0; });
@@ -199,6 +224,10 @@ TEST_F(VogPartX, NextPartsPlacedAndAPartMovedWithClicks)
     for (int i = 0; i < cpartn; i++)
         EXPECT_EQ(seen[cpartl[i]->name], 1) << cpartl[i]->name;
     double tol = 2 * px + 0.01;
+    EXPECT_EQ(seen.count(third), 0u);
+    EXPECT_GE(l_findconpart("zz1"), 0);
+    EXPECT_LT(l_findconpart(third.c_str()), 0);
+    third = "zz1";
     ASSERT_TRUE(at[names[0]] && at[names[1]] && at[third]);
     EXPECT_NEAR(at[names[0]]->x, ax, tol);
     EXPECT_NEAR(at[names[0]]->y, ay, tol);
