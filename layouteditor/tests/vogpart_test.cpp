@@ -552,4 +552,70 @@ TEST_F(Board, AlternativePackageRecordedWithThePlacement)
     lf_checkstructure();
 }
 
+// Pins picked on the board: two pins of one gate swap their nets through
+// a record; a pin of another gate with no pin swap class is refused.
+TEST_F(Board, PinSwapByPicks)
+{
+    int part = -1;
+    for (int i = 0; i < cpartn && part < 0; i++) {
+        int with = 0;
+        for (int k = 0; k < cpartl[i]->pinn; k++)
+            with += cpartl[i]->pins[k]->netnum >= 0;
+        if (with >= 3 && with == cpartl[i]->pinn)
+            part = i;
+    }
+    ASSERT_GE(part, 0);
+    lay_con_part *p = cpartl[part];
+    p->pkgval = 0;
+    const short sw[3][5] = {{0, 1, 0, -1, 0}, {0, 1, 0, -1, 1}, {1, 1, -1, -1, 0}};
+    for (int k = 0; k < 3; k++)
+        for (int v = 0; v < 5; v++)
+            p->pins[k]->swap[v] = sw[k][v];
+    // Where the copper of each pin is.
+    lay_figure_node *n = nref(p->name);
+    ASSERT_TRUE(n);
+    const lay_named_ref *r = rec(n);
+    int mac = l_getrefmac(n->poolidx);
+    const auto *h = static_cast<lay_macro_header *>(pooll[mac]->data);
+    auto pinat = [&](int k, double *x, double *y) {
+        for (int i = pooll[mac]->next; i >= 0; i = pooll[i]->next) {
+            if (pooll[i]->type != LAY_PT_NREF)
+                break;
+            auto *q = static_cast<lay_named_ref *>(pooll[i]->data);
+            if (strcmp(q->name, p->pins[k]->name) != 0)
+                continue;
+            double dx = q->x - h->ox, dy = q->y - h->oy;
+            if (r->mirror)
+                dy = -dy;
+            *x = r->x + dx * cos(r->angle) - dy * sin(r->angle);
+            *y = r->y + dx * sin(r->angle) + dy * cos(r->angle);
+            return;
+        }
+        ADD_FAILURE() << "no pin " << p->pins[k]->name;
+    };
+    double x[3], y[3];
+    for (int k = 0; k < 3; k++)
+        pinat(k, &x[k], &y[k]);
+    int n0 = p->pins[0]->netnum, n1 = p->pins[1]->netnum;
+    ASSERT_NE(n0, n1);
+    point(x[0], y[0]);
+    point(x[1], y[1]);
+    vog::epingateswap();
+    EXPECT_EQ(iactn, 0);
+    char want[200];
+    snprintf(want, sizeof want, "Pick 2: Bauteil : %s, Pin : %s.", p->name, p->pins[1]->name);
+    EXPECT_STREQ(dialtext, want);
+    vog::genpostproc();
+    EXPECT_EQ(p->pins[0]->netnum, n1);
+    EXPECT_EQ(p->pins[1]->netnum, n0);
+    point(x[0], y[0]);
+    point(x[2], y[2]);
+    vog::epingateswap();
+    EXPECT_STREQ(dialtext, "Swap zwischen diesen Pins nicht moeglich!");
+    l_reststate();
+    vog::genpostproc();
+    EXPECT_EQ(p->pins[0]->netnum, n0);
+    lf_checkstructure();
+}
+
 } // namespace
