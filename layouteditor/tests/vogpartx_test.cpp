@@ -15,10 +15,13 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "layouteditor/vog/vogpart.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogstate.h"
 
@@ -35,6 +38,7 @@ struct VogPartX : ::testing::Test {
     // from it (the part is picked by the copper of a pin), where it goes.
     std::string third;
     double cx = 0, cy = 0, pdx = 0, pdy = 0, mx = 0, my = 0, dy30 = 0;
+    double gx = 0, gy = 0, gw = 0;      // the middle of the board, its size
     void SetUp() override
     {
         ASSERT_TRUE(vp.x.ok()) << "Xvfb did not start";
@@ -84,6 +88,8 @@ struct VogPartX : ::testing::Test {
         mx = cx + (cp.wsux - cp.wslx) / 20;
         my = cy;
         dy30 = (cp.wsuy - cp.wsly) / 30;
+        gx = (cp.wslx + cp.wsux) / 2, gy = (cp.wsly + cp.wsuy) / 2;
+        gw = std::min(cp.wsux - cp.wslx, cp.wsuy - cp.wsly);
         ASSERT_EQ(l_saveelem("board.ddb", "board", 0, 0, 0), 0);
         l_initlay();
         snprintf(voglibpath, sizeof voglibpath, "%s", vp.pd.file("vog.dat").c_str());
@@ -235,6 +241,122 @@ TEST_F(VogPartX, NextPartsPlacedAndAPartMovedWithClicks)
     EXPECT_NEAR(at[names[1]]->x, bx, tol);
     EXPECT_NEAR(at[third]->x, mx, tol);
     EXPECT_NEAR(at[third]->y, my, tol);
+}
+
+// A group selected with a polygon of clicks ("Gruppe &Polygon", "Alle&s",
+// "&Selektieren"), then turned by half a turn about a clicked point with
+// two "Drehung &links" steps of the positioning menu while its moving
+// image follows the cursor; saved and loaded again, every member lies
+// point-symmetric to where it was.
+TEST_F(VogPartX, GroupSelectedByClicksAndTurned)
+{
+    XProgRun &r = vp.run;
+    // The middle of the board, a square of a fifth of its width round it.
+    const double w = gw, cx = gx, cy = gy;
+    const double qx0 = cx - w / 10, qx1 = cx + w / 10, qy0 = cy - w / 10, qy1 = cy + w / 10;
+    auto insel = [=](double x, double y) { return x > qx0 && x < qx1 && y > qy0 && y < qy1; };
+    // Members by a point of theirs: kind and that point, before the turn.
+    auto members = std::make_shared<std::vector<std::pair<int, std::pair<double, double>>>>();
+    auto keypoint = [](const lay_pool_entry *e, double *x, double *y) {
+        switch (e->type) {
+        case LAY_PT_NREF:
+            *x = static_cast<lay_named_ref *>(e->data)->x;
+            *y = static_cast<lay_named_ref *>(e->data)->y;
+            return true;
+        case LAY_PT_UNREF:
+            *x = static_cast<lay_unnamed_ref *>(e->data)->x;
+            *y = static_cast<lay_unnamed_ref *>(e->data)->y;
+            return true;
+        case LAY_PT_PATH:
+            *x = static_cast<lay_path_rec *>(e->data)->points[0].x;
+            *y = static_cast<lay_path_rec *>(e->data)->points[0].y;
+            return true;
+        case LAY_PT_TEXT:
+            *x = static_cast<lay_text_rec *>(e->data)->x;
+            *y = static_cast<lay_text_rec *>(e->data)->y;
+            return true;
+        case LAY_PT_POLY:
+            *x = static_cast<lay_poly_rec *>(e->data)->points[0].x;
+            *y = static_cast<lay_poly_rec *>(e->data)->points[0].y;
+            return true;
+        default:
+            return false;
+        }
+    };
+    auto base = std::make_shared<std::pair<double, double>>();
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    r.once([] {
+        griddis = anglockdis = 1;
+        grpdispmode = 2;
+    });
+    pulldown(7, 1);
+    r.step([] { return menusubmcode == 113; });
+    r.menurow(PULLROW + 4);
+    r.step([] { return menusubmcode == 115; });
+    r.menurow(PULLROW + 0);
+    clickworld(qx0, qy0);
+    clickworld(qx1, qy0);
+    clickworld(qx1, qy1);
+    clickworld(qx0, qy1);
+    clickworld(qx0, qy1, 3);
+    settle();
+    r.once([=, this] {
+        int n = 0, outside = 0;
+        for (lay_figure_node *f = figlist; f; f = f->next) {
+            if (!(f->flags & LAY_FL_GROUP))
+                continue;
+            double x, y;
+            if (keypoint(pooll[f->poolidx], &x, &y)) {
+                members->push_back({pooll[f->poolidx]->type, {x, y}});
+                outside += !insel(x, y);
+            }
+            n++;
+        }
+        EXPECT_GT(n, 3);
+        EXPECT_EQ(outside, 0);
+        EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "group-selected").empty());
+    });
+    // "Gruppe &bewegen": the reference point, two left turns, the same
+    // point again.
+    pulldown(7, 3);
+    clickworld(cx, cy);
+    menuchoice(cx, cy, 4);
+    menuchoice(cx, cy, 4);
+    moveto(cx + w / 30, cy);
+    settle();
+    r.once([=, this] { EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "group-moving").empty()); });
+    clickworld(cx, cy);
+    settle();
+    r.once([=, this] {
+        EXPECT_FALSE(vp.x.screenshot(grs.topwinid, "group-turned").empty());
+        // The same pixel clicked twice: the point stays, half a turn.
+        EXPECT_EQ(vog::grpxbase, vog::grpxnew);
+        EXPECT_EQ(vog::grpybase, vog::grpynew);
+        EXPECT_EQ(vog::grpangclass, 2);
+        *base = {vog::grpxbase, vog::grpybase};
+    });
+    pulldown(2, 1);
+    r.step([] { return unsavedplan == 0; });
+    pulldown(9, 0);
+    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+
+    l_initlay();
+    ASSERT_GE(l_loadelem("board.ddb", 100, "board", nullptr, 0, 0, 0), 0);
+    ASSERT_FALSE(members->empty());
+    double bx = base->first, by = base->second;
+    int found = 0;
+    for (auto &m : *members) {
+        double ex = 2 * bx - m.second.first, ey = 2 * by - m.second.second;
+        bool hit = false;
+        for (lay_figure_node *f = figlist; f && !hit; f = f->next) {
+            double x, y;
+            if (pooll[f->poolidx]->type == m.first && keypoint(pooll[f->poolidx], &x, &y))
+                hit = fabs(x - ex) < 0.01 && fabs(y - ey) < 0.01;
+        }
+        found += hit;
+    }
+    EXPECT_EQ(found, (int)members->size());
 }
 
 } // namespace
