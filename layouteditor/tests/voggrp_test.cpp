@@ -15,6 +15,7 @@
 #include "layout/layelem.h"
 #include "layout/layrec.h"
 #include "layout/tests/scanfix.h"
+#include "layouteditor/vogcolor.h"
 #include "layouteditor/vogstate.h"
 #include "layouteditor/vog/vogpart.h"
 #include "testsupport/scratchprog.h"
@@ -34,6 +35,9 @@ struct Group : VogModel {
         cp.wsux = cp.wsuy = 9600;
         l_updstate();
         vog::vf_resetgrp();
+        for (int l = 0; l < 4; l++)
+            setcolor(l, 2 + l);
+        setcolor(LAY_LAYALL, 7);
         pad = sf_mac(102, "pad");
         sf_content(pad, {sf_square(-1, 0, 0)});
         part = sf_mac(101, "dip");
@@ -277,6 +281,11 @@ TEST_F(Group, SelectionByPolygon)
         EXPECT_EQ(got, want) << c.kind;
         EXPECT_EQ(r, (int)std::count(want.begin(), want.end(), '1'));
     }
+    // A hidden layer is never taken.
+    setcolor(0, 0);
+    vog::grpclrflags();
+    EXPECT_EQ(vog::grpselpoly(sel, 4, LAY_PT_TEXT, 1), 0);
+    setcolor(0, 2);
     // Deselecting takes members out again.
     EXPECT_GT(vog::grpselpoly(sel, 4, LAY_PT_TEXT, 0), 0);
     for (lay_figure_node *n = figlist; n; n = n->next) {

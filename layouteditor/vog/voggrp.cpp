@@ -18,9 +18,11 @@
 #include "layout/laynet.h"
 #include "layout/layrec.h"
 #include "layout/laysetup.h"
+#include "layout/layscan.h"
 #include "layout/laysize.h"
 #include "layouteditor/vog/vog.h"
 #include "layouteditor/vog/vogpart.h"
+#include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogframe.h"
 #include "layouteditor/voginput.h"
@@ -336,6 +338,35 @@ int kindof(const lay_figure_node *f, int kind)
     }
 }
 
+// Visibility of an element: some layer of it has a colour.
+int visfound;
+
+int vislayer(int layer)
+{
+    if (laycolor(layer) != 0)
+        visfound = 1;
+    return 0;
+}
+
+int visible(const lay_figure_node *f)
+{
+    int layer = l_poollaynum(f->poolidx);
+    if (layer != -1 || pooll[f->poolidx]->type == LAY_PT_POLY ||
+        pooll[f->poolidx]->type == LAY_PT_PATH || pooll[f->poolidx]->type == LAY_PT_TEXT)
+        return laycolor(layer) != 0;
+    // The layer filter runs for the primitives that have a callback.
+    visfound = 0;
+    l_scanpool(
+        f->poolidx, 0, 0, 0, 0, 0, nullptr,
+        [](lay_poly_rec *, lay_poly_point *, int, int, int, int *) { return 0; },
+        [](lay_path_rec *, lay_poly_point *, int, int, int *) { return 0; },
+        [](lay_text_rec *, double, double, double, int, int, double, const char *, int) {
+            return 0;
+        },
+        nullptr, vislayer, nullptr);
+    return visfound;
+}
+
 int inside(const lay_figure_node *f)
 {
     const lay_pool_entry *e = pooll[f->poolidx];
@@ -625,7 +656,7 @@ int grpselpoly(const lay_poly_point *pts, int n, int kind, int sel)
         return -1;
     int cnt = 0;
     for (lay_figure_node *f = figlist; f; f = f->next) {
-        if (!kindof(f, kind) || !inside(f))
+        if (!kindof(f, kind) || !inside(f) || !visible(f))
             continue;
         if (sel) {
             f->flags |= LAY_FL_GROUP;

@@ -87,7 +87,7 @@ int plcgrpmacro(const int *disp, int ndisp, double x, double y);
 // Group selection by a closed polygon: nodes of kind (pool type 6 parts,
 // 17 traces and vias, 16 areas, 18 texts, -1 all) inside get the flag set
 // (sel) or cleared: a part, via or text by its origin, an area or a path
-// when every point is inside. The number of nodes taken, -1 out of memory.
+// when every point is inside; only elements with a visible layer. The number of nodes taken, -1 out of memory.
 int grpselpoly(const lay_poly_point *pts, int n, int kind, int sel);
 
 void initpartfcts();
