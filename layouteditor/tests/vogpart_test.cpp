@@ -433,6 +433,20 @@ TEST_F(Board, GroupSaveAsksBeforeReplacingAndLoadsBack)
         members += (n->flags & LAY_FL_GROUP) != 0;
     EXPECT_EQ(members, 2);
     EXPECT_EQ(iactn, 0);
+    // Again with the moving image of the element, turned by a quarter: two
+    // more parts.
+    grpdispmode = 2;
+    text("board");
+    text("grp");
+    menu();
+    choose(4);
+    point(960, 960);
+    vog::egrpload();
+    EXPECT_STREQ(dialtext, "Plan geladen!");
+    EXPECT_EQ(nrefs(), before + 4);
+    EXPECT_EQ(iactn, 0);
+    vog::genpostproc();
+    lf_checkstructure();
 }
 
 // A netlist part whose package is only in the library: placed from there
