@@ -15,7 +15,10 @@
 #include "layout/tests/netfix.h"
 #include "layout/tests/scanfix.h"
 #include "layouteditor/vog/vogpart.h"
+#include "layout/laydrc.h"
+#include "layouteditor/vogdrc.h"
 #include "layouteditor/vogplace.h"
+#include "layouteditor/vogtrace.h"
 
 namespace {
 
@@ -629,6 +632,73 @@ TEST_F(Board, PinSwapByPicks)
     l_reststate();
     vog::genpostproc();
     EXPECT_EQ(p->pins[0]->netnum, n0);
+    lf_checkstructure();
+}
+
+// A part moved by a little opens the connections of its pins; a trace
+// from the moved pin to where the pin was closes one again, and the batch
+// rule check runs on the result.
+TEST_F(Board, TraceRoutedToAMovedPart)
+{
+    int part = -1;
+    for (int i = 0; i < cpartn && part < 0; i++)
+        if (cpartl[i]->pinn > 0 && cpartl[i]->pins[0]->netnum >= 0)
+            part = i;
+    ASSERT_GE(part, 0);
+    lay_con_part *p = cpartl[part];
+    lay_figure_node *n = nref(p->name);
+    ASSERT_TRUE(n);
+    auto pinpos = [&](lay_figure_node *node, double *x, double *y) {
+        const lay_named_ref *r = rec(node);
+        int mac = l_getrefmac(node->poolidx);
+        const auto *h = static_cast<lay_macro_header *>(pooll[mac]->data);
+        for (int i = pooll[mac]->next; i >= 0; i = pooll[i]->next) {
+            auto *q = static_cast<lay_named_ref *>(pooll[i]->data);
+            if (pooll[i]->type != LAY_PT_NREF || strcmp(q->name, p->pins[0]->name) != 0)
+                continue;
+            double dx = q->x - h->ox, dy = q->y - h->oy;
+            if (r->mirror)
+                dy = -dy;
+            *x = r->x + dx * cos(r->angle) - dy * sin(r->angle);
+            *y = r->y + dx * sin(r->angle) + dy * cos(r->angle);
+            return;
+        }
+        ADD_FAILURE() << "no pin";
+    };
+    double ox, oy, nx, ny;
+    pinpos(n, &ox, &oy);
+    lr_newdrc(nullptr, nullptr);
+    int unr0 = lr_getunrcnt();
+    point(ox, oy);
+    point(rec(n)->x + 150, rec(n)->y);
+    vog::emovepart();
+    vog::genpostproc();
+    n = nref(p->name);
+    ASSERT_TRUE(n);
+    pinpos(n, &nx, &ny);
+    EXPECT_NEAR(nx - ox, 150, 1e-3);
+    lr_newdrc(nullptr, nullptr);
+    int unr1 = lr_getunrcnt();
+    EXPECT_GT(unr1, unr0);
+    l_savestate();
+    freetplist();
+    const trace_point tp[2] = {{(float)nx, (float)ny, 10, 0, -1, 0, 0, 0},
+                               {(float)ox, (float)oy, 10, 0, -1, 0, 0, 0}};
+    for (const trace_point &t : tp) {
+        ASSERT_GE(alloctrpoint(), 0);
+        curtpl[curtpn - 1] = t;
+    }
+    ASSERT_EQ(placetrace(p->pins[0]->netnum, nullptr, -1, 0), 0);
+    freetplist();
+    vog::genpostproc();
+    lr_newdrc(nullptr, nullptr);
+    EXPECT_EQ(lr_getunrcnt(), unr1 - 1);
+    // The batch check, confirmed.
+    text("j");
+    hg_storeiactitem(HG_IACTKEY, 1, 0, 0, nullptr, 0, ' ', 0);
+    ecompdrc();
+    EXPECT_EQ(iactn, 0);
+    EXPECT_EQ(lr_getunrcnt(), unr1 - 1);
     lf_checkstructure();
 }
 
