@@ -6,6 +6,7 @@
 #include "layouteditor/tests/vogmodel.h"
 #include "layouteditor/tests/vogboard.h"
 
+#include <ctype.h>
 #include <math.h>
 #include <string.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@
 #include "layout/tests/netfix.h"
 #include "layout/tests/scanfix.h"
 #include "layouteditor/vog/vogpart.h"
+#include "layout/layair.h"
 #include "layout/laydrc.h"
+#include "layouteditor/vogdisp.h"
 #include "layouteditor/vogdrc.h"
 #include "layouteditor/vogplace.h"
 #include "layouteditor/vogtrace.h"
@@ -700,6 +703,49 @@ TEST_F(Board, TraceRoutedToAMovedPart)
     EXPECT_EQ(iactn, 0);
     EXPECT_EQ(lr_getunrcnt(), unr1 - 1);
     lf_checkstructure();
+}
+
+// The airline mode and one net's airlines hidden and shown again.
+TEST_F(Board, AirlineModeAndHiddenNet)
+{
+    // Typed names are lower case: the generated nets are renamed so.
+    for (int i = 0; i < ctreen; i++)
+        for (char *c = ctreel[i]->name; *c; c++)
+            *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+    // A trace taken out: its net has an airline.
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        if (pooll[n->poolidx]->type == LAY_PT_PATH &&
+            static_cast<lay_path_rec *>(pooll[n->poolidx]->data)->net >= 0) {
+            l_delfiglist(n);
+            break;
+        }
+    vog::genpostproc();
+    int t = -1;
+    for (int i = 0; i < ctreen && t < 0; i++)
+        if (ctreel[i]->airline >= 0)
+            t = i;
+    ASSERT_GE(t, 0);
+    std::string name = ctreel[t]->name;
+    choose(11);
+    text(name.c_str());
+    vog::emincon();
+    EXPECT_TRUE(vf_airlhidden(ctreel[t]->airline));
+    // Hidden across a change of the airline mode.
+    choose(5);
+    vog::emincon();
+    EXPECT_EQ(mc_mcclass, 4);
+    ASSERT_GE(ctreel[t]->airline, 0);
+    EXPECT_TRUE(vf_airlhidden(ctreel[t]->airline));
+    choose(10);
+    text(name.c_str());
+    vog::emincon();
+    EXPECT_FALSE(vf_airlhidden(ctreel[t]->airline));
+    EXPECT_EQ(vf_airlhiden, 0);
+    // "&Airlines Anzeige" while a part moves.
+    choose(1);
+    vog::epartairlines();
+    EXPECT_EQ(partairlmode, 1);
+    EXPECT_EQ(iactn, 0);
 }
 
 } // namespace

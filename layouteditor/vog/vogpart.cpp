@@ -533,6 +533,21 @@ int epartairlines()
 int emincon()
 {
     int code = vf_menuline(vf_prog.mmincon, mc_mcclass + 1);
+    if (code == 10 || code == 11) {
+        // One net's airlines shown again or hidden.
+        int i;
+        if (asktreename(&i) != 0)
+            return 0;
+        if (code == 11)
+            dispairline(i, 1);
+        if (vf_setairlhide(ctreel[i]->treenum, code == 11) != 0) {
+            vi_sizeerr();
+            return -1;
+        }
+        if (code == 10)
+            dispairline(i, 2);
+        return 0;
+    }
     if (code < 1 || code > 9)
         return 0;
     mc_mcclass = code - 1;
