@@ -26,6 +26,7 @@ void vf_resetdisp()
     bannergone = 0;
     dehlall();
     vf_resetvisidx();
+    vf_clrairlhide();
 }
 
 // The zoom event of the User Language, after a change of the view while an

@@ -119,8 +119,18 @@ void disphlnetelem(lay_figure_node *node, int mode);
 void disppool(int idx, int mode, double x, double y);
 // Redraw callback of the airline calculation (pool index, mode): 0.
 int dispfix(int idx, int mode);
-// The airlines of net (tree index) i.
+// The airlines of net (tree index) i; nothing for a net whose airlines are
+// hidden.
 void dispairline(int i, int mode);
+// Nets whose airlines are hidden, by tree number (vf_airlhide[0..
+// vf_airlhiden-1]); the element load empties the list. vf_setairlhide hides
+// (1) or shows (0) the net with tree number t: 0, -1 out of memory.
+// vf_airlhidden: 1 when pool index idx is the airline chain of a hidden net.
+extern int *vf_airlhide;
+extern int vf_airlhiden;
+int vf_setairlhide(int t, int hide);
+int vf_airlhidden(int idx);
+void vf_clrairlhide();
 // The error marks of the rule check (colour -10).
 void disperrlist();
 // Mark callback of the design rule check (pool index of a mark, mode).

@@ -4,6 +4,7 @@
 
 #include <math.h>
 
+#include "base/memalloc.h"
 #include "graphics/hgrafmot.h"
 #include "graphics/visifmot.h"
 #include "layout/geometry/pathcalc.h"
@@ -319,14 +320,58 @@ void disppool(int idx, int mode, double x, double y)
 
 int dispfix(int idx, int mode)
 {
+    if (vf_airlhiden > 0 && vf_airlhidden(idx))
+        return 0;
     disppool(idx, mode, 0, 0);
     return 0;
 }
 
 void dispairline(int i, int mode)
 {
-    if (i >= 0 && i < ctreen && ctreel[i]->airline >= 0)
+    if (i >= 0 && i < ctreen && ctreel[i]->airline >= 0 && !vf_airlhidden(ctreel[i]->airline))
         disppool(ctreel[i]->airline, mode, 0, 0);
+}
+
+// ---- Hidden airlines ----------------------------------------------------------------
+
+int *vf_airlhide;
+int vf_airlhiden;
+
+int vf_airlhidden(int idx)
+{
+    for (int k = 0; k < vf_airlhiden; k++) {
+        int t = l_gettreeidx(vf_airlhide[k]);
+        if (t >= 0 && ctreel[t]->airline == idx)
+            return 1;
+    }
+    return 0;
+}
+
+int vf_setairlhide(int t, int hide)
+{
+    int k = 0;
+    while (k < vf_airlhiden && vf_airlhide[k] != t)
+        k++;
+    if (!hide) {
+        if (k < vf_airlhiden)
+            vf_airlhide[k] = vf_airlhide[--vf_airlhiden];
+        return 0;
+    }
+    if (k < vf_airlhiden)
+        return 0;
+    int *v = static_cast<int *>(m_realloc(vf_airlhide, sizeof(int) * (vf_airlhiden + 1)));
+    if (!v)
+        return -1;
+    vf_airlhide = v;
+    vf_airlhide[vf_airlhiden++] = t;
+    return 0;
+}
+
+void vf_clrairlhide()
+{
+    m_free(vf_airlhide);
+    vf_airlhide = nullptr;
+    vf_airlhiden = 0;
 }
 
 // ---- Error marks ---------------------------------------------------------------------

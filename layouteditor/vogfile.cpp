@@ -37,6 +37,7 @@ int vf_loadelem(const char *file, int eclass, const char *name)
     // connectivity; the event program may change the element and the
     // overview draws it, so both wait until the load has ended.
     vf_elemread = 0;
+    vf_clrairlhide();
     int r = l_loadelem(file, eclass, name, dispreconmsg, 0, 0.0, 0.0);
     if (r < 0 || !vf_elemread || planclass < 0) {
         if (planclass < 0) {

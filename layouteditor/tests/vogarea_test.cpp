@@ -17,6 +17,7 @@
 #include "layout/layrule.h"
 #include "layout/tests/scanfix.h"
 #include "layouteditor/vog/vogarea.h"
+#include "layouteditor/vog/vogpart.h"
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogundo.h"

@@ -93,7 +93,7 @@ TEST_F(Dispatch, NestedCallsPassOnlyForMenuAndDisplayCodesAtDepthOne)
     EXPECT_EQ(calls[1].code, 208);
     EXPECT_EQ(menufctactive, 0);
     EXPECT_EQ(menufctentnum, -1);
-    EXPECT_EQ(runmenufct(300, 0), -1) << "a code whose function is not built";
+    EXPECT_EQ(runmenufct(902, 0), -1) << "a code whose function is not built";
     EXPECT_EQ(runmenufct(10005, 0), -1) << "no User Language entry";
 
     const struct {

@@ -532,10 +532,11 @@ TEST_F(VogUl, MessageTableOfTheMessageDatabaseIsShown)
     XProgRun &r = vp.run;
     r.step([] { return menumainmcode == VOG_MAINMENU; });
     r.once([] { EXPECT_STREQ(hg_getmenutext(51, 1), "Testlauf"); });
-    // "Neues Bau&teil": its function comes with part placement.
-    r.menurow(MAINROW + 3);
-    r.step([] { return selsubmenu == 3 && menusubmcode == 3; });
-    r.menurow(PULLROW + 0);
+    // "&Autoplacer": its function comes with the hand-over to the placement
+    // program.
+    r.menurow(MAINROW + 9);
+    r.step([] { return selsubmenu == 9 && menusubmcode == 9; });
+    r.menurow(PULLROW + 2);
     r.step([] { return strcmp(dialtext, "Gibt es noch nicht!") == 0; });
     end();
     EXPECT_EQ(vp.runmain(), 0);

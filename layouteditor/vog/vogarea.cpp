@@ -22,6 +22,7 @@
 #include "layouteditor/vogframe.h"
 #include "layouteditor/voginput.h"
 #include "layouteditor/vogpick.h"
+#include "layouteditor/vogplace.h"
 #include "layouteditor/vogprompt.h"
 #include "layouteditor/vogreport.h"
 #include "layouteditor/vogstate.h"
@@ -436,25 +437,6 @@ lay_poly_rec *borderpoly()
     return r->ptype == VOG_PTOUTLINE ? r : nullptr;
 }
 
-int takenodeattr(lay_figure_node *newn, lay_figure_node *old)
-{
-    newn->flags = old->flags;
-    if (newn->ruleobj != -1) {
-        rl_unregobject(-1, newn->ruleobj);
-        newn->ruleobj = -1;
-    }
-    if (old->ruleobj == -1)
-        return 0;
-    int id = -1;
-    if (rl_copyobjreg(RL_OBJFIGURE, -1, -1, old->ruleobj, &id) != 0) {
-        int mem = rl_errstat == RL_ERRMEM;
-        ruleerr();
-        return mem ? -2 : -1;
-    }
-    newn->ruleobj = id;
-    return 0;
-}
-
 // ---- New areas -----------------------------------------------------------------------
 
 namespace {
@@ -611,7 +593,7 @@ int chgareapos(int move)
         l_poolrel(idx);
         return memfail();
     }
-    if (takenodeattr(n, old) == -2)
+    if (transfattr(n, old) == -2)
         return -1;
     dispflist(n, 2);
     return 0;
@@ -660,7 +642,7 @@ int eresizearea()
     lay_figure_node *n = replacepoly(old, idx);
     if (!n)
         return memfail();
-    if (takenodeattr(n, old) == -2)
+    if (transfattr(n, old) == -2)
         return -1;
     dispflist(n, 2);
     return 0;
@@ -704,7 +686,7 @@ int chgacorner(int move)
     m_free(pts);
     if (!nn)
         return 0;
-    return takenodeattr(nn, old) == -2 ? -1 : 0;
+    return transfattr(nn, old) == -2 ? -1 : 0;
 }
 
 int einsacorner()
@@ -839,7 +821,7 @@ int emoveaseg()
         return memfail();
     }
     recof(idx)->ptype = static_cast<unsigned char>(type);
-    if (takenodeattr(nn, old) == -2)
+    if (transfattr(nn, old) == -2)
         return -1;
     dispflist(nn, 2);
     return 0;
@@ -866,7 +848,7 @@ int esetmirrvis()
     lay_figure_node *n = replacepoly(old, idx);
     if (!n)
         return memfail();
-    if (takenodeattr(n, old) == -2)
+    if (transfattr(n, old) == -2)
         return -1;
     dispflist(n, 2);
     return 0;
@@ -901,7 +883,6 @@ void initareafcts()
         {F_ESELFONT, [](int) { return eselfont(); }},
         {F_ESETDRILL, [](int) { return esetdrill(); }},
         {F_EDELDRILL, [](int) { return edeldrill(); }},
-        {F_EMOVEPNAME, [](int) { return emovepname(); }},
     };
     for (const auto &e : tab)
         menufcttab[e.f] = e.fn;

@@ -2,7 +2,7 @@
 // type drawn with straight edges and arcs, moved, copied, resized, reshaped
 // and deleted (vogarea.cpp); free texts placed, moved, copied, edited and
 // deleted, the vector font chosen, and drill holes placed in padstacks
-// (vogtext.cpp); the name text of a placed part moved (vogpname.cpp).
+// (vogtext.cpp).
 //
 // Every menu function saves the undo state once before its first change, so
 // one call is one undo step; cancelling goes back to it through abortfunc.
@@ -108,13 +108,6 @@ int edeltext();
 int eselfont();
 int esetdrill();
 int edeldrill();
-// The name text of a picked part placed by hand (vogpname.cpp).
-int emovepname();
-
-// The node flags and the rule registration of old carried over to new: 0,
-// -1 rule error (reported), -2 out of memory in the rule system.
-int takenodeattr(lay_figure_node *newn, lay_figure_node *old);
-
 void initareafcts();
 
 } // namespace vog

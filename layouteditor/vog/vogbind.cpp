@@ -1,6 +1,7 @@
 // Layout editor: the User Language binding and the program's hook set.
 #include "layouteditor/vogplcin.h"
 #include "layouteditor/vog/vog.h"
+#include "layouteditor/vog/vogpart.h"
 
 #include <string.h>
 
@@ -81,6 +82,7 @@ void vogreset()
     vf_resetpalette();
     vf_resetfile();
     vf_resetplcin();
+    vf_resetgrp();
 }
 
 } // namespace vog

@@ -1,6 +1,7 @@
 // Layout editor: the menu functions of the dispatch table that are built.
 #include "layouteditor/vog/vog.h"
 #include "layouteditor/vog/vogarea.h"
+#include "layouteditor/vog/vogpart.h"
 #include "layouteditor/vog/vogtrc.h"
 
 #include "layouteditor/vogcolor.h"
@@ -63,6 +64,8 @@ void initmenufcts()
         menufcttab[e.f] = e.fn;
     inittrcfcts();
     initareafcts();
+    initpartfcts();
+    initgrpfcts();
 }
 
 } // namespace vog

@@ -18,6 +18,7 @@
 #include "layouteditor/vogframe.h"
 #include "layouteditor/voginput.h"
 #include "layouteditor/vogpick.h"
+#include "layouteditor/vogplace.h"
 #include "layouteditor/vogprompt.h"
 #include "layouteditor/vogreport.h"
 #include "layouteditor/vogstate.h"
@@ -202,7 +203,7 @@ int chgtextpos(int move)
     lay_figure_node *n = newtextelem(text, layer, angle, size, mirror);
     if (!n)
         return 0;
-    return takenodeattr(n, old) == -2 ? -1 : 0;
+    return transfattr(n, old) == -2 ? -1 : 0;
 }
 
 int enewtext()
