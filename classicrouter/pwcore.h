@@ -92,6 +92,8 @@ struct pw_ui {
     // A path of n points (layout layer, width) in a colour and draw mode;
     // a one-point path on no layer is a mark.
     void (*path)(const lay_poly_point *p, int n, int layer, double width, int net, int mode);
+    // The job has just been loaded (before the pass that needed it runs).
+    void (*loaded)();
     // A polygon of the kernel's polygon types 0..4 on a layout layer.
     void (*poly)(const lay_poly_point *p, int n, int layer, int type, int mode);
 };

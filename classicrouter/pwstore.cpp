@@ -271,7 +271,11 @@ int needload(int all, int *why)
     if (loaddone)
         return 0;
     *why = loadcore(all);
-    return *why ? -1 : 0;
+    if (*why)
+        return -1;
+    if (pw_uihooks.loaded)
+        pw_uihooks.loaded();
+    return 0;
 }
 
 } // namespace

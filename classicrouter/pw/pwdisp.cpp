@@ -218,6 +218,10 @@ void pwsetuihooks()
     pw_uihooks.clearws = uiclear;
     pw_uihooks.path = uipath;
     pw_uihooks.poly = uipoly;
+    pw_uihooks.loaded = [] {
+        jobshown = 1;
+        eoverview(0);
+    };
     statnew = 1;
 }
 
