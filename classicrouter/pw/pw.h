@@ -57,6 +57,8 @@ extern char voglibpath[260];
 
 // The whole program: its exit status.
 int pwmain(int argc, char **argv, void (*started)(void *ctx) = nullptr, void *ctx = nullptr);
+// All menus of the program, the header shown.
+void bldmenus();
 // The main loop; returns when the program is left.
 void runmainmenu();
 // Waits for a menu selection (popups: the display popup on the middle
@@ -75,6 +77,9 @@ void disppath(const lay_poly_point *p, int n, double width, int col, int mode);
 void showbanner();
 int eredraw();
 int eoverview(int redraw);
+// The zoom step after z (up: the next larger, else the next smaller; at
+// the end of the steps z itself).
+double nextzoom(double z, int up);
 int ezoomin();
 int ezoomout();
 int esetcolor();

@@ -348,6 +348,18 @@ int eoverview(int redraw)
     return 0;
 }
 
+double nextzoom(double z, int up)
+{
+    double r = z;
+    for (int i = 0; zoomtab[i] > 0; i++) {
+        if (up && zoomtab[i] > z + 1e-9)
+            return zoomtab[i];
+        if (!up && zoomtab[i] < z - 1e-9)
+            r = zoomtab[i];
+    }
+    return r;
+}
+
 int ezoomin()
 {
     if (!loaddone)
@@ -365,13 +377,7 @@ int ezoomin()
         pwdialog("MSGBADPOS");
         return -1;
     }
-    double z = curzoom;
-    for (int i = 0; zoomtab[i] > 0; i++)
-        if (zoomtab[i] > curzoom + 1e-9) {
-            z = zoomtab[i];
-            break;
-        }
-    setview(z, x, y);
+    setview(nextzoom(curzoom, 1), x, y);
     redrawnow();
     showzoom();
     return 0;
@@ -381,11 +387,7 @@ int ezoomout()
 {
     if (!loaddone)
         return notloadedmsg();
-    double z = curzoom;
-    for (int i = 0; zoomtab[i] > 0; i++)
-        if (zoomtab[i] < curzoom - 1e-9)
-            z = zoomtab[i];
-    setview(z, hg_rcx, hg_rcy);
+    setview(nextzoom(curzoom, 0), hg_rcx, hg_rcy);
     redrawnow();
     showzoom();
     return 0;

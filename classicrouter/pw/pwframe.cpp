@@ -44,6 +44,8 @@ void poplines(int pop, int n)
     }
 }
 
+} // namespace
+
 void bldmenus()
 {
     hg_startdef(0);
@@ -89,6 +91,8 @@ void bldmenus()
     hg_setdyntext(PW_HEADMENU, 1, pwmsg("MSGMAINH1"));
     hg_showmenu(PW_HEADMENU);
 }
+
+namespace {
 
 // The display popup: its lines are the display functions.
 void rundispmenu()
