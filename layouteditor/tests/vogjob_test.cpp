@@ -375,3 +375,34 @@ TEST_F(RouterJob, WriteFailureLeavesNoPartialJob)
 }
 
 } // namespace
+
+namespace {
+
+// Every hand-over saves unsaved work first; when that save fails the
+// editor stays, the file error shown and the work still unsaved.
+TEST_F(RouterJob, HandOverStaysWhenTheSaveFails)
+{
+    load(2);
+    const struct {
+        const char *what;
+        int (*fn)();
+    } cases[] = {
+        {"eshell", vog::eshell},
+        {"eautoplace", vog::eautoplace},
+        {"eautorouter", vog::eautorouter},
+        {"ecam", vog::ecam},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A design file in a directory that does not exist.
+        snprintf(pfname, sizeof pfname, "%s", pd.file("nosuchdir/board.ddb").c_str());
+        unsavedplan = 1;
+        hg_clrdialog();
+        EXPECT_EQ(c.fn(), -1);
+        EXPECT_EQ(unsavedplan, 1);
+        EXPECT_STREQ(dialtext, "Dateianlage fehlgeschlagen!");
+    }
+    unsavedplan = 0;
+}
+
+} // namespace
