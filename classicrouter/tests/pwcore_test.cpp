@@ -36,6 +36,7 @@ struct tracks {
     int paths = 0, vias = 0, fixed = 0;
     std::vector<std::string> refs;
     std::vector<double> widths;     // of the paths that are not fixed
+    int reftable = 0;               // entries of the element's reference table
 };
 
 std::string readtracks(const std::string &file, tracks *t)
@@ -80,6 +81,7 @@ std::string readtracks(const std::string &file, tracks *t)
             break;
         }
     }
+    t->reftable = f_getrefcount(h);
     f_end(h);
     f_close(h);
     return err;
@@ -105,6 +107,7 @@ TEST_F(PwCore, FullRunRoutesTheBoardAndTheLayoutLoadsItConnected)
     // Pad stacks by name once: every via names the via pad stack.
     for (auto &n : t.refs)
         EXPECT_EQ(n, "BGVIA");
+    EXPECT_EQ(t.reftable, t.refs.empty() ? 0 : 1);
     // The pins have no width of their own: routed at the standard width.
     ASSERT_FALSE(t.widths.empty());
     for (double w : t.widths)

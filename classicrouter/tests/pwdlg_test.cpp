@@ -229,4 +229,40 @@ TEST_F(PwDialogs, ColourTableLoadsAndTheLookupKeepsItsRanges)
     EXPECT_EQ(d_errstat, DDB_ENOTFOUND);
 }
 
+// The colour bar across the work area: a first-button click on a field
+// takes its colour, a click beside the bar is no pick, another button
+// changes nothing; without a job the work area is cleared afterwards.
+TEST_F(PwDialogs, ColourPickFromTheBar)
+{
+    auto field = [](int c) {
+        double lx = hg_wlx + 0.05 * (hg_wux - hg_wlx), ux = hg_wlx + 0.95 * (hg_wux - hg_wlx);
+        double y = hg_wly + 0.775 * (hg_wuy - hg_wly);
+        return std::make_pair(lx + (c + 0.5) * (ux - lx) / 16, y);
+    };
+    auto click = [](double x, double y, int code) {
+        hg_storeiactitem(HG_IACTPOINT, 1, x, y, nullptr, 0, 0, code);
+    };
+    coltbstd[2] = 4;
+    text("3");
+    click(field(9).first, field(9).second, 16);
+    EXPECT_EQ(esetcolor(), 0);
+    EXPECT_EQ(coltbstd[2], 9);
+    text("F");
+    click(field(15).first, field(15).second, 16);
+    EXPECT_EQ(esetcolor(), 0);
+    EXPECT_EQ(coltbspc[3], 15);
+    text("u");
+    click(field(0).first, hg_wly + 0.1 * (hg_wuy - hg_wly), 16);
+    EXPECT_EQ(esetcolor(), -1);
+    EXPECT_STREQ(dialtext, "Kein Pick Element gefunden!");
+    EXPECT_EQ(coltbspc[1], 1);
+    hg_clrdialog();
+    text("3");
+    click(field(2).first, field(2).second, 64);
+    EXPECT_EQ(esetcolor(), 0);
+    EXPECT_EQ(coltbstd[2], 9);
+    text("101");
+    EXPECT_EQ(esetcolor(), -1);
+}
+
 } // namespace
