@@ -163,6 +163,78 @@ TEST(PathwizX, FullRunRoutesStoresAndTheEditorLoadsTheResult)
     EXPECT_EQ(l_existselem(file.c_str(), DDB_CL_ROUTPARAM, "board"), 1);
 }
 
+// A key pressed during a full run asks for the stop; declined, the run goes
+// on and routes the board completely. "Programm&ende" with its confirmation
+// ends the program with status 0.
+XvfbFixture *keyx;
+int keyinjected;
+int (*progstop)();
+
+TEST(PathwizX, DeclinedKeyStopGoesOn)
+{
+    ScratchProgDir pd;
+    pd.frame(0);
+    writejobboard(pd.file("board.ddb"), 2, 300, 23);
+    l_initlay();
+    int st = inchild(pd, [&] {
+        XvfbFixture x(24);
+        if (!x.ok())
+            _exit(120);
+        XProgRun r(x);
+        keyx = &x;
+        r.step([] { return menumainmcode == PW_MAINMENU; });
+        r.menurow(MAINROW + 3);
+        r.step([] { return strcmp(dialtext, "Bitte bestaetigen (J/N) : ") == 0; });
+        r.once([&] { x.screenshot(grs.winid, "pathwiz_stop_asked"); });
+        r.type("n");
+        r.step([] {
+            int best, cons;
+            return pathwiz::loaddone && sscanf(dialtext, "Max. %d von %d", &best, &cons) == 2 &&
+                   !pathwiz::diskactive;
+        });
+        r.once([&] {
+            FILE *f = fopen("run.txt", "w");
+            fprintf(f, "%d|%d|%s\n", keyinjected, pathwiz::mstopflag, dialtext);
+            fclose(f);
+        });
+        r.menurow(MAINROW + 8);
+        r.step([] { return menusubmcode == 3; });
+        r.menurow(PULLROW + 0);
+        r.step([] { return strcmp(dialtext, "Bitte bestaetigen (J/N) : ") == 0; });
+        r.type("j");
+        std::vector<std::string> args = {"pathwiz", "*runar*", pd.path(), "board.ddb", "board"};
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int s = pathwiz::pwmain((int)args.size(), argv.data(),
+                                [](void *c) {
+                                    static_cast<XProgRun *>(c)->chain();
+                                    // The key comes while the kernel runs.
+                                    progstop = pathwiz::pw_uihooks.stoproute;
+                                    pathwiz::pw_uihooks.stoproute = [] {
+                                        if (!keyinjected) {
+                                            keyinjected = 1;
+                                            keyx->key("x");
+                                        }
+                                        return progstop();
+                                    };
+                                },
+                                &r);
+        r.unchain();
+        _exit(s == 0 ? 0 : 50);
+    });
+    EXPECT_EQ(st, 0);
+    std::string run = ultest::readfile(pd.file("run.txt"));
+    int inj = -1, stop = -1, best = -1, cons = -2;
+    ASSERT_EQ(sscanf(run.c_str(), "%d|%d|Max. %d von %d", &inj, &stop, &best, &cons), 4) << run;
+    EXPECT_EQ(inj, 1);
+    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(best, cons);
+    pwcheck c = checkboard(pd.file("board.ddb"));
+    EXPECT_EQ(c.opens, 0);
+}
+
 // The wrong command lines print the message and end with -1.
 TEST(PathwizX, WrongCallsPrintTheMessage)
 {
