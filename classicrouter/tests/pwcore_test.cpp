@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -189,12 +190,27 @@ TEST_F(PwCore, PassTableInitialPassRunsWithItsParameters)
 {
     writejobboard(file, 2, 300, 6);
     pwstart(file);
+    r_rechost rec;
+    rh_register(&rec);
     pw_pass ip = {2, 4, 2};
     int why;
     ASSERT_EQ(runpass(ip, &why), 0) << why << " " << r_errstat;
     EXPECT_EQ(loaddone, 1);
+    // The pass reports its channel width and via limit.
+    bool seen = false;
+    std::istringstream in(rec.log);
+    std::string line;
+    while (std::getline(in, line)) {
+        int a[11];
+        if (sscanf(line.c_str(), "curstat %d %d %d %d %d %d %d %d %d %d %d", &a[0], &a[1], &a[2],
+                   &a[3], &a[4], &a[5], &a[6], &a[7], &a[8], &a[9], &a[10]) == 11 &&
+            a[7] == 4 && a[8] == 2)
+            seen = true;
+    }
+    EXPECT_TRUE(seen);
     pw_pass opt = {6, 2, 0};
     EXPECT_EQ(runpass(opt, &why), 0);
+    r_sethost(nullptr);
 }
 
 // Trace elements that the reader refuses, written by hand beside the job.
