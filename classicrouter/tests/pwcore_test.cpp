@@ -264,4 +264,50 @@ TEST_F(PwCore, BadTraceElementsFailTheLoadWithTheirStatus)
     EXPECT_EQ(d_errstat, DDB_EDAMAGED);
 }
 
+// A job of hand-written records: a pad on layer 5 of a two-layer job (no
+// routing position: left out, no error) and two pins of one net without a
+// width of their own, routed at the standard width.
+TEST_F(PwCore, PadWithoutPositionSkippedAndWidthlessPinsAtTheStandardWidth)
+{
+    ddb_handle h = f_open(file.c_str(), 2);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(f_storestart(h, DDB_CL_ROUTJOB, "board", 1), 0);
+    auto I = [&](int v) { ASSERT_EQ(f_storeint(h, v), 0); };
+    auto D = [&](double v) { ASSERT_EQ(f_storedbl(h, v), 0); };
+    auto T = [&](const char *v) { ASSERT_EQ(f_storestr(h, v, 40), 0); };
+    auto poly = [&](double x, double y, double d) {
+        I(1), I(4);
+        for (auto [px, py] : {std::pair{x - d, y - d}, {x + d, y - d}, {x + d, y + d}, {x - d, y + d}})
+            I(0), D(px), D(py);
+    };
+    I(12), I(1), I(11), I(0);
+    poly(600, 300, 600);
+    I(2);
+    I(13), T("P");
+    I(3), I(1), T("P");
+    D(0), D(0), D(37.795275590551185);
+    poly(0, 0, 15);
+    I(4), I(1), I(-1);
+    poly(0, 0, 40);
+    I(4), I(1), I(5);
+    I(10), I(1);
+    for (double x : {200.0, 1000.0})
+        I(5), D(x), D(300), I(0), D(0), I(-1), I(1), I(1), D(0);
+    I(13), T("N");
+    I(6), I(0), I(0), D(0), I(1);
+    I(0);
+    ASSERT_EQ(f_end(h), 0);
+    ASSERT_EQ(f_close(h), 0);
+
+    pwstart(file);
+    ASSERT_EQ(loadcore(0), 0) << d_errstat << " " << r_errstat;
+    ASSERT_EQ(r_route(), 0) << r_errstat;
+    termcore();
+    tracks t;
+    ASSERT_EQ(readtracks(file, &t), "");
+    ASSERT_FALSE(t.widths.empty());
+    for (double w : t.widths)
+        EXPECT_NEAR(w, bstdwidth, 1e-3);
+}
+
 } // namespace
