@@ -146,7 +146,9 @@ int uistoproute()
         r = 3;
     } else if (c_kbhit()) {
         c_getch();
-        if (vi_confirm()) {
+        // The confirmation covers the work area: its redraw is asked for
+        // by the next call.
+        if (confirm()) {
             mstopflag = 1;
             r = 1;
         }

@@ -262,6 +262,11 @@ TEST_F(PwCore, BadTraceElementsFailTheLoadWithTheirStatus)
     pwstart(file);
     EXPECT_EQ(loadcore(1), -1);
     EXPECT_EQ(d_errstat, DDB_EDAMAGED);
+    // The rules of an item, as the layout editor writes them, are passed
+    // over.
+    writetracks(file, {31, 0}, nullptr, true);
+    pwstart(file);
+    EXPECT_EQ(loadcore(1), 0) << d_errstat << " " << r_errstat;
 }
 
 // A job of hand-written records: a pad on layer 5 of a two-layer job (no
