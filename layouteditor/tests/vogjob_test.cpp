@@ -406,3 +406,101 @@ TEST_F(RouterJob, HandOverStaysWhenTheSaveFails)
 }
 
 } // namespace
+
+namespace {
+
+// The records of a job as text, one line per record (reals with two
+// decimals), the first `limit` records.
+std::string dumpjob(const std::string &file, int limit)
+{
+    ddb_handle h = f_open(file.c_str(), 0);
+    if (h < 0 || f_search(h, DDB_CL_ROUTJOB, "board") != 0)
+        return "no job";
+    std::string out;
+    char b[64];
+    auto I = [&] {
+        int v = 0;
+        f_loadint(h, &v);
+        snprintf(b, sizeof b, " %d", v);
+        out += b;
+        return v;
+    };
+    auto D = [&] {
+        double v = 0;
+        f_loaddbl(h, &v);
+        snprintf(b, sizeof b, " %.2f", v);
+        out += b;
+    };
+    auto S = [&] {
+        char t[41] = "";
+        f_loadstr(h, t, 40);
+        out += std::string(" \"") + t + "\"";
+    };
+    for (int k = 0; k < limit; k++) {
+        int tag = I();
+        switch (tag) {
+        case 0: k = limit; break;
+        case 1: for (int n = I(), i = 0; i < n; i++) I(), D(), D(); break;
+        case 3: I(), S(), D(), D(), D(); break;
+        case 4: case 7: case 8: case 14: I(), I(); break;
+        case 5: D(), D(), I(), D(), I(), I(), I(), D(); break;
+        case 6: I(), I(), D(), I(); break;
+        case 9: case 10: case 12: I(); break;
+        case 11: for (int n = I(), i = 0; i < n; i++) I(); break;
+        case 13: S(); break;
+        case 15: { int n = I(); I(), D(), I(); for (int i = 0; i < n; i++) I(), D(), D(); break; }
+        case 16: {
+            D(), D(), D(), I(), I(), I();
+            int32_t cls;
+            char nm[41];
+            f_loadref(h, &cls, nm);
+            out += std::string(" ") + nm;
+            break;
+        }
+        }
+        out += "\n";
+    }
+    f_end(h);
+    f_close(h);
+    return out;
+}
+
+// The head of the job of a small generated board: layers, outline, the pad
+// stacks with their mirrored variants and pads, the via stack and the first
+// part with its pins, record by record.
+TEST_F(RouterJob, GoldenHeadOfAGeneratedBoardsJob)
+{
+    load(2, 60);
+    ASSERT_EQ(vog::writerouterjob(file.c_str(), "board"), 0);
+    std::string got = dumpjob(file, 26);
+    const char *golden = R"( 12 1
+ 11 2 1 2
+ 1 4 0 -60.00 -60.00 0 1560.00 -60.00 0 1560.00 2460.00 0 -60.00 2460.00
+ 2
+ 13 "BGVIA"
+ 3 3 "BGVIA" 0.00 0.00 37.80
+ 1 4 0 -15.00 -15.00 0 15.00 -15.00 0 15.00 15.00 0 -15.00 15.00
+ 4 3 -1
+ 13 "*BGVIA"
+ 3 76 "*BGVIA" 0.00 0.00 37.80
+ 1 4 0 -15.00 -15.00 0 15.00 -15.00 0 15.00 15.00 0 -15.00 15.00
+ 4 76 -1
+ 13 "BGTH"
+ 3 63 "BGTH" 0.00 0.00 37.80
+ 1 4 0 -25.00 -25.00 0 25.00 -25.00 0 25.00 25.00 0 -25.00 25.00
+ 4 63 -1
+ 13 "*BGTH"
+ 3 79 "*BGTH" 0.00 0.00 37.80
+ 1 4 0 -25.00 -25.00 0 25.00 -25.00 0 25.00 25.00 0 -25.00 25.00
+ 4 79 -1
+ 10 3
+ 13 "R00001"
+ 5 350.00 240.00 0 3.14 -1 5 63 0.00
+ 5 150.00 240.00 0 3.14 -1 0 63 0.00
+ 13 "R00002"
+ 5 650.00 240.00 0 0.00 -1 5 63 0.00
+)";
+    EXPECT_EQ(got, golden) << got;
+}
+
+} // namespace
