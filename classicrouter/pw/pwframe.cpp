@@ -78,7 +78,7 @@ void bldmenus()
         poplines(p, poplen[p]);
         hg_dmenuend();
     }
-    hg_defmenu(PW_PASSMENU, 2);
+    hg_defmenu(PW_PASSMENU, 3);
     for (int l = 0; l <= PW_NPASS; l++)
         hg_dmenudyn(l);
     hg_dmenuend();

@@ -265,4 +265,69 @@ TEST_F(PwDialogs, ColourPickFromTheBar)
     EXPECT_EQ(esetcolor(), -1);
 }
 
+TEST_F(PwDialogs, PassTableEditorStoresEntriesAndTheRunTakesThem)
+{
+    choose(0);
+    text("i");
+    text("4");
+    text("2");
+    choose(1);
+    text("o");
+    text("3");
+    choose(PW_NPASS);       // "Keine &Aenderung"
+    rpasssetup();
+    EXPECT_EQ(rpassb[0].type, 2);
+    EXPECT_EQ(rpassb[0].par1, 4);
+    EXPECT_EQ(rpassb[0].par2, 2);
+    EXPECT_EQ(rpassb[1].type, 6);
+    EXPECT_EQ(rpassb[1].par1, 3);
+    EXPECT_EQ(rpassb[2].type, -1);
+    EXPECT_STREQ(hg_getmenutext(PW_PASSMENU, 0), " 1 : IP(4,2)");
+    EXPECT_STREQ(hg_getmenutext(PW_PASSMENU, 1), " 2 : Optim.(3)");
+    EXPECT_STREQ(hg_getmenutext(PW_PASSMENU, 2), " 3 : ---");
+    // A dash empties an entry; a bad number leaves it as it was.
+    choose(1);
+    text("-");
+    choose(0);
+    text("s");
+    text("1000");
+    choose(PW_NPASS);
+    rpasssetup();
+    EXPECT_EQ(rpassb[1].type, -1);
+    EXPECT_EQ(rpassb[0].type, 2);
+}
+
+TEST_F(PwDialogs, LayerAssignmentRenumbersTheRoutingLayers)
+{
+    ASSERT_EQ(bsiglayers, 2);
+    text("3");
+    text("h");
+    text("1");
+    text("a");
+    text("");
+    rsiglayassign();
+    EXPECT_EQ(bsiglayers, 3);
+    EXPECT_EQ(trutlay(2), 2);
+    EXPECT_EQ(latab[0].dir, 3);
+    EXPECT_EQ(latab[2].dir, 1);
+    // Taking one away leaves too few: the table goes back to two layers.
+    text("1");
+    text("-");
+    text("2");
+    text("-");
+    text("");
+    rsiglayassign();
+    EXPECT_STREQ(dialtext, "Es sind zu wenige Signallagen definiert!");
+    EXPECT_EQ(bsiglayers, 2);
+    // With a job loaded a layer may not stop being a routing layer (the
+    // dialog ends; the redraw of the pretended job fails afterwards).
+    loaddone = 1;
+    text("1");
+    text("-");
+    rsiglayassign();
+    EXPECT_GE(latab[0].pos, 0);
+    EXPECT_EQ(bsiglayers, 2);
+    loaddone = 0;
+}
+
 } // namespace
