@@ -235,6 +235,40 @@ TEST(PathwizX, DeclinedKeyStopGoesOn)
     EXPECT_EQ(c.opens, 0);
 }
 
+// "Haupt&menue" of the control menu ends the kernel run and switches to the
+// main menu with the design file.
+TEST(PathwizX, MainMenuGetsTheDesignFile)
+{
+    ScratchProgDir pd;
+    pd.frame(0);
+    writejobboard(pd.file("board.ddb"), 2, 300, 24);
+    l_initlay();
+    stub(pd, "shell");
+    int st = inchild(pd, [&] {
+        XvfbFixture x(24);
+        if (!x.ok())
+            _exit(120);
+        XProgRun r(x);
+        r.step([] { return menumainmcode == PW_MAINMENU; });
+        r.menurow(MAINROW + 5);         // "&Einlesen Layout"
+        r.step([] { return pathwiz::loaddone != 0; });
+        r.menurow(MAINROW + 8);
+        r.step([] { return menusubmcode == 3; });
+        r.menurow(PULLROW + 1);
+        std::vector<std::string> args = {"pathwiz", "*runar*", pd.path(), "board.ddb", "board"};
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int s = pathwiz::pwmain((int)args.size(), argv.data(),
+                                [](void *c) { static_cast<XProgRun *>(c)->chain(); }, &r);
+        _exit(100 + (s & 0x7f));
+    });
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(ultest::readfile(pd.file("calls.txt")),
+              "shell|shell|*runsh*|" + pd.path() + "|board.ddb\n");
+}
+
 // The wrong command lines print the message and end with -1.
 TEST(PathwizX, WrongCallsPrintTheMessage)
 {
