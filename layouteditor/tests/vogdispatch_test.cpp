@@ -93,7 +93,11 @@ TEST_F(Dispatch, NestedCallsPassOnlyForMenuAndDisplayCodesAtDepthOne)
     EXPECT_EQ(calls[1].code, 208);
     EXPECT_EQ(menufctactive, 0);
     EXPECT_EQ(menufctentnum, -1);
-    EXPECT_EQ(runmenufct(902, 0), -1) << "a code whose function is not built";
+    {
+        // Every code of the menus has its function now: one taken away.
+        installed none(F_EAUTOPLACE, nullptr);
+        EXPECT_EQ(runmenufct(902, 0), -1) << "a code without a function";
+    }
     EXPECT_EQ(runmenufct(10005, 0), -1) << "no User Language entry";
 
     const struct {

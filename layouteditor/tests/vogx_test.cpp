@@ -532,15 +532,18 @@ TEST_F(VogUl, MessageTableOfTheMessageDatabaseIsShown)
     XProgRun &r = vp.run;
     r.step([] { return menumainmcode == VOG_MAINMENU; });
     r.once([] { EXPECT_STREQ(hg_getmenutext(51, 1), "Testlauf"); });
-    // "&Autoplacer": its function comes with the hand-over to the placement
-    // program.
+    // "&Autoplacer" with its function taken away: the code without a
+    // function shows the table's message.
+    r.once([] { vog::menufcttab[vog::F_EAUTOPLACE] = nullptr; });
     r.menurow(MAINROW + 9);
     r.step([] { return selsubmenu == 9 && menusubmcode == 9; });
     r.menurow(PULLROW + 2);
     r.step([] { return strcmp(dialtext, "Gibt es noch nicht!") == 0; });
+    r.once([] { vog::initmenufcts(); });
     end();
     EXPECT_EQ(vp.runmain(), 0);
     EXPECT_TRUE(r.steps.empty());
+    vog::initmenufcts();
 }
 
 } // namespace

@@ -37,7 +37,7 @@
 
 namespace vog {
 
-#define VOG_NMSG 597
+#define VOG_NMSG 598
 #define VOG_RUNMARKER "*runvog*"
 #define VOG_ULPREFIX "vog"
 

@@ -1,6 +1,7 @@
 // Layout editor: the menu functions of the dispatch table that are built.
 #include "layouteditor/vog/vog.h"
 #include "layouteditor/vog/vogarea.h"
+#include "layouteditor/vog/vogjob.h"
 #include "layouteditor/vog/vogpart.h"
 #include "layouteditor/vog/vogtrc.h"
 
@@ -59,6 +60,9 @@ void initmenufcts()
         {F_EFILEDIR, [](int) { return efiledir(); }},
         {F_ESAVECTAB, [](int) { return esavectab(); }},
         {F_ECAM, [](int) { return ecam(); }},
+        {F_ESHELL, [](int) { return eshell(); }},
+        {F_EAUTOPLACE, [](int) { return eautoplace(); }},
+        {F_EAUTOROUTER, [](int) { return eautorouter(); }},
     };
     for (const auto &e : tab)
         menufcttab[e.f] = e.fn;

@@ -344,6 +344,7 @@ const char *const msgdefault[VOG_NMSG][2] = {
     {"MSGNEXTBUT", "(Weiter)"},
     {"MSGNOALTPHN", "Es sind keine Alternativbauformen definiert!"},
     {"MSGNOBORDER", "Die Platinenumrandung fehlt!"},
+    {"MSGNOCONLIST", "Die Verbindungsliste fehlt!"},
     {"MSGNOEXPRED", "Dieser Polygontyp kann nicht erweitert werden!"},
     {"MSGNOLIBNAME", "Der Bibliotheksname ist nicht bekannt!"},
     {"MSGNOLIBUSED", "Es wird keine Bibliothek benutzt."},
