@@ -195,8 +195,11 @@ int feedlayout()
         const lay_named_ref *r = static_cast<lay_named_ref *>(e->data);
         int part = l_findconpart(r->name);
         int id = part >= 0 ? part : f->poolidx + cpartn;
-        if (feedpart(id, mac, part, r->x, r->y, r->angle, r->mirror, 1,
-                     (f->flags & LAY_FL_FIXED) != 0) != 0)
+        // A part outside the netlist is never written back: it goes in as
+        // fixed, so that the kernel neither moves it nor gives its place to
+        // another part.
+        int fixed = part < 0 || (f->flags & LAY_FL_FIXED) != 0;
+        if (feedpart(id, mac, part, r->x, r->y, r->angle, r->mirror, 1, fixed) != 0)
             return -1;
     }
 

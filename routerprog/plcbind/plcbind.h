@@ -19,7 +19,8 @@
 // Part ids given to the kernel: the netlist index for netlist parts; for a
 // placed part outside the netlist its figure element's pool index plus the
 // netlist part count. Only netlist parts that are not fixed are written
-// back.
+// back; parts outside the netlist therefore go in as fixed, so that the
+// kernel keeps their places occupied.
 //
 // Every placement function opens the kernel, feeds it, runs and ends it
 // (a_term) within one call; the kernel's parameters keep the user's
