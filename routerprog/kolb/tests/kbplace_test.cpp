@@ -62,7 +62,7 @@ struct KbPlace : KbHeadless {
     // fixed, the second keeps a rule, the group flag and a name-text
     // placement, and a part "ZZ1" outside the netlist stands where the third
     // was. A keep-out area on all layers covers a cell in the middle.
-    void unplacedboard()
+    void unplacedboard(bool withkeepout = true)
     {
         board(300);
         ASSERT_GE(cpartn, 10);
@@ -105,9 +105,11 @@ struct KbPlace : KbHeadless {
         keepout[1] = {float(mx + s), float(my - s), 0};
         keepout[2] = {float(mx + s), float(my + s), 0};
         keepout[3] = {float(mx - s), float(my + s), 0};
-        int k = li_newpoly(LAY_LAYALL, -1, 2, 0, keepout, 4);
-        ASSERT_GE(k, 0);
-        ASSERT_TRUE(l_creafiglist(l_flinsptr(k), k));
+        if (withkeepout) {
+            int k = li_newpoly(LAY_LAYALL, -1, 2, 0, keepout, 4);
+            ASSERT_GE(k, 0);
+            ASSERT_TRUE(l_creafiglist(l_flinsptr(k), k));
+        }
         li_resetstate();
         ASSERT_EQ(genpostproc(), 0);
     }
@@ -347,6 +349,99 @@ TEST_F(KbPlace, ModeMenusAndValuePrompts)
         ASSERT_EQ(a_setdist(c.dist, &v), 0);
         EXPECT_NEAR(v, c.want, 1e-6) << c.code << " " << c.answer;
     }
+}
+
+} // namespace
+
+namespace {
+
+void point(double x, double y)
+{
+    hg_storeiactitem(HG_IACTPOINT, 1, x, y, nullptr, 0, 0, 16);   // left button
+}
+
+// Parts placed of the names.
+int placedof(const std::vector<std::string> &names)
+{
+    int n = 0;
+    for (const std::string &s : names)
+        n += nref(s.c_str()) != nullptr;
+    return n;
+}
+
+TEST_F(KbPlace, ClusterAndAreaPlacementFromAPickedPoint)
+{
+    unplacedboard();
+    double mx = (cp.wslx + cp.wsux) / 2, my = (cp.wsly + cp.wsuy) / 2;
+    for (int code : {201, 202}) {
+        point(mx, my + 600);
+        ASSERT_EQ(runmenufct(code, 0), 0) << dialog();
+        EXPECT_EQ(dialog().find("Startpunkt"), std::string::npos) << dialog();
+        EXPECT_GT(placedof(unplaced), 0) << code;
+        ASSERT_EQ(eundostep(0), 0);
+        EXPECT_EQ(placedof(unplaced), 0) << code;
+    }
+    // The optimisation passes leave every part of the layout in place or
+    // swapped, never removed.
+    ASSERT_EQ(runmenufct(200, 0), 0) << dialog();
+    int placed = placedof(unplaced);
+    for (int code : {203, 204}) {
+        ASSERT_EQ(runmenufct(code, 0), 0) << dialog();
+        EXPECT_EQ(placedof(unplaced), placed) << code;
+        EXPECT_TRUE(nref(attrname.c_str()));
+        EXPECT_TRUE(nref(fixedname.c_str()));
+    }
+}
+
+TEST_F(KbPlace, PlaceAndRouteRoutesTheBoard)
+{
+    // Without the keep-out, which the router takes as an obstacle too.
+    unplacedboard(false);
+    // Unrouted: no traces on signal layers and no vias.
+    for (lay_figure_node *n = figlist; n;) {
+        lay_figure_node *next = n->next;
+        lay_pool_entry *e = pooll[n->poolidx];
+        if ((e->type == LAY_PT_PATH && static_cast<lay_path_rec *>(e->data)->layer >= 0) ||
+            e->type == LAY_PT_UNREF)
+            l_invrelfelem(n);
+        n = next;
+    }
+    li_resetstate();
+    ASSERT_EQ(genpostproc(), 0);
+    int t, v;
+    countcopper(&t, &v);
+    ASSERT_EQ(t, 0);
+    ASSERT_EQ(runmenufct(402, 0), 0) << dialog();
+    EXPECT_EQ(placedof(unplaced), (int)unplaced.size()) << dialog();
+    countcopper(&t, &v);
+    EXPECT_GT(t, 0);
+    EXPECT_EQ(mc_opencount(), 0) << dialog();
+}
+
+TEST_F(KbPlace, KernelErrorDialog)
+{
+    struct {
+        int stat;
+        const char *text;
+    } rows[] = {{3, "Die Options-Vorgaben widersprechen sich!"},
+                {4, "Abbruch aufgrund vorangegangener Fehler!"},
+                {128, "Fehlerhafte Polygondaten!"},
+                {2, "Allgemeiner Placerfehler!"},
+                {129, "Allgemeiner Placerfehler!"},
+                {130, "Allgemeiner Placerfehler!"},
+                {-1, "Allgemeiner Placerfehler!"},
+                {6, ""}};
+    for (const auto &r : rows) {
+        dialtext[0] = 0;
+        a_errstat = r.stat;
+        plcerr();
+        EXPECT_STREQ(dialtext, r.text) << r.stat;
+    }
+    a_errstat = 5;
+    a_interr = 1004;
+    plcerr();
+    EXPECT_STREQ(dialtext, "Interner Fehler =1004= ! (Bitte Melden!)");
+    a_reset();
 }
 
 } // namespace
