@@ -13,6 +13,7 @@
 #include "layout/laydrc.h"
 #include "layout/layelem.h"
 #include "routerprog/kolb/tests/kbfix.h"
+#include "testsupport/unplcwrite.h"
 #include "testsupport/xprogrun.h"
 
 using namespace kolbrin;
@@ -209,6 +210,71 @@ TEST_F(KbX, KeyDuringTheRunStopsItWhenConfirmed)
     r.type("j");
     EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
     EXPECT_TRUE(r.steps.empty());
+    EXPECT_GT(traces, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Parts of the netlist without a reference in the layout.
+int unplacedparts()
+{
+    int n = 0;
+    for (int k = 0; k < cpartn; k++) {
+        lay_figure_node *at;
+        n += !l_nrefsearch(cpartl[k]->name, &at);
+    }
+    return n;
+}
+
+TEST_F(KbX, PlacementAndPlaceAndRouteFromTheMenus)
+{
+    bg_params p;
+    bg_defaults(&p);
+    p.nodes = 300;
+    p.siglayers = 2;
+    l_initlay();
+    ASSERT_EQ(bg_writeunplaced(&p, kp->pd.file("plc.ddb").c_str(), 2, 1, nullptr), 0);
+    l_initlay();
+
+    XProgRun &r = kp->run;
+    int before = -1, after = -1;
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    r.once([&] { before = unplacedparts(); });
+    kp->choose(2, 0);                  // Plazierung / "&Voll-Autoplace"
+    r.step([] {
+        return menufctactive == 0 && (strcmp(dialtext, "Es wurden keine Fehler festgestellt.") == 0 ||
+                                      strstr(dialtext, "konnten nicht plaziert") != nullptr);
+    });
+    r.once([&] {
+        after = unplacedparts();
+        EXPECT_FALSE(kp->x.screenshot(grs.topwinid, "placed").empty());
+    });
+    kp->choose(4, 2);                  // Interaktion / "&Plazieren/routen"
+    r.step([] { return menufctactive == 0 && strstr(dialtext, "Routes") != nullptr; });
+    kp->choose(9, 4);                  // Diverse / "&Speichern"
+    r.step([] { return strcmp(dialtext, "Plan gespeichert!") == 0; });
+    kp->choose(9, 0);                  // "Programm&ende"
+    EXPECT_EQ(kp->runmain({"plc.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_GT(before, 0);
+    EXPECT_EQ(after, 0);
+
+    // The saved board: every part placed, every net connected.
+    kbcleanup();
+    l_hooknet();
+    l_hookscan();
+    l_hookrules();
+    l_initlay();
+    mc_initmincon();
+    ASSERT_GE(l_loadelem("plc.ddb", DDB_CL_LAYOUT, "board", nullptr, 0, 0, 0), 0);
+    ASSERT_GE(l_setupflist(), 0);
+    EXPECT_EQ(unplacedparts(), 0);
+    ASSERT_EQ(mc_minallcon(nullptr), 0);
+    EXPECT_EQ(mc_opencount(), 0);
+    int traces, vias;
+    countcopper(&traces, &vias);
     EXPECT_GT(traces, 0);
 }
 
