@@ -13,6 +13,7 @@
 #include "layout/laydrc.h"
 #include "layout/layelem.h"
 #include "routerprog/kolb/tests/kbfix.h"
+#include "routerprog/aplc.h"
 #include "testsupport/unplcwrite.h"
 #include "testsupport/xprogrun.h"
 
@@ -276,6 +277,50 @@ TEST_F(KbX, PlacementAndPlaceAndRouteFromTheMenus)
     int traces, vias;
     countcopper(&traces, &vias);
     EXPECT_GT(traces, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KbX, PlacementModesThroughTheUserLanguage)
+{
+    a_reset();
+    kp->pd.compile("ar_st", R"(// Start-up: the placement prompts and mode menus by their codes.
+main()
+{
+    int fh, a, b, c, d;
+    a = kvb_callmenu(211);
+    b = kvb_callmenu(209);
+    c = kvb_callmenu(207);
+    d = kvb_callmenu(212);
+    fh = fopen("plc.txt", 1);
+    fprintf(fh, "%d %d %d %d\n", a, b, c, d);
+    fclose(fh);
+}
+)");
+    XProgRun &r = kp->run;
+    r.step([] { return strstr(dialtext, "Anzahl Durchgaenge : 2 (1..99) ? ") != nullptr; });
+    r.type("7");
+    r.step([] { return strstr(dialtext, "Expansionswert") != nullptr; });
+    r.type("0.5");
+    r.step([] { return menusubmcode == 134; });
+    r.menurow(PULLROW + 1);            // "&SMD-Spiegeln"
+    r.step([] { return menusubmcode == 132; });
+    r.menurow(PULLROW + 3);            // "&Keine Swaps"
+    r.step([] { return menumainmcode == KB_MAINMENU && menufctactive == 0; });
+    kp->choose(9, 0);
+    EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(ultest::readfile(kp->pd.file("plc.txt")), "0 0 0 0\n");
+    EXPECT_EQ(a_setpar(A_PASSCOUNT, -1), 7);
+    EXPECT_EQ(a_setpar(A_MIRRMODE, -1), 1);
+    EXPECT_EQ(a_setpar(A_PARTSWAPEN, -1), 0);
+    EXPECT_EQ(a_setpar(A_PGSWAPEN, -1), 0);
+    double v = -1;
+    ASSERT_EQ(a_setdist(A_EXPANDVAL, &v), 0);
+    EXPECT_NEAR(v, 0.5 * 37.795275590551185, 1e-6);
+    a_reset();
 }
 
 } // namespace
