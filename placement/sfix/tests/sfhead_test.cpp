@@ -1,0 +1,201 @@
+// sitefix headless on a memory raster: the copper fill and hatch settings
+// through their choice popups and prompts, the placement codes, the end of
+// the program and a switch whose save fails.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "graphics/grdevice.h"
+#include "graphics/hginput.h"
+#include "graphics/hgmenu.h"
+#include "graphics/hgrafmot.h"
+#include "graphics/mwingraf_int.h"
+#include "graphics/visifmot.h"
+#include "layout/layair.h"
+#include "layout/laykern.h"
+#include "layout/laynet.h"
+#include "layout/layrule.h"
+#include "layout/layscan.h"
+#include "layout/laysetup.h"
+#include "layouteditor/vogframe.h"
+#include "layouteditor/vogprompt.h"
+#include "layouteditor/vogstate.h"
+#include "layouteditor/vogwait.h"
+#include "placement/copfill.h"
+#include "placement/sfix/sitefix.h"
+#include "routerprog/aplc.h"
+#include "testsupport/boardgen.h"
+#include "testsupport/scratchprog.h"
+#include "ulang/ulfct.h"
+#include "ulang/ulfctkvb.h"
+#include "ulang/ulhooks.h"
+
+using namespace sitefix;
+
+namespace {
+
+struct SfHeadless : ::testing::Test {
+    ScratchProgDir pd;
+    std::string design;
+    int idles = 0;
+
+    static void openraster(void *)
+    {
+        if (gr_initraster(800, 600, 24) == 0) {
+            grs.winxdim = 800;
+            grs.winydim = 600;
+        }
+    }
+    static void noanswer(void *ctx)
+    {
+        SfHeadless *t = static_cast<SfHeadless *>(ctx);
+        if (++t->idles > 50) {
+            t->idles = 0;
+            ADD_FAILURE() << "a wait found no queued answer";
+            throw std::runtime_error("no answer");
+        }
+    }
+    void SetUp() override
+    {
+        initmsgtab();
+        sfdescribe();
+        hg_seams s = {};
+        s.openwin = openraster;
+        hg_defseams(&s);
+        hg_init();
+        ASSERT_TRUE(gr_rasterof(gr_devwindow));
+        hg_idle = {this, noanswer};
+        l_hooknet();
+        l_hookscan();
+        l_hookrules();
+        l_initlay();
+        mc_initmincon();
+        ls_loadsetup();
+        initedstat();
+        sfreset();
+        a_reset();
+        ulbind();
+        bldmainmenu();
+        design = pd.file("board.ddb");
+    }
+    void TearDown() override
+    {
+        sfreset();
+        a_reset();
+        hg_idle = {};
+        usp_reset();
+        hg_clriactqueue();
+        hg_droppop();
+        hg_endwstext();
+        initmenu();
+        vi_reset();
+        vi_outmemflag = 0;
+        uif_sethooks(nullptr);
+        uif_reset();
+        vf_setprogram(nullptr);
+        uli_reset(ULI_CALLER_TEST);
+        la_reset();
+        ls_reset();
+        planclass = -1;
+        unsavedplan = 0;
+        gr_termraster();
+        hg_defseams(nullptr);
+    }
+    void board()
+    {
+        bg_params p;
+        bg_defaults(&p);
+        p.nodes = 200;
+        ASSERT_EQ(bg_writefile(&p, design.c_str(), nullptr), 0) << bg_errstat;
+        l_initlay();
+        ASSERT_EQ(eload(1, design.c_str(), "board"), 0);
+        ASSERT_EQ(planclass, DDB_CL_LAYOUT) << dialtext;
+        ASSERT_EQ(genpostproc(), 0);
+    }
+    static void text(const char *answer) { hg_storeiactitem(HG_IACTTEXT, 1, 0, 0, answer, 0, 0, 0); }
+    static void choose(int line) { hg_storeiactitem(HG_IACTMENU, 1, 0, 0, nullptr, line, 0, 0); }
+};
+
+TEST_F(SfHeadless, FillAndHatchSettings)
+{
+    // Choices: a line sets the mode; the last line ("&Abbruch") keeps it.
+    struct {
+        int code, line;
+        int *var;
+        int want;
+    } rows[] = {{602, 0, &cf_tracemode, 0}, {602, 2, &cf_tracemode, 0},
+                {603, 0, &cf_islandmode, 0}, {603, 1, &cf_islandmode, 1},
+                {611, 1, &ch_mode, 1},      {611, 2, &ch_mode, 1},
+                {613, 1, &cf_maxspokes, 2}, {613, 4, &cf_maxspokes, 2},
+                {604, 0, &cf_thermalmode, 0}, {604, 4, &cf_thermalmode, 0}};
+    for (const auto &r : rows) {
+        choose(r.line);
+        runmenufct(r.code, 0);
+        EXPECT_EQ(*r.var, r.want) << r.code << " line " << r.line;
+    }
+    // A thermal mode with reliefs asks the spoke width too.
+    choose(2);
+    text("0.5");
+    runmenufct(604, 0);
+    EXPECT_EQ(cf_thermalmode, 2);
+    EXPECT_NEAR(cf_spokewidth, 0.5 * VF_MMPERDSU, 1e-6);
+
+    // Distances in millimetres; an empty answer keeps the value.
+    struct {
+        int code;
+        double *var;
+    } dists[] = {{600, &cf_isodist}, {601, &cf_minstruct}, {609, &ch_spacing}, {610, &ch_width}};
+    for (const auto &d : dists) {
+        text("0.7");
+        runmenufct(d.code, 0);
+        EXPECT_NEAR(*d.var, 0.7 * VF_MMPERDSU, 1e-6) << d.code;
+        text("");
+        runmenufct(d.code, 0);
+        EXPECT_NEAR(*d.var, 0.7 * VF_MMPERDSU, 1e-6) << d.code;
+    }
+}
+
+TEST_F(SfHeadless, PlacementCodesAndTheEnd)
+{
+    text("4");
+    EXPECT_EQ(runmenufct(411, 0), 0);
+    EXPECT_EQ(a_setpar(A_PASSCOUNT, -1), 4);
+    choose(1);
+    EXPECT_EQ(runmenufct(407, 0), 0);
+    EXPECT_EQ(a_setpar(A_MIRRMODE, -1), 1);
+    // Placement needs a layout.
+    dialtext[0] = 0;
+    runmenufct(400, 0);
+    EXPECT_STREQ(dialtext, "Befehl fuer dieses Element nicht erlaubt!");
+    // The end: from a script not implemented, else at once without changes.
+    EXPECT_EQ(runmenufct(SF_CODEEND, 1), -1);
+    EXPECT_EQ(runmenufct(SF_CODEEND, 0), 1);
+    // A code without a function.
+    EXPECT_EQ(runmenufct(4711, 0), -1);
+}
+
+TEST_F(SfHeadless, SwitchStaysWhenTheSaveFails)
+{
+    board();
+    unsavedplan = 1;
+    std::string dir = pd.file("asdir.ddb");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    snprintf(pfname, sizeof pfname, "%s", dir.c_str());
+    dialtext[0] = 0;
+    EXPECT_EQ(evog(), -1);
+    EXPECT_NE(dialtext[0], 0);
+    EXPECT_EQ(planclass, DDB_CL_LAYOUT);
+    dialtext[0] = 0;
+    EXPECT_EQ(eshell(), -1);
+    EXPECT_NE(dialtext[0], 0);
+    // The end asks while the layout has unsaved changes.
+    text("n");
+    EXPECT_EQ(runmenufct(SF_CODEEND, 0), 0);
+    unsavedplan = 0;
+}
+
+} // namespace
