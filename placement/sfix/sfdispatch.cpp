@@ -91,6 +91,14 @@ int callfct(int code)
         return ewidewidth();
     case 111:
         return esearchpart();
+    case 300:
+        return edefmatrix();
+    case 301:
+        return eplcmatrix();
+    case 302:
+        return eclrmatrix();
+    case 500:
+        return epgrpsetres();
     case 600:
         return ecfdist(0);
     case 601:

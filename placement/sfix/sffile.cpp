@@ -56,6 +56,7 @@ void loadreport(int r)
 int loadsteps(const char *file, int eclass, const char *name, int *parerr)
 {
     dehlall();
+    sfmat.on = 0;
     lastwzzoom = 0;
     startasaveclock();
     int parres = ls_loadlaypar(file, eclass, name, modparsetfld);

@@ -102,6 +102,7 @@ void sfdescribe()
     p.mquery = 140;
     p.postproc = [](void *) { return genpostproc(); };
     p.rundispmenu = [](void *) { rundispmenu(); };
+    p.dispextra = [](void *) { dispmatrix(); };
     vf_setprogram(&p);
 }
 
@@ -112,6 +113,7 @@ void sfreset()
     vf_resetpalette();
     vf_resetfile();
     plcreset();
+    sfmat = sf_matrix{};
     cf_init();
     cf_msghook = cfmessage;
     cf_msgctx = nullptr;

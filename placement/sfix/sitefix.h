@@ -78,6 +78,24 @@ int ecfdist(int which);         // 0 isolation, 1 minimum structure, 2 spoke wid
 int ecfchoice(int code);        // 602, 603, 604, 611, 613
 int ecffill(int code);          // 605 to 608, 612
 
+// ---- Matrix placement and part selection ------------------------------------------------
+
+// The placement matrix: on, origin, signed steps, counts (at least 1 when
+// on). Every load switches it off.
+struct sf_matrix {
+    int on;
+    double ox, oy, sx, sy;
+    int nx, ny;
+};
+extern sf_matrix sfmat;
+int edefmatrix();
+int eplcmatrix();
+int eclrmatrix();
+// Draws the matrix when it is on (the frame's extra drawing).
+void dispmatrix();
+// Every unplaced part selected (status 0 to 2) or deselected (2 to 0).
+int epgrpsetres();
+
 } // namespace sitefix
 
 #endif

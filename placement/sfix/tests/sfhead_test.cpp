@@ -30,6 +30,7 @@
 #include "routerprog/aplc.h"
 #include "testsupport/boardgen.h"
 #include "testsupport/scratchprog.h"
+#include "testsupport/unplcwrite.h"
 #include "ulang/ulfct.h"
 #include "ulang/ulfctkvb.h"
 #include "ulang/ulhooks.h"
@@ -55,7 +56,7 @@ struct SfHeadless : ::testing::Test {
         SfHeadless *t = static_cast<SfHeadless *>(ctx);
         if (++t->idles > 50) {
             t->idles = 0;
-            ADD_FAILURE() << "a wait found no queued answer";
+            ADD_FAILURE() << "a wait found no queued answer; dialog: " << dialtext;
             throw std::runtime_error("no answer");
         }
     }
@@ -196,6 +197,102 @@ TEST_F(SfHeadless, SwitchStaysWhenTheSaveFails)
     text("n");
     EXPECT_EQ(runmenufct(SF_CODEEND, 0), 0);
     unsavedplan = 0;
+}
+
+} // namespace
+
+namespace {
+
+void point(double x, double y)
+{
+    hg_storeiactitem(HG_IACTPOINT, 1, x, y, nullptr, 0, 0, 16);   // left button
+}
+
+int statuscount(int status)
+{
+    int n = 0;
+    for (int k = 0; k < cpartn; k++)
+        n += cpartl[k]->work == status;
+    return n;
+}
+
+struct SfMatrix : SfHeadless {
+    void unplaced()
+    {
+        bg_params p;
+        bg_defaults(&p);
+        p.nodes = 200;
+        l_initlay();
+        ASSERT_EQ(bg_writeunplaced(&p, design.c_str(), 2, 0, nullptr), 0) << bg_errstat;
+        delcon();
+        l_initlay();
+        ASSERT_EQ(eload(1, design.c_str(), "board"), 0);
+        ASSERT_EQ(planclass, DDB_CL_LAYOUT) << dialtext;
+        ASSERT_EQ(genpostproc(), 0);
+        ASSERT_EQ(statuscount(1), 2);
+    }
+};
+
+TEST_F(SfMatrix, DefinitionSelectionPlacementAndDeletion)
+{
+    unplaced();
+    const double ox = cp.wslx + 300, oy = cp.wsly + 300;
+    // A step point level with the origin in x or in y leaves the matrix off.
+    for (auto d : {std::make_pair(0.0, 480.0), std::make_pair(480.0, 0.0)}) {
+        point(ox, oy);
+        point(ox + d.first, oy + d.second);
+        ASSERT_EQ(runmenufct(300, 0), 0);
+        EXPECT_EQ(sfmat.on, 0);
+    }
+    // Nothing selected: the matrix places nothing.
+    point(ox, oy);
+    point(ox + 500, oy + 500);
+    point(ox + 500, oy + 500);
+    ASSERT_EQ(runmenufct(300, 0), 0);
+    ASSERT_EQ(sfmat.on, 1);
+    EXPECT_EQ(sfmat.nx, 2);
+    EXPECT_EQ(sfmat.ny, 2);
+    ASSERT_EQ(runmenufct(301, 0), 0);
+    EXPECT_EQ(statuscount(1), 2);
+
+    // Every unplaced part selected, the placed ones untouched.
+    const int all = cpartn;
+    choose(0);
+    text("j");
+    ASSERT_EQ(runmenufct(500, 0), 0);
+    EXPECT_STREQ(dialtext, "Alle Bauteile wurden selektiert!");
+    EXPECT_EQ(statuscount(2), all - 2);
+    EXPECT_EQ(statuscount(1), 2);
+
+    // Fewer points than selected parts: four placed, the rest stays selected.
+    ASSERT_EQ(runmenufct(301, 0), 0);
+    EXPECT_EQ(statuscount(1), 6);
+    EXPECT_EQ(statuscount(2), all - 6);
+
+    // A matrix downwards and to the left with more points than parts left.
+    point(2400, 2400);
+    point(2100, 2100);
+    point(0, 0);
+    ASSERT_EQ(runmenufct(300, 0), 0);
+    ASSERT_EQ(sfmat.on, 1);
+    EXPECT_LT(sfmat.sx, 0);
+    EXPECT_LT(sfmat.sy, 0);
+    ASSERT_GE(sfmat.nx * sfmat.ny, all);
+    ASSERT_EQ(runmenufct(301, 0), 0);
+    EXPECT_EQ(statuscount(1), all);
+    EXPECT_EQ(statuscount(2), 0);
+
+    // A deleted part becomes selected.
+    lay_figure_node *at;
+    ASSERT_TRUE(l_nrefsearch(cpartl[3]->name, &at));
+    l_savestate();
+    l_delfiglist(at);
+    ASSERT_EQ(genpostproc(), 0);
+    EXPECT_EQ(cpartl[3]->work, 2);
+
+    // Cleared, and switched off by a load.
+    ASSERT_EQ(runmenufct(302, 0), 0);
+    EXPECT_EQ(sfmat.on, 0);
 }
 
 } // namespace
