@@ -91,6 +91,14 @@ int callfct(int code)
         return ewidewidth();
     case 111:
         return esearchpart();
+    case 200:
+        return eplacepart(0);
+    case 201:
+        return emovepart();
+    case 202:
+        return edelpart();
+    case 203:
+        return eplacepart(1);
     case 300:
         return edefmatrix();
     case 301:

@@ -96,6 +96,15 @@ void dispmatrix();
 // Every unplaced part selected (status 0 to 2) or deselected (2 to 0).
 int epgrpsetres();
 
+// ---- Manual placement ---------------------------------------------------------------------
+
+// A new part (next 0: its name asked) or the next selected part (next 1)
+// placed by hand; a picked part moved (its flags and rules carried over) or
+// deleted.
+int eplacepart(int next);
+int emovepart();
+int edelpart();
+
 } // namespace sitefix
 
 #endif

@@ -296,3 +296,43 @@ TEST_F(SfMatrix, DefinitionSelectionPlacementAndDeletion)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SfMatrix, NextPartByHandAndDelete)
+{
+    unplaced();
+    // Nothing selected.
+    unsigned gen = figlgen;
+    ASSERT_EQ(runmenufct(203, 0), 0);
+    EXPECT_STREQ(dialtext, "Alle selektierten Bauteile sind plaziert!");
+    EXPECT_EQ(figlgen, gen);
+
+    choose(0);
+    text("j");
+    ASSERT_EQ(runmenufct(500, 0), 0);
+    int k = -1;
+    for (int i = 0; i < cpartn && k < 0; i++)
+        if (cpartl[i]->work == 2)
+            k = i;
+    ASSERT_GE(k, 0);
+    std::string name = cpartl[k]->name;
+
+    // The next selected part follows the click.
+    point(960, 960);
+    ASSERT_EQ(runmenufct(203, 0), 0);
+    lay_figure_node *at;
+    ASSERT_TRUE(l_nrefsearch(name.c_str(), &at)) << dialtext;
+    auto *r = static_cast<lay_named_ref *>(pooll[at->poolidx]->data);
+    EXPECT_NEAR(r->x, 960, 48);
+    EXPECT_NEAR(r->y, 960, 48);
+    EXPECT_EQ(cpartl[k]->work, 1);
+
+    // Deleted by a pick on it: selected again.
+    point(r->x, r->y);
+    ASSERT_EQ(runmenufct(202, 0), 0);
+    EXPECT_FALSE(l_nrefsearch(name.c_str(), &at));
+    EXPECT_EQ(cpartl[k]->work, 2);
+}
+
+} // namespace
