@@ -59,7 +59,7 @@ int loadsteps(const char *file, int eclass, const char *name, int *parerr)
     sfmat.on = 0;
     lastwzzoom = 0;
     startasaveclock();
-    int parres = ls_loadlaypar(file, eclass, name, modparsetfld);
+    int parres = ls_loadlaypar(file, eclass, name, sfparsetfld);
     *parerr = parres != 0 ? d_errstat : 0;
     pardepsetup();
     int r = vf_loadelem(file, eclass, name);
@@ -77,7 +77,7 @@ int saveforswitch()
 {
     if (!unsavedplan || planclass < 0)
         return 0;
-    if (l_saveelem(pfname, planname, 0, 0.0, 0.0) != 0 || ls_storelaypar(modparsetfld) != 0) {
+    if (l_saveelem(pfname, planname, 0, 0.0, 0.0) != 0 || ls_storelaypar(sfparsetfld) != 0) {
         vi_fileerr();
         return -1;
     }
@@ -128,7 +128,7 @@ int esave()
     eusercall(VF_ULKEY, VF_EVSAVE);
     if (planclass < 0)
         return illcall();
-    if (l_saveelem(pfname, planname, 0, 0.0, 0.0) != 0 || ls_storelaypar(modparsetfld) != 0) {
+    if (l_saveelem(pfname, planname, 0, 0.0, 0.0) != 0 || ls_storelaypar(sfparsetfld) != 0) {
         vi_fileerr();
         return -1;
     }
@@ -218,7 +218,7 @@ int ulsaveelem(const char *file, const char *name)
     eusercall(VF_ULKEY, VF_EVSAVE);
     if (l_saveelem(file, name, 0, 0.0, 0.0) != 0)
         return -1;
-    if (planclass == DDB_CL_LAYOUT && ls_storepar(file, name, modparsetfld) != 0)
+    if (planclass == DDB_CL_LAYOUT && ls_storepar(file, name, sfparsetfld) != 0)
         return -1;
     return 0;
 }

@@ -46,7 +46,7 @@ int ulbind()
     h.saveelem = hooksaveelem;
     uif_sethooks(&h);
     uli_init(UL_CALLER_AP);
-    lay_ulparfld = modparsetfld;
+    lay_ulparfld = sfparsetfld;
     if (uli_regcommon() != 0 || lay_ulinit() != 0)
         return -1;
     return 0;

@@ -24,6 +24,7 @@
 #define PLACEMENT_SFIX_SITEFIX_H
 
 #include "base/langload.h"
+#include "layout/laysetup.h"
 
 namespace sitefix {
 
@@ -95,6 +96,13 @@ int eclrmatrix();
 void dispmatrix();
 // Every unplaced part selected (status 0 to 2) or deselected (2 to 0).
 int epgrpsetres();
+
+// ---- Parameter set --------------------------------------------------------------------------
+
+// The rows of the element's parameter set (class 402): the frame's settings
+// 3000-3017 and 1000, the matrix 3100-3106, the fill 3107-3112 and 3116,
+// the hatch 3113-3115, the colour table name 3018.
+extern ls_param_field sfparsetfld[];
 
 // ---- Manual placement ---------------------------------------------------------------------
 

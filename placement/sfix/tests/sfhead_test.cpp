@@ -336,3 +336,44 @@ TEST_F(SfMatrix, NextPartByHandAndDelete)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SfHeadless, ParameterSetRoundTrip)
+{
+    board();
+    sfmat = sf_matrix{1, 96, 192, 48, -96, 3, 4};
+    cf_isodist = 20;
+    cf_tracemode = 0;
+    cf_thermalmode = 3;
+    cf_maxspokes = 2;
+    ch_spacing = 60;
+    ch_mode = 1;
+    ASSERT_EQ(esave(), 0) << dialtext;
+    sfmat = sf_matrix{};
+    cf_init();
+    ch_mode = 0;
+    ASSERT_EQ(eload(1, design.c_str(), "board"), 0);
+    EXPECT_EQ(sfmat.on, 1);
+    EXPECT_EQ(sfmat.nx, 3);
+    EXPECT_EQ(sfmat.ny, 4);
+    EXPECT_DOUBLE_EQ(sfmat.ox, 96);
+    EXPECT_DOUBLE_EQ(sfmat.oy, 192);
+    EXPECT_DOUBLE_EQ(sfmat.sx, 48);
+    EXPECT_DOUBLE_EQ(sfmat.sy, -96);
+    EXPECT_DOUBLE_EQ(cf_isodist, 20);
+    EXPECT_EQ(cf_tracemode, 0);
+    EXPECT_EQ(cf_thermalmode, 3);
+    EXPECT_EQ(cf_maxspokes, 2);
+    EXPECT_DOUBLE_EQ(ch_spacing, 60);
+    EXPECT_EQ(ch_mode, 1);
+
+    // A layout whose set has the matrix off: a load switches it off.
+    sfmat.on = 0;
+    ASSERT_EQ(esave(), 0);
+    sfmat.on = 1;
+    ASSERT_EQ(eload(1, design.c_str(), "board"), 0);
+    EXPECT_EQ(sfmat.on, 0);
+}
+
+} // namespace
