@@ -107,6 +107,12 @@ int callfct(int code)
         return eclrmatrix();
     case 500:
         return epgrpsetres();
+    case 501:
+    case 502:
+    case 503:
+        return epgrpname(code - 501);
+    case 504:
+        return epgrplist();
     case 600:
         return ecfdist(0);
     case 601:

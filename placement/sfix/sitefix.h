@@ -104,6 +104,18 @@ int epgrpsetres();
 // the hatch 3113-3115, the colour table name 3018.
 extern ls_param_field sfparsetfld[];
 
+// ---- Part selection by pattern and lists ----------------------------------------------
+
+// Case-insensitive wildcard match of the whole name: "*" any run of
+// characters, "?" any one. 1 or 0.
+int ciwccomp(const char *pattern, const char *name);
+// Select or deselect the unplaced parts whose name (kind 0), package (1)
+// or block (2) matches the patterns asked one after the other; the
+// selected parts are listed before each question.
+int epgrpname(int kind);
+// Every netlist part with its package and status letter.
+int epgrplist();
+
 // ---- Manual placement ---------------------------------------------------------------------
 
 // A new part (next 0: its name asked) or the next selected part (next 1)

@@ -377,3 +377,50 @@ TEST_F(SfHeadless, ParameterSetRoundTrip)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SfPattern, WildcardComparison)
+{
+    struct {
+        const char *pat, *name;
+        int want;
+    } rows[] = {{"*", "R00001", 1},   {"r*", "R00001", 1},   {"R0000?", "R00001", 1},
+                {"R0000?", "R000012", 0}, {"*1", "R00001", 1}, {"*1", "R00010", 0},
+                {"U*2*", "U00021", 1}, {"bgq4", "BGQ4", 1},  {"", "", 1},
+                {"", "A", 0},          {"A", "", 0},          {"a**b", "AxxB", 1}};
+    for (const auto &r : rows)
+        EXPECT_EQ(ciwccomp(r.pat, r.name), r.want) << r.pat << " " << r.name;
+}
+
+TEST_F(SfMatrix, PatternSelection)
+{
+    unplaced();
+    // "*" selects every unplaced part and never a placed one.
+    choose(0);
+    text("*");
+    text("");
+    ASSERT_EQ(runmenufct(501, 0), 0);
+    EXPECT_EQ(statuscount(1), 2);
+    EXPECT_EQ(statuscount(2), cpartn - 2);
+    // Deselected by package: the four-pin parts only.
+    choose(1);
+    text("bgq4");
+    text("");
+    ASSERT_EQ(runmenufct(502, 0), 0);
+    for (int k = 0; k < cpartn; k++) {
+        if (cpartl[k]->work == 1)
+            continue;
+        bool q4 = cpartl[k]->pinn == 4;
+        EXPECT_EQ(cpartl[k]->work, q4 ? 0 : 2) << cpartl[k]->name;
+    }
+    // Every part has no block: "-" matches "-" only.
+    choose(1);
+    text("-");
+    text("");
+    ASSERT_EQ(runmenufct(503, 0), 0);
+    EXPECT_EQ(statuscount(2), 0);
+    EXPECT_EQ(statuscount(1), 2);
+}
+
+} // namespace
