@@ -99,6 +99,10 @@ int callfct(int code)
         return edelpart();
     case 203:
         return eplacepart(1);
+    case 208:
+        return edefangle();
+    case 209:
+        return epartairl();
     case 300:
         return edefmatrix();
     case 301:
@@ -113,6 +117,8 @@ int callfct(int code)
         return epgrpname(code - 501);
     case 504:
         return epgrplist();
+    case 505:
+        return epblklist();
     case 600:
         return ecfdist(0);
     case 601:
@@ -200,6 +206,14 @@ int choice(int menu, int def, int lines)
 }
 
 } // namespace
+
+int epartairl()
+{
+    int l = choice(125, partairlmode, 3);
+    if (l >= 0)
+        partairlmode = l;
+    return 0;
+}
 
 int ecfdist(int which)
 {

@@ -126,6 +126,7 @@ const char *const owndefault[][2] = {
     {"MSGSFASKBLK", "Schaltungsblockname ? "},
     {"MSGSFASKMAC", "Bibliotheksteilname ? "},
     {"MSGSFASKPART", "Bauteilname ? "},
+    {"MSGSFBLOCK", "> Block : %s"},
     {"MSGSFBLKHEAD", "Datei : %s  Plan : %s"},
     {"MSGSFLISTHEAD", "Datei : %s  Plan : %s  Bauteile : %d"},
     {"MSGSFHWIDTH", "Schraffurbreite (%5.2fmm) ? "},

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,36 @@ int epgrpname(int kind)
                 cpartl[k]->work = select ? 2 : 0;
         }
     }
+    updatescreen();
+    return 0;
+}
+
+int epblklist()
+{
+    if (needlayout() != 0)
+        return -1;
+    std::vector<std::string> blocks;
+    for (int k = 0; k < cpartn; k++)
+        blocks.push_back(blockname(k));
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    std::vector<std::string> cells;
+    char cell[96];
+    for (const std::string &b : blocks) {
+        snprintf(cell, sizeof cell, sfmsg("MSGSFBLOCK"), b.c_str());
+        cells.push_back(cell);
+        for (int k = 0; k < cpartn; k++)
+            if (b == blockname(k)) {
+                snprintf(cell, sizeof cell, " : %-10s %c ", cpartl[k]->name,
+                         statusletter(cpartl[k]->work));
+                cells.push_back(cell);
+            }
+        cells.push_back(" *** ");
+    }
+    char head[VOG_MAXPATH + VOG_MAXNAME + 80];
+    heading(head, sizeof head, 0);
+    if (listcells(head, cells, 18))
+        waitkeypress();
     updatescreen();
     return 0;
 }

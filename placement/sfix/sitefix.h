@@ -78,6 +78,8 @@ int ecfdist(int which);         // 0 isolation, 1 minimum structure, 2 spoke wid
                                 // 3 hatch spacing, 4 hatch width
 int ecfchoice(int code);        // 602, 603, 604, 611, 613
 int ecffill(int code);          // 605 to 608, 612
+// The airline display of a moving part (popup 125, modes 0 to 2).
+int epartairl();
 
 // ---- Matrix placement and part selection ------------------------------------------------
 
@@ -113,8 +115,10 @@ int ciwccomp(const char *pattern, const char *name);
 // or block (2) matches the patterns asked one after the other; the
 // selected parts are listed before each question.
 int epgrpname(int kind);
-// Every netlist part with its package and status letter.
+// Every netlist part with its package and status letter; the parts by
+// block (attribute "$blkname", "-" without) in ascending byte order.
 int epgrplist();
+int epblklist();
 
 // ---- Manual placement ---------------------------------------------------------------------
 

@@ -424,3 +424,20 @@ TEST_F(SfMatrix, PatternSelection)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SfHeadless, PartAirlineMode)
+{
+    choose(0);
+    ASSERT_EQ(runmenufct(209, 0), 0);
+    EXPECT_EQ(partairlmode, 0);
+    choose(3);                         // cancel line: unchanged
+    ASSERT_EQ(runmenufct(209, 0), 0);
+    EXPECT_EQ(partairlmode, 0);
+    choose(2);
+    ASSERT_EQ(runmenufct(209, 0), 0);
+    EXPECT_EQ(partairlmode, 2);
+}
+
+} // namespace
