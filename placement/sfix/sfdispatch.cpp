@@ -270,8 +270,9 @@ int ecffill(int code)
         return illcall();
     if (planclass != DDB_CL_LAYOUT && planclass != DDB_CL_PART)
         return illcall();
+    // The pick answers the index of the edge hit.
     lay_figure_node *picked;
-    if (pickpoly(&picked, 0) != 0)
+    if (pickpoly(&picked, 0) < 0)
         return 0;
     if (code == 605)
         return ecopfill(0, picked);

@@ -18,6 +18,7 @@
 #include "layout/layair.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
+#include "layout/layrec.h"
 #include "layout/layrule.h"
 #include "layout/layscan.h"
 #include "layout/laysetup.h"
@@ -438,6 +439,47 @@ TEST_F(SfHeadless, PartAirlineMode)
     choose(2);
     ASSERT_EQ(runmenufct(209, 0), 0);
     EXPECT_EQ(partairlmode, 2);
+}
+
+} // namespace
+
+namespace {
+
+int nodecount()
+{
+    int n = 0;
+    for (lay_figure_node *f = figlist; f; f = f->next)
+        n++;
+    return n;
+}
+
+TEST_F(SfHeadless, FillAreaPickedByAClick)
+{
+    board();
+    const lay_poly_point pts[4] = {{96, 96, 0}, {960, 96, 0}, {960, 960, 0}, {96, 960, 0}};
+    int idx = li_newpoly(0, -1, 7, 0, pts, 4);
+    ASSERT_GE(idx, 0);
+    ASSERT_TRUE(l_creafiglist(l_flinsptr(idx), idx));
+    li_resetstate();
+    ASSERT_EQ(genpostproc(), 0);
+    const int before = nodecount();
+    // Copper far enough inside the area that a click on its edge finds the
+    // area itself.
+    cf_isodist = 200;
+
+    point(96, 288);                    // on the area's left edge, clear of copper
+    ASSERT_EQ(runmenufct(605, 0), 0) << dialtext;
+    const int filled = nodecount();
+    EXPECT_GT(filled, before) << dialtext;
+
+    point(96, 288);
+    ASSERT_EQ(runmenufct(607, 0), 0) << dialtext;
+    EXPECT_EQ(nodecount(), before);
+
+    ASSERT_EQ(runmenufct(606, 0), 0) << dialtext;
+    EXPECT_EQ(nodecount(), filled);
+    ASSERT_EQ(runmenufct(608, 0), 0) << dialtext;
+    EXPECT_EQ(nodecount(), before);
 }
 
 } // namespace
