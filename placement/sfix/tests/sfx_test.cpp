@@ -200,3 +200,29 @@ TEST_F(SfX, WrongStartIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SfX, OutOfMemoryStateTakesSaveAndEnd)
+{
+    XProgRun &r = sp->run;
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    r.once([] {
+        vi_outmemflag = 1;
+        unsavedplan = 1;
+    });
+    // Pull-down 8 stays shown.
+    r.step([] { return menufctactive == 0 && menusubmcode == 8; });
+    r.menurow(PULLROW + 4);            // "&Speichern"
+    r.step([] { return strcmp(dialtext, "Plan gespeichert!") == 0; });
+    r.once([] { unsavedplan = 1; });
+    r.menurow(PULLROW + 0);            // "Programm&ende": asks while unsaved
+    r.step([] { return strcmp(dialtext, "Bitte bestaetigen (J/N) : ") == 0; });
+    r.type("j");
+    EXPECT_EQ(sp->runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    vi_outmemflag = 0;
+    unsavedplan = 0;
+}
+
+} // namespace
