@@ -13,6 +13,8 @@
 #include "layouteditor/vogstate.h"
 #include "layouteditor/voguser.h"
 #include "layouteditor/vogwait.h"
+#include "routerprog/aplc.h"
+#include "routerprog/plcbind/plcbind.h"
 #include "ulang/ulfctkvb.h"
 
 namespace kolbrin {
@@ -66,6 +68,30 @@ int callfct(int code)
         return ewidewidth();
     case 111:
         return esearchpart();
+    case 200:
+    case 201:
+    case 202:
+        return eplcinitial(code - 200);
+    case 203:
+        return eplcsingleopt();
+    case 204:
+        return eplcmulopt();
+    case 205:
+        return eplcchgdist(A_PARTORDER, kbmsg("MSGAPPINQ"));
+    case 206:
+        return eplcchgdist(A_SEGFIT, kbmsg("MSGAPSEGQ"));
+    case 207:
+        return eplcselmirrmode();
+    case 208:
+        return eplcselrotmode();
+    case 209:
+        return eplcchgdist(A_EXPANDVAL, kbmsg("MSGAPEXPQ"));
+    case 210:
+        return eplcchgpar(A_RETRYCOUNT, kbmsg("MSGAPRETRY"));
+    case 211:
+        return eplcchgpar(A_PASSCOUNT, kbmsg("MSGAPPASSES"));
+    case 212:
+        return eplcselswapmode();
     case 300:
         return efullrouter();
     case 301:
@@ -80,6 +106,8 @@ int callfct(int code)
         return eroutenet();
     case 401:
         return eroutepart();
+    case 402:
+        return eplaceroute();
     case 500:
         return esetsiglaycnt();
     case 501:

@@ -27,6 +27,7 @@
 #include "layouteditor/vogwait.h"
 #include "router/rkern.h"
 #include "routerprog/kolb/kolbfeed.h"
+#include "routerprog/plcbind/plcbind.h"
 #include "routerprog/rparam/rparam.h"
 
 namespace kolbrin {
@@ -76,7 +77,7 @@ void kbdescribe()
     p.mlayer = 100;
     p.msigpowlay = 107;
     p.mpurelay = 106;
-    p.mtlayer = 135;
+    p.mtlayer = 138;
     p.mdslayer = 118;
     p.mpoint = 103;
     p.mgrid = 104;
@@ -95,7 +96,7 @@ void kbdescribe()
     p.mtrcitem = 121;
     p.mclass = 127;
     p.meclass = 128;
-    p.mmirrvis = 132;
+    p.mmirrvis = 137;
     p.maltph = 136;
     p.mquery = 140;
     p.postproc = [](void *) { return genpostproc(); };
@@ -113,6 +114,8 @@ void kbreset()
     vf_resetprompts();
     vf_resetpalette();
     vf_resetfile();
+    plcreset();
+    plcfeedhook = [] { arlaydirty = 1; };
 }
 
 int kbstart(int argc, char **argv)

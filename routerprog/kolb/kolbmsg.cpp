@@ -18,6 +18,7 @@
 #include "graphics/hgrafmot.h"
 #include "layouteditor/vog/vog.h"
 #include "layouteditor/vogframe.h"
+#include "routerprog/plcbind/plcbind.h"
 
 namespace kolbrin {
 
@@ -266,7 +267,7 @@ const char *const owndefault[][2] = {
 };
 
 #define KB_NOWN ((int)(sizeof owndefault / sizeof owndefault[0]))
-#define KB_NMSG (VOG_NMSG + KB_NOWN)
+#define KB_NMSG (VOG_NMSG + KB_NOWN + PB_NMSG)
 
 char msgtext[KB_NMSG][LA_MAXTEXT + 1];
 
@@ -284,11 +285,20 @@ void initmsgtab()
         snprintf(kbmsgtab[n].key, sizeof kbmsgtab[n].key, "%s", owndefault[i][0]);
         n++;
     }
+    // The placement binding's texts.
+    for (int i = 0; i < PB_NMSG; i++) {
+        snprintf(msgtext[n], sizeof msgtext[n], "%s", plcmsgdefault[i][1]);
+        kbmsgtab[n].text = msgtext[n];
+        snprintf(kbmsgtab[n].key, sizeof kbmsgtab[n].key, "%s", plcmsgdefault[i][0]);
+        n++;
+    }
     for (int i = 0; i < VOG_NMSG; i++) {
         const lang_msg_entry &e = vog::vogmsgtab[i];
         int own = 0;
         for (int k = 0; k < KB_NOWN && !own; k++)
             own = strcmp(owndefault[k][0], e.key) == 0;
+        for (int k = 0; k < PB_NMSG && !own; k++)
+            own = strcmp(plcmsgdefault[k][0], e.key) == 0;
         if (own)
             continue;
         snprintf(msgtext[n], sizeof msgtext[n], "%s", e.text);

@@ -15,6 +15,7 @@
 #include "layouteditor/vogreport.h"
 #include "layouteditor/vogstate.h"
 #include "router/rkern.h"
+#include "routerprog/plcbind/plcbind.h"
 
 namespace kolbrin {
 
@@ -216,8 +217,16 @@ int eroutepart()
 
 int eplaceroute()
 {
-    // The placement of the router program is not there yet.
-    return -1;
+    if (needlayout() != 0)
+        return -1;
+    hg_clearws();
+    if (eplcinitial(0) != 0)
+        return -1;
+    kbdialog("MSGARFULL");
+    armstopflag = 0;
+    if (initrouter(0) != 0)
+        return -1;
+    return kerncall(r_route());
 }
 
 } // namespace kolbrin

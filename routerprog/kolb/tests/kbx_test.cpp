@@ -14,7 +14,9 @@
 #include "layout/layelem.h"
 #include "layout/layrec.h"
 #include "layouteditor/vogcolor.h"
+#include "routerprog/aplc.h"
 #include "routerprog/kolb/tests/kbxfix.h"
+#include "testsupport/unplcwrite.h"
 
 using namespace kolbrin;
 using kbx::KbProcess;
@@ -414,6 +416,115 @@ main()
     EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
     EXPECT_TRUE(r.steps.empty());
     EXPECT_EQ(ultest::readfile(kp->pd.file("load.txt")), "load -1\n");
+}
+
+} // namespace
+
+namespace {
+
+// Parts of the netlist without a reference in the layout.
+int unplacedparts()
+{
+    int n = 0;
+    for (int k = 0; k < cpartn; k++) {
+        lay_figure_node *at;
+        n += !l_nrefsearch(cpartl[k]->name, &at);
+    }
+    return n;
+}
+
+TEST_F(KbX, PlacementAndPlaceAndRouteFromTheMenus)
+{
+    bg_params p;
+    bg_defaults(&p);
+    p.nodes = 300;
+    p.siglayers = 2;
+    l_initlay();
+    ASSERT_EQ(bg_writeunplaced(&p, kp->pd.file("plc.ddb").c_str(), 2, 1, nullptr), 0);
+    l_initlay();
+
+    XProgRun &r = kp->run;
+    int before = -1, after = -1;
+    r.step([] { return planclass == 100 && strcmp(dialtext, "Plan geladen!") == 0; });
+    r.once([&] { before = unplacedparts(); });
+    kp->choose(2, 0);                  // Plazierung / "&Voll-Autoplace"
+    r.step([] {
+        return menufctactive == 0 && (strcmp(dialtext, "Es wurden keine Fehler festgestellt.") == 0 ||
+                                      strstr(dialtext, "konnten nicht plaziert") != nullptr);
+    });
+    r.once([&] {
+        after = unplacedparts();
+        EXPECT_FALSE(kp->x.screenshot(grs.topwinid, "placed").empty());
+    });
+    kp->choose(4, 2);                  // Interaktion / "&Plazieren/routen"
+    r.step([] { return menufctactive == 0 && strstr(dialtext, "Routes") != nullptr; });
+    kp->choose(9, 4);                  // Diverse / "&Speichern"
+    r.step([] { return strcmp(dialtext, "Plan gespeichert!") == 0; });
+    kp->choose(9, 0);                  // "Programm&ende"
+    EXPECT_EQ(kp->runmain({"plc.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_GT(before, 0);
+    EXPECT_EQ(after, 0);
+
+    // The saved board: every part placed, every net connected.
+    kbcleanup();
+    l_hooknet();
+    l_hookscan();
+    l_hookrules();
+    l_initlay();
+    mc_initmincon();
+    ASSERT_GE(l_loadelem("plc.ddb", DDB_CL_LAYOUT, "board", nullptr, 0, 0, 0), 0);
+    ASSERT_GE(l_setupflist(), 0);
+    EXPECT_EQ(unplacedparts(), 0);
+    ASSERT_EQ(mc_minallcon(nullptr), 0);
+    EXPECT_EQ(mc_opencount(), 0);
+    int traces, vias;
+    countcopper(&traces, &vias);
+    EXPECT_GT(traces, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KbX, PlacementModesThroughTheUserLanguage)
+{
+    a_reset();
+    kp->pd.compile("ar_st", R"(// Start-up: the placement prompts and mode menus by their codes.
+main()
+{
+    int fh, a, b, c, d;
+    a = kvb_callmenu(211);
+    b = kvb_callmenu(209);
+    c = kvb_callmenu(207);
+    d = kvb_callmenu(212);
+    fh = fopen("plc.txt", 1);
+    fprintf(fh, "%d %d %d %d\n", a, b, c, d);
+    fclose(fh);
+}
+)");
+    XProgRun &r = kp->run;
+    r.step([] { return strstr(dialtext, "Anzahl Durchgaenge : 2 (1..99) ? ") != nullptr; });
+    r.type("7");
+    r.step([] { return strstr(dialtext, "Expansionswert") != nullptr; });
+    r.type("0.5");
+    r.step([] { return menusubmcode == 134; });
+    r.menurow(PULLROW + 1);            // "&SMD-Spiegeln"
+    r.step([] { return menusubmcode == 132; });
+    r.menurow(PULLROW + 3);            // "&Keine Swaps"
+    r.step([] { return menumainmcode == KB_MAINMENU && menufctactive == 0; });
+    kp->choose(9, 0);
+    EXPECT_EQ(kp->runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(ultest::readfile(kp->pd.file("plc.txt")), "0 0 0 0\n");
+    EXPECT_EQ(a_setpar(A_PASSCOUNT, -1), 7);
+    EXPECT_EQ(a_setpar(A_MIRRMODE, -1), 1);
+    EXPECT_EQ(a_setpar(A_PARTSWAPEN, -1), 0);
+    EXPECT_EQ(a_setpar(A_PGSWAPEN, -1), 0);
+    double v = -1;
+    ASSERT_EQ(a_setdist(A_EXPANDVAL, &v), 0);
+    EXPECT_NEAR(v, 0.5 * 37.795275590551185, 1e-6);
+    a_reset();
 }
 
 } // namespace
