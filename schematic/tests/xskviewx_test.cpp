@@ -1,9 +1,9 @@
 // The schematic editor's display on a real X server, started with five
 // arguments as the shell starts it on a generated plan: the overview and
 // zoom 4 kept as screenshots, pixel probes at the computed positions of
-// wires, symbol outlines, junctions and the plan's texts, and at three zooms the pixels of
-// the wire colour checked against a GEOS rasterisation of the plan's wire
-// segments under the same transform.
+// wires, symbol outlines, junctions and the plan's texts, and at three
+// zooms the pixels of the wire colour checked against a GEOS rasterisation
+// of the plan's wire segments under the same transform.
 #include <gtest/gtest.h>
 
 #include <geos_c.h>
