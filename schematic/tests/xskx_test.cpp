@@ -154,6 +154,82 @@ TEST_P(XskModes, BannerMenusAndTheEnd)
     EXPECT_TRUE(r.steps.empty());
 }
 
+// Every pull-down of the main menu with all its items: in side-menu mode
+// each is chosen with a click and its rows show the pull-down section's
+// text and background colours of the fixed palette; in pull-down mode each
+// menu bar entry holds exactly the items, under their texts.
+TEST_P(XskModes, EveryPullDownHasItsItems)
+{
+    XProgRun &r = xp.run;
+    static int rows[11];
+    r.step([] { return menumainmcode == XSK_MAINMENU; });
+    r.once([] {
+        for (int n = 1; n <= 10; n++) {
+            int count = 0;
+            while (hg_getmenutext(n, count))
+                count++;
+            rows[n] = count;
+        }
+        // Without a generic printer driver: nine plot items.
+        EXPECT_EQ(rows[9], 9);
+    });
+    if (pulldown) {
+        r.step([&] { return menumainmcode == XSK_MAINMENU && r.viewable(grs.winid); });
+        r.once([] {
+            for (int n = 1; n <= 10; n++) {
+                std::string name = "pulld" + std::to_string(n);
+                Widget c = XtNameToWidget(gr_menubar, name.c_str()), sub = nullptr;
+                ASSERT_NE(c, nullptr) << n;
+                EXPECT_TRUE(XtIsManaged(c)) << n;
+                XtVaGetValues(c, XmNsubMenuId, &sub, nullptr);
+                ASSERT_NE(sub, nullptr) << n;
+                WidgetList kids = nullptr;
+                Cardinal nk = 0;
+                XtVaGetValues(sub, XmNchildren, &kids, XmNnumChildren, &nk, nullptr);
+                int managed = 0;
+                for (Cardinal k = 0; k < nk; k++)
+                    managed += XtIsManaged(kids[k]) ? 1 : 0;
+                EXPECT_EQ(managed, rows[n]) << "pull-down " << n;
+                for (int line = 0; line < rows[n]; line++) {
+                    std::string t;
+                    for (const char *p = hg_getmenutext(n, line); *p; p++)
+                        if (*p != '&')
+                            t += *p;
+                    // (Names with a '.' are no resource path: compared.)
+                    int found = 0;
+                    for (Cardinal k = 0; k < nk; k++)
+                        found += XtIsManaged(kids[k]) && t == XtName(kids[k]);
+                    EXPECT_EQ(found, 1) << n << " " << t;
+                }
+            }
+        });
+    } else {
+        for (int n = 1; n <= 10; n++) {
+            r.step([] { return menumainmcode == XSK_MAINMENU && mcancelreqcnt == 0; });
+            r.menurow(MAINROW + n);
+            r.step([n] { return menusubmcode == n && xsk::selsubmenu == n; });
+            r.pause(5);
+            r.once([this, n] {
+                ASSERT_GT(rows[n], 0) << n;
+                int cy = hg_charysize;
+                const hg_msection &sec = msectab[2];
+                for (int line = 0; line < rows[n]; line++) {
+                    int y = mareay1 + (mrowrange - PULLROW - line - 1) * cy;
+                    EXPECT_GT(xp.colourpixels(mareax1, y, mareax2 - mareax1, cy, sec.textcol), 10)
+                        << "pull-down " << n << " line " << line;
+                    EXPECT_GT(xp.colourpixels(mareax1, y, mareax2 - mareax1, cy, sec.backcol), 10)
+                        << "pull-down " << n << " line " << line;
+                }
+                std::string shot = "xsk_pulldown" + std::to_string(n);
+                EXPECT_FALSE(xp.x.screenshot(grs.topwinid, shot.c_str()).empty());
+            });
+        }
+    }
+    end();
+    EXPECT_EQ(xp.runmain(), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
 // The start-up program drives the dispatcher: the end of the program is
 // refused to it, a sub menu choice passes, a code without a function does
 // not.
