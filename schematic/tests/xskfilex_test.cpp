@@ -4,7 +4,8 @@
 // plan; saving it under another name writes its parameter set under the
 // new name only; a symbol that the plan places is not deleted, and the
 // message names the plan; the listing of a class without elements ends at
-// once and waits for the space key.
+// once and waits for the space key; the idle hook's autosave writes the
+// ".bak" file.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -14,6 +15,7 @@
 
 #include "base/fileacc.h"
 #include "schematic/tests/xskxfix.h"
+#include "schematic/xsk/xskview.h"
 #include "testsupport/plangen/plangen.h"
 
 namespace {
@@ -120,6 +122,18 @@ main()
     });
     r.key("space");
     r.step([] { return menufctentnum == -1 && !hg_wtextflag; });
+    // The idle hook keeps the autosave clock: once the interval has passed,
+    // the plan goes into "a.bak" under its own name.
+    r.once([] {
+        xsk::autosaveivl = 1;
+        xsk::xsk_setclock(5000);
+        xsk::startasaveclock();
+        xsk::xsk_setclock(5059);
+    });
+    r.pause(10);
+    r.once([] { EXPECT_FALSE(stored("a.bak", 800, "plan")) << "not due yet"; });
+    r.once([] { xsk::xsk_setclock(5060); });
+    r.step([] { return stored("a.bak", 800, "plan"); });
     // "Programm&ende": nothing unsaved.
     choose(10, 0);
     EXPECT_EQ(xp.runmain({"a.ddb"}), 0);
