@@ -8,6 +8,7 @@
 #include <Xm/Xm.h>
 #include <Xm/SelectioB.h>
 
+#include <stdio.h>
 #include <string.h>
 
 hg_idlehook hg_idle;
@@ -306,10 +307,25 @@ static const char *popupclick()
     return a;
 }
 
-static void drawdialogcell(int col, const char *s)
+// The dialog line of a text request: the prompt, the answer typed so far
+// and, while it is typed, the cursor "_". A line too narrow for all of it
+// scrolls to the left so that the end of the answer stays in sight: a long
+// prompt never leaves the answer without room.
+static void showanswer(const char *prompt, int n, const char *answer, int len, int cursor)
 {
+    char line[2 * HG_MAXDIALTEXT + 512];
+    snprintf(line, sizeof line, "%.*s%.*s%s", n, prompt ? prompt : "", len, answer,
+             cursor ? "_" : "");
+    int cols = dcolrange > 1 ? dcolrange : 1;
+    int shift = n + len + 1 - cols;
+    int shown = (int)strlen(line);
+    if (shift < 0)
+        shift = 0;
+    if (shift > shown)
+        shift = shown;
     mdialogviewport();
-    gr_printtext(col * hg_charxsize, 0, s, dialogcol, dialogbcol);
+    gr_fillrect(0, 0, dareax2 - dareax1, dareay2 - dareay1, dialogbcol, 0);
+    gr_printtext(0, 0, line + shift, dialogcol, hg_winmenu ? dialogbcol : -1);
 }
 
 void hg_readtext(const char *prompt, char *buffer, int maxlen)
@@ -321,13 +337,10 @@ void hg_readtext(const char *prompt, char *buffer, int maxlen)
     mkeymouse();
     dropkeys();
     int n = prompt ? (int)strlen(prompt) : 0;
-    int limit = dcolrange - n - 1;
-    if (limit > maxlen)
-        limit = maxlen;
     hg_exteventflag = 0;
     int len = 0;
     buffer[0] = 0;
-    drawdialogcell(n, "_");
+    showanswer(prompt, n, buffer, len, 1);
     grw_setcursshp(0);
     // The keys are read in the drawing area: it takes the keyboard focus.
     gr_focus focus = {};
@@ -348,20 +361,17 @@ void hg_readtext(const char *prompt, char *buffer, int maxlen)
         if (mcancelreqcnt > 0 || k == 27 || k == 13 || k == 10) {
             if (k == 27 && mcancelreqcnt <= 0)
                 setcancelreq();
-            drawdialogcell(n + len, " ");
+            showanswer(prompt, n, buffer, len, 0);
             break;
         }
         if (k == 8 || k == 127) {
-            if (len > 0) {
+            if (len > 0)
                 buffer[--len] = 0;
-                drawdialogcell(n + len, "_ ");
-            }
-        } else if (k >= 32 && k < 256 && k != 127 && len < limit) {
-            char cell[3] = {(char)k, '_', 0};
-            drawdialogcell(n + len, cell);
+        } else if (k >= 32 && k < 256 && k != 127 && len < maxlen) {
             buffer[len++] = (char)k;
             buffer[len] = 0;
         }
+        showanswer(prompt, n, buffer, len, 1);
         // The dialog line as a redraw shows it.
         int pl = n < HG_MAXDIALTEXT ? n : HG_MAXDIALTEXT;
         memcpy(dialtext, prompt, (size_t)pl);

@@ -61,6 +61,8 @@ int hg_clriactqueue();
 int hg_qrytextiact(char *buffer, int maxlen);
 int hg_wsmouse();
 int hg_waitkey();
+// A line of at most maxlen characters typed into the dialog line after the
+// prompt; a line too narrow for prompt and answer scrolls left.
 void hg_readtext(const char *prompt, char *buffer, int maxlen);
 void hg_readedittext(const char *prompt, char *buffer, int maxlen);
 void hg_crosshair(int on);

@@ -141,7 +141,7 @@ TEST_F(Input, DialogLineEditing)
         {"backspace at column 0 is ignored", "> ", "\b\x7f" "ab\bc\r", 39, "ac"},
         {"typing past the limit is ignored", "> ", "abcdef\n", 3, "abc"},
         {"control characters are not taken", "> ", "a\x01\tb\r", 39, "ab"},
-        {"a full dialog line takes no character", full.c_str(), "abc\b\r", 39, ""},
+        {"a prompt filling the line still takes the answer", full.c_str(), "abc\b\r", 39, "ab"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

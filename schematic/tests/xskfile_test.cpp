@@ -67,6 +67,25 @@ TEST_F(XskFiles, CommandLineLoadNeverAsksAndTakesAPlan)
     EXPECT_EQ(iactn, 0);
 }
 
+// A plan stored without a parameter set leaves the editor's settings as
+// they are, loaded from the menu's load or through the program-frame hook.
+TEST_F(XskFiles, APlanWithoutParameterSetKeepsTheSettings)
+{
+    for (int hook = 0; hook < 2; hook++) {
+        xsk::gridxinp = xsk::gridyback = 2 * 37.795275590551185;
+        xsk::deftextsize = 2.5;
+        xsk::defsigruten = 0;
+        if (hook)
+            EXPECT_EQ(uif_loadelem("a.ddb", 800, "plan"), 0);
+        else
+            EXPECT_EQ(xsk::eload(1, "a.ddb", "plan"), 0);
+        EXPECT_DOUBLE_EQ(xsk::gridxinp, 2 * 37.795275590551185) << hook;
+        EXPECT_DOUBLE_EQ(xsk::gridyback, 2 * 37.795275590551185) << hook;
+        EXPECT_DOUBLE_EQ(xsk::deftextsize, 2.5) << hook;
+        EXPECT_EQ(xsk::defsigruten, 0) << hook;
+    }
+}
+
 TEST_F(XskFiles, NewElementAsksBeforeDroppingChangesAndNeedsAnArea)
 {
     schematic::unsavedplan = 1;

@@ -146,6 +146,22 @@ TEST_F(XskPlan, ItemColoursShowWiresOutlinesAndContactAreas)
     EXPECT_GT(countcol(6, w(wx), w(wy), 1), 0);
 }
 
+// The post-processing draws the element again when text covers the work
+// area (a listing, a program's output), and the banner when none is loaded.
+TEST_F(XskPlan, PostProcessingRedrawsOverText)
+{
+    view(1, 1500, 1500);
+    int wire = countcol(6);
+    ASSERT_GT(wire, 100);
+    hg_clrwstext();
+    hg_prtwstext(0, 0, "listing");
+    ASSERT_TRUE(hg_wtextflag);
+    ASSERT_EQ(countcol(6), 0);
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    EXPECT_FALSE(hg_wtextflag);
+    EXPECT_EQ(countcol(6), wire);
+}
+
 TEST_F(XskPlan, ZoomOutWindowsAndTheLastWindow)
 {
     const double cases[][2] = {{0.01, 0.01}, {3.5, 3.0}, {3.0, 2.0}, {25.0, 20.0}, {0.03, 0.01}};

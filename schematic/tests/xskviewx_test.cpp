@@ -1,9 +1,9 @@
 // The schematic editor's display on a real X server, started with five
 // arguments as the shell starts it on a generated plan: the overview and
 // zoom 4 kept as screenshots, pixel probes at the computed positions of
-// wires, symbol outlines and junctions, and at three zooms the pixels of
-// the wire colour checked against a GEOS rasterisation of the plan's wire
-// segments under the same transform.
+// wires, symbol outlines, junctions and the plan's texts, and at three
+// zooms the pixels of the wire colour checked against a GEOS rasterisation
+// of the plan's wire segments under the same transform.
 #include <gtest/gtest.h>
 
 #include <geos_c.h>
@@ -19,6 +19,7 @@
 #include "graphics/hgrafmot.h"
 #include "graphics/mwingraf_int.h"
 #include "graphics/visifmot.h"
+#include "schematic/capcon.h"
 #include "schematic/capkern.h"
 #include "schematic/capscan.h"
 #include "schematic/xsk/xsk.h"
@@ -72,6 +73,32 @@ int collect(void *ctx, schematic::cap_connection *, int, int joint, double x1, d
 {
     if (!joint)
         static_cast<std::vector<Seg> *>(ctx)->push_back({x1, y1, x2, y2, busflag});
+    return 0;
+}
+
+// The joints of the wires (where the junction marker is drawn) and the
+// texts of the plan itself: anchor, height in database units, length.
+struct Joint {
+    double x, y;
+};
+struct Text {
+    double x, y, h;
+    int len, elclass;
+};
+
+int joints(void *ctx, schematic::cap_connection *, int, int joint, double x1, double y1, double,
+           double, int, int, int *)
+{
+    if (joint)
+        static_cast<std::vector<Joint> *>(ctx)->push_back({x1, y1});
+    return 0;
+}
+
+int texts(void *ctx, schematic::cap_text *, double x, double y, double, int, double size,
+          const char *shown, int, int elclass)
+{
+    static_cast<std::vector<Text> *>(ctx)->push_back(
+        {x, y, size * 96, (int)strlen(shown), elclass});
     return 0;
 }
 
@@ -252,6 +279,67 @@ TEST_F(XskShown, FiveArgumentsLoadThePlanAndItsItemsShowTheirColours)
         }
         EXPECT_GT(outline, 20) << "symbol outlines";
         EXPECT_GT(text, 20) << "symbol graphics and texts";
+
+        // Probes at zoom 8: the junction marker at the joints in the
+        // marker colour, and the plan's own texts in the documentation
+        // colour. A wire ending on the middle of the plain wire above makes
+        // a joint there (the line is cut in two).
+        int mx = (int)lround((s->x1 + s->x2) / 2 / CAP_DSU01);
+        int my = (int)lround((s->y1 + s->y2) / 2 / CAP_DSU01);
+        int vx = s->x1 == s->x2 ? 100 : 0, vy = 100 - vx;
+        schematic::c_savestate();
+        schematic::cap_figure_node *added = nullptr;
+        ASSERT_EQ(schematic::c_insconseg(mx, my, mx + vx, my + vy, &added, nullptr, nullptr), 0);
+        ASSERT_EQ(xsk::genpostproc(), 0);
+        std::vector<Joint> js;
+        std::vector<Text> ts;
+        for (auto *n = schematic::figlist; n; n = n->next) {
+            schematic::c_scanflist(n, 0, 0, 0, 1, nullptr, joints, nullptr, nullptr, &js);
+            schematic::c_scanflist(n, 0, 0, 0, 1, nullptr, nullptr, nullptr, texts, &ts);
+        }
+        ASSERT_FALSE(js.empty());
+        xsk::setzoom(8);
+        const uint32_t mark = grs.colttab[xsk::itemcolor(xsk::XSK_COLMARK)];
+        const uint32_t doc = grs.colttab[xsk::itemcolor(xsk::XSK_COLDOC)];
+        int probed = 0, marked = 0;
+        for (size_t k = 0; k < js.size() && probed < 6; k += 1 + js.size() / 6) {
+            xsk::setwinmid(js[k].x, js[k].y);
+            auto a = area(&w, &h, &top);
+            topix(js[k].x, js[k].y, &px, &py);
+            int n = 0;
+            for (int dy = -3; dy <= 3; dy++)
+                for (int dx = -3; dx <= 3; dx++) {
+                    int ix = (int)lround(px) - wareax1 + dx, iy = (int)lround(py) - top + dy;
+                    if (ix >= 0 && iy >= 0 && ix < w && iy < h)
+                        n += a[(size_t)iy * w + ix] == mark;
+                }
+            probed++;
+            marked += n > 0;
+        }
+        EXPECT_GT(probed, 0);
+        EXPECT_EQ(marked, probed) << "junction markers at the joints";
+        int own = 0;
+        for (const Text &t : ts) {
+            if (t.elclass != 800)
+                continue;
+            own++;
+            xsk::setwinmid(t.x + t.h * t.len / 2, t.y + t.h / 2);
+            auto a = area(&w, &h, &top);
+            double x0, y0, x1, y1;
+            topix(t.x, t.y, &x0, &y0);
+            topix(t.x + t.h * t.len, t.y + t.h, &x1, &y1);
+            int n = 0;
+            for (int iy = (int)y1; iy <= (int)y0; iy++)
+                for (int ix = (int)x0; ix <= (int)x1; ix++) {
+                    int ax = ix - wareax1, ay = iy - top;
+                    if (ax >= 0 && ay >= 0 && ax < w && ay < h)
+                        n += a[(size_t)ay * w + ax] == doc;
+                }
+            EXPECT_GT(n, t.len) << "the plan's text in the documentation colour";
+        }
+        EXPECT_GT(own, 0);
+        // The test's wire is no work of a user to ask about at the end.
+        schematic::unsavedplan = 0;
     });
     // "Fenster &Mitte" with real clicks: one outside the element is passed
     // over, the one inside becomes the window centre.

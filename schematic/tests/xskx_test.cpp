@@ -8,96 +8,13 @@
 #include <unistd.h>
 
 #include <string>
-#include <tuple>
-#include <vector>
 
-#include "base/langload.h"
-#include "graphics/grdevice.h"
-#include "graphics/hginput.h"
-#include "graphics/hgmenu.h"
-#include "graphics/hgrafmot.h"
-#include "graphics/mwingraf_int.h"
-#include "graphics/visifmot.h"
 #include "base/memalloc.h"
-#include "schematic/capkern.h"
-#include "schematic/xsk/xsk.h"
-#include "testsupport/scratchprog.h"
-#include "testsupport/xprogrun.h"
-#include "ulang/ulfct.h"
-#include "ulang/ulfctkvb.h"
-#include "ulang/ulhooks.h"
-#include "ulang/uliutil.h"
+#include "schematic/tests/xskxfix.h"
+#include "schematic/xsk/xskview.h"
+#include "testsupport/plangen/plangen.h"
 
 namespace {
-
-// Everything a run of the editor leaves behind in the process.
-void xskcleanup()
-{
-    hg_idle = {};
-    usp_reset();
-    hg_clriactqueue();
-    mcancelreqcnt = 0;
-    hg_droppop();
-    hg_clrselitems();
-    hg_clrtselitems();
-    hg_endwstext();
-    wtextmodeflag = 0;
-    initmenu();
-    vi_reset();
-    vi_outmemflag = 0;
-    uif_sethooks(nullptr);
-    uif_reset();
-    xsk::xskreset();
-    uli_reset(ULI_CALLER_TEST);
-    la_reset();
-    schematic::planclass = -1;
-    schematic::unsavedplan = 0;
-    hg_winmenu = 0;
-}
-
-// The editor in-process on its own X server: a scratch program directory,
-// the start-up, then the main loop driven by the test's steps until they
-// end the program.
-struct XskProcess {
-    XvfbFixture x;
-    ScratchProgDir pd;
-    XProgRun run;
-    std::vector<std::string> args;
-    std::vector<char *> argv;
-    explicit XskProcess(int depth) : x(depth), run(x) {}
-    ~XskProcess()
-    {
-        run.unchain();
-        if (gr_dispid)
-            xsk::xskstop();
-        xskcleanup();
-    }
-    int runmain(const std::vector<std::string> &extra = {})
-    {
-        args = {"xsk", "*runxsk*", pd.path()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        argv.clear();
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int st = xsk::xskmain(
-            (int)args.size(), argv.data(),
-            [](void *c) { static_cast<XskProcess *>(c)->run.chain(); }, this);
-        run.unchain();
-        return st;
-    }
-    // The pixels of a rectangle of the drawing area (x, y of its lower left
-    // corner, y up) that show palette colour col.
-    int colourpixels(int px, int py, int w, int h, int col)
-    {
-        XSync(gr_dispid, False);
-        auto pix = x.grab(grs.winid, px, grafyrange - py - h, w, h);
-        int n = 0;
-        for (uint32_t p : pix)
-            n += p == grs.colttab[col];
-        return n;
-    }
-};
 
 // A program that notes in file out that it ran.
 std::string noting(const char *out, const char *what)
@@ -106,9 +23,7 @@ std::string noting(const char *out, const char *what)
            "\", 2);\n    fprintf(fh, \"" + what + "\\n\");\n    fclose(fh);\n}\n";
 }
 
-// The rows of the menu column in side-menu mode: the two status lines, the
-// eleven lines of the main menu, then the pull-down shown.
-const int MAINROW = 2, PULLROW = 13;
+const int MAINROW = XSKX_MAINROW, PULLROW = XSKX_PULLROW;
 
 struct XskModes : ::testing::TestWithParam<int> {
     XskProcess xp{24};
@@ -239,6 +154,82 @@ TEST_P(XskModes, BannerMenusAndTheEnd)
     EXPECT_TRUE(r.steps.empty());
 }
 
+// Every pull-down of the main menu with all its items: in side-menu mode
+// each is chosen with a click and its rows show the pull-down section's
+// text and background colours of the fixed palette; in pull-down mode each
+// menu bar entry holds exactly the items, under their texts.
+TEST_P(XskModes, EveryPullDownHasItsItems)
+{
+    XProgRun &r = xp.run;
+    static int rows[11];
+    r.step([] { return menumainmcode == XSK_MAINMENU; });
+    r.once([] {
+        for (int n = 1; n <= 10; n++) {
+            int count = 0;
+            while (hg_getmenutext(n, count))
+                count++;
+            rows[n] = count;
+        }
+        // Without a generic printer driver: nine plot items.
+        EXPECT_EQ(rows[9], 9);
+    });
+    if (pulldown) {
+        r.step([&] { return menumainmcode == XSK_MAINMENU && r.viewable(grs.winid); });
+        r.once([] {
+            for (int n = 1; n <= 10; n++) {
+                std::string name = "pulld" + std::to_string(n);
+                Widget c = XtNameToWidget(gr_menubar, name.c_str()), sub = nullptr;
+                ASSERT_NE(c, nullptr) << n;
+                EXPECT_TRUE(XtIsManaged(c)) << n;
+                XtVaGetValues(c, XmNsubMenuId, &sub, nullptr);
+                ASSERT_NE(sub, nullptr) << n;
+                WidgetList kids = nullptr;
+                Cardinal nk = 0;
+                XtVaGetValues(sub, XmNchildren, &kids, XmNnumChildren, &nk, nullptr);
+                int managed = 0;
+                for (Cardinal k = 0; k < nk; k++)
+                    managed += XtIsManaged(kids[k]) ? 1 : 0;
+                EXPECT_EQ(managed, rows[n]) << "pull-down " << n;
+                for (int line = 0; line < rows[n]; line++) {
+                    std::string t;
+                    for (const char *p = hg_getmenutext(n, line); *p; p++)
+                        if (*p != '&')
+                            t += *p;
+                    // (Names with a '.' are no resource path: compared.)
+                    int found = 0;
+                    for (Cardinal k = 0; k < nk; k++)
+                        found += XtIsManaged(kids[k]) && t == XtName(kids[k]);
+                    EXPECT_EQ(found, 1) << n << " " << t;
+                }
+            }
+        });
+    } else {
+        for (int n = 1; n <= 10; n++) {
+            r.step([] { return menumainmcode == XSK_MAINMENU && mcancelreqcnt == 0; });
+            r.menurow(MAINROW + n);
+            r.step([n] { return menusubmcode == n && xsk::selsubmenu == n; });
+            r.pause(5);
+            r.once([this, n] {
+                ASSERT_GT(rows[n], 0) << n;
+                int cy = hg_charysize;
+                const hg_msection &sec = msectab[2];
+                for (int line = 0; line < rows[n]; line++) {
+                    int y = mareay1 + (mrowrange - PULLROW - line - 1) * cy;
+                    EXPECT_GT(xp.colourpixels(mareax1, y, mareax2 - mareax1, cy, sec.textcol), 10)
+                        << "pull-down " << n << " line " << line;
+                    EXPECT_GT(xp.colourpixels(mareax1, y, mareax2 - mareax1, cy, sec.backcol), 10)
+                        << "pull-down " << n << " line " << line;
+                }
+                std::string shot = "xsk_pulldown" + std::to_string(n);
+                EXPECT_FALSE(xp.x.screenshot(grs.topwinid, shot.c_str()).empty());
+            });
+        }
+    }
+    end();
+    EXPECT_EQ(xp.runmain(), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
 // The start-up program drives the dispatcher: the end of the program is
 // refused to it, a sub menu choice passes, a code without a function does
 // not.
@@ -314,6 +305,121 @@ main()
         EXPECT_EQ(waiting.find(cmd), std::string::npos) << waiting;
         EXPECT_EQ(waiting, back);
     }
+}
+
+// The guard of the hooks with real events: a program asked for through
+// "Anwenderf&unktion" runs at the main loop's depth and loads and saves; a
+// key program pressed while "&Highlight Netz" waits for a pick runs inside
+// that function: both hooks refuse it, and of its menu calls only a sub menu
+// choice passes. Item 14 has no colour, and setting it changes nothing.
+TEST_P(XskModes, HooksAndMenuCallsFollowTheNesting)
+{
+    pg_params pp;
+    pg_defaults(&pp);
+    pp.symbols = 4;
+    ASSERT_EQ(pg_writefile(&pp, xp.pd.file("plan.ddb").c_str(), nullptr), 0);
+    xp.pd.compile("xsk_h", R"(// Loads and saves from the outer level.
+main()
+{
+    int fh;
+    fh = fopen("hooks.txt", 2);
+    fprintf(fh, "load %d\n", kvb_loadelem("plan.ddb", "plan", 800));
+    fprintf(fh, "save %d\n", kvb_storeelem("copy.ddb", "plan"));
+    fprintf(fh, "item14 %d %d\n", kvb_getcolor(14), kvb_setcolor(14, 3));
+    fclose(fh);
+}
+)");
+    xp.pd.compile("xsk_n", R"(// Pressed inside a menu function.
+main()
+{
+    int fh;
+    fh = fopen("hooks.txt", 2);
+    fprintf(fh, "inner load %d\n", kvb_loadelem("plan.ddb", "plan", 800));
+    fprintf(fh, "inner save %d\n", kvb_storeelem("inner.ddb", "plan"));
+    fprintf(fh, "inner 5 %d\n", kvb_callmenu(5));
+    fprintf(fh, "inner 200 %d\n", kvb_callmenu(200));
+    fprintf(fh, "inner 1000 %d\n", kvb_callmenu(1000));
+    fclose(fh);
+}
+)");
+    static int colours[XSK_NITEMCOL];
+    XProgRun &r = xp.run;
+    r.step([] { return menumainmcode == XSK_MAINMENU && mcancelreqcnt == 0; });
+    r.once([&] {
+        xp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2);
+        memcpy(colours, xsk::itemcoltab, sizeof colours);
+    });
+    choose(10, 3, "Anwenderfunktion");
+    r.step([] {
+        return strncmp(dialtext, vi_msg(VM_ULASKPN), strlen(vi_msg(VM_ULASKPN))) == 0;
+    });
+    r.type("xsk_h");
+    r.step([&] { return file("hooks.txt").find("item14") != std::string::npos; });
+    r.once([] {
+        EXPECT_EQ(schematic::planclass, 800);
+        EXPECT_EQ(memcmp(colours, xsk::itemcoltab, sizeof colours), 0);
+    });
+    choose(1, 10, "Highlight Netz");
+    r.step([] { return menufctentnum == 110; });
+    r.once([&] { xp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2); });
+    r.pause(10);
+    r.key("n");
+    r.step([&] { return file("hooks.txt").find("inner 1000") != std::string::npos; });
+    r.once([] { EXPECT_EQ(menufctentnum, 110) << "the pick is still awaited"; });
+    r.key("Escape");
+    r.step([] { return menufctentnum == -1; });
+    end();
+    EXPECT_EQ(xp.runmain(), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(file("hooks.txt"), "load 0\nsave 0\nitem14 0 0\n"
+                                 "inner load -1\ninner save -1\ninner 5 0\ninner 200 -1\n"
+                                 "inner 1000 -1\n");
+    EXPECT_NE(file("copy.ddb"), "<none>");
+    EXPECT_EQ(file("inner.ddb"), "<none>");
+}
+
+// Prompts as wide as the dialog line or wider (the plot speed and scale
+// with their current values) still take the answer typed for real: the
+// line scrolls instead of dropping the keys.
+TEST_P(XskModes, PromptsWiderThanTheLineTakeTheTypedAnswer)
+{
+    XProgRun &r = xp.run;
+    static size_t widths[2];
+    const char *items[2] = {"Geschwindigkeit", "Massstab"};
+    const char *answers[2] = {"40", "2.5"};
+    for (int i = 0; i < 2; i++) {
+        choose(9, 2 + i, items[i]);
+        r.step([i] {
+            if (menufctentnum != 902 + i || !dialtext[0])
+                return false;
+            widths[i] = strlen(dialtext);
+            return true;
+        });
+        r.once([&] { xp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2); });
+        r.pause(5);
+        r.type(answers[i], false);
+        r.pause(3);
+        r.once([&, i] {
+            // The end of the typed answer is in the line: kept for a look.
+            EXPECT_NE(strstr(dialtext, answers[i]), nullptr) << dialtext;
+            std::string shot = std::string("xsk_longprompt_") +
+                               (pulldown ? "pulldown" : "sidemenu") + std::to_string(i);
+            EXPECT_FALSE(xp.x.screenshot(grs.topwinid, shot.c_str()).empty());
+        });
+        r.key("Return");
+        r.step([] { return menufctentnum == -1; });
+    }
+    r.once([&] {
+        if (!pulldown) {
+            EXPECT_GE(widths[0] + 1, (size_t)dcolrange) << "the speed prompt fills the line";
+            EXPECT_GE(widths[1] + 1, (size_t)dcolrange) << "the scale prompt fills the line";
+        }
+        EXPECT_DOUBLE_EQ(xsk::hpcurspeed, 40);
+        EXPECT_DOUBLE_EQ(xsk::hpcurscaling, 2.5);
+    });
+    end();
+    EXPECT_EQ(xp.runmain(), 0);
+    EXPECT_TRUE(r.steps.empty());
 }
 
 // Out of memory only pull-down 10 shows and only the end and the saves are
@@ -394,6 +500,50 @@ main()
     EXPECT_TRUE(r.steps.empty());
     EXPECT_EQ(file("dist.txt"), "0 0.127000\n0 0.005000\n-1 0.000000\n");
 }
+
+// Tests of side-menu mode alone: the answers typed into the dialog line.
+struct XskSideMenu : XskModes {};
+
+// "Farben la&den" of the display menu (108) and "&Farben laden" of the file
+// menu (208), called by the start-up program, are one function: each asks
+// for the table among those of "xsk.dat" in the dialog line over the page
+// of names, and the name typed for real loads it.
+TEST_P(XskSideMenu, ColourTablesByNameThroughEitherMenu)
+{
+    xp.pd.compile("xsk_st", R"(// Start-up: a colour table loaded through either menu.
+main()
+{
+    int fh, c;
+    fh = fopen("calls.txt", 1);
+    kvb_setcolor(1, 11);
+    c = kvb_callmenu(108);
+    fprintf(fh, "108 %d %d\n", c, kvb_getcolor(1));
+    kvb_setcolor(1, 12);
+    c = kvb_callmenu(208);
+    fprintf(fh, "208 %d %d\n", c, kvb_getcolor(1));
+    fclose(fh);
+}
+)");
+    XProgRun &r = xp.run;
+    for (int i = 0; i < 2; i++) {
+        r.step([] { return strcmp(dialtext, vi_msg(VM_ASKPLAN)) == 0; });
+        r.once([&] { xp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2); });
+        r.pause(10);
+        r.type("standard");
+        // The table loaded: the program goes on to its next call, which
+        // sets the colour of item 1 again, or to its end.
+        r.step([i] { return xsk::itemcoltab[1] == (i ? 6 : 12); });
+    }
+    end();
+    EXPECT_EQ(xp.runmain(), 0);
+    EXPECT_TRUE(xp.run.steps.empty());
+    EXPECT_EQ(file("calls.txt"), "108 0 6\n208 0 6\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, XskSideMenu, ::testing::Values(0),
+                         [](const ::testing::TestParamInfo<int> &) {
+                             return std::string("sidemenu");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Menus, XskModes, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int> &i) {

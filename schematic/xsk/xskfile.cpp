@@ -189,7 +189,9 @@ int eload(int cmdline, const char *argfile, const char *argname)
     }
     dehlall();
     lastwzzoom = 0;
-    autosaveivl = cs::autosaveivl;
+    // A set that is not there leaves the settings as they are: the table
+    // starts from them.
+    partoset();
     int pr = cs::cs_loadcappar(file, eclass, name, cs::modparsetfld);
     int pst = d_errstat;
     parfromset();

@@ -262,6 +262,8 @@ int xskloadelem(const char *file, int cls, const char *name)
         xskdisp.grpclearhl();
     if (xskdisp.autosaverestart)
         xskdisp.autosaverestart();
+    // A set that is not there leaves the settings as they are.
+    partoset();
     int par = schematic::cs_loadcappar(f, cls, n, schematic::modparsetfld);
     int parerr = d_errstat;
     if (xskdisp.pardepsetup)

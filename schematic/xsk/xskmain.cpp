@@ -189,12 +189,21 @@ void runmainmenu(int loadflag, const char *file, const char *name)
 
 int genpostproc()
 {
-    if (hg_wtextflag && schematic::planclass < 0)
-        prtcopyright();
+    if (hg_wtextflag) {
+        if (schematic::planclass < 0)
+            prtcopyright();
+        else
+            updatescreen();
+    }
     int r = schematic::c_setupflist();
     if (r == 1) {
+        // What the change touched is drawn again: the figures whose net
+        // markers changed, then those marked for redisplay.
         hg_defelembounds(schematic::cp.xl, schematic::cp.yl, schematic::cp.xu,
                          schematic::cp.yu);
+        if (schematic::planclass == 800)
+            updmarkscr();
+        updredisp();
     } else if (r != 0) {
         vi_sizeerr();
         return -1;
