@@ -20,6 +20,7 @@
 
 using namespace kolbrin;
 using kbx::KbProcess;
+using kbx::PULLROW;
 
 namespace {
 
