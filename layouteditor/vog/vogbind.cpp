@@ -1,6 +1,7 @@
 // Layout editor: the User Language binding and the program's hook set.
 #include "layouteditor/vogplcin.h"
 #include "layouteditor/vog/vog.h"
+#include "layouteditor/vog/vogtestp.h"
 
 #include <string.h>
 
@@ -18,7 +19,7 @@ namespace vog {
 
 namespace {
 
-// The editor's own functions (vog_*) until they are built: status 11,
+// The editor's own functions (vog_*) not built yet: status 11,
 // "System-Funktion nicht implementiert".
 int ul_vognotimpl(ul_program_image *, ul_value *)
 {
@@ -30,9 +31,21 @@ int regvogfcts()
 {
     ul_fctentry tab[UL_FCTMAX];
     int n = 0;
-    for (int f = 0; f < UL_FCTMAX; f++)
-        if (strncmp(ul_sysfct[f].name, "vog_", 4) == 0)
-            tab[n++] = {f, ul_vognotimpl};
+    const struct {
+        const char *name;
+        ul_sysfct_fn fn;
+    } built[] = {
+        {"vog_gentestpoints", ul_vog_gentestpoints},
+    };
+    for (int f = 0; f < UL_FCTMAX; f++) {
+        if (strncmp(ul_sysfct[f].name, "vog_", 4) != 0)
+            continue;
+        ul_sysfct_fn fn = ul_vognotimpl;
+        for (const auto &b : built)
+            if (strcmp(ul_sysfct[f].name, b.name) == 0)
+                fn = b.fn;
+        tab[n++] = {f, fn};
+    }
     return uli_regfcts(tab, n);
 }
 
