@@ -187,7 +187,10 @@ TEST_F(Dispatch, BindingOffersTheEditorsFunctionsAndRefusesOthers)
     for (int f = 0; f < UL_FCTMAX; f++) {
         const char *n = ul_sysfct[f].name;
         ul_sysfct_fn fn = uli_getfct(f);
-        if (strncmp(n, "vog_", 4) == 0) {
+        if (strcmp(n, "vog_gentestpoints") == 0) {
+            vogn++;
+            EXPECT_NE(fn, ul_0) << n;
+        } else if (strncmp(n, "vog_", 4) == 0) {
             vogn++;
             uli_errstat = 0;
             ul_value r = {};

@@ -10,6 +10,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "layout/layrule.h"
 #include "layout/ulfct/ulfctlay.h"
 #include "layouteditor/vog/vogtestp.h"
+#include "layouteditor/voguser.h"
 #include "testsupport/boardgen_int.h"
 
 namespace {
@@ -473,6 +475,46 @@ TEST_F(ScanTP, TouchingBoxesOverlap)
         int lines = static_cast<int>(std::count(s.begin(), s.end(), '\n'));
         EXPECT_EQ(lines, gap == 0 ? 1 : 2) << gap << ":\n" << s;
     }
+}
+
+// ---- User Language ------------------------------------------------------------------------
+
+// Every program of the corpus (tests/corpus/tp_*.ul) runs as the start-up
+// program on a layout with part R1 at (1000, 1000), writes its results into
+// "out.txt" (compared with its ".out") and saves the layout, whose test
+// point parts are checked after a load.
+TEST_F(TestPt, CorpusProgramsWriteTheirExpectedResults)
+{
+    std::string corpus = std::string(KVB_TEST_SOURCE_DIR) + "/corpus";
+    std::vector<std::string> names;
+    for (const std::string &n : ultest::corpusnames(corpus))
+        if (n.rfind("tp_", 0) == 0)
+            names.push_back(n);
+    ASSERT_GE(names.size(), 1u);
+    ASSERT_EQ(vog::ulbind(), 0);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(pd.dir.path.c_str()), 0);
+    for (const std::string &n : names) {
+        SCOPED_TRACE(n);
+        l_initlay();
+        ASSERT_GE(l_loadelem(file.c_str(), 100, "board", nullptr, 0, 0, 0), 0);
+        part("R1", 1000, 1000);
+        ASSERT_EQ(selsetup(1, 1, nullptr), 1);
+        ASSERT_EQ(l_saveelem(file.c_str(), "board", 0, 0, 0), 0);
+        pd.compile("vog_st", ultest::readfile(corpus + "/" + n + ".ul"));
+        unlink(pd.file("out.txt").c_str());
+        hg_clrdialog();
+        runulstartup();
+        EXPECT_EQ(ultest::readfile(pd.file("out.txt")), ultest::readfile(corpus + "/" + n + ".out"))
+            << dialtext;
+        l_initlay();
+        ASSERT_GE(l_loadelem(file.c_str(), 100, "board", nullptr, 0, 0, 0), 0);
+        TPs want = {{"TP1", {900, 1000, 0}}, {"TP2", {1100, 1000, 0}}};
+        EXPECT_EQ(testpoints(), want);
+        EXPECT_EQ(ultest::readfile(pd.file("bot.txt")), "");
+    }
+    EXPECT_EQ(chdir(here), 0);
 }
 
 // ---- Independent check on generated boards -----------------------------------------------
