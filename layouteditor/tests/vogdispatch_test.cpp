@@ -5,6 +5,8 @@
 #include "layouteditor/tests/vogfix.h"
 
 #include <string.h>
+#include <set>
+#include <string>
 
 #include "layouteditor/voghooks.h"
 #include "layouteditor/voguser.h"
@@ -187,7 +189,12 @@ TEST_F(Dispatch, BindingOffersTheEditorsFunctionsAndRefusesOthers)
     for (int f = 0; f < UL_FCTMAX; f++) {
         const char *n = ul_sysfct[f].name;
         ul_sysfct_fn fn = uli_getfct(f);
-        if (strcmp(n, "vog_gentestpoints") == 0) {
+        static const std::set<std::string> built = {
+            "vog_gentestpoints", "vog_getmincon",    "vog_getpickpreflay",
+            "vog_getwidedraw",   "vog_setwidedraw",  "vog_getpathwidth",
+            "vog_setpathwidth",  "vog_setplantoplay", "vog_clearpoints",
+            "vog_storepoint"};
+        if (built.count(n)) {
             vogn++;
             EXPECT_NE(fn, ul_0) << n;
         } else if (strncmp(n, "vog_", 4) == 0) {

@@ -88,14 +88,22 @@ struct TestPt : VogModel {
         l_hookrules();
         l_initlay();
         file = pd.file("tp.ddb");
+        newfile();
+        chkccdist = 0;
+        libfname[0] = 0;
+    }
+    // The design file anew: the library, the test point part "TPPT" and an
+    // empty layout "board", loaded.
+    void newfile()
+    {
+        l_initlay();
+        unlink(file.c_str());
         bg_params p;
         bg_defaults(&p);
         ASSERT_EQ(bg_writelib(&p, file.c_str()), 0);
         ASSERT_GE(l_newelem(file.c_str(), 101, "TPPT", 200, 200), 0);
         ASSERT_GE(l_newelem(file.c_str(), 100, "board", 9600, 9600), 0);
         planclass = 100;
-        chkccdist = 0;
-        libfname[0] = 0;
     }
     // Part "BGR2" (pins "1" at -100 and "2" at +100 in x, 50 x 50 pads on
     // all layers) named name.
@@ -497,8 +505,7 @@ TEST_F(TestPt, CorpusProgramsWriteTheirExpectedResults)
     ASSERT_EQ(chdir(pd.dir.path.c_str()), 0);
     for (const std::string &n : names) {
         SCOPED_TRACE(n);
-        l_initlay();
-        ASSERT_GE(l_loadelem(file.c_str(), 100, "board", nullptr, 0, 0, 0), 0);
+        newfile();
         part("R1", 1000, 1000);
         ASSERT_EQ(selsetup(1, 1, nullptr), 1);
         ASSERT_EQ(l_saveelem(file.c_str(), "board", 0, 0, 0), 0);

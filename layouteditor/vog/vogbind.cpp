@@ -2,6 +2,7 @@
 #include "layouteditor/vogplcin.h"
 #include "layouteditor/vog/vog.h"
 #include "layouteditor/vog/vogtestp.h"
+#include "layouteditor/vog/vogulset.h"
 
 #include <string.h>
 
@@ -36,6 +37,15 @@ int regvogfcts()
         ul_sysfct_fn fn;
     } built[] = {
         {"vog_gentestpoints", ul_vog_gentestpoints},
+        {"vog_getmincon", ul_vog_getmincon},
+        {"vog_getpickpreflay", ul_vog_getpickpreflay},
+        {"vog_getwidedraw", ul_vog_getwidedraw},
+        {"vog_setwidedraw", ul_vog_setwidedraw},
+        {"vog_getpathwidth", ul_vog_getpathwidth},
+        {"vog_setpathwidth", ul_vog_setpathwidth},
+        {"vog_setplantoplay", ul_vog_setplantoplay},
+        {"vog_clearpoints", ul_vog_clearpoints},
+        {"vog_storepoint", ul_vog_storepoint},
     };
     for (int f = 0; f < UL_FCTMAX; f++) {
         if (strncmp(ul_sysfct[f].name, "vog_", 4) != 0)

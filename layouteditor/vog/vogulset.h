@@ -1,0 +1,23 @@
+// Layout editor: User Language functions of the editor's settings and of
+// the point list (vogulset.cpp). Each takes the running image and the
+// prepared result and returns 0, or -1 to stop the program (out of memory).
+#ifndef LAYOUTEDITOR_VOG_VOGULSET_H
+#define LAYOUTEDITOR_VOG_VOGULSET_H
+
+#include "ulang/ulfct.h"
+
+namespace vog {
+
+int ul_vog_getmincon(ul_program_image *img, ul_value *res);
+int ul_vog_getpickpreflay(ul_program_image *img, ul_value *res);
+int ul_vog_getwidedraw(ul_program_image *img, ul_value *res);
+int ul_vog_setwidedraw(ul_program_image *img, ul_value *res);
+int ul_vog_getpathwidth(ul_program_image *img, ul_value *res);
+int ul_vog_setpathwidth(ul_program_image *img, ul_value *res);
+int ul_vog_setplantoplay(ul_program_image *img, ul_value *res);
+int ul_vog_clearpoints(ul_program_image *img, ul_value *res);
+int ul_vog_storepoint(ul_program_image *img, ul_value *res);
+
+} // namespace vog
+
+#endif
