@@ -193,7 +193,7 @@ TEST_F(Dispatch, BindingOffersTheEditorsFunctionsAndRefusesOthers)
             "vog_gentestpoints", "vog_getmincon",    "vog_getpickpreflay",
             "vog_getwidedraw",   "vog_setwidedraw",  "vog_getpathwidth",
             "vog_setpathwidth",  "vog_setplantoplay", "vog_clearpoints",
-            "vog_storepoint"};
+            "vog_storepoint",    "vog_setmincon",    "vog_highlnet"};
         if (built.count(n)) {
             vogn++;
             EXPECT_NE(fn, ul_0) << n;

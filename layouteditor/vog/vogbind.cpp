@@ -38,6 +38,8 @@ int regvogfcts()
     } built[] = {
         {"vog_gentestpoints", ul_vog_gentestpoints},
         {"vog_getmincon", ul_vog_getmincon},
+        {"vog_setmincon", ul_vog_setmincon},
+        {"vog_highlnet", ul_vog_highlnet},
         {"vog_getpickpreflay", ul_vog_getpickpreflay},
         {"vog_getwidedraw", ul_vog_getwidedraw},
         {"vog_setwidedraw", ul_vog_setwidedraw},

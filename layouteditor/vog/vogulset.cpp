@@ -1,6 +1,6 @@
 // Layout editor: the User Language functions of the editor's settings (airline
-// mode, pick layer, draw and trace widths, top layer) and of the point list
-// that the polygon and trace functions read.
+// mode, pick layer, draw and trace widths, top layer), of net highlighting,
+// and of the point list that the polygon and trace functions read.
 //
 // Lengths cross in metres (database units times LAY_UL_DSU2M). The point
 // list is the polygon buffer of the layout model (polybuf.h); only
@@ -13,6 +13,7 @@
 #include "layout/layair.h"
 #include "layout/layelem.h"
 #include "layout/laykern.h"
+#include "layout/laynet.h"
 #include "layout/ulfct/ulfctlay.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogstate.h"
@@ -34,11 +35,53 @@ void redraw()
         updatescreen();
 }
 
+// The graphic work area back when text output is shown.
+void restgrscreen()
+{
+    if (hg_wtextflag)
+        uif_updatescreen();
+}
+
 } // namespace
 
 int ul_vog_getmincon(ul_program_image *, ul_value *res)
 {
     uli_setint(res, mc_mcclass);
+    return 0;
+}
+
+int ul_vog_setmincon(ul_program_image *img, ul_value *res)
+{
+    const ul_value *m = arg(img, 1);
+    if (!m || m->i < 0 || m->i >= MC_MODES) {
+        uli_setint(res, -1);
+        return 0;
+    }
+    uli_setint(res, 0);
+    if (m->i == mc_mcclass)
+        return 0;
+    restgrscreen();
+    mc_mcclass = m->i;
+    for (int i = 0; i < ctreen; i++)
+        ctreel[i]->aldirty = 1;
+    if (mc_minallcon(dispfix) != 0) {
+        uli_errstat = -1;
+        return -1;
+    }
+    return 0;
+}
+
+int ul_vog_highlnet(ul_program_image *img, ul_value *res)
+{
+    const ul_value *n = arg(img, 1), *on = arg(img, 2);
+    uli_setint(res, 0);
+    if (!n || !on || n->i < 0 || on->i < 0 || on->i > 1)
+        return 0;
+    restgrscreen();
+    if (on->i)
+        highlnet(n->i);
+    else
+        dehlnet(n->i);
     return 0;
 }
 
