@@ -193,7 +193,9 @@ TEST_F(Dispatch, BindingOffersTheEditorsFunctionsAndRefusesOthers)
             "vog_gentestpoints", "vog_getmincon",    "vog_getpickpreflay",
             "vog_getwidedraw",   "vog_setwidedraw",  "vog_getpathwidth",
             "vog_setpathwidth",  "vog_setplantoplay", "vog_clearpoints",
-            "vog_storepoint",    "vog_setmincon",    "vog_highlnet"};
+            "vog_storepoint",    "vog_setmincon",    "vog_highlnet",
+            "vog_storepoly",     "vog_storepath",    "vog_storedrill",
+            "vog_delelem"};
         if (built.count(n)) {
             vogn++;
             EXPECT_NE(fn, ul_0) << n;

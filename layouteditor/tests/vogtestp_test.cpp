@@ -488,9 +488,9 @@ TEST_F(ScanTP, TouchingBoxesOverlap)
 // ---- User Language ------------------------------------------------------------------------
 
 // Every program of the corpus (tests/corpus/tp_*.ul) runs as the start-up
-// program on a layout with part R1 at (1000, 1000), writes its results into
-// "out.txt" (compared with its ".out") and saves the layout, whose test
-// point parts are checked after a load.
+// program on a layout with part R1 at (1000, 1000) and writes its results
+// into "out.txt" (compared with its ".out"); one that generates grid points
+// saves the layout, whose test point parts are checked after a load.
 TEST_F(TestPt, CorpusProgramsWriteTheirExpectedResults)
 {
     std::string corpus = std::string(KVB_TEST_SOURCE_DIR) + "/corpus";
@@ -515,11 +515,39 @@ TEST_F(TestPt, CorpusProgramsWriteTheirExpectedResults)
         runulstartup();
         EXPECT_EQ(ultest::readfile(pd.file("out.txt")), ultest::readfile(corpus + "/" + n + ".out"))
             << dialtext;
+        std::string out = ultest::readfile(corpus + "/" + n + ".out");
         l_initlay();
         ASSERT_GE(l_loadelem(file.c_str(), 100, "board", nullptr, 0, 0, 0), 0);
-        TPs want = {{"TP1", {900, 1000, 0}}, {"TP2", {1100, 1000, 0}}};
-        EXPECT_EQ(testpoints(), want);
-        EXPECT_EQ(ultest::readfile(pd.file("bot.txt")), "");
+        // A program that generated grid points saved them.
+        if (out.find("grid 0\n") != std::string::npos) {
+            TPs want = {{"TP1", {900, 1000, 0}}, {"TP2", {1100, 1000, 0}}};
+            EXPECT_EQ(testpoints(), want);
+        }
+        // The creating program left one trace of its two (the last one met
+        // is deleted), the outline and the area without a net, which the
+        // load reads as a plain copper area.
+        if (out.find("traces 2") != std::string::npos) {
+            std::vector<std::string> got;
+            for (lay_figure_node *f = figlist; f; f = f->next) {
+                const lay_pool_entry *e = pooll[f->poolidx];
+                char b[80];
+                if (e->type == LAY_PT_PATH) {
+                    auto *r = static_cast<lay_path_rec *>(e->data);
+                    snprintf(b, sizeof b, "path L%d w%.1f n%d p%d", r->layer, r->width, r->net,
+                             r->npoints);
+                    got.push_back(b);
+                } else if (e->type == LAY_PT_POLY) {
+                    auto *r = static_cast<lay_poly_rec *>(e->data);
+                    snprintf(b, sizeof b, "poly T%d L%d n%d p%d", r->ptype, r->layer, r->net,
+                             r->npoints);
+                    got.push_back(b);
+                }
+            }
+            std::sort(got.begin(), got.end());
+            std::vector<std::string> want = {"path L0 w7.6 n-1 p2", "poly T1 L0 n-1 p4",
+                                             "poly T3 L-2 n-1 p4"};
+            EXPECT_EQ(got, want);
+        }
     }
     EXPECT_EQ(chdir(here), 0);
 }

@@ -48,6 +48,10 @@ int regvogfcts()
         {"vog_setplantoplay", ul_vog_setplantoplay},
         {"vog_clearpoints", ul_vog_clearpoints},
         {"vog_storepoint", ul_vog_storepoint},
+        {"vog_storepoly", ul_vog_storepoly},
+        {"vog_storepath", ul_vog_storepath},
+        {"vog_storedrill", ul_vog_storedrill},
+        {"vog_delelem", ul_vog_delelem},
     };
     for (int f = 0; f < UL_FCTMAX; f++) {
         if (strncmp(ul_sysfct[f].name, "vog_", 4) != 0)

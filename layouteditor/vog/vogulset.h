@@ -1,5 +1,5 @@
 // Layout editor: User Language functions of the editor's settings and of
-// the point list (vogulset.cpp). Each takes the running image and the
+// the point list (vogulset.cpp), and of element creation (vogulcrea.cpp). Each takes the running image and the
 // prepared result and returns 0, or -1 to stop the program (out of memory).
 #ifndef LAYOUTEDITOR_VOG_VOGULSET_H
 #define LAYOUTEDITOR_VOG_VOGULSET_H
@@ -19,6 +19,15 @@ int ul_vog_setpathwidth(ul_program_image *img, ul_value *res);
 int ul_vog_setplantoplay(ul_program_image *img, ul_value *res);
 int ul_vog_clearpoints(ul_program_image *img, ul_value *res);
 int ul_vog_storepoint(ul_program_image *img, ul_value *res);
+
+// Element creation and deletion (vogulcrea.cpp).
+int ul_vog_storepoly(ul_program_image *img, ul_value *res);
+int ul_vog_storepath(ul_program_image *img, ul_value *res);
+int ul_vog_storedrill(ul_program_image *img, ul_value *res);
+int ul_vog_delelem(ul_program_image *img, ul_value *res);
+// Layer class of a layer code: bits 1 traces, 2 copper areas, 4
+// documentary lines and areas, 8 texts and keepouts, 16 split power planes.
+int laytyp(int layer);
 
 } // namespace vog
 
