@@ -195,7 +195,8 @@ TEST_F(Dispatch, BindingOffersTheEditorsFunctionsAndRefusesOthers)
             "vog_setpathwidth",  "vog_setplantoplay", "vog_clearpoints",
             "vog_storepoint",    "vog_setmincon",    "vog_highlnet",
             "vog_storepoly",     "vog_storepath",    "vog_storedrill",
-            "vog_delelem"};
+            "vog_delelem",       "vog_groupselect",  "vog_layergrpchg",
+            "vog_elemgrpchg"};
         if (built.count(n)) {
             vogn++;
             EXPECT_NE(fn, ul_0) << n;

@@ -52,6 +52,9 @@ int regvogfcts()
         {"vog_storepath", ul_vog_storepath},
         {"vog_storedrill", ul_vog_storedrill},
         {"vog_delelem", ul_vog_delelem},
+        {"vog_groupselect", ul_vog_groupselect},
+        {"vog_layergrpchg", ul_vog_layergrpchg},
+        {"vog_elemgrpchg", ul_vog_elemgrpchg},
     };
     for (int f = 0; f < UL_FCTMAX; f++) {
         if (strncmp(ul_sysfct[f].name, "vog_", 4) != 0)

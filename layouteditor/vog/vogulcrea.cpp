@@ -1,6 +1,7 @@
 // Layout editor: the User Language functions that create elements from the
-// point list and coordinates (vog_storepoly, vog_storepath, vog_storedrill)
-// and delete a figure element (vog_delelem).
+// point list and coordinates (vog_storepoly, vog_storepath, vog_storedrill),
+// delete a figure element (vog_delelem) and select the group (group bit
+// LAY_FL_GROUP of the figure nodes).
 //
 // Every one asks the change guard first and refuses while a lay_ scan
 // callback runs (the figure list being walked must not change). A new
@@ -17,6 +18,7 @@
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 #include "layout/layrec.h"
+#include "layout/laysize.h"
 #include "layout/ulfct/ulfctlay.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogstate.h"
@@ -211,6 +213,126 @@ int ul_vog_delelem(ul_program_image *img, ul_value *res)
         remfigscr(n);
     l_delfiglist(n);
     uli_setidx(f, -1);
+    uli_setint(res, 0);
+    return 0;
+}
+
+namespace {
+
+int nodelayer(const lay_figure_node *n)
+{
+    return n->layer != LAY_NOTSET ? n->layer : l_poollaynum(n->poolidx);
+}
+
+// Sets (select 1) or clears the group bit of n; a cleared node is redrawn
+// unless text output is shown.
+void setgroup(lay_figure_node *n, int select)
+{
+    if (select) {
+        n->flags |= LAY_FL_GROUP;
+    } else {
+        n->flags &= static_cast<unsigned char>(~LAY_FL_GROUP);
+        if (!hg_wtextflag)
+            dispflist(n, 2);
+    }
+}
+
+void showgroup()
+{
+    if (hg_wtextflag)
+        uif_updatescreen();
+    highlattr(LAY_FL_GROUP);
+}
+
+bool typematch(int t, int value)
+{
+    switch (value) {
+    case 0:
+        return true;
+    case 1:
+        return t == LAY_PT_POLY;
+    case 2:
+        return t == LAY_PT_PATH ||
+               (t == LAY_PT_UNREF && (planclass == DDB_CL_LAYOUT || planclass == DDB_CL_PART));
+    case 3:
+        return t == LAY_PT_NREF;
+    case 4:
+        return t == LAY_PT_UNREF;
+    case 5:
+        return t == LAY_PT_TEXT;
+    default:
+        return t == LAY_PT_DRILL;
+    }
+}
+
+} // namespace
+
+int ul_vog_groupselect(ul_program_image *img, ul_value *res)
+{
+    uli_setint(res, -1);
+    const ul_value *k = arg(img, 1), *v = arg(img, 2), *s = arg(img, 3);
+    if (!k || !v || !s || s->i < 0 || s->i > 1 || !maychange())
+        return 0;
+    int kind = k->i, value = v->i, select = s->i;
+    if (kind < 0 || kind > 2 || (kind == 0 && (value < 0 || value > 6)) ||
+        (kind == 2 && (value < 0 || value > 1)))
+        return 0;
+    int cnt = 0;
+    for (lay_figure_node *n = figlist; n; n = n->next) {
+        if (n->poolidx < 0 || ((n->flags & LAY_FL_GROUP) != 0) == (select != 0))
+            continue;
+        bool hit = kind == 0   ? typematch(pooll[n->poolidx]->type, value)
+                   : kind == 1 ? nodelayer(n) == value
+                               : ((n->flags & LAY_FL_FIXED) != 0) == (value == 1);
+        if (!hit)
+            continue;
+        setgroup(n, select);
+        cnt++;
+    }
+    if (select && cnt > 0)
+        showgroup();
+    uli_setint(res, cnt);
+    return 0;
+}
+
+int ul_vog_layergrpchg(ul_program_image *img, ul_value *res)
+{
+    uli_setint(res, -1);
+    const ul_value *l = arg(img, 1), *s = arg(img, 2);
+    if (!l || !s || s->i < 0 || s->i > 1 || !maychange())
+        return 0;
+    int cnt = 0;
+    for (lay_figure_node *n = figlist; n; n = n->next)
+        if (n->poolidx >= 0 && nodelayer(n) == l->i) {
+            setgroup(n, s->i);
+            cnt++;
+        }
+    if (s->i)
+        showgroup();
+    uli_setint(res, cnt);
+    return 0;
+}
+
+int ul_vog_elemgrpchg(ul_program_image *img, ul_value *res)
+{
+    uli_setint(res, -1);
+    const ul_value *f = arg(img, 1), *s = arg(img, 2);
+    if (!f || !s || s->i < 0 || s->i > 1 || !maychange())
+        return 0;
+    lay_figure_node *n = figlist;
+    while (n && n->poolidx != f->i)
+        n = n->next;
+    if (!n || f->i < 0)
+        return 0;
+    int t = pooll[n->poolidx]->type;
+    if (t != LAY_PT_UNREF && t != LAY_PT_NREF && t != LAY_PT_POLY && t != LAY_PT_PATH &&
+        t != LAY_PT_TEXT) {
+        uli_setint(res, -2);
+        return 0;
+    }
+    setgroup(n, s->i);
+    if (s->i)
+        showgroup();
     uli_setint(res, 0);
     return 0;
 }

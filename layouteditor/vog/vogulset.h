@@ -25,6 +25,9 @@ int ul_vog_storepoly(ul_program_image *img, ul_value *res);
 int ul_vog_storepath(ul_program_image *img, ul_value *res);
 int ul_vog_storedrill(ul_program_image *img, ul_value *res);
 int ul_vog_delelem(ul_program_image *img, ul_value *res);
+int ul_vog_groupselect(ul_program_image *img, ul_value *res);
+int ul_vog_layergrpchg(ul_program_image *img, ul_value *res);
+int ul_vog_elemgrpchg(ul_program_image *img, ul_value *res);
 // Layer class of a layer code: bits 1 traces, 2 copper areas, 4
 // documentary lines and areas, 8 texts and keepouts, 16 split power planes.
 int laytyp(int layer);
