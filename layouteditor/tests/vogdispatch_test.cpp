@@ -196,7 +196,7 @@ TEST_F(Dispatch, BindingOffersTheEditorsFunctionsAndRefusesOthers)
             "vog_storepoint",    "vog_setmincon",    "vog_highlnet",
             "vog_storepoly",     "vog_storepath",    "vog_storedrill",
             "vog_delelem",       "vog_groupselect",  "vog_layergrpchg",
-            "vog_elemgrpchg"};
+            "vog_elemgrpchg",    "vog_setpickpreflay"};
         if (built.count(n)) {
             vogn++;
             EXPECT_NE(fn, ul_0) << n;

@@ -41,6 +41,7 @@ int regvogfcts()
         {"vog_setmincon", ul_vog_setmincon},
         {"vog_highlnet", ul_vog_highlnet},
         {"vog_getpickpreflay", ul_vog_getpickpreflay},
+        {"vog_setpickpreflay", ul_vog_setpickpreflay},
         {"vog_getwidedraw", ul_vog_getwidedraw},
         {"vog_setwidedraw", ul_vog_setwidedraw},
         {"vog_getpathwidth", ul_vog_getpathwidth},

@@ -8,6 +8,7 @@
 #include "layouteditor/vog/vogulset.h"
 
 #include "base/ddbclass.h"
+#include "base/filesys.h"
 #include "graphics/hgrafmot.h"
 #include "layout/geometry/polybuf.h"
 #include "layout/layair.h"
@@ -15,6 +16,8 @@
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 #include "layout/ulfct/ulfctlay.h"
+#include "layouteditor/vog/vog.h"
+#include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogstate.h"
 #include "ulang/ulhooks.h"
@@ -88,6 +91,26 @@ int ul_vog_highlnet(ul_program_image *img, ul_value *res)
 int ul_vog_getpickpreflay(ul_program_image *, ul_value *res)
 {
     uli_setint(res, pickpreflay);
+    return 0;
+}
+
+int ul_vog_setpickpreflay(ul_program_image *img, ul_value *res)
+{
+    const ul_value *l = arg(img, 1);
+    if (!l || !(laytyp(l->i) & 8)) {
+        uli_setint(res, -1);
+        return 0;
+    }
+    pickpreflay = l->i;
+    char nm[VOG_MAXNAME + 1];
+    getlaycoltname(l->i, nm);
+    if (vf_loadcoltab(nm) == 0) {
+        redraw();
+    } else if (d_errstat == 1) {
+        uli_errstat = -1;
+        return -1;
+    }
+    uli_setint(res, 0);
     return 0;
 }
 

@@ -12,6 +12,7 @@ int ul_vog_getmincon(ul_program_image *img, ul_value *res);
 int ul_vog_setmincon(ul_program_image *img, ul_value *res);
 int ul_vog_highlnet(ul_program_image *img, ul_value *res);
 int ul_vog_getpickpreflay(ul_program_image *img, ul_value *res);
+int ul_vog_setpickpreflay(ul_program_image *img, ul_value *res);
 int ul_vog_getwidedraw(ul_program_image *img, ul_value *res);
 int ul_vog_setwidedraw(ul_program_image *img, ul_value *res);
 int ul_vog_getpathwidth(ul_program_image *img, ul_value *res);
