@@ -196,7 +196,9 @@ TEST_F(Dispatch, BindingOffersTheEditorsFunctionsAndRefusesOthers)
             "vog_storepoint",    "vog_setmincon",    "vog_highlnet",
             "vog_storepoly",     "vog_storepath",    "vog_storedrill",
             "vog_delelem",       "vog_groupselect",  "vog_layergrpchg",
-            "vog_elemgrpchg",    "vog_setpickpreflay"};
+            "vog_elemgrpchg",    "vog_setpickpreflay", "vog_elemposchg",
+            "vog_elemangchg",    "vog_elemsizechg",  "vog_elemmirrchg",
+            "vog_elemfixchg"};
         if (built.count(n)) {
             vogn++;
             EXPECT_NE(fn, ul_0) << n;

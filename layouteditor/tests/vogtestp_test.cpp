@@ -523,6 +523,33 @@ TEST_F(TestPt, CorpusProgramsWriteTheirExpectedResults)
             TPs want = {{"TP1", {900, 1000, 0}}, {"TP2", {1100, 1000, 0}}};
             EXPECT_EQ(testpoints(), want);
         }
+        // The changing program moved and widened the trace, turned,
+        // mirrored and fixed the part.
+        if (out.find("trace 0 -1") != std::string::npos) {
+            int seen = 0;
+            for (lay_figure_node *f = figlist; f; f = f->next) {
+                const lay_pool_entry *e = pooll[f->poolidx];
+                if (e->type == LAY_PT_PATH) {
+                    auto *r = static_cast<lay_path_rec *>(e->data);
+                    ASSERT_EQ(r->npoints, 2);
+                    EXPECT_NEAR(r->points[0].x, 75.59, 0.01);
+                    EXPECT_NEAR(r->points[0].y, 37.80, 0.01);
+                    EXPECT_NEAR(r->points[1].x, 151.18, 0.01);
+                    EXPECT_NEAR(r->points[1].y, 75.59, 0.01);
+                    EXPECT_NEAR(r->width, 18.90, 0.01);
+                    EXPECT_TRUE(f->flags & LAY_FL_FIXED);
+                    seen++;
+                } else if (e->type == LAY_PT_NREF) {
+                    auto *r = static_cast<lay_named_ref *>(e->data);
+                    EXPECT_STREQ(r->name, "R1");
+                    EXPECT_NEAR(r->angle, M_PI / 2, 1e-6);
+                    EXPECT_EQ(r->mirror, 1);
+                    EXPECT_TRUE(f->flags & LAY_FL_FIXED);
+                    seen++;
+                }
+            }
+            EXPECT_EQ(seen, 2);
+        }
         // The creating program left one trace of its two (the last one met
         // is deleted), the outline and the area without a net, which the
         // load reads as a plain copper area.
