@@ -23,10 +23,10 @@ lay_poly_point *scanpolypl;
 lay_path_rec *scanpathp;
 lay_poly_point *scanpathpl;
 
-namespace {
-
 // Scans whose callbacks may be running (nesting counts).
-int scanbusy;
+int lay_ulscanbusy;
+
+namespace {
 
 // Macro headers that lay_macload counted for a program run: one entry per
 // count taken, with the image that took it.
@@ -511,7 +511,7 @@ int runscan(ul_program_image *img, ul_value *res, int first, int which, int idx)
         return -1;
     double tx = -x * LAY_UL_M2DSU, ty = -y * LAY_UL_M2DSU;
     int r = -1;
-    scanbusy++;
+    lay_ulscanbusy++;
     if (which == 0) {
         if (idx >= 0 && idx < pooln && pooll[idx]->data)
             r = li_scanpoolc(idx, tx, ty, a, top, net, &cbs);
@@ -526,7 +526,7 @@ int runscan(ul_program_image *img, ul_value *res, int first, int which, int idx)
             n = nx;
         }
     }
-    scanbusy--;
+    lay_ulscanbusy--;
     if (c.failed || uli_errstat) {
         if (!uli_errstat)
             uli_errstat = -1;
@@ -593,7 +593,7 @@ int ulf_macload(ul_program_image *img, ul_value *res)
     uli_setidx(mac, -1);
     uli_setint(res, -1);
     // A load purges the pool: never under a running scan.
-    if (scanbusy)
+    if (lay_ulscanbusy)
         return 0;
     int r = l_loadmacro(uli_strget(file), cls, uli_strget(name), -1);
     if (r == LAY_MACMISSING) {
@@ -622,7 +622,7 @@ int ulf_macload(ul_program_image *img, ul_value *res)
 int ulf_macrelease(ul_program_image *img, ul_value *)
 {
     int idx;
-    if (!argint(img, 1, &idx) || scanbusy)
+    if (!argint(img, 1, &idx) || lay_ulscanbusy)
         return 0;
     for (int k = 0; k < macownn; k++)
         if (macownl[k].img == img && macownl[k].idx == idx) {
@@ -779,7 +779,7 @@ bool rulechgok()
         rl_errstat = RL_ERROBJNFND;
         return false;
     }
-    return scanbusy == 0;
+    return lay_ulscanbusy == 0;
 }
 
 int ulf_ruleplanatt(ul_program_image *img, ul_value *res)
@@ -1106,7 +1106,7 @@ int lay_ulinit(void)
     scanpathp = nullptr;
     scanpathpl = nullptr;
     cache_felp = nullptr;
-    scanbusy = 0;
+    lay_ulscanbusy = 0;
     curpp = nullptr;
     vectfct = -1;
     m_free(macownl);

@@ -60,6 +60,12 @@
 #define LAY_IX_TEXT 53
 #define LAY_IX_UREF 54
 
+// Scans of lay_ functions whose callbacks are running (nesting counts):
+// above 0, every function that purges the pool, opens an undo step or
+// creates, deletes or copies figure elements refuses, so that the list a
+// running scan walks does not change under it.
+extern int lay_ulscanbusy;
+
 // The editor's parameter table (the program's modparsetfld) that index type
 // KVBPARAM reads; the program sets it. Null: no rows.
 extern const ls_param_field *lay_ulparfld;

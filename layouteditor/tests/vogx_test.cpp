@@ -477,8 +477,8 @@ TEST_F(VogUl, KeyProgramsPromptsAndRefusedFunctions)
 )");
     vp.pd.compile("vog_v", R"(main()
 {
-    double w;
-    w = vog_getwidedraw();
+    int r;
+    r = vog_setnetattrib("N1", "A", "1");
 }
 )");
     vp.pd.compile("vog_l", R"(main()
