@@ -253,6 +253,7 @@ cap_figure_node *placeref(int mac, int named, const char *name, double angle, in
 int placemacro(int elclass, const char *name, int *fromlib, char *libfile)
 {
     *fromlib = 0;
+    char libbuf[CAP_MAXPATH + 1];
     const char *file = pfname;
     int e = c_existselem(pfname, elclass, name);
     if (e < 0) {
@@ -260,14 +261,18 @@ int placemacro(int elclass, const char *name, int *fromlib, char *libfile)
         return -1;
     }
     if (e == 0) {
-        if (!libfname[0]) {
+        if (libfile && libfile[0])
+            snprintf(libbuf, sizeof libbuf, "%s", libfile);
+        else
+            snprintf(libbuf, sizeof libbuf, "%s", libfname);
+        if (!libbuf[0]) {
             noliberr();
             return -1;
         }
-        file = libfname;
+        file = libbuf;
         *fromlib = 1;
     }
-    if (libfile)
+    if (libfile && file != libfile)
         snprintf(libfile, CAP_MAXPATH + 1, "%s", file);
     int mac = c_loadmacro(file, elclass, name, 0);
     if (mac >= 0)
