@@ -52,6 +52,14 @@ std::string firstpart()
     return "";
 }
 
+int count_if(cap_figure_node *n, int type)
+{
+    int k = 0;
+    for (; n; n = n->next)
+        k += pooll[n->poolidx]->type == type;
+    return k;
+}
+
 // Every wire segment, sorted: "V x a-b" or "H y a-b" (0.1 mm).
 std::string wires()
 {
@@ -281,6 +289,57 @@ TEST_F(XskPart, RenameKeepsValuesAndDropsTheNameTextPosition)
     ASSERT_NE(part("q7"), nullptr);
     ASSERT_EQ(schematic::c_findsymattr(part("q7")->poolidx, "$type", &v), 0);
     EXPECT_STREQ(v, "74HC00");
+}
+
+// Moving the name text keeps the values and stores the text's offset from
+// the placement; moving the part keeps the values and drops that offset.
+TEST_F(XskPart, NameTextMovedThenPartMoved)
+{
+    oneplan();
+    text("g1");
+    text("plan/gate");
+    pt(1300, 1300);
+    ASSERT_EQ(xsk::eplacepart(0), 0) << dialtext;
+    double x = 1350 * U, y = 1320 * U;
+    point(x, y);
+    choose(0);
+    text("7400");
+    ASSERT_EQ(xsk::eassvalue(), 0) << dialtext;
+    auto mods = [](cap_figure_node *n, int type) {
+        std::vector<int> v;
+        for (int i = pooll[n->poolidx]->ref;
+             i >= 0 && pooll[i]->type != schematic::CAP_PT_MACRO; i = pooll[i]->next)
+            if (pooll[i]->type == type)
+                v.push_back(i);
+        return v;
+    };
+    int texts = count_if(figlist, schematic::CAP_PT_TEXT);
+    point(x, y);
+    pt(1320, 1380);
+    ASSERT_EQ(xsk::emovepname(), 0) << dialtext;
+    cap_figure_node *g = part("g1");
+    ASSERT_NE(g, nullptr);
+    auto tr = mods(g, schematic::CAP_PT_TRANS);
+    ASSERT_EQ(tr.size(), 1u);
+    EXPECT_EQ(pooll[g->poolidx]->ref, tr[0]) << "the transform first";
+    int mac = schematic::c_getrefmac(g->poolidx);
+    auto *m = static_cast<schematic::cap_macro *>(pooll[mac]->data);
+    auto *t = static_cast<schematic::cap_transform *>(pooll[tr[0]]->data);
+    EXPECT_NEAR(t->x - m->mnx, 20 * U, 1);
+    EXPECT_NEAR(t->y - m->mny, 80 * U, 1);
+    EXPECT_EQ(mods(g, schematic::CAP_PT_ATTRVAL).size(), 1u);
+    EXPECT_EQ(count_if(figlist, schematic::CAP_PT_TEXT), texts) << "no text left behind";
+    point(x, y);
+    pt(1300, 1200);
+    ASSERT_EQ(xsk::emovepart(), 0) << dialtext;
+    g = part("g1");
+    ASSERT_NE(g, nullptr);
+    EXPECT_NEAR(nref(g)->y, 1200 * U, 1);
+    EXPECT_TRUE(mods(g, schematic::CAP_PT_TRANS).empty());
+    reloaded();
+    const char *v = nullptr;
+    ASSERT_EQ(schematic::c_findsymattr(part("g1")->poolidx, "$type", &v), 0);
+    EXPECT_STREQ(v, "7400");
 }
 
 // More than 12 attribute names: no menu (-1); "$" is never listed; the

@@ -313,6 +313,7 @@ int runeditfct(int code, int *result)
     case 307: r = eassvalue(); break;
     case 308: r = edefangle(); break;
     case 309: r = enamepattern(); break;
+    case 310: r = esymlogrep(); break;
     case 400: r = enewcon(); break;
     case 403: r = emoveseg(); break;
     case 404: r = ecutseg(); break;
@@ -334,6 +335,7 @@ int runeditfct(int code, int *result)
     case 602: r = ecopytext(); break;
     case 603: r = eedittext(); break;
     case 604: r = edeltext(); break;
+    case 605: r = emovepname(); break;
     case 606: r = eselfont(); break;
     case 700: r = egrpclear(); break;
     case 701: r = egrppoly(); break;

@@ -181,6 +181,11 @@ int emovepart();
 int edelpart();
 int easspart();
 int eassvalue();
+// The name text data of a placement: its first transform modifier, else
+// the "$" text of its element; angle 0, mirror 0, size 1 without either.
+int getrefnamedata(int idx, double *angle, int *mirror, double *size);
+int emovepname();
+int esymlogrep();
 int edefangle();
 int enamepattern();
 int elibrary();

@@ -4,6 +4,7 @@
 // the library file and the default placement angle.
 #include "schematic/xsk/xskedit.h"
 
+#include <ctype.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -11,9 +12,11 @@
 #include "base/ddbclass.h"
 #include "base/fileacc.h"
 #include "base/filesys.h"
+#include "base/memalloc.h"
 #include "graphics/hginput.h"
 #include "graphics/hgrafmot.h"
 #include "graphics/visifmot.h"
+#include "layout/loglib/loglutil.h"
 #include "layout/rules/rulesys.h"
 #include "schematic/capattr.h"
 #include "schematic/capelem.h"
@@ -700,6 +703,147 @@ int eassvalue()
             return 0;
         node = n;
     }
+}
+
+int getrefnamedata(int idx, double *angle, int *mirror, double *size)
+{
+    *angle = 0;
+    *mirror = 0;
+    *size = 1;
+    int i = pooll[idx]->ref;
+    while (ci_validslot(i)) {
+        const cap_pool_entry *e = pooll[i];
+        if (e->type == CAP_PT_TRANS) {
+            const cap_transform *t = static_cast<cap_transform *>(e->data);
+            *angle = t->angle;
+            *mirror = t->mirror;
+            *size = t->size;
+            return 0;
+        }
+        if (e->type == CAP_PT_TEXT && strcmp(static_cast<cap_text *>(e->data)->str, "$") == 0) {
+            const cap_text *t = static_cast<cap_text *>(e->data);
+            *angle = t->angle;
+            *mirror = t->mirror;
+            *size = t->size;
+            return 0;
+        }
+        // From the modifiers on through the placed element's own items.
+        i = e->next;
+    }
+    return 0;
+}
+
+int emovepname()
+{
+    if (!inclass(800, 801, 803))
+        return -1;
+    cap_figure_node *node;
+    if (pickref(&node, 1) != 0)
+        return -1;
+    const cap_nref r = *nrefof(node);
+    int mac = c_getrefmac(node->poolidx);
+    const cap_macro *m = static_cast<cap_macro *>(pooll[mac]->data);
+    double nangle, nsize;
+    int nmirror;
+    getrefnamedata(node->poolidx, &nangle, &nmirror, &nsize);
+    char upper[CAP_MAXNAME + 1];
+    snprintf(upper, sizeof upper, "%s", nrefof(node)->name);
+    for (char *p = upper; *p; p++)
+        *p = (char)toupper((unsigned char)*p);
+    int pm = r.mirror & 1;
+    c_savestate();
+    cap_figure_node *tn = newtextelem(upper, 0, pm ? nangle - r.angle : nangle + r.angle, nsize,
+                                      nmirror ^ pm, 0);
+    if (!tn)
+        return -1;
+    const cap_text *t = static_cast<cap_text *>(pooll[tn->poolidx]->data);
+    double dx = t->x - r.x, dy = t->y - r.y, c = cos(-r.angle), s = sin(-r.angle);
+    double rx = dx * c - dy * s, ry = dx * s + dy * c;
+    if (pm)
+        ry = -ry;
+    double ta = t->mirror ? t->angle + r.angle : t->angle - r.angle;
+    int tr = ci_newtrans((float)(rx + m->mnx), (float)(ry + m->mny), (float)ta, t->size,
+                         t->mirror ^ pm, 0);
+    cap_figure_node *n = tr >= 0 ? replnref(node, mac, r.name, -1) : nullptr;
+    if (!n) {
+        if (tr >= 0)
+            ci_poolrel(tr);
+        vi_sizeerr();
+        return -1;
+    }
+    pooll[tr]->next = pooll[n->poolidx]->ref;
+    pooll[n->poolidx]->ref = tr;
+    remfigscr(tn);
+    c_delfiglist(tn);
+    remfigscr(node);
+    c_delfiglist(node);
+    drawnew(n);
+    return 0;
+}
+
+int esymlogrep()
+{
+    if (!inclass(800, 800, 800))
+        return -1;
+    cap_figure_node *node;
+    if (pickref(&node, 0) != 0)
+        return -1;
+    int mac = c_getrefmac(node->poolidx);
+    const cap_macro *m = static_cast<cap_macro *>(pooll[mac]->data);
+    if (m->elclass == 803) {
+        hg_prtdialog(xskmsg("MSGLABNOLOG"));
+        return -1;
+    }
+    char *dump = nullptr, lib[CAP_MAXPATH + 8];
+    int fromlib = 0;
+    int r = ll_symletdump(&dump, pfname, m->name, hg_twcols - 1);
+    if (r != 0 && d_errstat == 128) {
+        snprintf(lib, sizeof lib, "%s.ddb", schematic::defloglname);
+        m_free(dump);
+        dump = nullptr;
+        r = ll_symletdump(&dump, lib, m->name, hg_twcols - 1);
+        fromlib = 1;
+    }
+    if (r != 0) {
+        m_free(dump);
+        if (d_errstat == 128) {
+            char b[HG_MAXDIALTEXT + 1];
+            snprintf(b, sizeof b, xskmsg("MSGLOGNFND"), m->name);
+            hg_prtdialog(b);
+        } else {
+            vi_fileerr();
+        }
+        return -1;
+    }
+    hg_clrwstext();
+    char head[HG_MAXDIALTEXT + 1];
+    snprintf(head, sizeof head, xskmsg(fromlib ? "MSGLOGSYMLIB" : "MSGLOGSYMPRJ"), m->name);
+    int row = 0;
+    auto put = [&](const char *text) {
+        // One row per line of the text; a full window waits for a key.
+        const char *p = text;
+        while (*p) {
+            const char *e = strchr(p, '\n');
+            size_t len = e ? (size_t)(e - p) : strlen(p);
+            char line[512];
+            snprintf(line, sizeof line, "%.*s", (int)(len < 511 ? len : 511), p);
+            if (row >= hg_twrows - 1) {
+                waitkeypress();
+                hg_clrwstext();
+                row = 0;
+            }
+            hg_prtwstext(row++, 0, line);
+            p = e ? e + 1 : p + len;
+        }
+    };
+    put(head);
+    put(dump ? dump : "");
+    put("\nEnde.");
+    waitkeypress();
+    m_free(dump);
+    hg_endwstext();
+    updatescreen();
+    return 0;
 }
 
 int edefangle()
