@@ -60,6 +60,15 @@ int count_if(cap_figure_node *n, int type)
     return k;
 }
 
+// Any named placement of that name, labels included.
+cap_figure_node *anyref(const char *name)
+{
+    for (cap_figure_node *n = figlist; n; n = n->next)
+        if (pooll[n->poolidx]->type == schematic::CAP_PT_NREF && strcmp(nref(n)->name, name) == 0)
+            return n;
+    return nullptr;
+}
+
 // Every wire segment, sorted: "V x a-b" or "H y a-b" (0.1 mm).
 std::string wires()
 {
@@ -340,6 +349,74 @@ TEST_F(XskPart, NameTextMovedThenPartMoved)
     const char *v = nullptr;
     ASSERT_EQ(schematic::c_findsymattr(part("g1")->poolidx, "$type", &v), 0);
     EXPECT_STREQ(v, "7400");
+}
+
+// A module port keeps its "?" and its element; another label takes the
+// element of its new net name, else "standard".
+TEST_F(XskPart, LabelRenames)
+{
+    oneplan();
+    int fromlib = 0;
+    char lib[CAP_MAXPATH + 1] = "";
+    auto label = [&](const char *elem, const char *name, int x, int y) {
+        int mac = xsk::placemacro(803, elem, &fromlib, lib);
+        EXPECT_GE(mac, 0);
+        pt(x, y);
+        return xsk::placeref(mac, 1, name, 0, 0, 0, 0, 0, 0, nullptr);
+    };
+    auto macname = [](const char *name) {
+        int m = schematic::c_getrefmac(anyref(name)->poolidx);
+        return std::string(static_cast<schematic::cap_macro *>(pooll[m]->data)->name);
+    };
+    ASSERT_NE(label("port", "?A", 1300, 1300), nullptr);
+    ASSERT_NE(label("port", "sig", 1400, 1300), nullptr);
+    pt(1300, 1300);
+    text("B");
+    ASSERT_EQ(xsk::easspart(), 0) << dialtext;
+    ASSERT_NE(anyref("?b"), nullptr);
+    EXPECT_EQ(anyref("?A"), nullptr);
+    EXPECT_EQ(macname("?b"), "port");
+    pt(1400, 1300);
+    text("clk");
+    ASSERT_EQ(xsk::easspart(), 0) << dialtext;
+    ASSERT_NE(anyref("clk"), nullptr);
+    EXPECT_EQ(macname("clk"), "standard");
+    EXPECT_EQ(listplan("clk"), "") << "labels have no part name list";
+    reloaded();
+    ASSERT_NE(anyref("?b"), nullptr);
+    EXPECT_EQ(macname("clk"), "standard");
+}
+
+TEST_F(XskPart, DefaultAngleAndLibraryAnswers)
+{
+    oneplan();
+    choose(6);                      // 90 degrees mirrored
+    ASSERT_EQ(xsk::edefangle(), 0);
+    EXPECT_NEAR(xsk::defrotangle, M_PI / 2, 1e-12);
+    EXPECT_EQ(xsk::defmirrmode, 1);
+    choose(0);                      // "Keine &Aenderung"
+    ASSERT_EQ(xsk::edefangle(), 0);
+    EXPECT_EQ(xsk::defmirrmode, 1);
+    // the library: a name gets ".ddb", "-" switches it off, a file that
+    // does not open is refused, an empty answer changes nothing
+    text("plan");
+    ASSERT_EQ(xsk::elibrary(), 0) << dialtext;
+    EXPECT_STREQ(xsk::libfname, "plan.ddb");
+    text("nosuch");
+    EXPECT_EQ(xsk::elibrary(), -1);
+    EXPECT_STREQ(xsk::libfname, "plan.ddb");
+    text("");
+    EXPECT_EQ(xsk::elibrary(), 0);
+    EXPECT_STREQ(xsk::libfname, "plan.ddb");
+    text("-");
+    EXPECT_EQ(xsk::elibrary(), 0);
+    EXPECT_STREQ(xsk::libfname, "");
+    EXPECT_STREQ(dialtext, "Es wird keine Bibliothek benutzt.");
+    // without a library a symbol missing in the project is not found
+    text("z1");
+    text("nolib");
+    EXPECT_EQ(xsk::eplacepart(0), -1);
+    EXPECT_EQ(part("z1"), nullptr);
 }
 
 // More than 12 attribute names: no menu (-1); "$" is never listed; the
