@@ -419,6 +419,40 @@ TEST_F(XskPart, DefaultAngleAndLibraryAnswers)
     EXPECT_EQ(part("z1"), nullptr);
 }
 
+// A wire on the output pin follows the moved gate with a corner; with the
+// signal routing off it stays; undo brings the gate and the wire back.
+TEST_F(XskPart, MovedSymbolTakesItsWiresAlong)
+{
+    oneplan();
+    text("g1");
+    text("plan/gate");
+    pt(1300, 1300);
+    ASSERT_EQ(xsk::eplacepart(0), 0) << dialtext;
+    ins(1400, 1320, 1500, 1320);    // from pin "3"
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    std::string before = wires();
+    xsk::defsigruten = 1;
+    pt(1350, 1320);
+    pt(1300, 1350);
+    ASSERT_EQ(xsk::emovepart(), 0) << dialtext;
+    EXPECT_NEAR(nref(part("g1"))->y, 1350 * U, 1);
+    std::string w = wires();
+    EXPECT_EQ(w, "H 1370 1400-1500\nV 1500 1320-1370\n");
+    EXPECT_EQ(xsk::eundostep(), 0);
+    EXPECT_EQ(wires(), before);
+    EXPECT_NEAR(nref(part("g1"))->y, 1300 * U, 1);
+    EXPECT_EQ(xsk::eredostep(), 0);
+    EXPECT_EQ(reloaded(), w);
+    // "Sig&nalrouting aus": the wires stay where they are
+    pt(1350, 1370);
+    menuat(1350 * U, 1370 * U, 8);
+    pt(1300, 1200);
+    ASSERT_EQ(xsk::emovepart(), 0) << dialtext;
+    EXPECT_EQ(xsk::defsigruten, 0);
+    EXPECT_EQ(wires(), w);
+    xsk::defsigruten = 1;
+}
+
 // More than 12 attribute names: no menu (-1); "$" is never listed; the
 // names are sorted.
 TEST_F(XskPart, AttributeNamesOfTheMenu)

@@ -134,7 +134,16 @@ int ecutseg();
 int edelseg();
 int edelpath();
 int edelnet();
-// The pool index of the plan's junction marker, -1 none (xskdraw.cpp).
+// Re-routes the wires that ended on the pins of placement oldidx to the
+// pins of the same index of newidx (negative: none): 0, -1 out of memory.
+// A wire end that finds no free path stays open.
+int partmoveseg(int newidx, int oldidx);
+// 1 when the segment runs into a named placement's box (one it leaves is
+// tolerated once with the flag), else 0.
+int testnonconcol(int x1, int y1, int x2, int y2, int tolerance);
+// The next input grid coordinate (0.1 mm) up or down along the axis (0 x).
+int getnextcongridpt(int a, int axis, int up);
+// The plan's junction marker, -1 none (xskdraw.cpp).
 int getjnctmacidx();
 
 // ---- Placements, part names and attribute values (xskpart.cpp) -----------------------------

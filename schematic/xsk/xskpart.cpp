@@ -587,6 +587,10 @@ int emovepart()
             res = -1;
         }
         drawnew(n);
+        if (res == 0 && planclass == 800 && sig && partmoveseg(n->poolidx, oldidx) != 0) {
+            vi_sizeerr();
+            res = -1;
+        }
     }
     ci_poolrel(oldidx);
     c_purgepool();
