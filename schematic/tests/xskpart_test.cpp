@@ -453,6 +453,35 @@ TEST_F(XskPart, MovedSymbolTakesItsWiresAlong)
     xsk::defsigruten = 1;
 }
 
+// Inside a symbol: the pin marker is placed under the name asked, an empty
+// name is refused, and the name pattern is replaced.
+TEST_F(XskPart, PinsAndNamePatternInASymbol)
+{
+    oneplan();
+    schematic::c_initcap();
+    ASSERT_GE(schematic::c_loadelem("plan.ddb", 801, "gate", 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    xsk::eoverview();
+    text("");
+    EXPECT_EQ(xsk::eplacepart(0), -1);
+    EXPECT_EQ(anyref("9"), nullptr);
+    text("9");
+    point(cp.nx + 50 * U, cp.ny + 20 * U);
+    ASSERT_EQ(xsk::eplacepart(0), 0) << dialtext;
+    cap_figure_node *pin = anyref("9");
+    ASSERT_NE(pin, nullptr);
+    int m = schematic::c_getrefmac(pin->poolidx);
+    EXPECT_STREQ(static_cast<schematic::cap_macro *>(pooll[m]->data)->name, "pin");
+    text("ic??");
+    ASSERT_EQ(xsk::enamepattern(), 0) << dialtext;
+    int pats = 0;
+    for (cap_figure_node *n = figlist; n; n = n->next)
+        pats += pooll[n->poolidx]->type == schematic::CAP_PT_NPAT;
+    EXPECT_EQ(pats, 1);
+    ASSERT_NE(schematic::c_npatfirst(), nullptr);
+    EXPECT_STREQ(static_cast<char *>(pooll[schematic::c_npatfirst()->poolidx]->data), "ic??");
+}
+
 // More than 12 attribute names: no menu (-1); "$" is never listed; the
 // names are sorted.
 TEST_F(XskPart, AttributeNamesOfTheMenu)
