@@ -482,6 +482,40 @@ TEST_F(XskPart, PinsAndNamePatternInASymbol)
     EXPECT_STREQ(static_cast<char *>(pooll[schematic::c_npatfirst()->poolidx]->data), "ic??");
 }
 
+// A wire of another net on the corner's leg: the jog moves toward the pin
+// one grid step; without an x input grid a horizontal wire gets no jog
+// search and stays open.
+TEST_F(XskPart, ReRouteJogsAroundAnotherNet)
+{
+    const struct {
+        double grid;
+        const char *want;
+    } tab[] = {
+        {10 * CAP_DSU01, "H 1320 1490-1500\nH 1370 1400-1490\nV 1490 1320-1370\n"
+                         "V 1500 1340-1400\n"},
+        {0.01, "V 1500 1340-1400\n"},
+    };
+    for (auto &t : tab) {
+        oneplan();
+        text("g1");
+        text("plan/gate");
+        pt(1300, 1300);
+        ASSERT_EQ(xsk::eplacepart(0), 0) << dialtext;
+        ins(1400, 1320, 1500, 1320);
+        ins(1500, 1340, 1500, 1400);
+        ASSERT_EQ(xsk::genpostproc(), 0);
+        xsk::defsigruten = 1;
+        double keep = xsk::gridxinp;
+        xsk::gridxinp = t.grid;
+        pt(1350, 1320);
+        pt(1300, 1350);
+        EXPECT_EQ(xsk::emovepart(), 0) << dialtext;
+        xsk::gridxinp = keep;
+        EXPECT_EQ(wires(), t.want) << t.grid;
+        EXPECT_EQ(reloaded(), t.want);
+    }
+}
+
 // More than 12 attribute names: no menu (-1); "$" is never listed; the
 // names are sorted.
 TEST_F(XskPart, AttributeNamesOfTheMenu)
