@@ -2,6 +2,7 @@
 // callbacks of the capture model's figure scan, dashed lines, and the group
 // and net highlighting.
 #include "schematic/xsk/xskview.h"
+#include "schematic/xsk/xskedit.h"
 
 #include <math.h>
 
@@ -310,7 +311,7 @@ static void setscanwin()
 }
 
 // The pool index of the junction marker of the plan, -1 none.
-static int getjnctmacidx()
+int getjnctmacidx()
 {
     for (cap_figure_node *n = figlist; n; n = n->next) {
         if (n->poolidx < 0 || !pooll[n->poolidx]->data || pooll[n->poolidx]->type != CAP_PT_IREF)

@@ -305,6 +305,21 @@ int runeditfct(int code, int *result)
     case 0: r = eundo(); break;
     case XSK_CODEUNDO: r = eundostep(); break;
     case XSK_CODEREDO: r = eredostep(); break;
+    case 300: r = eplacepart(0); break;
+    case 303: r = enextpartlab(); break;
+    case 304: r = emovepart(); break;
+    case 305: r = edelpart(); break;
+    case 306: r = easspart(); break;
+    case 307: r = eassvalue(); break;
+    case 308: r = edefangle(); break;
+    case 309: r = enamepattern(); break;
+    case 310: r = esymlogrep(); break;
+    case 400: r = enewcon(); break;
+    case 403: r = emoveseg(); break;
+    case 404: r = ecutseg(); break;
+    case 405: r = edelseg(); break;
+    case 406: r = edelpath(); break;
+    case 407: r = edelnet(); break;
     case 500: r = edocline() ? 0 : -1; break;
     case 501: r = edashline() ? 0 : -1; break;
     case 502: r = edocarea() ? 0 : -1; break;
@@ -320,6 +335,7 @@ int runeditfct(int code, int *result)
     case 602: r = ecopytext(); break;
     case 603: r = eedittext(); break;
     case 604: r = edeltext(); break;
+    case 605: r = emovepname(); break;
     case 606: r = eselfont(); break;
     case 700: r = egrpclear(); break;
     case 701: r = egrppoly(); break;
@@ -330,6 +346,7 @@ int runeditfct(int code, int *result)
     case 706: r = egrpload(); break;
     case 707: r = egrpsave(); break;
     case 708: r = egrpmacro(); break;
+    case 800: r = elibrary(); break;
     case 802: r = esetnull(); break;
     case 803: r = eupbound(); break;
     case 804: r = elowbound(); break;

@@ -66,11 +66,6 @@ int picktext(schematic::cap_figure_node **node);
 int pickpin(char *part, char *pin);
 // Corner (corner set) or segment index of the last polygon hit, -1.
 int pickpoly(schematic::cap_figure_node **node, int corner);
-// A wire segment under the cursor: 0 with its line node and segment.
-int pickwire(schematic::cap_figure_node **node, int *segidx);
-// The same at (x, y) without input: 1 found, 0 nothing.
-int pickwireat(double x, double y, double maxdist, schematic::cap_figure_node **node,
-               int *segidx);
 // The polygon corner or segment at (x, y) without input: its index, -1.
 int pickpolyat(double x, double y, double maxdist, int corner,
                schematic::cap_figure_node **node);
@@ -125,8 +120,84 @@ int ecopytext();
 int eedittext();
 int edeltext();
 int eselfont();
-// Flags and rule registration of one node carried to its replacement.
-void carryattr(schematic::cap_figure_node *to, const schematic::cap_figure_node *from);
+
+// ---- Wires (xskcon.cpp) -----------------------------------------------------------------
+
+// A wire segment picked by the cursor in its catch window: end mode 0 any
+// segment overlapping the window (result 0), 1 a segment whose start (0)
+// or end (1) lies in it; the nearest across plus along wins, the first in
+// figure list order on a tie. -1 cancelled or nothing found (message).
+int pickcon(schematic::cap_figure_node **node, int *segidx, int endmode);
+int enewcon();
+int emoveseg();
+int ecutseg();
+int edelseg();
+int edelpath();
+int edelnet();
+// Re-routes the wires that ended on the pins of placement oldidx to the
+// pins of the same index of newidx (negative: none): 0, -1 out of memory.
+// A wire end that finds no free path stays open.
+int partmoveseg(int newidx, int oldidx);
+// 1 when the segment runs into a named placement's box (one it leaves is
+// tolerated once with the flag), else 0.
+int testnonconcol(int x1, int y1, int x2, int y2, int tolerance);
+// The next input grid coordinate (0.1 mm) up or down along the axis (0 x).
+int getnextcongridpt(int a, int axis, int up);
+// The plan's junction marker, -1 none (xskdraw.cpp).
+int getjnctmacidx();
+
+// ---- Placements, part names and attribute values (xskpart.cpp) -----------------------------
+
+// Quarter-turn number of an angle: floor((angle + pi/4) / (pi/2)) with the
+// remainder of 4 keeping the sign (-1 for -90 degrees).
+int getnangnum(double angle);
+// Drags a new placement of macro mac (named: type 3 with name, else 2) until
+// it is placed inside the workspace: its figure node, null when cancelled
+// (through abortfunc) or out of memory. A move on a plan offers the signal
+// routing switch and hands its setting back through sigrout.
+schematic::cap_figure_node *placeref(int mac, int named, const char *name, double angle,
+                                     int mirror, int selector, int childsel, int tagptyp,
+                                     int move, int *sigrout);
+// The macro of (class, name) from the project file, else the library file
+// (*fromlib 1, libfile that file): its slot, -1 after a message.
+int placemacro(int elclass, const char *name, int *fromlib, char *libfile);
+// Copies the element with what it references from libfile into the project
+// file: 0, -1 after the file error message.
+int copypart(int elclass, const char *name, const char *libfile);
+// Records the part name for the loaded plan in the project's part name
+// lists; the first free name of a pattern from them: 0, -1 after a message.
+int allocfreename(const char *name);
+int findfreename(char *name, const char *pattern);
+// Copies the modifiers of placement oldidx to the front of node's chain:
+// attribute values (but the one of definition skipdef), tag links (but the
+// one of pin skippin) and with transforms the name text positions: 0, -1.
+int copyattr(schematic::cap_figure_node *node, int oldidx, int skipdef, int skippin,
+             int transforms);
+// Flags and rule registration of one node carried to its replacement: 0;
+// -2 (rule memory) or -1 after the rule error message.
+int transfattr(schematic::cap_figure_node *to, const schematic::cap_figure_node *from);
+// Distinct attribute names of the macro's texts (without "$") sorted into
+// menuattrnames: their count, -1 more than 12.
+int fillmenuattrt(int mac);
+int findattrdef(int mac, const char *name);
+// Replaces the placement by one with the attribute's value first: 1 (*out
+// the new node), 0 not a symbol or no such attribute, -1 out of memory.
+int setplanpartattr(schematic::cap_figure_node *node, const char *name, const char *value,
+                    schematic::cap_figure_node **out);
+int eplacepart(int repeat);
+int enextpartlab();
+int emovepart();
+int edelpart();
+int easspart();
+int eassvalue();
+// The name text data of a placement: its first transform modifier, else
+// the "$" text of its element; angle 0, mirror 0, size 1 without either.
+int getrefnamedata(int idx, double *angle, int *mirror, double *size);
+int emovepname();
+int esymlogrep();
+int edefangle();
+int enamepattern();
+int elibrary();
 
 // ---- Graphic lines and areas (xskpoly.cpp) ----------------------------------------------
 

@@ -137,7 +137,7 @@ int egrpmark()
         cap_figure_node *n = nullptr;
         if (kind == CAP_PT_CON) {
             int seg;
-            if (pickwire(&n, &seg) != 0)
+            if (pickcon(&n, &seg, 0) < 0)
                 break;
             cap_connection *c = lineof(n);
             if (select)
@@ -544,7 +544,7 @@ int egrpmacro()
             res = -1;
             break;
         }
-        carryattr(nn, n);
+        transfattr(nn, n);
         c_delfiglist(n);
         changed = 1;
     }

@@ -361,36 +361,4 @@ int pickpoly(cap_figure_node **node, int corner)
     return i;
 }
 
-int pickwireat(double x, double y, double maxdist, cap_figure_node **node, int *segidx)
-{
-    double best = NOBEST;
-    for (cap_figure_node *n = figlist; n; n = n->next) {
-        if (n->poolidx < 0 || pooll[n->poolidx]->type != CAP_PT_CON)
-            continue;
-        const cap_connection *c = static_cast<cap_connection *>(pooll[n->poolidx]->data);
-        for (int i = 0; i < c->sn; i++) {
-            double k = c->coord * CAP_DSU01, a = c->seg[i].from * CAP_DSU01,
-                   b = c->seg[i].to * CAP_DSU01;
-            double d = c->vertical ? segdist(x, y, k, a, k, b) : segdist(x, y, a, k, b, k);
-            if (d <= maxdist && d <= best) {
-                best = d;
-                *node = n;
-                *segidx = i;
-            }
-        }
-    }
-    return best < NOBEST;
-}
-
-int pickwire(cap_figure_node **node, int *segidx)
-{
-    if (readpick() != 0)
-        return -1;
-    if (!pickwireat(pickxcoord, pickycoord, pickcatch(), node, segidx)) {
-        emptypickerr();
-        return -1;
-    }
-    return 0;
-}
-
 } // namespace xsk

@@ -311,7 +311,7 @@ static cap_figure_node *placepoly(int idx, const cap_figure_node *from)
         return nullptr;
     }
     if (from)
-        carryattr(n, from);
+        transfattr(n, from);
     dispflist(n, 2);
     return n;
 }
@@ -372,7 +372,7 @@ int chgacorner(int mode)
     cap_figure_node *n = newpolyelem(g->ptype, g->selector, g->pts, g->pn, k, mode);
     if (!n)
         return -1;
-    carryattr(n, node);
+    transfattr(n, node);
     return 0;
 }
 

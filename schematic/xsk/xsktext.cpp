@@ -33,14 +33,6 @@ using schematic::planclass;
 #define TEXTPLCMENU 103
 #define TEXTUNIT 96.0       // database units per unit of a text's size
 
-void carryattr(cap_figure_node *to, const cap_figure_node *from)
-{
-    to->flags = from->flags;
-    if (from->ruleid >= 0 && to->ruleid < 0 &&
-        rl_copyobjreg(RL_OBJFIGURE, -1, -1, from->ruleid, &to->ruleid) != 0)
-        to->ruleid = -1;
-}
-
 static int quarterof(double angle)
 {
     int n = (int)floor(angle / (M_PI / 2) + 0.5);
@@ -193,7 +185,7 @@ int chgtextpos(int undo, int move)
     cap_figure_node *n = newtextelem(str, selector, angle, size, mirror, mode);
     if (!n)
         return -1;
-    carryattr(n, node);
+    transfattr(n, node);
     return 0;
 }
 
