@@ -495,7 +495,13 @@ int emovepname()
     if (pm)
         y = -y;
     y += h->oy;
-    double a = tm ? ta + pa : ta - pa;
+    // The angle relative to the part, in [0, 2 pi) as stored: a full turn
+    // left by rounding is no turn.
+    double a = fmod(tm ? ta + pa : ta - pa, 2 * M_PI);
+    if (a < 0)
+        a += 2 * M_PI;
+    if (static_cast<float>(a) >= static_cast<float>(2 * M_PI) - 1e-6f)
+        a = 0;
     int m = li_newnplc(static_cast<float>(x), static_cast<float>(y), static_cast<float>(a),
                        static_cast<float>(ns), (pm ^ tm) & 1, 0);
     if (m < 0) {
