@@ -1,6 +1,7 @@
 // Layout editor: the User Language binding and the program's hook set.
 #include "layouteditor/vogplcin.h"
 #include "layouteditor/vog/vog.h"
+#include "layouteditor/vog/vogulfct.h"
 
 #include <string.h>
 
@@ -18,8 +19,8 @@ namespace vog {
 
 namespace {
 
-// The editor's own functions (vog_*) until they are built: status 11,
-// "System-Funktion nicht implementiert".
+// An editor function that is not built: status 11, "System-Funktion nicht
+// implementiert".
 int ul_vognotimpl(ul_program_image *, ul_value *)
 {
     uli_errstat = 11;
@@ -30,9 +31,12 @@ int regvogfcts()
 {
     ul_fctentry tab[UL_FCTMAX];
     int n = 0;
-    for (int f = 0; f < UL_FCTMAX; f++)
-        if (strncmp(ul_sysfct[f].name, "vog_", 4) == 0)
-            tab[n++] = {f, ul_vognotimpl};
+    for (int f = 0; f < UL_FCTMAX; f++) {
+        if (strncmp(ul_sysfct[f].name, "vog_", 4) != 0)
+            continue;
+        ul_sysfct_fn fn = ulelemfctof(ul_sysfct[f].name + 4);
+        tab[n++] = {f, fn ? fn : ul_vognotimpl};
+    }
     return uli_regfcts(tab, n);
 }
 
