@@ -8,7 +8,8 @@
 //
 // Names of the board that a program needs stand in its text as @PART@ (a
 // placed netlist part), @PART2@ (another one) and @NET@ (a net carrying the
-// attribute "ROUTE" with the value "a").
+// attribute "ROUTE" with the value "a"). The file also holds the padstack
+// "via12" of the pad "p12".
 #include "layouteditor/tests/vogfix.h"
 #include "layouteditor/tests/vogboard.h"
 
@@ -52,6 +53,7 @@ struct VogUlFct : ::testing::TestWithParam<std::string> {
         writeboard(vp.pd.file("board.ddb"), 2, 40, 0, 5);
         snprintf(voglibpath, sizeof voglibpath, "%s", vp.pd.file("vog.dat").c_str());
         writestdtable();
+        writevia12(vp.pd.file("board.ddb"));
         prepare();
     }
     void TearDown() override
