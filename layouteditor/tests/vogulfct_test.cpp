@@ -116,3 +116,73 @@ INSTANTIATE_TEST_SUITE_P(Corpus, VogUlFct, ::testing::ValuesIn(ultest::corpusnam
                          [](const auto &info) { return info.param; });
 
 } // namespace
+
+namespace {
+
+// A key program pressed while "Neue &Leiterbahn" waits for its first point:
+// every function that would change the element or the point buffer refuses,
+// the readers still answer.
+struct VogUlKey : ::testing::Test {
+    VogProcess vp{24};
+    char here[4096] = {};
+    void SetUp() override
+    {
+        ASSERT_TRUE(vp.x.ok()) << "Xvfb did not start";
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        ASSERT_EQ(chdir(vp.pd.dir.path.c_str()), 0);
+        vp.pd.frame(0);
+        writeboard(vp.pd.file("board.ddb"), 2, 40, 0, 5);
+        snprintf(voglibpath, sizeof voglibpath, "%s", vp.pd.file("vog.dat").c_str());
+        writestdtable();
+    }
+    void TearDown() override
+    {
+        l_initlay();
+        EXPECT_EQ(chdir(here), 0);
+    }
+};
+
+TEST_F(VogUlKey, KeyProgramDuringATraceInputIsRefusedItsChanges)
+{
+    vp.pd.compile("vog_k", R"(// Key k: changes while a trace input waits.
+main()
+{
+    index L_FIGURE f;
+    int fh;
+    forall (f where f.TYP == 2)
+        break;
+    fh = fopen("k.txt", 1);
+    fprintf(fh, "storepoint %d\n", vog_storepoint(0.001, 0.001, 0));
+    fprintf(fh, "storetext %d\n", vog_storetext("K", 0.001, 0.001, 0.0, 0.002, 0, 0));
+    fprintf(fh, "delelem %d\n", vog_delelem(f));
+    fprintf(fh, "groupselect %d\n", vog_groupselect(0, 0, 1));
+    fprintf(fh, "partnamechg %d\n", vog_partnamechg("A", "B"));
+    fprintf(fh, "getmincon %d\n", vog_getmincon() >= 0);
+    fclose(fh);
+}
+)");
+    XProgRun &r = vp.run;
+    r.step([] { return planclass == 100 && menumainmcode == VOG_MAINMENU; });
+    r.menurow(MAINROW + 4);
+    r.step([] { return menusubmcode == 4; });
+    r.menurow(PULLROW + 0);                 // "Neue &Leiterbahn" waits for a point
+    r.step([] { return menufctactive > 0; });
+    r.pause(5);
+    r.once([this] { vp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2); });
+    r.key("k");
+    r.step([this] { return access(vp.pd.file("k.txt").c_str(), 0) == 0; });
+    r.pause(5);
+    r.key("Escape");
+    r.step([] { return menufctactive == 0 && menumainmcode == VOG_MAINMENU && mcancelreqcnt == 0; });
+    r.once([] { unsavedplan = 0; });
+    r.menurow(MAINROW + 9);
+    r.step([] { return menusubmcode == 9; });
+    r.menurow(PULLROW + 0);
+    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(ultest::readfile(vp.pd.file("k.txt")),
+              "storepoint -1\nstoretext -1\ndelelem -1\ngroupselect -1\npartnamechg -1\n"
+              "getmincon 1\n");
+}
+
+} // namespace
