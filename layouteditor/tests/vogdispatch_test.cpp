@@ -187,12 +187,16 @@ TEST_F(Dispatch, BindingOffersTheEditorsFunctionsAndRefusesOthers)
     for (int f = 0; f < UL_FCTMAX; f++) {
         const char *n = ul_sysfct[f].name;
         ul_sysfct_fn fn = uli_getfct(f);
-        if (strncmp(n, "vog_", 4) == 0) {
+        if (strcmp(n, "vog_gentestpoints") == 0) {
+            // Not built yet: "System-Funktion nicht implementiert".
             vogn++;
             uli_errstat = 0;
             ul_value r = {};
             EXPECT_EQ(fn(nullptr, &r), -1) << n;
             EXPECT_EQ(uli_errstat, 11) << n;
+        } else if (strncmp(n, "vog_", 4) == 0) {
+            vogn++;
+            EXPECT_NE(fn, ul_0) << n;
         } else if (!(ul_sysfct[f].callermask & UL_CALLER_VOG)) {
             EXPECT_EQ(fn, ul_0) << n << " belongs to another program";
         } else if (fn == ul_0) {

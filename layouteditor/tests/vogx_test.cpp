@@ -477,8 +477,8 @@ TEST_F(VogUl, KeyProgramsPromptsAndRefusedFunctions)
 )");
     vp.pd.compile("vog_v", R"(main()
 {
-    double w;
-    w = vog_getwidedraw();
+    int r;
+    r = vog_gentestpoints(0.001, 0, 0, 0.001, "a", "b", 0, 0, 0, "c", "d", "e");
 }
 )");
     vp.pd.compile("vog_l", R"(main()
