@@ -1099,6 +1099,11 @@ const ul_fctentry layfcts[] = {
 
 } // namespace
 
+int lay_ulscanbusy(void)
+{
+    return scanbusy;
+}
+
 int lay_ulinit(void)
 {
     scanpolyp = nullptr;

@@ -193,25 +193,10 @@ TEST_F(Dispatch, BindingOffersTheEditorsFunctionsAndRefusesOthers)
     for (int f = 0; f < UL_FCTMAX; f++) {
         const char *n = ul_sysfct[f].name;
         ul_sysfct_fn fn = uli_getfct(f);
-        static const std::set<std::string> built = {
-            "vog_gentestpoints", "vog_getmincon",    "vog_getpickpreflay",
-            "vog_getwidedraw",   "vog_setwidedraw",  "vog_getpathwidth",
-            "vog_setpathwidth",  "vog_setplantoplay", "vog_clearpoints",
-            "vog_storepoint",    "vog_setmincon",    "vog_highlnet",
-            "vog_storepoly",     "vog_storepath",    "vog_storedrill",
-            "vog_delelem",       "vog_groupselect",  "vog_layergrpchg",
-            "vog_elemgrpchg",    "vog_setpickpreflay", "vog_elemposchg",
-            "vog_elemangchg",    "vog_elemsizechg",  "vog_elemmirrchg",
-            "vog_elemfixchg"};
-        if (built.count(n)) {
+        if (strncmp(n, "vog_", 4) == 0) {
+            // Every function of the editor is built.
             vogn++;
             EXPECT_NE(fn, ul_0) << n;
-        } else if (strncmp(n, "vog_", 4) == 0) {
-            vogn++;
-            uli_errstat = 0;
-            ul_value r = {};
-            EXPECT_EQ(fn(nullptr, &r), -1) << n;
-            EXPECT_EQ(uli_errstat, 11) << n;
         } else if (!(ul_sysfct[f].callermask & UL_CALLER_VOG)) {
             EXPECT_EQ(fn, ul_0) << n << " belongs to another program";
         } else if (fn == ul_0) {

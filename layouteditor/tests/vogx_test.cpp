@@ -504,6 +504,18 @@ TEST_F(VogUl, KeyProgramsPromptsAndRefusedFunctions)
     r.step([] { return strcmp(dialtext, "Ungueltiger numerischer Wert!") == 0; });
     r.key("c");
     r.step([] { return strstr(dialtext, "Programm inkompatibel zur Umgebung!") != nullptr; });
+    // Every editor function is built: one is replaced by a function that
+    // answers as a function without implementation does.
+    r.once([] {
+        for (int f = 0; f < UL_FCTMAX; f++)
+            if (strcmp(ul_sysfct[f].name, "vog_setnetattrib") == 0) {
+                ul_fctentry e = {f, [](ul_program_image *, ul_value *) {
+                                     uli_errstat = 11;
+                                     return -1;
+                                 }};
+                EXPECT_EQ(uli_regfcts(&e, 1), 0);
+            }
+    });
     r.key("v");
     r.step([] { return strstr(dialtext, "System-Funktion nicht implementiert!") != nullptr; });
     // Every layout function is bound; one taken out again answers as a

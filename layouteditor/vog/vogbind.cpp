@@ -3,7 +3,7 @@
 #include "layouteditor/vog/vog.h"
 #include "layouteditor/vog/vogpart.h"
 #include "layouteditor/vog/vogtestp.h"
-#include "layouteditor/vog/vogulset.h"
+#include "layouteditor/vog/vogulfct.h"
 
 #include <string.h>
 
@@ -21,8 +21,8 @@ namespace vog {
 
 namespace {
 
-// The editor's own functions (vog_*) not built yet: status 11,
-// "System-Funktion nicht implementiert".
+// An editor function that is not built: status 11, "System-Funktion nicht
+// implementiert".
 int ul_vognotimpl(ul_program_image *, ul_value *)
 {
     uli_errstat = 11;
@@ -33,44 +33,13 @@ int regvogfcts()
 {
     ul_fctentry tab[UL_FCTMAX];
     int n = 0;
-    const struct {
-        const char *name;
-        ul_sysfct_fn fn;
-    } built[] = {
-        {"vog_gentestpoints", ul_vog_gentestpoints},
-        {"vog_getmincon", ul_vog_getmincon},
-        {"vog_setmincon", ul_vog_setmincon},
-        {"vog_highlnet", ul_vog_highlnet},
-        {"vog_getpickpreflay", ul_vog_getpickpreflay},
-        {"vog_setpickpreflay", ul_vog_setpickpreflay},
-        {"vog_getwidedraw", ul_vog_getwidedraw},
-        {"vog_setwidedraw", ul_vog_setwidedraw},
-        {"vog_getpathwidth", ul_vog_getpathwidth},
-        {"vog_setpathwidth", ul_vog_setpathwidth},
-        {"vog_setplantoplay", ul_vog_setplantoplay},
-        {"vog_clearpoints", ul_vog_clearpoints},
-        {"vog_storepoint", ul_vog_storepoint},
-        {"vog_storepoly", ul_vog_storepoly},
-        {"vog_storepath", ul_vog_storepath},
-        {"vog_storedrill", ul_vog_storedrill},
-        {"vog_delelem", ul_vog_delelem},
-        {"vog_elemposchg", ul_vog_elemposchg},
-        {"vog_elemangchg", ul_vog_elemangchg},
-        {"vog_elemsizechg", ul_vog_elemsizechg},
-        {"vog_elemmirrchg", ul_vog_elemmirrchg},
-        {"vog_elemfixchg", ul_vog_elemfixchg},
-        {"vog_groupselect", ul_vog_groupselect},
-        {"vog_layergrpchg", ul_vog_layergrpchg},
-        {"vog_elemgrpchg", ul_vog_elemgrpchg},
-    };
     for (int f = 0; f < UL_FCTMAX; f++) {
         if (strncmp(ul_sysfct[f].name, "vog_", 4) != 0)
             continue;
-        ul_sysfct_fn fn = ul_vognotimpl;
-        for (const auto &b : built)
-            if (strcmp(ul_sysfct[f].name, b.name) == 0)
-                fn = b.fn;
-        tab[n++] = {f, fn};
+        ul_sysfct_fn fn = strcmp(ul_sysfct[f].name, "vog_gentestpoints") == 0
+                              ? ul_vog_gentestpoints
+                              : ulelemfctof(ul_sysfct[f].name + 4);
+        tab[n++] = {f, fn ? fn : ul_vognotimpl};
     }
     return uli_regfcts(tab, n);
 }

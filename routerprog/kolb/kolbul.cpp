@@ -2,9 +2,8 @@
 // program's caller type with the common families, the layout functions and
 // the router's own ar_ functions, and the program's hook set.
 //
-// The ar_ functions that create or change figure elements share the layout
-// editor's element routines; until those are there they answer the
-// interpreter status 11, "System-Funktion nicht implementiert".
+// The ar_ functions that create or change figure elements are the layout
+// editor's functions of the same names (layouteditor/vog/vogulfct.h).
 #include "routerprog/kolb/kolbrin.h"
 
 #include <math.h>
@@ -20,6 +19,7 @@
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 #include "layout/ulfct/ulfctlay.h"
+#include "layouteditor/vog/vogulfct.h"
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/voghooks.h"
@@ -283,7 +283,9 @@ int regarfcts()
     for (int f = 0; f < UL_FCTMAX; f++) {
         if (strncmp(ul_sysfct[f].name, "ar_", 3) != 0)
             continue;
-        ul_sysfct_fn fn = ul_arnotimpl;
+        ul_sysfct_fn fn = vog::ulelemfctof(ul_sysfct[f].name + 3);
+        if (!fn)
+            fn = ul_arnotimpl;
         for (const auto &o : own)
             if (strcmp(o.name, ul_sysfct[f].name) == 0)
                 fn = o.fn;

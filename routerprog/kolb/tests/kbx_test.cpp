@@ -389,7 +389,7 @@ TEST_F(KbX, LoadFromAKeyProgramInsideAMenuFunctionIsRefused)
     kp->pd.compile("ar_l", R"(// Key l: a load.
 main()
 {
-    int fh;
+    int fh, l;
     fh = fopen("load.txt", 1);
     fprintf(fh, "hl0 %d\n", ar_highlnet(1, 1));
     fprintf(fh, "load %d\n", kvb_loadelem("board.ddb", "board", 100));
@@ -526,6 +526,104 @@ main()
     ASSERT_EQ(a_setdist(A_EXPANDVAL, &v), 0);
     EXPECT_NEAR(v, 0.5 * 37.795275590551185, 1e-6);
     a_reset();
+}
+
+} // namespace
+
+namespace {
+
+// The router's element functions are the layout editor's: a start-up
+// program builds, changes and deletes elements, renames a part and sets a
+// net attribute; the stored layout, loaded again, shows every change.
+TEST_F(KbX, StartupProgramChangesElementsThroughTheSharedFunctions)
+{
+    std::string part, net;
+    l_initlay();
+    ASSERT_EQ(l_loadelem("board.ddb", DDB_CL_LAYOUT, "board", nullptr, 0, 0, 0), 0);
+    for (lay_figure_node *n = figlist; n && part.empty(); n = n->next)
+        if (pooll[n->poolidx]->type == LAY_PT_NREF &&
+            l_findconpart(static_cast<lay_named_ref *>(pooll[n->poolidx]->data)->name) >= 0)
+            part = static_cast<lay_named_ref *>(pooll[n->poolidx]->data)->name;
+    ASSERT_FALSE(part.empty());
+    ASSERT_GT(ctreen, 0);
+    net = ctreel[0]->name;
+    ASSERT_EQ(li_addtreeattr(ctreel[0], "ROUTE", "a"), 0);
+    ASSERT_EQ(l_saveelem("board.ddb", "board", 0, 0, 0), 0);
+    l_initlay();
+    std::string prog = R"(// Start-up: elements changed through the router's functions.
+main()
+{
+    int fh, bad;
+    index L_FIGURE f, tr, tx, v;
+    index L_POINT p;
+    index L_LINE l;
+    index L_CNET n;
+    index L_ATTRIBUTE a;
+    fh = fopen("ar.txt", 1);
+    fprintf(fh, "load %d\n", kvb_loadelem("board.ddb", "board", 100));
+    ar_clearpoints();
+    ar_storepoint(0.001, 0.001, 0);
+    fprintf(fh, "path one point %d\n", ar_storepath(0, 0.00027));
+    ar_storepoint(0.003, 0.001, 0);
+    fprintf(fh, "path %d\n", ar_storepath(0, 0.00027));
+    fprintf(fh, "via %d %d\n", ar_storeuref("BGVIA", 0.007, 0.008, 0.0, 0, 0),
+            ar_storeuref("NOVIA", 0.007, 0.008, 0.0, 0, 0));
+    fprintf(fh, "part %d %d\n", ar_storepart("X1", "BGR2", 0.04, 0.041, 0.5, 1),
+            ar_storepart("X1", "BGR2", 0.0, 0.0, 0.0, 0));
+    forall (f where f.TYP == 2 && f.SIZE > 0.000265 && f.SIZE < 0.000275)
+        tr = f;
+    forall (f where f.TYP == 4 && f.X > 0.0069 && f.X < 0.0071)
+        v = f;
+    fprintf(fh, "trace %d %d %d %d\n", ar_elemposchg(tr, 0.002, 0.001), ar_elemsizechg(tr, 0.00028),
+            ar_elemlaychg(tr, 1), ar_elemfixchg(tr, 1));
+    fprintf(fh, "trace angle %d mirror %d\n", ar_elemangchg(tr, 1.0), ar_elemmirrchg(tr, 1));
+    fprintf(fh, "via delete %d %d\n", ar_delelem(v), ar_delelem(v));
+    forall (f where f.TYP == 3 && f.NAME == "X1")
+        tx = f;
+    fprintf(fh, "part angle %d mirror %d\n", ar_elemangchg(tx, 0.25), ar_elemmirrchg(tx, 0));
+    fprintf(fh, "rename %d %d\n", ar_partnamechg("@PART@", "ZZ1"), ar_partnamechg("NOPART", "ZZ2"));
+    fprintf(fh, "attribute %d %d\n", ar_setnetattrib("@NET@", "ROUTE", "b"),
+            ar_setnetattrib("@NET@", "NOATTR", "b"));
+    bad = 3;
+    fprintf(fh, "top layer %d\n", ar_setplantoplay(bad));
+    fprintf(fh, "store %d\n", kvb_storeelem("board.ddb", "t2"));
+    fprintf(fh, "reload %d\n", kvb_loadelem("board.ddb", "t2", 100));
+    forall (f where f.TYP == 2 && f.SIZE > 0.000275 && f.SIZE < 0.000285) {
+        fprintf(fh, "trace layer %d fixed %d:", f.LAYER, f.FIXED);
+        l = f.LINE;
+        forall (p of l)
+            fprintf(fh, " %.4f,%.4f", p.X * 1000.0, p.Y * 1000.0);
+        fprintf(fh, "\n");
+    }
+    forall (f where f.TYP == 4 && f.X > 0.0069 && f.X < 0.0071)
+        fprintf(fh, "via left\n");
+    forall (f where f.TYP == 3 && f.NAME == "X1")
+        fprintf(fh, "part X1 %.4f %d\n", f.ANGLE, f.MIRROR);
+    forall (f where f.TYP == 3 && (f.NAME == "ZZ1" || f.NAME == "@PART@"))
+        fprintf(fh, "part %s\n", f.NAME);
+    forall (n where n.NAME == "@NET@")
+        forall (a of n)
+            fprintf(fh, "attribute %s %s\n", a.NAME, a.VALUE);
+    fprintf(fh, "top layer %d\n", lay_plantoplay());
+    fclose(fh);
+}
+)";
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"@PART@", part}, {"@NET@", net}})
+        for (size_t at = prog.find(from); at != std::string::npos; at = prog.find(from, at + to.size()))
+            prog.replace(at, from.size(), to);
+    kp->pd.compile("ar_st", prog);
+    XProgRun &r = kp->run;
+    r.step([] { return planclass == 100 && menumainmcode == KB_MAINMENU; });
+    kp->choose(9, 0);
+    EXPECT_EQ(kp->runmain({"board.ddb"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(ultest::readfile(kp->pd.file("ar.txt")),
+              "load 0\npath one point -3\npath 0\nvia 0 -2\npart 0 -3\ntrace 0 0 0 0\n"
+              "trace angle -2 mirror -2\nvia delete 0 -1\npart angle 0 mirror 0\nrename 0 -2\n"
+              "attribute 0 -4\ntop layer 0\nstore 0\nreload 0\n"
+              "trace layer 1 fixed 1: 2.0000,1.0000 4.0000,1.0000\n"
+              "part X1 0.2500 0\npart ZZ1\n"
+              "attribute ROUTE b\ntop layer 3\n");
 }
 
 } // namespace

@@ -1,0 +1,188 @@
+// The editor's User Language functions run by start-up programs: each
+// program of the corpus ulcorpus/ is compiled by wuc into the program
+// directory as the start-up program of a real run of the editor on a
+// generated board. It writes its results into "out.txt", stores what it
+// changed under a new name and loads that again, so that the element facts
+// it writes after the reload are those of the stored element. The file must
+// equal the program's ".out" beside it.
+//
+// Names of the board that a program needs stand in its text as @PART@ (a
+// placed netlist part), @PART2@ (another one) and @NET@ (a net carrying the
+// attribute "ROUTE" with the value "a"). The file also holds the padstack
+// "via12" of the pad "p12".
+#include "layouteditor/tests/vogfix.h"
+#include "layouteditor/tests/vogboard.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "base/ddbclass.h"
+#include "layout/layelem.h"
+#include "layout/laynet.h"
+#include "testsupport/progtest.h"
+
+namespace {
+
+const int MAINROW = 2, PULLROW = 12;
+const std::string corpusdir = std::string(KVB_TEST_SOURCE_DIR) + "/ulcorpus";
+
+struct Names {
+    std::string part, part2, net;
+};
+
+void replaceall(std::string &s, const std::string &from, const std::string &to)
+{
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+}
+
+struct VogUlFct : ::testing::TestWithParam<std::string> {
+    VogProcess vp{24};
+    char here[4096] = {};
+    Names nm;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(vp.x.ok()) << "Xvfb did not start";
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        ASSERT_EQ(chdir(vp.pd.dir.path.c_str()), 0);
+        vp.pd.frame(0);
+        writeboard(vp.pd.file("board.ddb"), 2, 40, 0, 5);
+        snprintf(voglibpath, sizeof voglibpath, "%s", vp.pd.file("vog.dat").c_str());
+        writestdtable();
+        writevia12(vp.pd.file("board.ddb"));
+        prepare();
+    }
+    void TearDown() override
+    {
+        l_initlay();
+        EXPECT_EQ(chdir(here), 0);
+    }
+    // The names the programs use; the first net gets the attribute.
+    void prepare()
+    {
+        l_hooknet();
+        l_hookscan();
+        l_hookrules();
+        l_initlay();
+        ASSERT_EQ(l_loadelem("board.ddb", DDB_CL_LAYOUT, "board", nullptr, 0, 0, 0), 0);
+        for (lay_figure_node *n = figlist; n; n = n->next) {
+            const lay_pool_entry *e = pooll[n->poolidx];
+            if (e->type != LAY_PT_NREF)
+                continue;
+            const char *name = static_cast<lay_named_ref *>(e->data)->name;
+            if (l_findconpart(name) < 0)
+                continue;
+            if (nm.part.empty())
+                nm.part = name;
+            else if (nm.part2.empty())
+                nm.part2 = name;
+        }
+        ASSERT_FALSE(nm.part2.empty());
+        ASSERT_GT(ctreen, 0);
+        nm.net = ctreel[0]->name;
+        ASSERT_EQ(li_addtreeattr(ctreel[0], "ROUTE", "a"), 0);
+        ASSERT_EQ(l_saveelem("board.ddb", "board", 0, 0, 0), 0);
+        l_initlay();
+    }
+};
+
+TEST_P(VogUlFct, ProgramWritesItsExpectedResults)
+{
+    std::string prog = ultest::readfile(corpusdir + "/" + GetParam() + ".ul");
+    replaceall(prog, "@PART@", nm.part);
+    replaceall(prog, "@PART2@", nm.part2);
+    replaceall(prog, "@NET@", nm.net);
+    vp.pd.compile("vog_st", prog);
+    XProgRun &r = vp.run;
+    r.step([] { return menumainmcode == VOG_MAINMENU; });
+    r.once([] { unsavedplan = 0; });
+    r.menurow(MAINROW + 9);
+    r.step([] { return menusubmcode == 9; });
+    r.menurow(PULLROW + 0);
+    EXPECT_EQ(vp.runmain(), 0);
+    EXPECT_TRUE(r.steps.empty());
+    std::string out = ultest::readfile(vp.pd.file("out.txt"));
+    replaceall(out, nm.part2, "@PART2@");
+    replaceall(out, nm.part, "@PART@");
+    replaceall(out, nm.net, "@NET@");
+    EXPECT_EQ(out, ultest::readfile(corpusdir + "/" + GetParam() + ".out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, VogUlFct, ::testing::ValuesIn(ultest::corpusnames(corpusdir)),
+                         [](const auto &info) { return info.param; });
+
+} // namespace
+
+namespace {
+
+// A key program pressed while "Neue &Leiterbahn" waits for its first point:
+// every function that would change the element or the point buffer refuses,
+// the readers still answer.
+struct VogUlKey : ::testing::Test {
+    VogProcess vp{24};
+    char here[4096] = {};
+    void SetUp() override
+    {
+        ASSERT_TRUE(vp.x.ok()) << "Xvfb did not start";
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        ASSERT_EQ(chdir(vp.pd.dir.path.c_str()), 0);
+        vp.pd.frame(0);
+        writeboard(vp.pd.file("board.ddb"), 2, 40, 0, 5);
+        snprintf(voglibpath, sizeof voglibpath, "%s", vp.pd.file("vog.dat").c_str());
+        writestdtable();
+    }
+    void TearDown() override
+    {
+        l_initlay();
+        EXPECT_EQ(chdir(here), 0);
+    }
+};
+
+TEST_F(VogUlKey, KeyProgramDuringATraceInputIsRefusedItsChanges)
+{
+    vp.pd.compile("vog_k", R"(// Key k: changes while a trace input waits.
+main()
+{
+    index L_FIGURE f;
+    int fh;
+    forall (f where f.TYP == 2)
+        break;
+    fh = fopen("k.txt", 1);
+    fprintf(fh, "storepoint %d\n", vog_storepoint(0.001, 0.001, 0));
+    fprintf(fh, "storetext %d\n", vog_storetext("K", 0.001, 0.001, 0.0, 0.002, 0, 0));
+    fprintf(fh, "delelem %d\n", vog_delelem(f));
+    fprintf(fh, "groupselect %d\n", vog_groupselect(0, 0, 1));
+    fprintf(fh, "partnamechg %d\n", vog_partnamechg("A", "B"));
+    fprintf(fh, "getmincon %d\n", vog_getmincon() >= 0);
+    fclose(fh);
+}
+)");
+    XProgRun &r = vp.run;
+    r.step([] { return planclass == 100 && menumainmcode == VOG_MAINMENU; });
+    r.menurow(MAINROW + 4);
+    r.step([] { return menusubmcode == 4; });
+    r.menurow(PULLROW + 0);                 // "Neue &Leiterbahn" waits for a point
+    r.step([] { return menufctactive > 0; });
+    r.pause(5);
+    r.once([this] { vp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2); });
+    r.key("k");
+    r.step([this] { return access(vp.pd.file("k.txt").c_str(), 0) == 0; });
+    r.pause(5);
+    r.key("Escape");
+    r.step([] { return menufctactive == 0 && menumainmcode == VOG_MAINMENU && mcancelreqcnt == 0; });
+    r.once([] { unsavedplan = 0; });
+    r.menurow(MAINROW + 9);
+    r.step([] { return menusubmcode == 9; });
+    r.menurow(PULLROW + 0);
+    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(ultest::readfile(vp.pd.file("k.txt")),
+              "storepoint -1\nstoretext -1\ndelelem -1\ngroupselect -1\npartnamechg -1\n"
+              "getmincon 1\n");
+}
+
+} // namespace
