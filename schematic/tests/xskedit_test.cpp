@@ -781,6 +781,9 @@ TEST_F(XskEdit, MainMenuSwitchStaysWhenTheSaveFails)
 TEST_F(XskEdit, MainMenuSwitchSavesFirstAndStartsTheShell)
 {
     emptyplan();
+    // The scratch directory links the real programs: the link goes first,
+    // so that the stand-in never overwrites the program it stands for.
+    unlink(pd.file("shell").c_str());
     ultest::writefile(pd.file("shell"), ultest::readfile(STUB_PROGRAM));
     ASSERT_EQ(chmod(pd.file("shell").c_str(), 0755), 0);
     addtext("abc", 20 * MM, 20 * MM);
