@@ -1099,11 +1099,6 @@ const ul_fctentry layfcts[] = {
 
 } // namespace
 
-int lay_ulscanbusy(void)
-{
-    return scanbusy;
-}
-
 int lay_ulinit(void)
 {
     scanpolyp = nullptr;

@@ -102,9 +102,5 @@ int idxtopooltyp(int t);
 int pinabstorel(int n, int *part, int *pos);
 // Rows of the parameter table (up to the first with a negative type).
 int idx_kvbparamcnt(void);
-// The number of scans whose callbacks run now: the host's functions that
-// create, delete or copy figure elements refuse while it is above 0, since
-// the scan walks the figure list they would change.
-int lay_ulscanbusy(void);
 
 #endif

@@ -73,7 +73,7 @@ int nochg()
 // callback walks the figure list.
 int nolistchg()
 {
-    return nochg() || lay_ulscanbusy() > 0;
+    return nochg() || lay_ulscanbusy > 0;
 }
 
 // The graphic work area back when text output shows.
