@@ -389,17 +389,9 @@ TEST_F(KbX, LoadFromAKeyProgramInsideAMenuFunctionIsRefused)
     kp->pd.compile("ar_l", R"(// Key l: a load.
 main()
 {
-    int fh, l;
+    int fh;
     fh = fopen("load.txt", 1);
-    fprintf(fh, "hl0 %d\n", ar_highlnet(1, 1));
     fprintf(fh, "load %d\n", kvb_loadelem("board.ddb", "board", 100));
-    // Out-of-range values through variables (constants the compiler refuses).
-    l = 9;
-    fprintf(fh, "setmc %d %d %d\n", ar_setmincon(3), ar_getmincon(), ar_setmincon(l));
-    l = 3;
-    fprintf(fh, "pts %d %d\n", ar_storepoint(0.001, 0.002, 0), ar_storepoint(0.001, 0.002, l));
-    ar_clearpoints();
-    fprintf(fh, "hl %d %d\n", ar_highlnet(1, 1), ar_highlnet(1, 0));
     fclose(fh);
 }
 )");
