@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "base/ddbclass.h"
 #include "base/fileacc.h"
 #include "layout/layelem.h"
 #include "base/memalloc.h"
@@ -60,6 +61,162 @@ TEST_F(KbBind, FullRouteStoresTracesAndIsOneUndoStep)
     // After the change the next function feeds again.
     ASSERT_EQ(efullrouter(), 0) << dialog();
     EXPECT_EQ(arfeedcnt, 2);
+}
+
+// The options as the class 301 element of the layout holds them, decoded
+// here from its bytes (tags 1 to 6 in writing order, then 0).
+struct StoredOptions {
+    int resol = -2, viagrid = -1, viamax = -1, ongrid = -1, pinct = -1, subgrid = -1,
+        gridless = -1;
+    double mindist = 0, stdwidth = 0, griddist = 0;
+    int dir[RP_NLAYERS];
+};
+
+void readstored(const std::string &file, const char *name, StoredOptions *o)
+{
+    for (int &d : o->dir)
+        d = -1;
+    ddb_handle h = f_open(file.c_str(), 0);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(f_search(h, DDB_CL_ROUTPARAM, name), 0);
+    int tag = -1;
+    for (int want = 1; want <= 7; want++) {
+        ASSERT_EQ(f_loadint(h, &tag), 0);
+        ASSERT_EQ(tag, want % 7);
+        switch (tag) {
+        case 1:
+            ASSERT_EQ(f_loadint(h, &o->resol), 0);
+            ASSERT_EQ(f_loaddbl(h, &o->mindist), 0);
+            ASSERT_EQ(f_loaddbl(h, &o->stdwidth), 0);
+            o->griddist = o->resol >= 0 && o->resol < RP_NRESOL ? rp_restab[o->resol].grid : 0;
+            if (o->resol < 0) {
+                ASSERT_EQ(f_loaddbl(h, &o->griddist), 0);
+            }
+            break;
+        case 2:
+            ASSERT_EQ(f_loadint(h, &o->viagrid), 0);
+            break;
+        case 3:
+            for (;;) {
+                int l, d;
+                ASSERT_EQ(f_loadint(h, &l), 0);
+                if (l == -1)
+                    break;
+                ASSERT_EQ(f_loadint(h, &d), 0);
+                ASSERT_GE(l, 0);
+                ASSERT_LT(l, RP_NLAYERS);
+                o->dir[l] = d;
+            }
+            break;
+        case 4:
+            ASSERT_EQ(f_loadint(h, &o->viamax), 0);
+            ASSERT_EQ(f_loadint(h, &o->ongrid), 0);
+            ASSERT_EQ(f_loadint(h, &o->pinct), 0);
+            break;
+        case 5:
+            ASSERT_EQ(f_loadint(h, &o->subgrid), 0);
+            break;
+        case 6:
+            ASSERT_EQ(f_loadint(h, &o->gridless), 0);
+            break;
+        }
+    }
+    EXPECT_EQ(f_end(h), 0);
+    EXPECT_EQ(f_close(h), 0);
+}
+
+// Every field of the stored element against the options in memory. The
+// lengths are stored as 4-byte reals.
+void expectstored(const std::string &file)
+{
+    StoredOptions o;
+    ASSERT_NO_FATAL_FAILURE(readstored(file, "board", &o));
+    EXPECT_EQ(o.resol, bresol);
+    EXPECT_FLOAT_EQ((float)o.mindist, (float)bmindist);
+    EXPECT_FLOAT_EQ((float)o.stdwidth, (float)bstdwidth);
+    EXPECT_FLOAT_EQ((float)o.griddist, (float)bgriddist);
+    EXPECT_EQ(o.viagrid, bviagrid);
+    EXPECT_EQ(o.viamax, btrviamax);
+    EXPECT_EQ(o.ongrid, btrongrid);
+    EXPECT_EQ(o.pinct, btrpinct);
+    EXPECT_EQ(o.subgrid, bsubgrid);
+    EXPECT_EQ(o.gridless, bgridless);
+    for (int l = 0; l < RP_NLAYERS; l++)
+        EXPECT_EQ(o.dir[l], latab[l].dir) << "layer " << l;
+}
+
+// Options changed through their menu functions are what the next feed
+// stores, every one of them; a change during a kernel run makes the next
+// function feed again and store the new values.
+TEST_F(KbBind, EveryFeedStoresTheOptions)
+{
+    defusrunit = 0;                    // lengths answered in millimetres
+    board(200);
+    const double MM = 960.0 / 25.4;
+
+    choose(10);                        // the special grid of 0.5 mm
+    text("0.5");
+    runmenufct(501, 0);
+    text("0.2");
+    runmenufct(503, 0);                // minimum distance
+    text("0.15");
+    runmenufct(504, 0);                // standard width
+    text("7");
+    runmenufct(502, 0);                // vias per connection
+    choose(1);
+    runmenufct(505, 0);                // via grid 1/10"
+    choose(1);
+    runmenufct(507, 0);                // subgrid 2
+    choose(1);
+    runmenufct(508, 0);                // gridless
+    choose(1);
+    runmenufct(509, 0);                // on-grid traces
+    choose(1);
+    runmenufct(510, 0);                // pin contact mode
+    text("1");                         // layer 1 vertical, layer 2 all directions
+    text("v");
+    text("2");
+    text("a");
+    text("");
+    runmenufct(506, 0);
+    ASSERT_EQ(bresol, -1);
+    ASSERT_NEAR(bgriddist, 0.5 * MM, 1e-6);
+    ASSERT_NEAR(bmindist, 0.2 * MM, 1e-6);
+    ASSERT_NEAR(bstdwidth, 0.15 * MM, 1e-6);
+    ASSERT_EQ(btrviamax, 7);
+    ASSERT_EQ(bviagrid, 1);
+    ASSERT_EQ(bsubgrid, 2);
+    ASSERT_EQ(bgridless, 1);
+    ASSERT_EQ(btrongrid, 1);
+    ASSERT_EQ(btrpinct, 1);
+    ASSERT_EQ(latab[0].dir, 2);
+    ASSERT_EQ(latab[1].dir, 3);
+
+    ASSERT_EQ(initrouter(0), 0) << dialog();
+    EXPECT_EQ(arfeedcnt, 1);
+    expectstored(design);
+
+    // Back to a standard grid and the other switch values while the run
+    // lasts: the next function feeds and stores them.
+    choose(3);
+    runmenufct(501, 0);
+    text("3");
+    runmenufct(502, 0);
+    const int switches[][2] = {{505, 2}, {507, 0}, {508, 0}, {509, 0}, {510, 0}};
+    for (const auto &sw : switches) {
+        choose(sw[1]);
+        runmenufct(sw[0], 0);
+    }
+    ASSERT_EQ(bresol, 3);
+    ASSERT_EQ(btrviamax, 3);
+    ASSERT_EQ(bviagrid, 2);
+    ASSERT_EQ(bsubgrid, 1);
+    ASSERT_EQ(bgridless, 0);
+    ASSERT_EQ(btrongrid, 0);
+    ASSERT_EQ(btrpinct, 0);
+    ASSERT_EQ(initrouter(0), 0) << dialog();
+    EXPECT_EQ(arfeedcnt, 2);
+    expectstored(design);
 }
 
 TEST_F(KbBind, SavedResultLoadsBack)

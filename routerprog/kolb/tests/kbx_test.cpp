@@ -100,8 +100,8 @@ TEST_F(KbX, StartupProgramReachesTheRouterFunctions)
     kp->pd.compile("ar_st", R"(// Start-up: the router's own functions.
 main()
 {
-    int fh, l;
-    index L_FIGURE f;
+    int fh, l, r;
+    index L_FIGURE f, g;
     fh = fopen("ar.txt", 1);
     l = 7;
     fprintf(fh, "ask2 %d %d\n", ar_asklayer(l, 2), l);
@@ -114,6 +114,19 @@ main()
     fprintf(fh, "pref %d %d\n", ar_setpickpreflay(1), ar_getpickpreflay());
     fprintf(fh, "hl0 %d\n", ar_highlnet(1, 1));
     fprintf(fh, "load %d\n", kvb_loadelem("board.ddb", "board", 100));
+    // A pick of kinds 4 to 6 sets an index that held a part to none.
+    forall (f where f.TYP == 3)
+        g = f;
+    fprintf(fh, "part %d\n", g.TYP);
+    f = g;
+    r = ar_pickelem(f, 4);
+    fprintf(fh, "pick4 %d %d\n", r, f);
+    f = g;
+    r = ar_pickelem(f, 5);
+    fprintf(fh, "pick5 %d %d\n", r, f);
+    f = g;
+    r = ar_pickelem(f, 6);
+    fprintf(fh, "pick6 %d %d\n", r, f);
     // Out-of-range values through variables (constants the compiler refuses).
     l = 9;
     fprintf(fh, "setmc %d %d %d\n", ar_setmincon(3), ar_getmincon(), ar_setmincon(l));
@@ -132,7 +145,8 @@ main()
     EXPECT_TRUE(r.steps.empty());
     EXPECT_EQ(ultest::readfile(kp->pd.file("ar.txt")),
               "ask2 -1 7\nask4 -1\npick4 -1\npick5 -1\npick6 -1\nmincon 7\nwide 0 0.0020\npref 0 1\n"
-              "hl0 -1\nload 0\nsetmc 0 3 -1\npts 0 -1\nhl 0 0\n");
+              "hl0 -1\nload 0\npart 3\npick4 -1 -1\npick5 -1 -1\npick6 -1 -1\n"
+              "setmc 0 3 -1\npts 0 -1\nhl 0 0\n");
 }
 
 } // namespace
