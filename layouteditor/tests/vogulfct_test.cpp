@@ -9,7 +9,8 @@
 // Names of the board that a program needs stand in its text as @PART@ (a
 // placed netlist part), @PART2@ (another one) and @NET@ (a net carrying the
 // attribute "ROUTE" with the value "a"). The file also holds the padstack
-// "via12" of the pad "p12".
+// "via12" of the pad "p12". @PART2@ has the alternative package "ALTPKG", a
+// copy of its own package under that name.
 #include "layouteditor/tests/vogfix.h"
 #include "layouteditor/tests/vogboard.h"
 
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "base/ddbclass.h"
+#include "base/memalloc.h"
 #include "layout/layelem.h"
 #include "layout/laynet.h"
 #include "testsupport/progtest.h"
@@ -85,7 +87,19 @@ struct VogUlFct : ::testing::TestWithParam<std::string> {
         ASSERT_GT(ctreen, 0);
         nm.net = ctreel[0]->name;
         ASSERT_EQ(li_addtreeattr(ctreel[0], "ROUTE", "a"), 0);
+        lay_con_part *p2 = cpartl[l_findconpart(nm.part2.c_str())];
+        ASSERT_GE(p2->macro, 0);
+        std::string pkg = static_cast<lay_macro_header *>(pooll[p2->macro]->data)->name;
+        ASSERT_EQ(p2->altn, 0);
+        p2->alts = static_cast<int *>(m_malloc(sizeof(int)));
+        ASSERT_NE(p2->alts, nullptr);
+        p2->alts[0] = addaltphname("ALTPKG");
+        ASSERT_GE(p2->alts[0], 0);
+        p2->altn = 1;
         ASSERT_EQ(l_saveelem("board.ddb", "board", 0, 0, 0), 0);
+        l_initlay();
+        ASSERT_EQ(l_loadelem("board.ddb", DDB_CL_PART, pkg.c_str(), nullptr, 0, 0, 0), 0);
+        ASSERT_EQ(l_saveelem("board.ddb", "ALTPKG", 0, 0, 0), 0);
         l_initlay();
     }
 };
@@ -186,3 +200,4 @@ main()
 }
 
 } // namespace
+
