@@ -201,3 +201,48 @@ main()
 
 } // namespace
 
+namespace {
+
+// A key program placing a via whose padstack only the library holds: the
+// padstack is copied into the design file, so the stored layout loaded
+// again shows the via with it.
+TEST_F(VogUlKey, ViaFromTheLibraryIsCopiedIntoTheDesignFile)
+{
+    writevia12(vp.pd.file("lib.ddb"), "LIBVIA");
+    ASSERT_NE(l_existselem("board.ddb", DDB_CL_PADSTACK, "LIBVIA"), 1);
+    vp.pd.compile("vog_k", R"(// Key k: a via of the library.
+main()
+{
+    index L_FIGURE f;
+    int fh, via, store, reload;
+    via = vog_storeuref("LIBVIA", 0.007, 0.008, 0.0, 0, 0);
+    store = kvb_storeelem("board.ddb", "t3");
+    reload = kvb_loadelem("board.ddb", "t3", 100);
+    fh = fopen("k.txt", 1);
+    fprintf(fh, "via %d\nstore %d\nreload %d\n", via, store, reload);
+    forall (f where f.TYP == 4 && f.UREF.MACRO.NAME == "LIBVIA")
+        fprintf(fh, "placed %.4f %.4f\n", f.X / 0.001, f.Y / 0.001);
+    fclose(fh);
+}
+)");
+    const std::string lib = vp.pd.file("lib.ddb");
+    XProgRun &r = vp.run;
+    r.step([] { return planclass == 100 && menumainmcode == VOG_MAINMENU; });
+    r.once([lib] { snprintf(libfname, sizeof libfname, "%s", lib.c_str()); });
+    r.pause(5);
+    r.once([this] { vp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2); });
+    r.key("k");
+    r.step([this] { return access(vp.pd.file("k.txt").c_str(), 0) == 0; });
+    r.pause(5);
+    r.once([] { unsavedplan = 0; });
+    r.menurow(MAINROW + 9);
+    r.step([] { return menusubmcode == 9; });
+    r.menurow(PULLROW + 0);
+    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(ultest::readfile(vp.pd.file("k.txt")),
+              "via 0\nstore 0\nreload 0\nplaced 7.0000 8.0000\n");
+    EXPECT_EQ(l_existselem("board.ddb", DDB_CL_PADSTACK, "LIBVIA"), 1);
+}
+
+} // namespace
