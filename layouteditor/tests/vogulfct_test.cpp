@@ -14,10 +14,14 @@
 #include "layouteditor/tests/vogfix.h"
 #include "layouteditor/tests/vogboard.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "base/ddbclass.h"
@@ -197,6 +201,111 @@ main()
     EXPECT_EQ(ultest::readfile(vp.pd.file("k.txt")),
               "storepoint -1\nstoretext -1\ndelelem -1\ngroupselect -1\npartnamechg -1\n"
               "getmincon 1\n");
+}
+
+} // namespace
+
+namespace {
+
+// The place of pin `pin` of the placed part n, from its package's pin
+// reference turned and mirrored as the part is.
+bool pinat(lay_figure_node *n, const char *pin, double *x, double *y)
+{
+    auto *r = static_cast<lay_named_ref *>(pooll[n->poolidx]->data);
+    int mac = l_getrefmac(n->poolidx);
+    if (mac < 0)
+        return false;
+    auto *h = static_cast<lay_macro_header *>(pooll[mac]->data);
+    for (int i = pooll[mac]->next; i >= 0 && pooll[i]->type == LAY_PT_NREF; i = pooll[i]->next) {
+        auto *q = static_cast<lay_named_ref *>(pooll[i]->data);
+        if (strcmp(q->name, pin) != 0)
+            continue;
+        double dx = q->x - h->ox, dy = q->y - h->oy;
+        if (r->mirror)
+            dy = -dy;
+        *x = r->x + dx * cos(r->angle) - dy * sin(r->angle);
+        *y = r->y + dx * sin(r->angle) + dy * cos(r->angle);
+        return true;
+    }
+    return false;
+}
+
+// A key program picking a part by a real click, pressed twice: on empty
+// board -1 with the message, on a pin of a placed part that part.
+TEST_F(VogUlKey, PickByClicksFindsThePartAndMissesEmptySpace)
+{
+    ASSERT_EQ(l_loadelem("board.ddb", DDB_CL_LAYOUT, "board", nullptr, 0, 0, 0), 0);
+    std::string part;
+    double px = 0, py = 0;
+    for (lay_figure_node *n = figlist; n && part.empty(); n = n->next) {
+        if (pooll[n->poolidx]->type != LAY_PT_NREF)
+            continue;
+        const char *name = static_cast<lay_named_ref *>(pooll[n->poolidx]->data)->name;
+        int i = l_findconpart(name);
+        for (int k = 0; i >= 0 && k < cpartl[i]->pinn && part.empty(); k++)
+            if (cpartl[i]->pins[k]->netnum >= 0 && pinat(n, cpartl[i]->pins[k]->name, &px, &py))
+                part = name;
+    }
+    ASSERT_FALSE(part.empty());
+    l_initlay();
+    vp.pd.compile("vog_k", R"(// Key k: a part pick.
+main()
+{
+    index L_FIGURE f;
+    int fh, r;
+    r = vog_pickelem(f, 3);
+    fh = fopen("k.txt", 2);
+    if (r == 0)
+        fprintf(fh, "pick %d %s\n", r, f.NAME);
+    else
+        fprintf(fh, "pick %d\n", r);
+    fclose(fh);
+}
+)");
+    XProgRun &r = vp.run;
+    const std::string out = vp.pd.file("k.txt");
+    auto settle = std::make_shared<int>(0);
+    r.step([&r, settle] {
+        return planclass == 100 && menumainmcode == VOG_MAINMENU && r.viewable(grs.winid) &&
+               ++*settle > 40;
+    });
+    // Key k, then a click at the window pixel that at() gives.
+    auto pickat = [&](std::function<std::pair<int, int>()> at, size_t lines) {
+        r.once([this] { vp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2); });
+        r.pause(2);
+        r.key("k");
+        r.pause(10);
+        r.once([this, at] {
+            auto p = at();
+            vp.x.move(grs.winid, p.first, p.second);
+        });
+        r.pause(2);
+        r.once([this] { vp.x.press(1); });
+        r.pause(2);
+        r.once([this] { vp.x.release(1); });
+        r.step([out, lines] {
+            std::string t = access(out.c_str(), 0) == 0 ? ultest::readfile(out) : "";
+            return (size_t)std::count(t.begin(), t.end(), '\n') == lines;
+        });
+        r.pause(5);
+    };
+    // Empty board in the upper right quarter of the work area.
+    pickat([] {
+        return std::make_pair(wareax1 + 3 * (wareax2 - wareax1) / 4,
+                              grs.windysize - 1 - (wareay1 + 3 * (wareay2 - wareay1) / 4));
+    }, 1);
+    r.once([] { EXPECT_STREQ(dialtext, "Kein Pick Element gefunden!"); });
+    pickat([px, py] {
+        vb_pix p = worldpix(px, py);
+        return std::make_pair(p.wx, p.wy);
+    }, 2);
+    r.once([] { unsavedplan = 0; });
+    r.menurow(MAINROW + 9);
+    r.step([] { return menusubmcode == 9; });
+    r.menurow(PULLROW + 0);
+    EXPECT_EQ(vp.runmain({"board.ddb", "board"}), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_EQ(ultest::readfile(out), "pick -1\npick 0 " + part + "\n");
 }
 
 } // namespace
