@@ -5,6 +5,8 @@
 #include "graphics/hginput.h"
 #include "graphics/hgrafmot.h"
 #include "graphics/visifmot.h"
+#include "layouteditor/vogcolor.h"
+#include "layouteditor/vogdisp.h"
 #include "layouteditor/vogframe.h"
 #include "layouteditor/vogprompt.h"
 #include "layouteditor/vogstate.h"
@@ -21,6 +23,35 @@ void postproc()
 }
 
 } // namespace
+
+int vf_dispfct(int code)
+{
+    switch (code) {
+    case 100:
+        return eredraw();
+    case 101:
+        return eoverview();
+    case 102:
+        return ezoomlw();
+    case 103:
+        return ezoomout();
+    case 104:
+        return ewinzoom();
+    case 105:
+        return ewinmid();
+    case 107:
+        return epreflayer();
+    case 108:
+        return elaycolors();
+    case 109:
+        return eloadctab(0, nullptr);
+    case 110:
+        return ewidewidth();
+    case 111:
+        return esearchpart();
+    }
+    return -2;
+}
 
 int vf_runmenufct(int code, int ulflag, int (*run)(int code, int ulflag))
 {

@@ -22,6 +22,11 @@
 // or -1 when the nesting rule refuses the code.
 int vf_runmenufct(int code, int ulflag, int (*run)(int code, int ulflag));
 
+// The display functions 100..111 (redraw, overview, zooms, window middle,
+// preferred layer, colours, colour table, wide widths, part search): the
+// function's result, or -2 for a code without one (106 and codes outside).
+int vf_dispfct(int code);
+
 // The display popup menu: lines 0..11 run display functions 100..111
 // through callfct (-2 there: "not implemented"); lines 12 and endline, and
 // a cancel or repeat, do nothing; any other line is "not implemented".

@@ -44,31 +44,11 @@ const kparrow kpars[] = {
 // The function of a code: its result, or -2 when the code has none.
 int callfct(int code)
 {
+    if (code >= 100 && code <= 111)
+        return vf_dispfct(code);
     switch (code) {
     case 0:
         return eundo();
-    case 100:
-        return eredraw();
-    case 101:
-        return eoverview();
-    case 102:
-        return ezoomlw();
-    case 103:
-        return ezoomout();
-    case 104:
-        return ewinzoom();
-    case 105:
-        return ewinmid();
-    case 107:
-        return epreflayer();
-    case 108:
-        return elaycolors();
-    case 109:
-        return eloadctab(0, nullptr);
-    case 110:
-        return ewidewidth();
-    case 111:
-        return esearchpart();
     case 200:
     case 201:
     case 202:
