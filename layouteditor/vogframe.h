@@ -26,6 +26,8 @@
 
 #include "base/langload.h"
 
+struct ls_param_field;
+
 struct vf_program {
     void *ctx;
     const char *ulprefix;            // "vog": "vog_st", "vog_load", ...
@@ -65,6 +67,18 @@ struct vf_program {
     // its own instead of the layout model's figure list; null: the frame's
     // updatescreen.
     void (*redraw)(void *ctx);
+    // For the shared element functions of vogelfile.h (programs that keep
+    // the frame's load, save, undo and switch): the parameter set stored
+    // with a layout (null: modparsetfld), the end of the program's own work
+    // before a load and before a switch (null: none), the program's check
+    // after a layout has been loaded (0, or -1: the load is not reported
+    // done; null: none) and its note that the layout changed, after an undo
+    // or redo step and when the post-processing finds changes (null: none).
+    ls_param_field *partab;
+    void (*preload)(void *ctx);
+    void (*preswitch)(void *ctx);
+    int (*layloaded)(void *ctx);
+    void (*laychanged)(void *ctx);
 };
 
 extern vf_program vf_prog;

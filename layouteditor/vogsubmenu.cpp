@@ -1,11 +1,13 @@
 // Sub menus of the layout programs.
 #include "layouteditor/vogsubmenu.h"
 
+#include <stdint.h>
 #include <stdio.h>
 
 #include "graphics/hgmenu.h"
 #include "layout/laysetup.h"
 #include "layouteditor/vogframe.h"
+#include "layouteditor/vogstate.h"
 
 #define VF_MAXDOCMENU 12      // documentary layers offered in their menu
 
@@ -191,3 +193,92 @@ void dispqrypinmenu() { querymenu("MSGQRYP", 6); }
 void dispqrytracemenu() { querymenu("MSGQRYT", 4); }
 void dispqrytextmenu() { querymenu("MSGQRYJ", 4); }
 void dispqryareamenu() { querymenu("MSGQRYC", 5); }
+
+namespace {
+
+#define VF_ELEMENTMASK 0x7fffffffu
+
+const char *progmsg(const char *key)
+{
+    const char *t = vf_prog.msgtab ? la_findmsg(vf_prog.msgtab, key) : nullptr;
+    return t ? t : "";
+}
+
+uint32_t classmask(const char *classes)
+{
+    if (classes[0] == 'A')
+        return HG_ALLCLASSES;
+    if (classes[0] == 'E')
+        return VF_ELEMENTMASK;
+    uint32_t m = 0;
+    for (const char *c = classes; *c; c++)
+        m |= *c == 'L' ? classflay : classfpart;
+    return m;
+}
+
+} // namespace
+
+void vf_masklines(const char *prefix, const char *const *classes, int n)
+{
+    for (int i = 0; i < n; i++) {
+        char key[LA_MAXKEY + 1];
+        snprintf(key, sizeof key, "%.12s%02u", prefix, (unsigned)i % 100u);
+        hg_dmenuctext(i, progmsg(key), classmask(classes[i]));
+    }
+}
+
+void vf_popuplines(int menu, int n)
+{
+    for (int i = 0; i < n; i++) {
+        char key[LA_MAXKEY + 1];
+        snprintf(key, sizeof key, "MSGKP%03dL%02d", menu % 1000, i % 100);
+        hg_dmenutext(i, progmsg(key));
+    }
+}
+
+void vf_dispdispmenu(int popup)
+{
+    static const char *const m[] = {"A", "E", "E", "E", "E", "E", "A", "A", "A", "A", "A", "LP"};
+    vf_masklines("MSGDISP", m, 12);
+    if (popup)
+        hg_dmenuctext(12, progmsg("MSGDISP13"), HG_ALLCLASSES);
+}
+
+void vf_defstdpopups(int dispmenu)
+{
+    struct sub {
+        int menu;
+        void (*build)();
+    };
+    static const sub subs[] = {
+        {-1, [] { vf_dispdispmenu(1); }},
+        {100, [] { displayermenu(0); }},
+        {101, dispginmenu},
+        {102, dispplacemenu},
+        {103, disppointmenu},
+        {104, dispgridmenu},
+        {105, dispdefangmenu},
+        {106, disppurelaymenu},
+        {107, [] { displayermenu(1); }},
+        {109, dispmconmenu},
+        {113, [] { dispgrpelemmenu(1); }},
+        {114, [] { dispgrpelemmenu(0); }},
+        {115, dispgrpmodemenu},
+        {118, [] { disptlaymenu(0); }},
+        {119, dispstdwidthmenu},
+        {120, displockanggrid},
+        {121, disptrcitemmenu},
+        {122, dispundomenu},
+        {123, dispdoclaymenu},
+        {124, dispdocsidemenu},
+        {125, disppartairlmenu},
+        {126, dispcoordunitmenu},
+        {127, [] { vf_popuplines(127, 3); }},
+        {128, dispextclassmenu},
+    };
+    for (const sub &s : subs) {
+        hg_defmenu(s.menu < 0 ? dispmenu : s.menu, 2);
+        s.build();
+        hg_dmenuend();
+    }
+}

@@ -67,4 +67,18 @@ void dispqrytracemenu();
 void dispqrytextmenu();
 void dispqryareamenu();
 
+// Lines of the programs' own menus, texts from the program's message table
+// ("" for a missing key). vf_masklines: n lines from the keys prefix00..,
+// enabled by class list classes[i] ("A" always, "E" any element, "L" a
+// layout, "LP" a layout or part). vf_popuplines: n lines from the keys
+// "MSGKPmmmL00".. of popup menu. vf_dispdispmenu: the display functions'
+// twelve lines, as popup with the thirteenth (end of the popup).
+void vf_masklines(const char *prefix, const char *const *classes, int n);
+void vf_popuplines(int menu, int n);
+void vf_dispdispmenu(int popup);
+// Defines the display popup (number dispmenu) and the frame's popups 100 to
+// 128 that the prompts of the router and placement programs show, in that
+// order.
+void vf_defstdpopups(int dispmenu);
+
 #endif

@@ -12,6 +12,7 @@
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogfile.h"
 #include "layouteditor/vogframe.h"
+#include "layouteditor/vogmenufct.h"
 #include "layouteditor/vogparam.h"
 #include "layouteditor/vogpick.h"
 #include "layouteditor/vogprompt.h"
@@ -66,31 +67,11 @@ int callfct(int code)
 {
     if (code >= 400 && code <= 412)
         return placefct(code - 400);
+    if (code >= 100 && code <= 111)
+        return vf_dispfct(code);
     switch (code) {
     case 0:
         return eundo();
-    case 100:
-        return eredraw();
-    case 101:
-        return eoverview();
-    case 102:
-        return ezoomlw();
-    case 103:
-        return ezoomout();
-    case 104:
-        return ewinzoom();
-    case 105:
-        return ewinmid();
-    case 107:
-        return epreflayer();
-    case 108:
-        return elaycolors();
-    case 109:
-        return eloadctab(0, nullptr);
-    case 110:
-        return ewidewidth();
-    case 111:
-        return esearchpart();
     case 200:
         return eplacepart(0);
     case 201:
@@ -283,42 +264,12 @@ int ecffill(int code)
 
 int runmenufct(int code, int ulflag)
 {
-    if (menufctactive != 0 && (menufctactive != 1 || code < 1 || code > 199))
-        return -1;
-    if (ulflag && !vi_outmemflag && menufctactive <= 0)
-        genpostproc();
-    int old = menufctentnum;
-    menufctentnum = code;
-    int r = 0;
-    if (code >= UL_MENUSELBASE && usp_isulselcode(code)) {
-        eusercall(VF_ULMENU, code);
-    } else if (code == 9002) {
-        eusercall(VF_ULSELNAME, -1);
-    } else {
-        menufctactive++;
-        r = runcode(code, ulflag);
-        menufctactive--;
-    }
-    menufctentnum = old;
-    hg_clriactqueue();
-    if (vi_outmemflag || menufctactive > 0)
-        return r;
-    genpostproc();
-    return r;
+    return vf_runmenufct(code, ulflag, runcode);
 }
 
 void rundispmenu()
 {
-    int line = stdmenumouse(SF_DISPMENU, 0, 0);
-    int old = menufctentnum;
-    menufctentnum = line;
-    if (line >= 0 && line <= 11) {
-        if (callfct(100 + line) == -2)
-            sfdialog("MSGNOTIMPL");
-    } else if (line != 12 && line != SF_CODEEND && line != VF_CANCEL && line != VF_REPEAT) {
-        sfdialog("MSGNOTIMPL");
-    }
-    menufctentnum = old;
+    vf_rundispmenu(SF_DISPMENU, SF_CODEEND, callfct);
 }
 
 } // namespace sitefix

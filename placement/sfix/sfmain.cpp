@@ -1,4 +1,5 @@
-// sitefix: start-up, main loop, post-processing and the part status marks.
+// sitefix: start-up, its program description for the frame, and its main
+// loop on the frame's.
 #include "placement/sfix/sitefix.h"
 
 #include <stdio.h>
@@ -20,6 +21,7 @@
 #include "layouteditor/vogfile.h"
 #include "layouteditor/vogframe.h"
 #include "layouteditor/voghooks.h"
+#include "layouteditor/vogmainloop.h"
 #include "layouteditor/vogprompt.h"
 #include "layouteditor/vogreport.h"
 #include "layouteditor/vogstate.h"
@@ -43,18 +45,6 @@ const char *const banner[] = {
     "****************************",
     "",
 };
-
-int startupload(const char *file, const char *name)
-{
-    menufctactive++;
-    int old = menufctentnum;
-    menufctentnum = 803;
-    int r = eload(1, file, name);
-    menufctentnum = old;
-    menufctactive--;
-    genpostproc();
-    return r;
-}
 
 // The fill library reports and draws through the frame.
 void cfmessage(void *, const char *msg)
@@ -103,6 +93,8 @@ void sfdescribe()
     p.postproc = [](void *) { return genpostproc(); };
     p.rundispmenu = [](void *) { rundispmenu(); };
     p.dispextra = [](void *) { dispmatrix(); };
+    p.partab = sfparsetfld;
+    p.preload = [](void *) { sfmat.on = 0; };
     vf_setprogram(&p);
 }
 
@@ -179,89 +171,13 @@ int sfmain(int argc, char **argv, void (*started)(void *ctx), void *ctx)
 
 void runmainmenu(int loadflag, const char *file, const char *name)
 {
-    bldmainmenu();
-    menufctactive = 0;
-    menufctentnum = -1;
-    selsubmenu = 8;
-    hg_setdefmenusel(SF_MAINMENU, SF_CODEEND);
-    rangerelflag = 0;
-    hg_showmenu(selsubmenu);
-    runulstartup();
-    for (;;) {
-        rangerelflag = 0;
-        if (vi_outmemflag)
-            selsubmenu = SF_OOMPULLDOWN;
-        hg_showmenu(selsubmenu);
-        if (loadflag) {
-            loadflag = 0;
-            startupload(file, name);
-        }
-        int code = vi_outmemflag ? hg_getmainmenusel(0) : stdmenumouse(SF_MAINMENU, -1, 1);
-        if (!vi_outmemflag)
-            hg_clrdialog();
-        else if (code != SF_CODEEND && code != SF_CODESAVE)
-            continue;
-        int r = runmenufct(code, 0);
-        if (r == 1)
-            return;
-        if (r != 0)
-            sfdialog("MSGNOTIMPL");
-    }
-}
-
-void updpartused()
-{
-    for (int i = 0; i < cpartn; i++)
-        if (cpartl[i]->work == 1)
-            cpartl[i]->work = 2;
-    int hint = 0;
-    for (lay_figure_node *f = figlist; f; f = f->next) {
-        if (f->poolidx < 0)
-            break;
-        lay_pool_entry *e = pooll[f->poolidx];
-        if (e->type == LAY_PT_NREF) {
-            const lay_named_ref *r = static_cast<lay_named_ref *>(e->data);
-            int i = l_findnextpart(r->name, hint);
-            if (i >= 0) {
-                cpartl[i]->work = 1;
-                hint = i;
-            }
-        } else if (!(e->type == LAY_PT_POLY &&
-                     static_cast<lay_poly_rec *>(e->data)->ptype == LAY_POLY_OUTLINE) &&
-                   e->type != LAY_PT_INTREF) {
-            break;
-        }
-    }
-}
-
-int genpostproc()
-{
-    if (hg_wtextflag) {
-        if (planclass < 0)
-            prtcopyright();
-        else
-            updatescreen();
-    }
-    int r = l_setupflist();
-    int whole = vf_newelem;
-    vf_newelem = 0;
-    if (r == 0 && whole)
-        r = 1;
-    if (r == 1) {
-        hg_defelembounds(cp.wslx, cp.wsly, cp.wsux, cp.wsuy);
-        updpartused();
-        if (mc_minallcon(dispfix) != 0) {
-            vi_sizeerr();
-            return -1;
-        }
-        updnewelemdisp();
-    } else if (r != 0) {
-        vi_sizeerr();
-        return -1;
-    }
-    if (l_chkruleerr() != 0)
-        ruleerr();
-    return 0;
+    static const vf_mainloop loop = {
+        SF_MAINMENU, 8, SF_CODEEND, SF_OOMPULLDOWN, SF_CODEEND, SF_CODESAVE, 803,
+        bldmainmenu,
+        runmenufct,
+        nullptr,
+    };
+    vf_runmainloop(&loop, loadflag, file, name);
 }
 
 } // namespace sitefix

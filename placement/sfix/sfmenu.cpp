@@ -16,49 +16,6 @@ namespace sitefix {
 
 namespace {
 
-#define ELEMENTMASK 0x7fffffffu
-
-// Enable mask of a class list: "A" always, "E" any element, "L" a layout,
-// "LP" a layout or part.
-uint32_t mask(const char *classes)
-{
-    if (classes[0] == 'A')
-        return HG_ALLCLASSES;
-    if (classes[0] == 'E')
-        return ELEMENTMASK;
-    uint32_t m = 0;
-    for (const char *c = classes; *c; c++)
-        m |= *c == 'L' ? classflay : classfpart;
-    return m;
-}
-
-void masklines(const char *prefix, const char *const *classes, int n)
-{
-    for (int i = 0; i < n; i++) {
-        char key[LA_MAXKEY + 1];
-        snprintf(key, sizeof key, "%.12s%02u", prefix, (unsigned)i % 100u);
-        hg_dmenuctext(i, sfmsg(key), mask(classes[i]));
-    }
-}
-
-// A popup of n lines from the keys MSGKPnnnL00...
-void popuplines(int menu, int n)
-{
-    for (int i = 0; i < n; i++) {
-        char key[LA_MAXKEY + 1];
-        snprintf(key, sizeof key, "MSGKP%03dL%02d", menu % 1000, i % 100);
-        hg_dmenutext(i, sfmsg(key));
-    }
-}
-
-void dispdispmenu(int popup)
-{
-    static const char *const m[] = {"A", "E", "E", "E", "E", "E", "A", "A", "A", "A", "A", "LP"};
-    masklines("MSGDISP", m, 12);
-    if (popup)
-        hg_dmenuctext(12, sfmsg("MSGDISP13"), HG_ALLCLASSES);
-}
-
 void bldsubmenu()
 {
     struct pull {
@@ -76,11 +33,11 @@ void bldsubmenu()
         {"MSGSF8L", 7, {"A", "A", "A", "A", "E", "A", "A"}},
     };
     hg_defselmenu(1, 100, 1);
-    dispdispmenu(0);
+    vf_dispdispmenu(0);
     hg_dmenuend();
     for (int n = 2; n <= 8; n++) {
         hg_defselmenu(n, 99 + n, n);
-        masklines(pulls[n - 2].prefix, pulls[n - 2].classes, pulls[n - 2].n);
+        vf_masklines(pulls[n - 2].prefix, pulls[n - 2].classes, pulls[n - 2].n);
         hg_dmenuend();
     }
     struct sub {
@@ -88,39 +45,15 @@ void bldsubmenu()
         void (*build)();
     };
     static const sub subs[] = {
-        {SF_DISPMENU, 2, [] { dispdispmenu(1); }},
-        {100, 2, [] { displayermenu(0); }},
-        {101, 2, dispginmenu},
-        {102, 2, dispplacemenu},
-        {103, 2, disppointmenu},
-        {104, 2, dispgridmenu},
-        {105, 2, dispdefangmenu},
-        {106, 2, disppurelaymenu},
-        {107, 2, [] { displayermenu(1); }},
-        {109, 2, dispmconmenu},
-        {113, 2, [] { dispgrpelemmenu(1); }},
-        {114, 2, [] { dispgrpelemmenu(0); }},
-        {115, 2, dispgrpmodemenu},
-        {118, 2, [] { disptlaymenu(0); }},
-        {119, 2, dispstdwidthmenu},
-        {120, 2, displockanggrid},
-        {121, 2, disptrcitemmenu},
-        {122, 2, dispundomenu},
-        {123, 2, dispdoclaymenu},
-        {124, 2, dispdocsidemenu},
-        {125, 2, disppartairlmenu},
-        {126, 2, dispcoordunitmenu},
-        {127, 2, [] { popuplines(127, 3); }},
-        {128, 2, dispextclassmenu},
-        {129, 2, [] { popuplines(129, 3); }},
-        {130, 2, [] { popuplines(130, 3); }},
-        {131, 2, [] { popuplines(131, 5); }},
-        {132, 2, [] { popuplines(132, 4); }},
-        {133, 2, [] { popuplines(133, 3); }},
-        {134, 2, [] { popuplines(134, 2); }},
-        {135, 2, [] { popuplines(135, 2); }},
+        {129, 2, [] { vf_popuplines(129, 3); }},
+        {130, 2, [] { vf_popuplines(130, 3); }},
+        {131, 2, [] { vf_popuplines(131, 5); }},
+        {132, 2, [] { vf_popuplines(132, 4); }},
+        {133, 2, [] { vf_popuplines(133, 3); }},
+        {134, 2, [] { vf_popuplines(134, 2); }},
+        {135, 2, [] { vf_popuplines(135, 2); }},
         {136, 3, dispaltphtabmenu},
-        {137, 2, [] { popuplines(137, 5); }},
+        {137, 2, [] { vf_popuplines(137, 5); }},
         {138, 2, [] { disptlaymenu(1); }},
         {139, 2, dispmirrvismenu},
         {140, 3, dispqryemptymenu},
@@ -129,6 +62,7 @@ void bldsubmenu()
         {143, 3, dispqrytextmenu},
         {144, 3, dispqryareamenu},
     };
+    vf_defstdpopups(SF_DISPMENU);
     for (const sub &s : subs) {
         hg_defmenu(s.menu, s.area);
         s.build();
@@ -147,7 +81,7 @@ void bldmainmenu()
     hg_dmenuend();
     hg_defmenu(SF_MAINMENU, 1);
     static const char *const m[] = {"E", "A", "A", "L", "A", "L", "A", "A", "A"};
-    masklines("MSGMAIN", m, 9);
+    vf_masklines("MSGMAIN", m, 9);
     hg_dmenuend();
     blddynmenu();
     bldsubmenu();

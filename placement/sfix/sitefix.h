@@ -25,6 +25,8 @@
 
 #include "base/langload.h"
 #include "layout/laysetup.h"
+#include "layouteditor/vogelfile.h"
+#include "layouteditor/vogmainloop.h"
 
 namespace sitefix {
 
@@ -49,8 +51,8 @@ void sfloop(int argc, char **argv);
 void sfstop();
 int sfmain(int argc, char **argv, void (*started)(void *ctx) = nullptr, void *ctx = nullptr);
 void runmainmenu(int loadflag, const char *file, const char *name);
-int genpostproc();
-void updpartused();
+inline int genpostproc() { return vf_genpostproc(); }
+inline void updpartused() { vf_updpartused(); }
 void sfdescribe();
 void sfreset();
 
@@ -62,14 +64,16 @@ void rundispmenu();
 
 // ---- Files and chaining -------------------------------------------------------------------
 
-int eload(int given, const char *file, const char *name);
-int esave();
-int eundo();
-int eundostep(int redo);
-int evog();
-int eshell();
-int ulloadelem(const char *file, int eclass, const char *name);
-int ulsaveelem(const char *file, const char *name);
+// The frame's shared element functions (vogelfile.h), with this program's
+// steps from its description.
+inline int eload(int given, const char *file, const char *name) { return vf_elload(given, file, name); }
+inline int esave() { return vf_elsave(); }
+inline int eundo() { return vf_elundo(); }
+inline int eundostep(int redo) { return vf_elundostep(redo); }
+inline int evog() { return vf_elvog(); }
+inline int eshell() { return vf_elshell(); }
+inline int ulloadelem(const char *file, int eclass, const char *name) { return vf_ulloadelem(file, eclass, name); }
+inline int ulsaveelem(const char *file, const char *name) { return vf_ulsaveelem(file, name); }
 int ulbind();
 
 // ---- Copper fill settings and commands ----------------------------------------------------

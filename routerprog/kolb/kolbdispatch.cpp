@@ -10,6 +10,7 @@
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogfile.h"
 #include "layouteditor/vogframe.h"
+#include "layouteditor/vogmenufct.h"
 #include "layouteditor/vogstate.h"
 #include "layouteditor/voguser.h"
 #include "layouteditor/vogwait.h"
@@ -43,31 +44,11 @@ const kparrow kpars[] = {
 // The function of a code: its result, or -2 when the code has none.
 int callfct(int code)
 {
+    if (code >= 100 && code <= 111)
+        return vf_dispfct(code);
     switch (code) {
     case 0:
         return eundo();
-    case 100:
-        return eredraw();
-    case 101:
-        return eoverview();
-    case 102:
-        return ezoomlw();
-    case 103:
-        return ezoomout();
-    case 104:
-        return ewinzoom();
-    case 105:
-        return ewinmid();
-    case 107:
-        return epreflayer();
-    case 108:
-        return elaycolors();
-    case 109:
-        return eloadctab(0, nullptr);
-    case 110:
-        return ewidewidth();
-    case 111:
-        return esearchpart();
     case 200:
     case 201:
     case 202:
@@ -185,42 +166,12 @@ int runcode(int code, int ulflag)
 
 int runmenufct(int code, int ulflag)
 {
-    if (menufctactive != 0 && (menufctactive != 1 || code < 1 || code > 199))
-        return -1;
-    if (ulflag && !vi_outmemflag && menufctactive <= 0)
-        genpostproc();
-    int old = menufctentnum;
-    menufctentnum = code;
-    int r = 0;
-    if (code >= UL_MENUSELBASE && usp_isulselcode(code)) {
-        eusercall(VF_ULMENU, code);
-    } else if (code == 9002) {
-        eusercall(VF_ULSELNAME, -1);
-    } else {
-        menufctactive++;
-        r = runcode(code, ulflag);
-        menufctactive--;
-    }
-    menufctentnum = old;
-    hg_clriactqueue();
-    if (vi_outmemflag || menufctactive > 0)
-        return r;
-    genpostproc();
-    return r;
+    return vf_runmenufct(code, ulflag, runcode);
 }
 
 void rundispmenu()
 {
-    int line = stdmenumouse(KB_DISPMENU, 0, 0);
-    int old = menufctentnum;
-    menufctentnum = line;
-    if (line >= 0 && line <= 11) {
-        if (callfct(100 + line) == -2)
-            kbdialog("MSGNOTIMPL");
-    } else if (line != 12 && line != VF_CANCEL && line != VF_REPEAT) {
-        kbdialog("MSGNOTIMPL");
-    }
-    menufctentnum = old;
+    vf_rundispmenu(KB_DISPMENU, 12, callfct);
 }
 
 } // namespace kolbrin

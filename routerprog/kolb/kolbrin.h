@@ -33,6 +33,8 @@
 #define ROUTERPROG_KOLB_KOLBRIN_H
 
 #include "base/langload.h"
+#include "layouteditor/vogelfile.h"
+#include "layouteditor/vogmainloop.h"
 
 namespace kolbrin {
 
@@ -65,8 +67,8 @@ void kbloop(int argc, char **argv);
 void kbstop();
 int kbmain(int argc, char **argv, void (*started)(void *ctx) = nullptr, void *ctx = nullptr);
 void runmainmenu(int loadflag, const char *file, const char *name);
-int genpostproc();
-void updpartused();
+inline int genpostproc() { return vf_genpostproc(); }
+inline void updpartused() { vf_updpartused(); }
 void kbdescribe();
 void kbreset();
 
@@ -78,14 +80,16 @@ void rundispmenu();
 
 // ---- Files and chaining -------------------------------------------------------------------
 
-int eload(int given, const char *file, const char *name);
-int esave();
-int eundo();
-int eundostep(int redo);
-int evog();
-int eshell();
-int ulloadelem(const char *file, int eclass, const char *name);
-int ulsaveelem(const char *file, const char *name);
+// The frame's shared element functions (vogelfile.h), with this program's
+// steps from its description.
+inline int eload(int given, const char *file, const char *name) { return vf_elload(given, file, name); }
+inline int esave() { return vf_elsave(); }
+inline int eundo() { return vf_elundo(); }
+inline int eundostep(int redo) { return vf_elundostep(redo); }
+inline int evog() { return vf_elvog(); }
+inline int eshell() { return vf_elshell(); }
+inline int ulloadelem(const char *file, int eclass, const char *name) { return vf_ulloadelem(file, eclass, name); }
+inline int ulsaveelem(const char *file, const char *name) { return vf_ulsaveelem(file, name); }
 
 // ---- Router binding --------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
-// kolbrin's element functions: load, save, undo and redo, the switch to the
-// layout editor and to the main menu, and the element load and save of the
-// User Language.
-#include "routerprog/kolb/kolbrin.h"
+// Element functions shared by the layout programs without editor data of
+// their own: load, save, undo and redo, the switch to the layout editor and
+// to the main menu, and the element load and save of the User Language.
+#include "layouteditor/vogelfile.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -18,15 +18,31 @@
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogfile.h"
+#include "layouteditor/vogmainloop.h"
+#include "layouteditor/vogframe.h"
 #include "layouteditor/vogprompt_int.h"
 #include "layouteditor/vogreport.h"
 #include "layouteditor/vogstate.h"
 #include "layouteditor/voguser.h"
 #include "layouteditor/vogwait.h"
 
-namespace kolbrin {
-
 namespace {
+
+ls_param_field *partab()
+{
+    return vf_prog.partab ? vf_prog.partab : modparsetfld;
+}
+
+int layloaded()
+{
+    return vf_prog.layloaded ? vf_prog.layloaded(vf_prog.ctx) : 0;
+}
+
+void preswitch()
+{
+    if (vf_prog.preswitch)
+        vf_prog.preswitch(vf_prog.ctx);
+}
 
 void takenames(char *file, const char *f, char *name, const char *n)
 {
@@ -56,10 +72,11 @@ void loadreport(int r)
 int loadsteps(const char *file, int eclass, const char *name, int *parerr)
 {
     dehlall();
-    termrouter();
+    if (vf_prog.preload)
+        vf_prog.preload(vf_prog.ctx);
     lastwzzoom = 0;
     startasaveclock();
-    int parres = ls_loadlaypar(file, eclass, name, modparsetfld);
+    int parres = ls_loadlaypar(file, eclass, name, partab());
     *parerr = parres != 0 ? d_errstat : 0;
     pardepsetup();
     int r = vf_loadelem(file, eclass, name);
@@ -68,7 +85,7 @@ int loadsteps(const char *file, int eclass, const char *name, int *parerr)
         return -1;
     }
     loadreport(r);
-    updpartused();
+    vf_updpartused();
     return r;
 }
 
@@ -77,7 +94,7 @@ int saveforswitch()
 {
     if (!unsavedplan || planclass < 0)
         return 0;
-    if (l_saveelem(pfname, planname, 0, 0.0, 0.0) != 0 || ls_storelaypar(modparsetfld) != 0) {
+    if (l_saveelem(pfname, planname, 0, 0.0, 0.0) != 0 || ls_storelaypar(partab()) != 0) {
         vi_fileerr();
         return -1;
     }
@@ -86,14 +103,14 @@ int saveforswitch()
 
 } // namespace
 
-int eload(int given, const char *gfile, const char *gname)
+int vf_elload(int given, const char *gfile, const char *gname)
 {
     char file[VOG_MAXPATH + 1], name[VOG_MAXNAME + 1];
     int eclass = DDB_CL_LAYOUT;
     if (given) {
         takenames(file, gfile, name, gname);
     } else {
-        int line = vf_menuline(127, 0);
+        int line = vf_menuline(vf_prog.mclass, 0);
         if (line != 0 && line != 1)
             return -1;
         eclass = line == 0 ? DDB_CL_LAYOUT : DDB_CL_PART;
@@ -107,7 +124,7 @@ int eload(int given, const char *gfile, const char *gname)
     if (r < 0)
         return -1;
     int ok = r == 0;
-    if (planclass == DDB_CL_LAYOUT && arfilepar() != 0)
+    if (planclass == DDB_CL_LAYOUT && layloaded() != 0)
         ok = 0;
     if (mc_minallcon(dispfix) != 0) {
         vi_sizeerr();
@@ -117,12 +134,12 @@ int eload(int given, const char *gfile, const char *gname)
         d_errstat = parerr;
         vi_fileerr();
     } else if (ok) {
-        hg_prtdialog(kbmsg("MSGLOADDONE"));
+        hg_prtdialog(vogmsg("MSGLOADDONE"));
     }
     return 0;
 }
 
-int esave()
+int vf_elsave()
 {
     if (planclass < 0)
         return illcall();
@@ -130,15 +147,15 @@ int esave()
     eusercall(VF_ULKEY, VF_EVSAVE);
     if (planclass < 0)
         return illcall();
-    if (l_saveelem(pfname, planname, 0, 0.0, 0.0) != 0 || ls_storelaypar(modparsetfld) != 0) {
+    if (l_saveelem(pfname, planname, 0, 0.0, 0.0) != 0 || ls_storelaypar(partab()) != 0) {
         vi_fileerr();
         return -1;
     }
-    hg_prtdialog(kbmsg("MSGSAVEDONE"));
+    hg_prtdialog(vogmsg("MSGSAVEDONE"));
     return 0;
 }
 
-int eundostep(int redo)
+int vf_elundostep(int redo)
 {
     if (planclass < 0)
         return illcall();
@@ -146,25 +163,26 @@ int eundostep(int redo)
         l_redostate();
     else
         l_reststate();
-    genpostproc();
-    arlaydirty = 1;
+    vf_genpostproc();
+    if (vf_prog.laychanged)
+        vf_prog.laychanged(vf_prog.ctx);
     updatescreen();
     return 0;
 }
 
-int eundo()
+int vf_elundo()
 {
     if (planclass < 0)
         return illcall();
     for (;;) {
-        int line = vf_menuline(122, 0);
+        int line = vf_menuline(vf_prog.mundo, 0);
         if (line != 0 && line != 1)
             return 0;
-        eundostep(line);
+        vf_elundostep(line);
     }
 }
 
-int evog()
+int vf_elvog()
 {
     if (saveforswitch() != 0)
         return -1;
@@ -173,19 +191,19 @@ int evog()
         args[3] = pfname;
         args[4] = planname;
     }
-    termrouter();
+    preswitch();
     return chainmod("vog", args);
 }
 
-int eshell()
+int vf_elshell()
 {
     if (saveforswitch() != 0)
         return -1;
-    termrouter();
+    preswitch();
     return chainshell();
 }
 
-int ulloadelem(const char *f, int eclass, const char *n)
+int vf_ulloadelem(const char *f, int eclass, const char *n)
 {
     if (eclass != DDB_CL_LAYOUT && eclass != DDB_CL_PART)
         return -2;
@@ -197,13 +215,13 @@ int ulloadelem(const char *f, int eclass, const char *n)
     int r = loadsteps(file, eclass, name, &parerr);
     if (r < 0)
         return -1;
-    if (planclass == DDB_CL_LAYOUT && arfilepar() != 0)
+    if (planclass == DDB_CL_LAYOUT && layloaded() != 0)
         return -1;
     if (mc_minallcon(dispfix) != 0) {
         vi_sizeerr();
         return -1;
     }
-    if (genpostproc() != 0)
+    if (vf_genpostproc() != 0)
         return -1;
     if (parerr) {
         d_errstat = parerr;
@@ -211,23 +229,22 @@ int ulloadelem(const char *f, int eclass, const char *n)
         return -1;
     }
     if (r == 0)
-        hg_prtdialog(kbmsg("MSGLOADDONE"));
+        hg_prtdialog(vogmsg("MSGLOADDONE"));
     return r;
 }
 
-int ulsaveelem(const char *file, const char *name)
+int vf_ulsaveelem(const char *file, const char *name)
 {
     if (menufctactive != 0 || vi_outmemflag) {
         d_errstat = vi_outmemflag ? DDB_ENOMEM : DDB_EINVAL;
         return -1;
     }
-    genpostproc();
+    vf_genpostproc();
     eusercall(VF_ULKEY, VF_EVSAVE);
     if (l_saveelem(file, name, 0, 0.0, 0.0) != 0)
         return -1;
-    if (planclass == DDB_CL_LAYOUT && ls_storepar(file, name, modparsetfld) != 0)
+    if (planclass == DDB_CL_LAYOUT && ls_storepar(file, name, partab()) != 0)
         return -1;
     return 0;
 }
 
-} // namespace kolbrin
