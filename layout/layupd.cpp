@@ -1396,6 +1396,249 @@ static int neardrill(void *ctx, lay_drill_rec *rec, double x, double y, int, int
     return 0;
 }
 
+// ---- Anchor probe: a piece of a power layer's level that reaches the plane
+// without the node that went ------------------------------------------------
+//
+// A piece near the node that went, without a drill hole of its own onto the
+// level's power layers, may still reach one through a few other pieces of
+// the level (a trace to a via, a polygon to its via). The probe walks the
+// pieces of the level that touch, as the level assignment finds contact,
+// from that piece, over the nodes in the index only (neither the node that
+// went nor the ones still to go are in it), and stops at the first drill
+// hole onto one of the power layers or after LU_PROBEMAX pieces. A contact
+// it misses only makes the level split in full, never joins what is apart.
+
+enum { LU_PROBEMAX = 64 };
+
+struct lu_probe {
+    int level;
+    unsigned layers;
+    lay_figure_node *node[LU_PROBEMAX];     // pieces reached: node and slot
+    int slot[LU_PROBEMAX];
+    int n;
+    int full;                               // more than LU_PROBEMAX reached
+    int anchored;
+    int err;
+    lay_figure_node *cur;                   // node of the piece expanded
+    const int *curslot;
+    // The piece expanded.
+    int pkind;
+    const lay_poly_point *ppts;
+    int pn;
+    double pwidth;
+    int player;
+    int ppart;
+    lay_figure_node *cand;                  // candidate node being scanned
+};
+
+static lay_figure_node **lu_prbuf;          // candidates of one query
+static int lu_prcap;
+
+static void probereach(lu_probe *p, lay_figure_node *c, const int *slot)
+{
+    long i = slot - c->levels;
+    if (i < 0 || i >= c->levcnt)
+        return;
+    for (int k = 0; k < p->n; k++)
+        if (p->node[k] == c && p->slot[k] == i)
+            return;
+    if (p->n == LU_PROBEMAX) {
+        p->full = 1;
+        return;
+    }
+    p->node[p->n] = c;
+    p->slot[p->n++] = static_cast<int>(i);
+}
+
+static int prcmpmac(void *ctx, lay_macro_header *mac, int, int, const char *, void *, int *slot)
+{
+    lu_probe *p = static_cast<lu_probe *>(ctx);
+    if (mac->ddbclass == DDB_CL_PADSTACK && slot && *slot != p->level)
+        return 0;
+    if (mac->sizeflag && l_macinrange(mac->lx, mac->ly, mac->ux, mac->uy) == 0)
+        return 0;
+    return 2;
+}
+
+static int prcmppoly(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int,
+                     int *slot)
+{
+    lu_probe *p = static_cast<lu_probe *>(ctx);
+    if (!slot || *slot != p->level || !laymatch(layer, p->player))
+        return 0;
+    int r;
+    if (p->pkind == PC_POLY)
+        r = lc_polypoly(p->ppts, p->pn, pts, rec->npoints);
+    else
+        r = lc_pathpoly(p->ppts, p->pn, p->pwidth, pts, rec->npoints, 1);
+    if (r < 0)
+        p->err = 1;
+    else if (r)
+        probereach(p, p->cand, slot);
+    return 0;
+}
+
+static int prcmppath(void *ctx, lay_path_rec *rec, lay_poly_point *pts, int layer, int,
+                     int *slot)
+{
+    lu_probe *p = static_cast<lu_probe *>(ctx);
+    if (!slot || *slot != p->level || !laymatch(layer, p->player))
+        return 0;
+    int r;
+    if (p->pkind == PC_POLY) {
+        r = lc_pathpoly(pts, rec->npoints, rec->width, p->ppts, p->pn, 0);
+    } else {
+        int part = l_getscpartrpidx();
+        if (part >= 0 && part == p->ppart)
+            return 0;
+        r = lc_pathpath(p->ppts, p->pn, p->pwidth, pts, rec->npoints, rec->width);
+    }
+    if (r < 0)
+        p->err = 1;
+    else if (r)
+        probereach(p, p->cand, slot);
+    return 0;
+}
+
+// The pieces of the level that touch the piece expanded (box given).
+static void probesearch(lu_probe *p, double lx, double ly, double ux, double uy)
+{
+    short cb[4];
+    l_convmgrid(lx, ux, &cb[0], &cb[1]);
+    l_convmgrid(ly, uy, &cb[2], &cb[3]);
+    int q = li_fxquery(&lu_idx, cb[0], cb[1], cb[2], cb[3]);
+    if (q < 0) {
+        p->err = 1;
+        return;
+    }
+    if (q > lu_prcap) {
+        void *m = m_realloc(lu_prbuf, sizeof(lay_figure_node *) * static_cast<size_t>(q));
+        if (!m) {
+            p->err = 1;
+            return;
+        }
+        lu_prbuf = static_cast<lay_figure_node **>(m);
+        lu_prcap = q;
+    }
+    for (int i = 0; i < q; i++)
+        lu_prbuf[i] = lu_idx.slots[lu_idx.cand[i]].node;
+    const lay_scancbs cbs{p, prcmpmac, prcmppoly, prcmppath, nullptr, nullptr, nullptr, nullptr};
+    for (int i = 0; i < q && !p->err && !p->full; i++) {
+        lay_figure_node *c = lu_prbuf[i];
+        if (c == p->cur || c->levcnt <= 0 || !l_compmgrid(c->lx, c->ux, cb[0], cb[1]) ||
+            !l_compmgrid(c->ly, c->uy, cb[2], cb[3]) || !lh_holds(c, p->level))
+            continue;
+        if (c->layer != LAY_NOTSET && c->layer >= 0 && p->player >= 0 && c->layer != p->player)
+            continue;
+        p->cand = c;
+        double sv[4] = {scanrlx, scanrly, scanrux, scanruy};
+        scanrlx = lx;
+        scanrly = ly;
+        scanrux = ux;
+        scanruy = uy;
+        if (li_scanflistc(c, 0, 0, 0, 0, 0, &cbs) != 0)
+            p->err = 1;
+        scanrlx = sv[0];
+        scanrly = sv[1];
+        scanrux = sv[2];
+        scanruy = sv[3];
+    }
+}
+
+static int prownmac(void *ctx, lay_macro_header *mac, int, int, const char *, void *, int *slot)
+{
+    lu_probe *p = static_cast<lu_probe *>(ctx);
+    if (mac->ddbclass == DDB_CL_PADSTACK && slot && slot != p->curslot)
+        return 0;
+    return 2;
+}
+
+static int prownpoly(void *ctx, lay_poly_rec *rec, lay_poly_point *pts, int layer, int, int,
+                     int *slot)
+{
+    lu_probe *p = static_cast<lu_probe *>(ctx);
+    if (slot != p->curslot || p->anchored || p->err || p->full || rec->ptype == LAY_POLY_SPLIT ||
+        !takespart(layer) || rec->npoints < 1 || p_polyrange(pts, rec->npoints) != 0)
+        return 0;
+    double lx = p_polyxmin, ly = p_polyymin, ux = p_polyxmax, uy = p_polyymax;
+    p->pkind = PC_POLY;
+    p->ppts = pts;
+    p->pn = rec->npoints;
+    p->pwidth = 0;
+    p->player = layer;
+    probesearch(p, lx, ly, ux, uy);
+    return 0;
+}
+
+static int prownpath(void *ctx, lay_path_rec *rec, lay_poly_point *pts, int layer, int,
+                     int *slot)
+{
+    lu_probe *p = static_cast<lu_probe *>(ctx);
+    if (slot != p->curslot || p->anchored || p->err || p->full || !takespart(layer) ||
+        rec->npoints < 1 || p_polyrange(pts, rec->npoints) != 0)
+        return 0;
+    double h = rec->width / 2;
+    double lx = p_polyxmin - h, ly = p_polyymin - h, ux = p_polyxmax + h, uy = p_polyymax + h;
+    p->pkind = PC_PATH;
+    p->ppts = pts;
+    p->pn = rec->npoints;
+    p->pwidth = rec->width;
+    p->player = layer;
+    p->ppart = l_getscpartrpidx();
+    probesearch(p, lx, ly, ux, uy);
+    return 0;
+}
+
+// A drill hole of the piece expanded onto one of the level's power layers.
+static int prowndrill(void *ctx, lay_drill_rec *, double x, double y, int, int net, int *slot)
+{
+    lu_probe *p = static_cast<lu_probe *>(ctx);
+    if (slot != p->curslot || net < 0)
+        return 0;
+    for (int l = 0; l < LAY_NPOWLAY && !p->anchored; l++) {
+        if (!(p->layers & (1u << l)))
+            continue;
+        if (powsppidx[l] < 0) {
+            p->anchored = powlaynum(&cp, l) == net;
+            continue;
+        }
+        int *ps;
+        int n = l_getpowspcon(x, y, l, &ps);
+        if (n == -2) {
+            p->err = 1;
+            return 0;
+        }
+        if (n == net && ps == &powlevel[l])
+            p->anchored = 1;
+    }
+    return 0;
+}
+
+// Whether slot i of node c (in level L, which holds the power layers
+// `layers`) reaches one of them through pieces of the level in the index.
+static int probeanchor(lay_figure_node *c, int i, int L, unsigned layers)
+{
+    lu_probe p{};
+    p.level = L;
+    p.layers = layers;
+    p.node[0] = c;
+    p.slot[0] = i;
+    p.n = 1;
+    const lay_scancbs own{&p, prownmac, prownpoly, prownpath, nullptr, prowndrill, nullptr,
+                          nullptr};
+    for (int k = 0; k < p.n && !p.anchored && !p.err && !p.full; k++) {
+        p.cur = p.node[k];
+        p.curslot = &p.cur->levels[p.slot[k]];
+        // The drill holes first: an anchored piece needs no search.
+        const lay_scancbs drills{&p, prownmac, passpoly, passpath, nullptr, prowndrill,
+                                 nullptr, nullptr};
+        if (li_scanflistc(p.cur, 0, 0, 0, 0, 1, &drills) != 0 ||
+            (!p.anchored && li_scanflistc(p.cur, 0, 0, 0, 0, 1, &own) != 0))
+            p.err = 1;
+    }
+    return p.anchored && !p.err;
+}
+
 // Whether node c (not x) keeps level L whole without x in its pieces near
 // the pieces of x: with power layers, every such piece reaches one through
 // a drill hole of its own; without, at most one such piece in all (*near
@@ -1422,7 +1665,8 @@ static int nearpieces(lay_figure_node *c, const lu_xinfo *xi, int L, unsigned la
     if (li_scanflistc(c, 0, 0, 0, 0, 1, &cbs) != 0)
         return 0;
     for (int i = 0; i < c->levcnt; i++)
-        if (c->levels[i] == L && n.near[i] && (layers ? !n.anchor[i] : ++*near > 1))
+        if (c->levels[i] == L && n.near[i] &&
+            (layers ? !n.anchor[i] && !probeanchor(c, i, L, layers) : ++*near > 1))
             return 0;
     return 1;
 }
@@ -1501,6 +1745,44 @@ static int foldpins(lu_work *u, lay_figure_node *n)
     return li_scanflistc(n, 0, 0, 0, 0, 1, &cbs) != 0 ? -1 : 0;
 }
 
+struct lu_nets {
+    int level;
+    int first;                      // net of the first pin found, -1 none
+    int two;                        // a pin of another net found
+};
+
+static int netsin(void *ctx, lay_macro_header *mac, int, int, const char *, void *netrec,
+                  int *slot)
+{
+    if (mac->ddbclass != DDB_CL_PADSTACK)
+        return 2;
+    lu_nets *p = static_cast<lu_nets *>(ctx);
+    const lay_con_pin *pin = static_cast<const lay_con_pin *>(netrec);
+    if (!pin || pin->netnum < 0 || !slot || *slot != p->level)
+        return 0;
+    if (p->first < 0)
+        p->first = pin->netnum;
+    else if (pin->netnum != p->first)
+        p->two = 1;
+    return 0;
+}
+
+// Whether holders of level L other than x have pins of two nets in it: a
+// short that x leaves stays one then, and nothing about it changes.
+static int twonets(const lay_figure_node *x, int L)
+{
+    lu_nets p{L, -1, 0};
+    const lay_scancbs cbs{&p, netsin, passpoly, passpath, nullptr, passdrill, nullptr, nullptr};
+    lay_figure_node **h;
+    int k = lh_raw(L, &h);
+    for (int i = 0; i < k && !p.two; i++)
+        if (h[i] != x && l_cvalfelem(h[i]) && lh_holds(h[i], L) && validx(h[i]->poolidx) &&
+            pooll[h[i]->poolidx]->type == LAY_PT_NREF &&
+            li_scanflistc(h[i], 0, 0, 0, 0, 1, &cbs) != 0)
+            return 0;
+    return p.two;
+}
+
 // Level L lost node x and stays one piece: its net is what the pins of the
 // other holders make.
 static int lostpins(lu_work *u, const lu_xinfo *xi, int L)
@@ -1524,6 +1806,8 @@ static int lostpins(lu_work *u, const lu_xinfo *xi, int L)
         return 0;
     }
     // A short: the remaining pins decide.
+    if (v == LAY_LEVSHORT && twonets(x, L))
+        return 0;
     int k = lh_holders(L, &h);
     if (k < 0)
         return -1;
@@ -1723,6 +2007,9 @@ static void freefast(void)
     m_free(lu_nearbuf);
     m_free(lu_pinbuf);
     m_free(lu_candbuf);
+    m_free(lu_prbuf);
+    lu_prbuf = nullptr;
+    lu_prcap = 0;
     lu_nearbuf = lu_pinbuf = nullptr;
     lu_candbuf = nullptr;
     lu_nearcap = lu_pincap = lu_candcap = 0;

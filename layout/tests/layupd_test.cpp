@@ -398,3 +398,47 @@ TEST_F(UpdModel, ArcBeyondTheCornersOfItsPathTouches)
                   sf_uref(via, 30, 32)});
     EXPECT_EQ(lev(n[0]), lev(n[1]));
 }
+
+// A via on the GND plane goes: copper that reached the plane through it
+// stays in the plane's level when it reaches the plane another way (at once
+// or through a long chain), and forms a level of its own when it does not.
+TEST_F(UpdModel, CopperLeftByAPlaneViaStaysOnThePlaneOnlyWhenItReachesIt)
+{
+    nf_tree("GND", 4);
+    nf_endtrees();
+    cp.powlaynet[0] = 0;
+    l_updstate();
+    auto n = add({sf_uref(via, 0, 0, 0, 0, 0, 4), tr(1, 0, 0, 20, 0),
+                  sf_uref(via, 20, 0, 0, 0, 0, 4)});
+    lay_figure_node *t1 = n[1], *v = n[2];
+    ASSERT_EQ(lev(t1), powlevel[0]);
+    del(v);
+    checkconsistent();
+    EXPECT_EQ(lev(t1), powlevel[0]) << "the trace reaches the plane through the other via";
+
+    l_reststate();
+    ASSERT_EQ(l_setupflist(), 1);
+    auto arm = add({tr(1, 20, 1, 20, 20), tr(1, 20, 20, 40, 20)});
+    EXPECT_EQ(lev(arm[0]), powlevel[0]);
+    del(v);
+    checkconsistent();
+    EXPECT_EQ(lev(t1), powlevel[0]);
+    EXPECT_EQ(lev(arm[0]), lev(arm[1]));
+    EXPECT_NE(lev(arm[0]), powlevel[0]) << "the arm reached the plane only through the via";
+
+    // A chain of 80 short traces down to a third via: too long to follow
+    // piece by piece, the level is split in full and keeps it.
+    l_reststate();
+    ASSERT_EQ(l_setupflist(), 1);
+    l_savestate();
+    std::vector<lay_figure_node *> chain;
+    for (int k = 0; k < 80; k++)
+        chain.push_back(lf_place(tr(1, 20, k ? -2.0f * k : -1.0f, 20, -2.0f * (k + 1))));
+    lf_place(sf_uref(via, 20, -160, 0, 0, 0, 4));
+    ASSERT_EQ(l_setupflist(), 1);
+    del(v);
+    checkconsistent();
+    for (lay_figure_node *c : chain)
+        EXPECT_EQ(lev(c), powlevel[0]);
+    EXPECT_NE(lev(arm[0]), powlevel[0]);
+}
