@@ -216,7 +216,7 @@ TEST_F(KbPlace, ReplacingAPlacedPart)
 {
     board(200);
     ASSERT_GE(cpartn, 3);
-    // Part 0 with a rule, the fixed flag and a name-text placement.
+    // The first netlist part with a rule, the fixed flag and a name-text placement.
     lay_figure_node *n = nref(cpartl[0]->name);
     ASSERT_TRUE(n);
     n->flags |= LAY_FL_FIXED;
