@@ -19,6 +19,7 @@
 #include "layout/layscan.h"
 #include "layout/ulfct/ulfctlay.h"
 #include "layouteditor/vogdisp.h"
+#include "layouteditor/vogelem.h"
 #include "layouteditor/vogplace.h"
 #include "layouteditor/vogstate.h"
 #include "layouteditor/vogundo.h"
@@ -641,19 +642,10 @@ int tpplace(const char *name, double x, double y, int mirror)
         tperrstat = TP_EFAILED;
         return -1;
     }
-    int slot = li_newnref(mac, name, static_cast<float>(x), static_cast<float>(y), 0.0f, 0,
-                          mirror ? 1 : 0);
-    if (slot < 0) {
+    if (creanref(name, mac, x, y, 0.0, 0, mirror ? 1 : 0) < 0) {
         tperrstat = TP_EMEMORY;
         return -1;
     }
-    lay_figure_node *n = l_creafiglist(l_flinsptr(slot), slot);
-    if (!n) {
-        l_poolrel(slot);
-        tperrstat = TP_EMEMORY;
-        return -1;
-    }
-    dispflist(n, 2);
     if (fromlib && copypart(DDB_CL_PART, macname, libfname) != 0) {
         tperrstat = TP_EFAILED;
         return -1;
