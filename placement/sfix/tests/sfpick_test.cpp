@@ -1,6 +1,7 @@
 // sitefix without a window (memory raster): the placement feed of the loaded
 // layout, which refuses an unplaced part whose package the design file
-// lacks, and the polygon pick rule of the program.
+// lacks, the polygon pick rule of the program, and its table of User
+// Language functions.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <string.h>
@@ -305,6 +306,38 @@ TEST_F(SfPick, PadsOfPinsNameThePin)
     lay_figure_node *n = nullptr;
     EXPECT_EQ(pickpolyat(px, py, -1, 3, 1, &n), 0);
     EXPECT_STREQ(sfpickpin, "");
+}
+
+} // namespace
+
+namespace {
+
+// Every ap_ function is bound; a function of another program (the router's)
+// stays the placeholder, which stops a program with status 10.
+TEST_F(SfModel, FunctionTableOffersTheApFunctionsOnly)
+{
+    int own = 0;
+    for (int f = 0; f < UL_FCTMAX; f++) {
+        const char *n = ul_sysfct[f].name;
+        if (!n || !*n)
+            continue;
+        ul_sysfct_fn fn = uli_getfct(f);
+        if (!(ul_sysfct[f].callermask & UL_CALLER_AP)) {
+            EXPECT_EQ(fn, ul_0) << n;
+        }
+        if (strncmp(n, "ap_", 3) == 0) {
+            EXPECT_NE(fn, ul_0) << n;
+            own++;
+        }
+        if (strcmp(n, "ar_getmincon") == 0) {
+            uli_errstat = 0;
+            ul_value res = {};
+            EXPECT_EQ(fn(nullptr, &res), -1);
+            EXPECT_EQ(uli_errstat, 10);
+            uli_errstat = 0;
+        }
+    }
+    EXPECT_EQ(own, 17);
 }
 
 } // namespace
