@@ -27,6 +27,7 @@
 #include "layouteditor/vogframe.h"
 #include "layouteditor/vogpick.h"
 #include "layouteditor/vogstate.h"
+#include "placement/copfill.h"
 #include "placement/sfix/sitefix.h"
 #include "routerprog/aplc.h"
 #include "routerprog/aplc_int.h"
@@ -70,6 +71,7 @@ struct SfModel : ::testing::Test {
         sfreset();
         a_reset();
         ulbind();
+        bldmainmenu();
         design = pd.file("board.ddb");
     }
     void TearDown() override
@@ -77,6 +79,7 @@ struct SfModel : ::testing::Test {
         a_term();
         sfreset();
         a_reset();
+        hg_clriactqueue();
         hg_droppop();
         initmenu();
         vi_reset();
@@ -338,6 +341,43 @@ TEST_F(SfModel, FunctionTableOffersTheApFunctionsOnly)
         }
     }
     EXPECT_EQ(own, 17);
+}
+
+} // namespace
+
+namespace {
+
+int polytypes(int type)
+{
+    int n = 0;
+    for (lay_figure_node *f = figlist; f; f = f->next)
+        if (pooll[f->poolidx]->type == LAY_PT_POLY &&
+            static_cast<lay_poly_rec *>(pooll[f->poolidx]->data)->ptype == type)
+            n++;
+    return n;
+}
+
+// The fill and hatch commands take the area at a click inside it, away
+// from its edges: the hatch a copper area, the fill a fill area.
+TEST_F(SfPick, FillAndHatchTakeTheAreaClickedInside)
+{
+    ASSERT_TRUE(poly(0, 4, 0, 0, 960, 960));
+    ASSERT_TRUE(poly(0, 7, 2000, 0, 2960, 960));
+    ASSERT_GE(l_setupflist(), 0);
+    li_resetstate();
+    hg_storeiactitem(HG_IACTPOINT, 1, ox + 480, oy + 480, nullptr, 0, 0, 16);
+    ASSERT_EQ(runmenufct(612, 0), 0) << dialtext;
+    EXPECT_EQ(polytypes(8), 1);
+    EXPECT_EQ(polytypes(4), 0);
+    cf_islandmode = 0;                  // the fill has no net: keep it
+    hg_storeiactitem(HG_IACTPOINT, 1, ox + 2480, oy + 480, nullptr, 0, 0, 16);
+    int before = 0, after = 0;
+    for (lay_figure_node *f = figlist; f; f = f->next)
+        before++;
+    ASSERT_EQ(runmenufct(605, 0), 0) << dialtext;
+    for (lay_figure_node *f = figlist; f; f = f->next)
+        after++;
+    EXPECT_GT(after, before) << dialtext;
 }
 
 } // namespace
