@@ -260,6 +260,27 @@ TEST_F(XskLabel, JunctionMarkerReplaced)
     EXPECT_STREQ(dialtext, "Der Verbindungspunkt-Marker ist nicht definiert!");
 }
 
+// A new plan gets the junction marker "junction" of the default library,
+// copied into its own file, so that wires can be drawn at once.
+TEST_F(XskLabel, NewPlanPlacesTheJunctionMarker)
+{
+    oneplan();
+    snprintf(xsk::libfname, sizeof xsk::libfname, "%s", "plan.ddb");
+    choose(0);                  // "&Plan"
+    text("b");
+    text("neu");
+    text("a4");
+    ASSERT_EQ(xsk::enewelem(), 0) << dialtext;
+    EXPECT_EQ(iactn, 0);
+    ASSERT_EQ(schematic::planclass, 800);
+    EXPECT_EQ(irefs(), 1);
+    EXPECT_GE(xsk::getjnctmacidx(), 0);
+    EXPECT_EQ(schematic::c_existselem("b.ddb", DDB_CL_MARKER, "junction"), 1);
+    schematic::c_initcap();
+    ASSERT_GE(schematic::c_loadelem("b.ddb", 800, "neu", 0, 0, 0, 0, 0), 0);
+    EXPECT_GE(xsk::getjnctmacidx(), 0) << "stored with the plan";
+}
+
 // A sub-block with its name in the plan netlist; "-" as the name, or the
 // base block line, makes the plan a base block again.
 TEST_F(XskLabel, BlockNameAndPinMarkerName)
