@@ -243,6 +243,12 @@ TEST_F(XskLabel, JunctionMarkerReplaced)
     EXPECT_STREQ(dialtext, "Verbindungspunkt Marker Zuweisung durchgefuehrt.");
     EXPECT_EQ(junction(), "pin");
     EXPECT_EQ(irefs(), 1);
+    ASSERT_EQ(xsk::eundostep(), 0);
+    EXPECT_EQ(junction(), "junction") << "undo brings the old marker back";
+    EXPECT_EQ(irefs(), 1);
+    ASSERT_EQ(xsk::eredostep(), 0);
+    EXPECT_EQ(junction(), "pin");
+    EXPECT_EQ(irefs(), 1);
     text("gone");
     EXPECT_EQ(xsk::edefjunct(), -1);
     EXPECT_EQ(junction(), "pin");
@@ -336,7 +342,8 @@ TEST_F(XskLabel, TagSymbolMode)
 }
 
 // A placed tag symbol asks for its tags at once: the symbol tag and the pin
-// tag take the parts picked; a net tag on a wire with only an automatic
+// tag take the part picked (a label picked for the symbol tag is refused);
+// a net tag on a wire with only an automatic
 // name is refused and the menu picks again. Assigning again from the menu
 // visits every tag pin, assigned or not; for a part with every tag
 // assigned the unassigned-only pass asks nothing. The part name list holds
@@ -364,7 +371,9 @@ TEST_F(XskLabel, TagDestinations)
     choose(0);                  // "&Weiter"
     pt(1070, 1140);             // the wire of "sig"
     pt(1100, 1180);             // "P": pin 3 of the connector
-    pt(1150, 1160);             // "S": the connector
+    pt(1040, 1140);             // "S": a label is no part, refused
+    choose(0);
+    pt(1150, 1160);             // the connector
     ASSERT_EQ(xsk::eplacepart(0), 0) << dialtext;
     EXPECT_EQ(iactn, 0);
     ASSERT_NE(named("t1"), nullptr);
