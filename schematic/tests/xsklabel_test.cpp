@@ -412,4 +412,44 @@ TEST_F(XskLabel, TagDestinations)
     EXPECT_EQ(pl, "1 'plan' 4 1 'S' 'g2' '' 4 3 'N' '?pp' '' 4 2 'P' 'x1' '3' 0");
 }
 
+// A tag symbol switched to the netlist mode is a part of the plan netlist
+// whose tag pins carry their destinations' nets: the net tag the labelled
+// net, the pin tag the net of the pin it names, the symbol tag none.
+TEST_F(XskLabel, NetlistTagSymbolCarriesItsDestinationsNets)
+{
+    oneplan();
+    ASSERT_GE(schematic::c_loadelem("plan.ddb", 801, "vtag", 0, 0, 0, 0, 0), 0);
+    choose(2);                  // "&Netzlisten Tag"
+    ASSERT_EQ(xsk::esettagsymmode(), 0);
+    ASSERT_EQ(schematic::c_saveelem("plan.ddb", "vtag", 0, 0, 0), 0);
+    ASSERT_GE(schematic::c_loadelem("plan.ddb", 800, "plan", 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    wire(1100, 1140, 1040, 1140);
+    wire(1100, 1180, 1040, 1180);
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    text("sig");
+    pt(1040, 1140);
+    ASSERT_EQ(xsk::eplacelabel(0, 0), 0) << dialtext;
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    text("t1");
+    text("plan/vtag");
+    pt(1300, 1300);
+    pt(1070, 1140);             // "N": the wire of "sig"
+    pt(1100, 1180);             // "P": pin 3 of the connector
+    pt(1150, 1160);             // "S": the connector
+    ASSERT_EQ(xsk::eplacepart(0), 0) << dialtext;
+    EXPECT_EQ(iactn, 0);
+    std::string nl = stored();
+    int sig = numafter(nl, "1 'sig' ");
+    int pin3 = numafter(nl, "'conn' 4 0 '1' ");
+    pin3 = numafter(nl, "'conn' 4 0 '1' " + std::to_string(pin3) + " 0 '2' " +
+                            std::to_string(sig) + " 0 '3' ");
+    ASSERT_GE(sig, 0) << nl;
+    ASSERT_GE(pin3, 0) << nl;
+    EXPECT_NE(nl.find("2 't1' 'vtag' 3 0 'N' " + std::to_string(sig) + " 0 'P' " +
+                      std::to_string(pin3) + " 0 'S' -1 0"),
+              std::string::npos)
+        << nl;
+}
+
 } // namespace
