@@ -342,7 +342,7 @@ TEST_F(XskLabel, TagSymbolMode)
 }
 
 // A placed tag symbol asks for its tags at once: the symbol tag and the pin
-// tag take the part picked (a label picked for the symbol tag is refused);
+// tag take the part picked (a label picked instead is refused);
 // a net tag on a wire with only an automatic
 // name is refused and the menu picks again. Assigning again from the menu
 // visits every tag pin, assigned or not; for a part with every tag
@@ -370,7 +370,9 @@ TEST_F(XskLabel, TagDestinations)
     pt(1450, 1200);             // "N": the open wire, refused
     choose(0);                  // "&Weiter"
     pt(1070, 1140);             // the wire of "sig"
-    pt(1100, 1180);             // "P": pin 3 of the connector
+    pt(1040, 1140);             // "P": the label's marker, refused
+    choose(0);
+    pt(1100, 1180);             // pin 3 of the connector
     pt(1040, 1140);             // "S": a label is no part, refused
     choose(0);
     pt(1150, 1160);             // the connector

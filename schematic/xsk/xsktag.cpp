@@ -96,8 +96,17 @@ int pickdest(int func, char *dest, char *dest2)
         snprintf(dest, CAP_MAXNAME + 1, "%s", nrefat(n->poolidx)->name);
         return 0;
     }
-    case CAP_TAG_PIN:
-        return pickpin(dest, dest2);
+    case CAP_TAG_PIN: {
+        if (pickpin(dest, dest2) != 0)
+            return -1;
+        // the marker of a label is no pin of a part
+        cap_figure_node *n;
+        if (c_nrefsearch(dest, &n) != 1) {
+            emptypickerr();
+            return -1;
+        }
+        return 0;
+    }
     case CAP_TAG_NET: {
         int level = -1;
         int net = picknet(&level);
