@@ -5,7 +5,8 @@
 //
 // The plan "plan" of "plan.ddb": six parts with labels, buses and one tag
 // symbol, its first gate with the attribute "$val" = "10k", a pin attribute
-// (which is no part attribute) and a name text position. The file also
+// (which is no part attribute) and a name text position, an unnamed
+// placement of the marker "pin" and a text "note". The file also
 // holds the plan "empty" without items.
 #include <gtest/gtest.h>
 
@@ -61,6 +62,18 @@ void writeplans()
     int tr = s::ci_newtrans(500, 600, 0, 2, 0, 0);
     ASSERT_GE(tr, 0);
     s::ci_linkmod(part, tr);
+    // An unnamed placement, fixed, turned and mirrored, and a mirrored
+    // text of mode 2 at a quarter turn.
+    int pinmac = s::getmacidx(DDB_CL_MARKER, "pin");
+    ASSERT_GE(pinmac, 0);
+    int ur = s::ci_newuref(pinmac, 1234, 2345, 1.5f, 0, 0, 1);
+    ASSERT_GE(ur, 0);
+    s::cap_figure_node *un = s::c_creafiglist(s::c_flinsptr(ur), ur);
+    ASSERT_NE(un, nullptr);
+    un->flags |= CAP_FL_FIXED;
+    int tx = s::ci_newtext("note", 3000, 3100, 1.5f, 2, 0, 1, 2, -1);
+    ASSERT_GE(tx, 0);
+    ASSERT_NE(s::c_creafiglist(s::c_flinsptr(tx), tx), nullptr);
     ASSERT_EQ(s::c_saveelem("plan.ddb", "plan", 0, 0, 0), 0);
     ASSERT_GE(s::c_newelem("plan.ddb", DDB_CL_PLAN, "empty", 10000, 10000), 0);
     s::c_initcap();
