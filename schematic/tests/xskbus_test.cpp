@@ -364,6 +364,24 @@ TEST_F(XskBus, TapsFollowOrVanishWithTheWires)
     EXPECT_EQ(plan(), p);
 }
 
+// A bus segment bent toward its right end: each tap goes to the leg that
+// holds its position, on whichever line that leg lies.
+TEST_F(XskBus, BendCarriesTheTapsToTheLegsHoldingThem)
+{
+    oneplan();
+    bus(1450, 1100, 1550);
+    tap("l", 1300, 1450, 1200);
+    tap("r", 1300, 1450, 1500);
+    pt(1520, 1450);
+    pt(1400, 1480);
+    ASSERT_EQ(xsk::ecutseg(), 0) << dialtext;
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    std::string p = plan();
+    EXPECT_EQ(p, "H 1450 1100-1400*\nH 1480 1400-1550*\nT l H1450 1200 s0 m0 90\n"
+                 "T r H1480 1500 s0 m0 90\nV 1400 1450-1480*\nV 1550 1450-1480*\n");
+    EXPECT_EQ(reloaded(), p);
+}
+
 // A path delete removes the tap where its walk ends; off a plan both bus
 // commands are refused.
 TEST_F(XskBus, PathDeleteTakesTheTapAtItsEndAndSymbolsRefuse)
