@@ -382,6 +382,32 @@ TEST_F(XskBus, BendCarriesTheTapsToTheLegsHoldingThem)
     EXPECT_EQ(reloaded(), p);
 }
 
+// A project file without the tap symbol: the first tap brings it over
+// from the library file, so that the saved plan loads with its taps.
+TEST_F(XskBus, TapSymbolCopiedFromTheLibraryIntoTheProject)
+{
+    ASSERT_EQ(pg_writelib("lib.ddb"), 0);
+    schematic::c_initcap();
+    ASSERT_GE(schematic::c_newelem("p.ddb", 800, "p", 100 * XSK_DSUPERMM, 80 * XSK_DSUPERMM),
+              0);
+    snprintf(xsk::libfname, sizeof xsk::libfname, "lib.ddb");
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    xsk::eoverview();
+    griddis = 1;
+    EXPECT_EQ(schematic::c_existselem("p.ddb", DDB_CL_LABEL, "bustap"), 0);
+    bus(400, 100, 600);
+    text("k(1-2)");
+    pt(300, 400);
+    pt(200, 400);
+    pt(250, 400);
+    ASSERT_EQ(xsk::esetbustap(), 0) << dialtext;
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    EXPECT_EQ(schematic::c_existselem("p.ddb", DDB_CL_LABEL, "bustap"), 1);
+    std::string p = plan();
+    EXPECT_EQ(only(p, "T"), "T k1 H400 200 s0 m0 90\nT k2 H400 250 s0 m0 90\n");
+    EXPECT_EQ(reloaded(), p);
+}
+
 // A path delete removes the tap where its walk ends; off a plan both bus
 // commands are refused.
 TEST_F(XskBus, PathDeleteTakesTheTapAtItsEndAndSymbolsRefuse)
