@@ -234,8 +234,14 @@ TEST_F(XskBus, NumberedSeriesOnALabelledBusInThePlanNetlist)
         pt(1200 + 20 * i, 1400);
     ASSERT_EQ(xsk::esetbustap(), 0) << dialtext;
     EXPECT_EQ(xsk::deftapswap, 1);
-    EXPECT_EQ(only(plan(), "T"), "T d0 H1450 1200 s0 m1 270\nT d1 H1450 1220 s0 m1 270\n"
-                                 "T d2 H1450 1240 s0 m1 270\nT d3 H1450 1260 s0 m1 270\n");
+    const std::string series = "T d0 H1450 1200 s0 m1 270\nT d1 H1450 1220 s0 m1 270\n"
+                               "T d2 H1450 1240 s0 m1 270\nT d3 H1450 1260 s0 m1 270\n";
+    EXPECT_EQ(only(plan(), "T"), series);
+    // The series is one undo step.
+    EXPECT_EQ(xsk::eundostep(), 0);
+    EXPECT_EQ(plan(), before);
+    EXPECT_EQ(xsk::eredostep(), 0);
+    EXPECT_EQ(only(plan(), "T"), series);
     // Tap i's symbol ends 2 mm below the bus: a wire down from there and
     // across to pin i + 1.
     for (int i = 0; i < 4; i++) {
@@ -281,9 +287,16 @@ TEST_F(XskBus, DragClampedToTheSegmentAndCancelledSeries)
     };
     for (auto &d : drags)
         tap(d.name, d.px, d.py, d.at);
+    // "&Fertig" of the menu places the tap where the input was left.
+    text("f");
+    pt(1350, 1450);
+    menuat(1410, 1500, 0);
+    ASSERT_EQ(xsk::esetbustap(), 0) << dialtext;
+    ASSERT_EQ(xsk::genpostproc(), 0);
     std::string p = plan();
-    EXPECT_EQ(only(p, "T"), "T l H1450 1200 s0 m0 90\nT m H1450 1333 s0 m0 90\n"
-                            "T r H1450 1500 s0 m0 90\nT v V1550 1400 s0 m0 0\n");
+    EXPECT_EQ(only(p, "T"), "T f H1450 1410 s0 m0 90\nT l H1450 1200 s0 m0 90\n"
+                            "T m H1450 1333 s0 m0 90\nT r H1450 1500 s0 m0 90\n"
+                            "T v V1550 1400 s0 m0 0\n");
     text("a(1-3)");
     pt(1350, 1450);
     pt(1300, 1450);
