@@ -421,6 +421,32 @@ TEST_F(XskBus, TapSymbolCopiedFromTheLibraryIntoTheProject)
     EXPECT_EQ(reloaded(), p);
 }
 
+// A group delete takes the taps at the ends of every wire segment it
+// deletes and leaves the others.
+TEST_F(XskBus, GroupDeleteTakesTheTapsAtItsSegments)
+{
+    oneplan();
+    bus(1450, 1100, 1550);
+    xsk::deftapswap = 1;
+    tap("g", 1500, 1450, 1300);
+    tap("k", 1500, 1450, 1400);
+    ins(1300, 1430, 1300, 1300);
+    ins(1400, 1430, 1400, 1300);
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    for (cap_figure_node *n = figlist; n; n = n->next) {
+        if (pooll[n->poolidx]->type != schematic::CAP_PT_CON)
+            continue;
+        auto *c = static_cast<cap_connection *>(pooll[n->poolidx]->data);
+        if (c->vertical && c->coord == 1300) {
+            c->seg[0].attrib |= CAP_SEG_GROUP;
+            n->flags |= CAP_FL_GROUP;
+        }
+    }
+    ASSERT_EQ(xsk::egrpdelete(), 0) << dialtext;
+    ASSERT_EQ(xsk::genpostproc(), 0);
+    EXPECT_EQ(plan(), "H 1450 1100-1550*\nT k H1450 1400 s0 m1 270\nV 1400 1300-1430\n");
+}
+
 // A path delete removes the tap where its walk ends; off a plan both bus
 // commands are refused.
 TEST_F(XskBus, PathDeleteTakesTheTapAtItsEndAndSymbolsRefuse)
