@@ -319,6 +319,8 @@ int runeditfct(int code, int *result)
     case 311: r = etagsymdest(nullptr, 0); break;
     case 312: r = esettagsymmode(); break;
     case 400: r = enewcon(); break;
+    case 401: r = edefbus(); break;
+    case 402: r = esetbustap(); break;
     case 403: r = emoveseg(); break;
     case 404: r = ecutseg(); break;
     case 405: r = edelseg(); break;

@@ -144,6 +144,26 @@ int testnonconcol(int x1, int y1, int x2, int y2, int tolerance);
 // The next input grid coordinate (0.1 mm) up or down along the axis (0 x).
 int getnextcongridpt(int a, int axis, int up);
 
+// ---- Buses and bus taps (xskbus.cpp) ------------------------------------------------------
+
+int edefbus();
+// Asks the tap name (with a number range for a series), picks a bus
+// segment and places the taps one by one.
+int esetbustap();
+// Drags one tap named name of the tap symbol mac along segment segidx
+// (from..to on the line at coord) and makes its record: the record's slot
+// (held by the caller), -1 cancelled (through abortfunc) or out of memory.
+int plcbustap(const char *name, int mac, int segidx, int vertical, int coord, int from, int to);
+// The taps of oldnode's segment segidx (all with -1) onto the line of
+// newnode, each on the segment holding its position: 0, -1 out of memory.
+int busmovetaps(schematic::cap_figure_node *newnode, schematic::cap_figure_node *oldnode,
+                int segidx);
+// A tap whose contact area holds the old wire end (ox, oy) follows the end
+// to (nx, ny) along its bus, or with delflag is removed: 1 done, 0 none
+// there (or the moved wire runs along the bus, or the new place is off the
+// tap's segment), -1 out of memory.
+int updbustap(int ox, int oy, int nx, int ny, int vertical, int delflag);
+
 // ---- Placements, part names and attribute values (xskpart.cpp) -----------------------------
 
 // Quarter-turn number of an angle: floor((angle + pi/4) / (pi/2)) with the
