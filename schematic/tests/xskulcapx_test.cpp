@@ -315,4 +315,62 @@ main()
               "rules 0 0\ngate 0\n");
 }
 
+// A callback that declares more parameters than its slot passes stops the
+// program (status 14), one with another result type too (status 13): the
+// start-up program with a scan, the key program with a vector text. Their
+// lines before the call are written, none after it.
+TEST_F(XskUlCap, CallbacksOfTheWrongShapeStopTheProgram)
+{
+    xp.pd.compile("xsk_st", R"(// Start-up: a line callback with eleven parameters.
+int con(index C_POOL p, int seg, int joint, double x1, double y1, double x2, double y2,
+        int bus, int mark, int lev, int extra)
+{
+    return 0;
+}
+
+main()
+{
+    int fh;
+    fh = fopen("out.txt", 1);
+    fprintf(fh, "load %d\n", kvb_loadelem("plan.ddb", "plan", 800));
+    fprintf(fh, "scan %d\n", cap_scanall(0.0, 0.0, 0.0, 0, -1, con, -1, -1));
+    fclose(fh);
+}
+)");
+    xp.pd.compile("xsk_k", R"(// Key k: a line function with a double result.
+double line(double x1, double y1, double x2, double y2)
+{
+    return 0.0;
+}
+
+main()
+{
+    int fh;
+    fh = fopen("k.txt", 1);
+    fprintf(fh, "before\n");
+    fprintf(fh, "text %d\n", cap_vecttext(0.0, 0.0, 0.0, 0, 0.002, "AB", line));
+    fclose(fh);
+}
+)");
+    XProgRun &r = xp.run;
+    static std::string after14, after13;
+    r.step([] { return menumainmcode == XSK_MAINMENU && mcancelreqcnt == 0; });
+    r.once([] { after14 = dialtext; });
+    r.once([this] { xp.moveto(schematic::cp.xu / 2, schematic::cp.yu / 2); });
+    r.pause(2);
+    r.key("k");
+    r.step([this] { return access(xp.pd.file("k.txt").c_str(), 0) == 0; });
+    r.pause(5);
+    r.once([] { after13 = dialtext; });
+    end();
+    EXPECT_EQ(xp.runmain(), 0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_NE(after14.find("Ungueltige Parameter fuer referenzierte Funktion"), std::string::npos)
+        << after14;
+    EXPECT_NE(after13.find("Falscher Typ der referenzierten Funktion"), std::string::npos)
+        << after13;
+    EXPECT_EQ(ultest::readfile(xp.pd.file("out.txt")), "load 0\n");
+    EXPECT_EQ(ultest::readfile(xp.pd.file("k.txt")), "before\n");
+}
+
 } // namespace
