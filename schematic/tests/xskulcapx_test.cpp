@@ -11,7 +11,8 @@
 // element, @STROKES@ the strokes of the vector text "AB" 2 mm high, @P1XY@
 // the position of @P1@ in mm.
 //
-// The plan: four parts (gates or connectors), net labels and buses; the
+// The plan: nine parts (gates or connectors), net labels, buses and a tag
+// symbol whose three tags point at a part, a pin and a net; the
 // programs name the first two gates @P1@ and @P2@ (@UP1@, @UP2@ in upper
 // case, as their name texts show them); @P1@ carries the attribute "$type" =
 // "74hc00". The rule database holds the
@@ -103,8 +104,7 @@ void writeplan(ScratchProgDir &pd, std::map<std::string, std::string> *facts)
 {
     pg_params p;
     pg_defaults(&p);
-    p.symbols = 4;
-    p.tags = 0;
+    p.symbols = 9;
     ASSERT_EQ(pg_writefile(&p, pd.file("plan.ddb").c_str(), nullptr), 0);
     c_initcap();
     ASSERT_GE(c_loadelem("plan.ddb", DDB_CL_PLAN, "plan", 0, 0, 0, 0, 0), 0);
