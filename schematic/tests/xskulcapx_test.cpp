@@ -15,7 +15,8 @@
 // symbol whose three tags point at a part, a pin and a net; the
 // programs name the first two gates @P1@ and @P2@ (@UP1@, @UP2@ in upper
 // case, as their name texts show them); @P1@ carries the attribute "$type" =
-// "74hc00". The rule database holds the
+// "74hc00". The symbol "broken" places the marker "nomark", which is in no
+// file. The rule database holds the
 // rules "r1" (subject s, predicate v := (5)) and "r2" (v := (7)).
 #include <gtest/gtest.h>
 
@@ -140,6 +141,14 @@ void writeplan(ScratchProgDir &pd, std::map<std::string, std::string> *facts)
     ASSERT_GE(def, 0);
     schematic::ci_linkmod(u1->poolidx, schematic::ci_newattrval(def, "74hc00"));
     ASSERT_EQ(c_saveelem("plan.ddb", "plan", 0, 0, 0), 0);
+    // A symbol "broken" whose pin marker "nomark" is in no file.
+    c_initcap();
+    ASSERT_GE(schematic::c_newelem("plan.ddb", DDB_CL_SYMBOL, "broken", 1000, 1000), 0);
+    int pin = schematic::ci_newnref(schematic::getmacidx(DDB_CL_MARKER, "nomark"), "1", 0, 0, 0,
+                                    0, 0, 0, 0);
+    ASSERT_GE(pin, 0);
+    ASSERT_NE(schematic::c_creafiglist(schematic::c_flinsptr(pin), pin), nullptr);
+    ASSERT_EQ(c_saveelem("plan.ddb", "broken", 0, 0, 0), 0);
     c_initcap();
     ASSERT_GE(c_loadelem("plan.ddb", DDB_CL_PLAN, "plan", 0, 0, 0, 0, 0), 0);
     scancount sc;
