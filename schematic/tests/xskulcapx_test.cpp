@@ -107,6 +107,11 @@ void writeplan(ScratchProgDir &pd, std::map<std::string, std::string> *facts)
     pg_defaults(&p);
     p.symbols = 9;
     ASSERT_EQ(pg_writefile(&p, pd.file("plan.ddb").c_str(), nullptr), 0);
+    pg_params sub = p;
+    sub.name = "sub";
+    sub.symbols = 1;
+    sub.subblock = 1;
+    ASSERT_EQ(pg_writefile(&sub, pd.file("plan.ddb").c_str(), nullptr), 0);
     c_initcap();
     ASSERT_GE(c_loadelem("plan.ddb", DDB_CL_PLAN, "plan", 0, 0, 0, 0, 0), 0);
     // The first two gates of the plan.
@@ -242,7 +247,8 @@ int nrefcount()
 
 // A key program pressed while "&Bewegen Sym./Lab." drags part u1: the
 // release of a library element that the plan places and every rule change
-// are refused; the drag then finishes with a click and the model is sound.
+// are refused; the drag then finishes with a click and the model is sound,
+// and the program finds the element that the drag created last.
 // The first gate (@P1@) is dragged, the program works on the second.
 TEST_F(XskUlCap, KeyProgramDuringASymbolDragIsRefusedItsChanges)
 {
@@ -275,6 +281,17 @@ main()
 )";
     replaceall(prog, "@P2@", facts["@P2@"]);
     xp.pd.compile("xsk_k", prog);
+    xp.pd.compile("xsk_l", R"(// Key l: the figure element created last.
+main()
+{
+    index C_FIGURE f;
+    int fh, r;
+    r = cap_lastfigelem(f);
+    fh = fopen("l.txt", 1);
+    fprintf(fh, "%d %d\n", r, f);
+    fclose(fh);
+}
+)");
     XProgRun &r = xp.run;
     static double x0, y0;
     static std::string p1;
@@ -316,12 +333,24 @@ main()
         EXPECT_NE(x, x0) << "the part was placed anew";
         EXPECT_EQ(nrefcount(), nodes);
     });
+    r.once([this] { xp.moveto(schematic::cp.xu / 2, schematic::cp.yu / 2); });
+    r.pause(2);
+    r.key("l");
+    r.step([this] { return access(xp.pd.file("l.txt").c_str(), 0) == 0; });
+    r.pause(5);
+    static std::string last;
+    r.once([] {
+        ASSERT_NE(schematic::lastnewfigelem, nullptr);
+        last = "0 " + std::to_string(schematic::lastnewfigelem->poolidx) + "\n";
+    });
     end();
     EXPECT_EQ(xp.runmain({"plan.ddb", "plan"}), 0);
     EXPECT_TRUE(r.steps.empty());
     EXPECT_EQ(ultest::readfile(xp.pd.file("k.txt")),
               "macload -1\nruleplanatt -1 ruleplandet -1\nrulefigatt -1 rulefigdet -1\n"
               "rules 0 0\ngate 0\n");
+    // The drag made the element created last.
+    EXPECT_EQ(ultest::readfile(xp.pd.file("l.txt")), last);
 }
 
 // A callback that declares more parameters than its slot passes stops the
