@@ -12,12 +12,12 @@
 // the position of @P1@ in mm.
 //
 // The plan: nine parts (gates or connectors), net labels, buses and a tag
-// symbol whose three tags point at a part, a pin and a net; the
-// programs name the first two gates @P1@ and @P2@ (@UP1@, @UP2@ in upper
-// case, as their name texts show them); @P1@ carries the attribute "$type" =
-// "74hc00". The symbol "broken" places the marker "nomark", which is in no
-// file. The rule database holds the
-// rules "r1" (subject s, predicate v := (5)) and "r2" (v := (7)).
+// symbol whose three tags point at a part, a pin and a net; beside it the
+// one-part sub-block "sub". The programs name the first two gates @P1@ and
+// @P2@ (@UP1@, @UP2@ in upper case, as their name texts show them); @P1@
+// carries the attribute "$type" = "74hc00". The symbol "broken" places the
+// marker "nomark", which is in no file. The rule database holds the rules
+// "r1" (subject s, predicate v := (5)) and "r2" (v := (7)).
 #include <gtest/gtest.h>
 
 #include <ctype.h>
