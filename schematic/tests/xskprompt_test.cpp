@@ -33,6 +33,7 @@
 #include "ulang/ulhooks.h"
 #include "ulang/ulint.h"
 #include "ulang/uliutil.h"
+#include "ulang/ulvalue.h"
 
 namespace {
 
@@ -626,13 +627,20 @@ TEST_F(XskHooks, PointInputStartsInsideTheElement)
     EXPECT_DOUBLE_EQ(yo, 96 * UIF_DSU2M);
 }
 
-// The binding: the editor's own rows stop with "not implemented", the
-// layout editor's stay unavailable, and KVBPARAM reads the parameter table.
+// The binding: the capture rows are the capture functions, the editor's
+// own rows stop with "not implemented", the layout editor's stay
+// unavailable, and KVBPARAM reads the parameter table.
 TEST_F(XskHooks, UserLanguageBinding)
 {
     ASSERT_EQ(xsk::ulbind(), 0);
     EXPECT_EQ(uli_callertype, UL_CALLER_XSK);
-    for (int f : {157, 179, 395, 415}) {
+    ul_value name = nullval;
+    uli_errstat = 0;
+    EXPECT_EQ(uli_getfct(157)(nullptr, &name), 0);     // cap_blockname
+    EXPECT_EQ(name.type, UL_TSTR);
+    EXPECT_EQ(uli_errstat, 0);
+    uli_freevalue(&name);
+    for (int f : {395, 415}) {
         ul_sysfct_fn fn = uli_getfct(f);
         ASSERT_NE(fn, ul_0) << f;
         ul_value res{};

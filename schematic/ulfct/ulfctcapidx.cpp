@@ -15,8 +15,6 @@
 namespace schematic {
 
 cap_figure_node *cache_felp;
-cap_polygon *scanpolyp;
-lay_poly_point *scanpolypl;
 
 void cap_idxreset(void)
 {

@@ -61,6 +61,8 @@ namespace schematic {
 #define CAP_IX_GLOBALVAR 17
 
 extern cap_figure_node *cache_felp;
+// The polygon whose points a scan callback is reading and those points
+// transformed (kept by the cap_ scan functions, ulfctcap.h).
 extern cap_polygon *scanpolyp;
 extern lay_poly_point *scanpolypl;
 

@@ -15,6 +15,7 @@
 #include "schematic/capkern.h"
 #include "schematic/capsetup.h"
 #include "schematic/ulfct/ulfctcapidx.h"
+#include "schematic/ulfct/ulfctcap.h"
 #include "schematic/xsk/xsk.h"
 #include "schematic/xsk/xskprompt.h"
 #include "schematic/xsk/xskview.h"
@@ -118,21 +119,13 @@ int notimpl(ul_program_image *, ul_value *)
 }
 
 const ul_stdentry laterrows[] = {
-    {"cap_blockname", notimpl},     {"cap_blocktopflag", notimpl}, {"cap_getpartattrib", notimpl},
-    {"cap_getrulecnt", notimpl},    {"cap_getrulename", notimpl},  {"cap_lastfigelem", notimpl},
-    {"cap_maccoords", notimpl},     {"cap_macload", notimpl},      {"cap_macrelease", notimpl},
-    {"cap_mactaglink", notimpl},    {"cap_nrefsearch", notimpl},   {"cap_partplan", notimpl},
-    {"cap_pointpoolidx", notimpl},  {"cap_ruleerr", notimpl},      {"cap_rulefigatt", notimpl},
-    {"cap_rulefigdet", notimpl},    {"cap_ruleplanatt", notimpl},  {"cap_ruleplandet", notimpl},
-    {"cap_rulequery", notimpl},     {"cap_scanall", notimpl},      {"cap_scanfelem", notimpl},
-    {"cap_scanpool", notimpl},      {"cap_vecttext", notimpl},     {"xsk_clearpoints", notimpl},
-    {"xsk_conseggrpchg", notimpl},  {"xsk_deflibname", notimpl},   {"xsk_defloglname", notimpl},
-    {"xsk_defsegbus", notimpl},     {"xsk_delconseg", notimpl},    {"xsk_delelem", notimpl},
-    {"xsk_elemangchg", notimpl},    {"xsk_elemgrpchg", notimpl},   {"xsk_elemmirrchg", notimpl},
-    {"xsk_elemposchg", notimpl},    {"xsk_elemsizechg", notimpl},  {"xsk_pickconseg", notimpl},
-    {"xsk_pickelem", notimpl},      {"xsk_setpartattrib", notimpl}, {"xsk_storecon", notimpl},
-    {"xsk_storelabel", notimpl},    {"xsk_storepart", notimpl},    {"xsk_storepoint", notimpl},
-    {"xsk_storepoly", notimpl},     {"xsk_storetext", notimpl},
+    {"xsk_clearpoints", notimpl}, {"xsk_conseggrpchg", notimpl}, {"xsk_deflibname", notimpl},
+    {"xsk_defloglname", notimpl}, {"xsk_defsegbus", notimpl}, {"xsk_delconseg", notimpl},
+    {"xsk_delelem", notimpl}, {"xsk_elemangchg", notimpl}, {"xsk_elemgrpchg", notimpl},
+    {"xsk_elemmirrchg", notimpl}, {"xsk_elemposchg", notimpl}, {"xsk_elemsizechg", notimpl},
+    {"xsk_pickconseg", notimpl}, {"xsk_pickelem", notimpl}, {"xsk_setpartattrib", notimpl},
+    {"xsk_storecon", notimpl}, {"xsk_storelabel", notimpl}, {"xsk_storepart", notimpl},
+    {"xsk_storepoint", notimpl}, {"xsk_storepoly", notimpl}, {"xsk_storetext", notimpl},
 };
 
 } // namespace
@@ -266,7 +259,8 @@ void xskhookset(uif_hookset *h)
 
 int xskulinit()
 {
-    if (ul_regnamed(laterrows, static_cast<int>(sizeof laterrows / sizeof laterrows[0])) < 0)
+    if (ul_regnamed(laterrows, static_cast<int>(sizeof laterrows / sizeof laterrows[0])) < 0 ||
+        schematic::cap_regfcts() < 0)
         return -1;
     schematic::cap_idxreset();
     static const ul_idxfcts set = {schematic::cap_castoiv, schematic::cap_getidx,
