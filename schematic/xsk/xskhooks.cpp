@@ -17,6 +17,7 @@
 #include "schematic/capsetup.h"
 #include "schematic/xsk/xsk.h"
 #include "schematic/xsk/xskprompt.h"
+#include "schematic/xsk/xskulfct.h"
 #include "schematic/xsk/xskview.h"
 #include "ulang/ulfct.h"
 #include "ulang/ulstd.h"
@@ -129,14 +130,7 @@ const ul_stdentry laterrows[] = {
     {"cap_pointpoolidx", notimpl},  {"cap_ruleerr", notimpl},      {"cap_rulefigatt", notimpl},
     {"cap_rulefigdet", notimpl},    {"cap_ruleplanatt", notimpl},  {"cap_ruleplandet", notimpl},
     {"cap_rulequery", notimpl},     {"cap_scanall", notimpl},      {"cap_scanfelem", notimpl},
-    {"cap_scanpool", notimpl},      {"cap_vecttext", notimpl},     {"xsk_clearpoints", notimpl},
-    {"xsk_conseggrpchg", notimpl},  {"xsk_deflibname", notimpl},   {"xsk_defloglname", notimpl},
-    {"xsk_defsegbus", notimpl},     {"xsk_delconseg", notimpl},    {"xsk_delelem", notimpl},
-    {"xsk_elemangchg", notimpl},    {"xsk_elemgrpchg", notimpl},   {"xsk_elemmirrchg", notimpl},
-    {"xsk_elemposchg", notimpl},    {"xsk_elemsizechg", notimpl},  {"xsk_pickconseg", notimpl},
-    {"xsk_pickelem", notimpl},      {"xsk_setpartattrib", notimpl}, {"xsk_storecon", notimpl},
-    {"xsk_storelabel", notimpl},    {"xsk_storepart", notimpl},    {"xsk_storepoint", notimpl},
-    {"xsk_storepoly", notimpl},     {"xsk_storetext", notimpl},
+    {"cap_scanpool", notimpl},      {"cap_vecttext", notimpl},
 };
 
 // ---- Index access -------------------------------------------------------------------------
@@ -344,7 +338,8 @@ void xskhookset(uif_hookset *h)
 
 int xskulinit()
 {
-    if (ul_regnamed(laterrows, static_cast<int>(sizeof laterrows / sizeof laterrows[0])) < 0)
+    if (ul_regnamed(laterrows, static_cast<int>(sizeof laterrows / sizeof laterrows[0])) < 0 ||
+        xskulfctinit() < 0)
         return -1;
     static const ul_idxfcts set = {castoiv, getidx, getidxof, loadiv, loadoiv, nullptr};
     uli_setidxfcts(&set);
