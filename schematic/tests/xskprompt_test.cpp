@@ -626,13 +626,16 @@ TEST_F(XskHooks, PointInputStartsInsideTheElement)
     EXPECT_DOUBLE_EQ(yo, 96 * UIF_DSU2M);
 }
 
-// The binding: the editor's own rows stop with "not implemented", the
-// layout editor's stay unavailable, and KVBPARAM reads the parameter table.
+// The binding: the capture model's rows stop with "not implemented", the
+// editor's xsk_ rows (395 to 415) are entered, the layout editor's stay
+// unavailable, and KVBPARAM reads the parameter table.
 TEST_F(XskHooks, UserLanguageBinding)
 {
     ASSERT_EQ(xsk::ulbind(), 0);
     EXPECT_EQ(uli_callertype, UL_CALLER_XSK);
-    for (int f : {157, 179, 395, 415}) {
+    for (int f = 395; f <= 415; f++)
+        EXPECT_NE(uli_getfct(f), ul_0) << f;
+    for (int f : {157, 179}) {
         ul_sysfct_fn fn = uli_getfct(f);
         ASSERT_NE(fn, ul_0) << f;
         ul_value res{};
