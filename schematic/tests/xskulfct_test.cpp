@@ -360,6 +360,7 @@ main()
     fprintf(fh, "angle %d\n", xsk_elemangchg(f, 3.141592653589793));
     fprintf(fh, "delete %d\n", xsk_delelem(f));
     fprintf(fh, "delete again %d\n", xsk_delelem(f));
+    fprintf(fh, "pick nothing %d\n", xsk_pickelem(f, 6));
     fclose(fh);
 }
 )");
@@ -397,10 +398,10 @@ main()
     });
     r.once([this] { ctrlkey(xp.x, "z"); });
     r.step([before] { return curitems() == *before; });
-    pickat("p", [part] { return *part; }, "p.txt", 5);
+    pickat("p", [part] { return *part; }, "p.txt", 6);
     r.once([partname] {
         EXPECT_EQ(ultest::readfile("p.txt"),
-                  "pick 0\nsize -2\nangle 0\ndelete 0\ndelete again -1\n");
+                  "pick 0\nsize -2\nangle 0\ndelete 0\ndelete again -1\npick nothing -1\n");
         cap_figure_node *n = nullptr;
         EXPECT_EQ(c_nrefsearch(partname->c_str(), &n), 0) << "deleted";
     });
@@ -535,6 +536,83 @@ main()
                   "storelabel -1\nsetpartattrib -1\ndeflibname lib\n");
         EXPECT_EQ(curitems(), *before);
         EXPECT_EQ(p_polyn, 1) << "the point list kept";
+    });
+    end();
+    EXPECT_EQ(xp.runmain(), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
+// Deleting the wire that leaves a bus tap's contact takes the tap off its
+// bus; the other taps stay.
+TEST_F(XskUlKeys, DeletedTapWireRemovesTheTap)
+{
+    xp.pd.compile("xsk_st", R"(// Start-up: the plan.
+main()
+{
+    kvb_loadelem("plan.ddb", "plan", 800);
+}
+)");
+    xp.pd.compile("xsk_d", R"(// Key d: the picked segment deleted.
+main()
+{
+    index C_CONSEG s;
+    int fh;
+    fh = fopen("d.txt", 1);
+    fprintf(fh, "pick %d\n", xsk_pickconseg(s));
+    fprintf(fh, "delete %d\n", xsk_delconseg(s));
+    fclose(fh);
+}
+)");
+    // The taps of the buses as "name@pos", and the middle of the wire that
+    // leaves the first tap's contact.
+    auto taps = [] {
+        std::vector<std::string> v;
+        for (cap_figure_node *f = figlist; f; f = f->next)
+            if (pooll[f->poolidx]->type == CAP_PT_CON)
+                for (int i = pooll[f->poolidx]->ref; ci_validslot(i); i = pooll[i]->next) {
+                    auto *t = static_cast<cap_bustap *>(pooll[i]->data);
+                    v.push_back(std::string(t->name) + "@" + std::to_string(t->pos));
+                }
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    auto before = std::make_shared<std::vector<std::string>>();
+    auto gone = std::make_shared<std::string>();
+    auto mid = std::make_shared<std::pair<int, int>>();
+    mainmenu();
+    r.once([=] {
+        *before = taps();
+        // A vertical wire on a tap's position that ends next to the bus.
+        for (cap_figure_node *f = figlist; f && gone->empty(); f = f->next) {
+            if (pooll[f->poolidx]->type != CAP_PT_CON)
+                continue;
+            auto *bus = static_cast<cap_connection *>(pooll[f->poolidx]->data);
+            for (int i = pooll[f->poolidx]->ref; ci_validslot(i) && gone->empty();
+                 i = pooll[i]->next) {
+                auto *t = static_cast<cap_bustap *>(pooll[i]->data);
+                cap_figure_node *v = ci_findcone(1, t->pos);
+                if (!v)
+                    continue;
+                auto *c = static_cast<cap_connection *>(pooll[v->poolidx]->data);
+                for (int k = 0; k < c->sn; k++)
+                    if (abs(c->seg[k].to - bus->coord) <= PG_STUB ||
+                        abs(c->seg[k].from - bus->coord) <= PG_STUB) {
+                        *gone = std::string(t->name) + "@" + std::to_string(t->pos);
+                        *mid = {t->pos, (c->seg[k].from + c->seg[k].to) / 2};
+                        break;
+                    }
+            }
+        }
+        ASSERT_FALSE(gone->empty());
+    });
+    r.pause(20);
+    pickat("d", [mid] { return std::make_pair(mid->first * CAP_DSU01, mid->second * CAP_DSU01); },
+           "d.txt", 2);
+    r.once([=] {
+        EXPECT_EQ(ultest::readfile("d.txt"), "pick 0\ndelete 0\n");
+        std::vector<std::string> want = *before;
+        want.erase(std::find(want.begin(), want.end(), *gone));
+        EXPECT_EQ(taps(), want);
     });
     end();
     EXPECT_EQ(xp.runmain(), 0);
