@@ -619,4 +619,48 @@ main()
     EXPECT_TRUE(r.steps.empty());
 }
 
+// A wire drawn by the program and picked by a click becomes a bus in the
+// same run: the connectivity of new wires is brought up to date first.
+TEST_F(XskUlKeys, NewWireMadeABusInTheSameProgram)
+{
+    xp.pd.compile("xsk_st", R"(// Start-up: the plan.
+main()
+{
+    kvb_loadelem("plan.ddb", "plan", 800);
+}
+)");
+    xp.pd.compile("xsk_b", R"(// Key b: a new wire picked and made a bus.
+main()
+{
+    index C_CONSEG s;
+    int fh;
+    fh = fopen("b.txt", 1);
+    xsk_clearpoints();
+    xsk_storepoint(0.106, 0.131, 0);
+    xsk_storepoint(0.115, 0.131, 0);
+    fprintf(fh, "wire %d\n", xsk_storecon());
+    fprintf(fh, "pick %d\n", xsk_pickconseg(s));
+    fprintf(fh, "bus %d\n", xsk_defsegbus(s));
+    fclose(fh);
+}
+)");
+    mainmenu();
+    r.once([] { EXPECT_EQ(ci_findcone(0, 1310), nullptr); });
+    r.pause(20);
+    pickat("b", [] { return std::make_pair(1105 * CAP_DSU01, 1310 * CAP_DSU01); }, "b.txt", 3);
+    r.once([] {
+        EXPECT_EQ(ultest::readfile("b.txt"), "wire 0\npick 0\nbus 0\n");
+        cap_figure_node *n = ci_findcone(0, 1310);
+        ASSERT_NE(n, nullptr);
+        auto *c = static_cast<cap_connection *>(pooll[n->poolidx]->data);
+        ASSERT_EQ(c->sn, 1);
+        EXPECT_EQ(c->seg[0].from, 1060);
+        EXPECT_EQ(c->seg[0].to, 1150);
+        EXPECT_EQ(c->seg[0].busflag, 1);
+    });
+    end();
+    EXPECT_EQ(xp.runmain(), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
 } // namespace
