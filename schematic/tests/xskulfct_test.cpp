@@ -663,4 +663,84 @@ main()
     EXPECT_TRUE(r.steps.empty());
 }
 
+// A graphic line picked and moved by its first point (angle and mirror are
+// not for it); a picked wire line joins the group with every segment and
+// cannot be moved or deleted as an element.
+TEST_F(XskUlKeys, PolygonMovedAndWireLineGrouped)
+{
+    xp.pd.compile("xsk_st", R"(// Start-up: the plan and a graphic line.
+main()
+{
+    kvb_loadelem("plan.ddb", "plan", 800);
+    xsk_clearpoints();
+    xsk_storepoint(0.104, 0.134, 0);
+    xsk_storepoint(0.114, 0.134, 0);
+    xsk_storepoly(0);
+}
+)");
+    xp.pd.compile("xsk_g", R"(// Key g: the graphic line picked and moved.
+main()
+{
+    index C_FIGURE f;
+    int fh;
+    fh = fopen("g.txt", 1);
+    fprintf(fh, "pick %d\n", xsk_pickelem(f, 1));
+    fprintf(fh, "angle %d\n", xsk_elemangchg(f, 1.0));
+    fprintf(fh, "mirror %d\n", xsk_elemmirrchg(f, 1));
+    fprintf(fh, "pos %d\n", xsk_elemposchg(f, 0.12, 0.135));
+    fclose(fh);
+}
+)");
+    xp.pd.compile("xsk_c", R"(// Key c: a wire line picked and put into the group.
+main()
+{
+    index C_FIGURE f;
+    int fh;
+    fh = fopen("c.txt", 1);
+    fprintf(fh, "pick %d\n", xsk_pickelem(f, 2));
+    fprintf(fh, "group %d\n", xsk_elemgrpchg(f, 1));
+    fprintf(fh, "pos %d\n", xsk_elemposchg(f, 0.12, 0.135));
+    fprintf(fh, "delete %d\n", xsk_delelem(f));
+    fclose(fh);
+}
+)");
+    auto mid = std::make_shared<std::pair<int, int>>();
+    mainmenu();
+    r.once([mid] {
+        // A horizontal line of more than one segment.
+        for (cap_figure_node *f = figlist; f; f = f->next) {
+            if (pooll[f->poolidx]->type != CAP_PT_CON)
+                continue;
+            auto *c = static_cast<cap_connection *>(pooll[f->poolidx]->data);
+            if (!c->vertical && c->sn > 1 && !c->seg[0].busflag) {
+                *mid = {(c->seg[0].from + c->seg[0].to) / 2, c->coord};
+                break;
+            }
+        }
+        ASSERT_NE(mid->second, 0);
+    });
+    r.pause(20);
+    pickat("g", [] { return std::make_pair(1090 * CAP_DSU01, 1340 * CAP_DSU01); }, "g.txt", 4);
+    r.once([] {
+        EXPECT_EQ(ultest::readfile("g.txt"), "pick 0\nangle -2\nmirror -2\npos 0\n");
+        std::string s = curitems();
+        EXPECT_NE(s.find("poly 0 1200,1350 1300,1350\n"), std::string::npos) << s;
+        EXPECT_EQ(s.find("poly 0 1040,1340"), std::string::npos) << s;
+    });
+    pickat("c", [mid] { return std::make_pair(mid->first * CAP_DSU01, mid->second * CAP_DSU01); },
+           "c.txt", 4);
+    r.once([mid] {
+        EXPECT_EQ(ultest::readfile("c.txt"), "pick 0\ngroup 0\npos -2\ndelete -1\n");
+        cap_figure_node *n = ci_findcone(0, mid->second);
+        ASSERT_NE(n, nullptr);
+        EXPECT_TRUE(n->flags & CAP_FL_GROUP);
+        auto *c = static_cast<cap_connection *>(pooll[n->poolidx]->data);
+        for (int i = 0; i < c->sn; i++)
+            EXPECT_TRUE(c->seg[i].attrib & CAP_SEG_GROUP) << i;
+    });
+    end();
+    EXPECT_EQ(xp.runmain(), 0);
+    EXPECT_TRUE(r.steps.empty());
+}
+
 } // namespace
