@@ -1,7 +1,7 @@
 // The schematic editor's own User Language functions, run in the editor on
 // its own X server.
 //
-// Corpus (ulcorpus/): each program is compiled by wuc as the start-up
+// Corpus (uledit/): each program is compiled by wuc as the start-up
 // program of a real run on a generated project file "plan.ddb" (the plan
 // "plan", the sub-block "sub", the plan "bare" without a junction marker,
 // the library elements). It writes its results into "out.txt" and stores
@@ -50,7 +50,7 @@ using namespace schematic;
 using schematic::figlist;
 using schematic::pooll;
 
-const std::string corpusdir = std::string(KVB_TEST_SOURCE_DIR) + "/ulcorpus";
+const std::string corpusdir = std::string(KVB_TEST_SOURCE_DIR) + "/uledit";
 
 long u01(double v)
 {

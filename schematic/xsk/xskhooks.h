@@ -8,8 +8,8 @@
 // out (redraws, overview, highlight) or the hook refuses (point input).
 //
 // Binding (ulbind): uli_init(128), the common families, the editor's
-// xsk_ functions (xskulfct.h), the cap_ rows as functions that stop the
-// run with status 11 ("not implemented") until they exist, and
+// xsk_ and cap_ rows as functions that stop the run with status 11 ("not
+// implemented") until the schematic's User Language functions exist, and
 // the index-access set: KVBPARAM over the editor's parameter table,
 // GLOBALVAR, and no entries yet for the capture model's types 1..16.
 #ifndef SCHEMATIC_XSK_XSKHOOKS_H
