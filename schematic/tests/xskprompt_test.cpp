@@ -628,7 +628,7 @@ TEST_F(XskHooks, PointInputStartsInsideTheElement)
 }
 
 // The binding: the capture rows are the capture functions, the editor's
-// own rows stop with "not implemented", the layout editor's stay
+// xsk_ rows (395 to 415) are entered, the layout editor's stay
 // unavailable, and KVBPARAM reads the parameter table.
 TEST_F(XskHooks, UserLanguageBinding)
 {
@@ -640,14 +640,8 @@ TEST_F(XskHooks, UserLanguageBinding)
     EXPECT_EQ(name.type, UL_TSTR);
     EXPECT_EQ(uli_errstat, 0);
     uli_freevalue(&name);
-    for (int f : {395, 415}) {
-        ul_sysfct_fn fn = uli_getfct(f);
-        ASSERT_NE(fn, ul_0) << f;
-        ul_value res{};
-        uli_errstat = 0;
-        EXPECT_EQ(fn(nullptr, &res), -1) << f;
-        EXPECT_EQ(uli_errstat, 11) << f;
-    }
+    for (int f = 395; f <= 415; f++)
+        EXPECT_NE(uli_getfct(f), ul_0) << f;
     EXPECT_EQ(uli_getfct(353), ul_0);   // a lay_ row
 
     int idx = -1;

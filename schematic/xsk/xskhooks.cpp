@@ -18,6 +18,7 @@
 #include "schematic/ulfct/ulfctcap.h"
 #include "schematic/xsk/xsk.h"
 #include "schematic/xsk/xskprompt.h"
+#include "schematic/xsk/xskulfct.h"
 #include "schematic/xsk/xskview.h"
 #include "ulang/ulfct.h"
 #include "ulang/ulstd.h"
@@ -109,24 +110,6 @@ void hookrebuildscreen(void *)
     if (xskdisp.rebuildscreen)
         xskdisp.rebuildscreen();
 }
-
-// ---- User Language rows of later parts -------------------------------------------------
-
-int notimpl(ul_program_image *, ul_value *)
-{
-    uli_errstat = 11;
-    return -1;
-}
-
-const ul_stdentry laterrows[] = {
-    {"xsk_clearpoints", notimpl}, {"xsk_conseggrpchg", notimpl}, {"xsk_deflibname", notimpl},
-    {"xsk_defloglname", notimpl}, {"xsk_defsegbus", notimpl}, {"xsk_delconseg", notimpl},
-    {"xsk_delelem", notimpl}, {"xsk_elemangchg", notimpl}, {"xsk_elemgrpchg", notimpl},
-    {"xsk_elemmirrchg", notimpl}, {"xsk_elemposchg", notimpl}, {"xsk_elemsizechg", notimpl},
-    {"xsk_pickconseg", notimpl}, {"xsk_pickelem", notimpl}, {"xsk_setpartattrib", notimpl},
-    {"xsk_storecon", notimpl}, {"xsk_storelabel", notimpl}, {"xsk_storepart", notimpl},
-    {"xsk_storepoint", notimpl}, {"xsk_storepoly", notimpl}, {"xsk_storetext", notimpl},
-};
 
 } // namespace
 
@@ -259,8 +242,7 @@ void xskhookset(uif_hookset *h)
 
 int xskulinit()
 {
-    if (ul_regnamed(laterrows, static_cast<int>(sizeof laterrows / sizeof laterrows[0])) < 0 ||
-        schematic::cap_regfcts() < 0)
+    if (schematic::cap_regfcts() < 0 || xskulfctinit() < 0)
         return -1;
     schematic::cap_idxreset();
     static const ul_idxfcts set = {schematic::cap_castoiv, schematic::cap_getidx,

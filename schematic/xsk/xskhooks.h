@@ -8,10 +8,9 @@
 // out (redraws, overview, highlight) or the hook refuses (point input).
 //
 // Binding (ulbind): uli_init(128), the common families, the capture
-// functions cap_ (schematic/ulfct/ulfctcap.h), the editor's xsk_ rows as
-// functions that stop the run with status 11 ("not implemented") until the
-// editor's User Language functions exist, and the capture model's
-// index-access set (schematic/ulfct/ulfctcapidx.h).
+// functions cap_ (schematic/ulfct/ulfctcap.h), the editor's xsk_ functions
+// (xskulfct.h), and the capture model's index-access set
+// (schematic/ulfct/ulfctcapidx.h).
 #ifndef SCHEMATIC_XSK_XSKHOOKS_H
 #define SCHEMATIC_XSK_XSKHOOKS_H
 
