@@ -17,6 +17,7 @@
 #include "schematic/cappname.h"
 #include "schematic/caprec.h"
 #include "schematic/capsetup.h"
+#include "schematic/ulfct/ulfctcap.h"
 #include "schematic/xsk/xsk.h"
 #include "schematic/xsk/xskedit.h"
 #include "schematic/xsk/xskview.h"
@@ -69,9 +70,11 @@ int memerr()
     return -1;
 }
 
+// No change permitted, or a scan callback of a cap_ function walks the
+// plan: an element made, replaced or deleted now could be the one scanned.
 int nochg()
 {
-    return chkchgpermit() != 0;
+    return chkchgpermit() != 0 || schematic::cap_ulscanbusy > 0;
 }
 
 int togrid(double v)
