@@ -142,11 +142,11 @@ drawnnets(const std::vector<std::vector<Pt>> &paths, const std::map<std::string,
 }
 
 // Every pin of the placed parts at its place.
-std::map<std::string, Pt> pinplaces(const std::map<std::string, Pt> &at)
+std::map<std::string, Pt> pinplaces()
 {
     std::map<std::string, Pt> pins;
     for (const PartSpec &p : PARTS) {
-        Pt o = at.at(p.name);
+        Pt o = p.at;
         for (auto &lp : LIBPINS.at(p.symbol))
             pins[std::string(p.name) + "." + lp.first] = {o.x + lp.second.x, o.y + lp.second.y};
     }
@@ -634,6 +634,7 @@ TEST_F(XskCircuit, DrawnSavedReloadedAndMoved)
         EXPECT_EQ(items(), *shown) << "the plan loaded again";
         *net = readnetlist(file, "plan");
         EXPECT_TRUE(net->ok);
+        EXPECT_EQ(nets(*net), drawnnets(PATHS, pinplaces(), {})) << "as first saved";
     });
 
     // Moved with its wires: re-routed, the netlist as before; undone.
@@ -694,10 +695,7 @@ TEST_F(XskCircuit, DrawnSavedReloadedAndMoved)
 
     // Every part with its symbol, every pin on the net of its class in the
     // reference, each net under the names of its class.
-    std::map<std::string, Pt> at;
-    for (const PartSpec &p : PARTS)
-        at[p.name] = p.at;
-    std::map<std::string, Pt> pins = pinplaces(at);
+    std::map<std::string, Pt> pins = pinplaces();
     for (const PartSpec &p : PARTS)
         EXPECT_EQ(nl.symbols[p.name], p.symbol) << p.name;
     EXPECT_EQ(nl.pins.size(), pins.size());
