@@ -251,9 +251,9 @@ int ecffill(int code)
         return illcall();
     if (planclass != DDB_CL_LAYOUT && planclass != DDB_CL_PART)
         return illcall();
-    // The pick answers the index of the edge hit.
+    // A fill area, or for the hatch a copper area, at the cursor.
     lay_figure_node *picked;
-    if (pickpoly(&picked, 0) < 0)
+    if (pickpolykind(code == 612 ? 2 : 3, &picked) < 0)
         return 0;
     if (code == 605)
         return ecopfill(0, picked);

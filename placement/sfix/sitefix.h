@@ -24,6 +24,7 @@
 #define PLACEMENT_SFIX_SITEFIX_H
 
 #include "base/langload.h"
+#include "layout/laykern.h"
 #include "layout/laysetup.h"
 #include "layouteditor/vogelfile.h"
 #include "layouteditor/vogmainloop.h"
@@ -123,6 +124,25 @@ int epgrpname(int kind);
 // block (attribute "$blkname", "-" without) in ascending byte order.
 int epgrplist();
 int epblklist();
+
+// ---- Polygon picking ------------------------------------------------------------------------
+
+// The polygon of a kind nearest to (x, y) within maxdist, on layer (-1 any;
+// a polygon on all layers matches every layer): kind 1 pads (type 1 inside
+// a pin), 2 copper areas (type 1 or 4), 3 fill areas (type 7), 0 and 4 pads
+// of pins with a net; kinds above 4 nothing. The candidates are weighed in
+// figure-list order by their signed distance (negative inside): one on the
+// preferred pick layer beats any on another layer and is never replaced by
+// one; otherwise a later candidate not farther replaces the best, so the
+// later one wins a tie; a hidden layer is never picked. 1 with the
+// top-level node, and in sfpickpin the pin's name when the winner is a
+// pad of a pin with a net (else empty); 0 none; -1 out of memory.
+extern char sfpickpin[LAY_MAXNAME + 1];
+int pickpolyat(double x, double y, int layer, int kind, double maxdist, lay_figure_node **node);
+// The same at a point read without snapping, within the pick tolerance: 0
+// with the node; -1 cancelled, nothing hit ("Kein Pick Element gefunden!")
+// or out of memory (its dialog).
+int pickpolykind(int kind, lay_figure_node **node);
 
 // ---- Manual placement ---------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 int apsaveflag;
 int appartid;
 void (*plcfeedhook)();
+int plcloadmissing = 1;
 
 namespace {
 
@@ -210,7 +211,7 @@ int feedlayout()
             continue;
         int mac = cpartl[k]->macro;
         lay_macro_header *h = macof(mac);
-        if (!h) {
+        if (!h || (!plcloadmissing && (h->loadstate & 3) == LAY_MAC_MISSING)) {
             vi_badvalue();
             return reported();
         }

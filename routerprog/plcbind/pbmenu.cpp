@@ -275,4 +275,5 @@ void plcreset()
     plcmenumirr = 134;
     plcmenurot = 135;
     plcfeedhook = nullptr;
+    plcloadmissing = 1;
 }

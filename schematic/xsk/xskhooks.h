@@ -10,8 +10,7 @@
 // Binding (ulbind): uli_init(128), the common families, the editor's
 // xsk_ and cap_ rows as functions that stop the run with status 11 ("not
 // implemented") until the schematic's User Language functions exist, and
-// the index-access set: KVBPARAM over the editor's parameter table,
-// GLOBALVAR, and no entries yet for the capture model's types 1..16.
+// the capture model's index-access set (schematic/ulfct/ulfctcapidx.h).
 #ifndef SCHEMATIC_XSK_XSKHOOKS_H
 #define SCHEMATIC_XSK_XSKHOOKS_H
 
