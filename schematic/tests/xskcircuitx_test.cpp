@@ -1,13 +1,16 @@
 // A circuit drawn in the schematic editor as a user draws it: the editor on
 // its own X server in side-menu mode, a new plan in a new design file, the
 // generator's library chosen by its typed name, gate and connector symbols
-// placed with automatic names, wires clicked between their pins (with a T
-// that makes a junction), attribute values typed in; saved, loaded again
-// through the file menu, a symbol moved with and without its wires and the
-// moves taken back. What is stored is checked against an independent
-// reference: the pins' nets of the plan netlist against a union-find over
-// the wires that the test itself clicked, the part name lists against the
-// values typed, the element's items against the expected dump.
+// placed with automatic names, the junction marker chosen, wires clicked
+// between their pins (with a T that makes a junction), labels and a module
+// port naming nets, a bus defined and tapped with a numbered series, the
+// tags of a tag symbol assigned by picks, attribute values typed in; saved,
+// loaded again through the file menu, a symbol moved with and without its
+// wires and the moves taken back. What is stored is checked against an
+// independent reference: the pins' nets of the plan netlist against a
+// union-find over the wires that the test itself clicked and the names it
+// placed, the part name lists against the values typed and the tags picked,
+// the element's items against the expected dump.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -17,6 +20,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -64,16 +68,79 @@ const PartSpec PARTS[] = {
     {"u1000", "gate", {400, 1000}, "74HC00"},
     {"u1001", "gate", {1000, 1000}, "74HC02"},
     {"x1000", "conn", {1600, 900}, nullptr},
+    {"x1001", "conn", {2100, 900}, nullptr},
 };
 
-// Wire paths as clicked, corner by corner. The second ends on the middle
-// of the first one's first segment: a T.
+// The tag symbol (no name pattern of its own: the default one) and the
+// destinations its tags are given by picks.
+const PartSpec TAGPART = {"n1000", "vtag", {400, 1300}, nullptr};
+
+// Wire paths as clicked, corner by corner, on the input grid of 2 mm. The
+// second ends on the middle of the first one's first segment: a T.
 const std::vector<std::vector<Pt>> PATHS = {
     {{500, 1020}, {700, 1020}, {700, 1000}, {1000, 1000}},
     {{1000, 1040}, {600, 1040}, {600, 1020}},
     {{1100, 1020}, {1300, 1020}, {1300, 980}, {1600, 980}},
     {{400, 1000}, {300, 1000}, {300, 800}, {1600, 800}, {1600, 900}},
 };
+
+// The bus "data", its taps d0..d3 (the marker of the library's tap lies
+// PG_STUB to the right of a vertical bus), and a wire from each tap to a
+// pin of the second connector.
+const std::vector<Pt> BUS = {{1900, 800}, {1900, 1200}};
+const int TAPY[4] = {900, 940, 980, 1020};
+const std::vector<std::vector<Pt>> TAPWIRES = {
+    {{1900 + PG_STUB, 900}, {2100, 900}},
+    {{1900 + PG_STUB, 940}, {2100, 940}},
+    {{1900 + PG_STUB, 980}, {2100, 980}},
+    {{1900 + PG_STUB, 1020}, {2100, 1020}},
+};
+
+// Labels and the module port. Two sit at the ends of stubs that leave
+// wires in a T, away from the wires that a moved gate re-routes: a label
+// names a net only where a wire ends in it.
+const std::vector<std::vector<Pt>> STUBS = {
+    {{640, 1020}, {640, 1080}},
+    {{1440, 980}, {1440, 920}},
+};
+struct LabelSpec {
+    const char *net;
+    Pt at;
+    int port;
+};
+const LabelSpec LABELS[] = {
+    {"clk", {300, 800}, 0},
+    {"rst", {1440, 920}, 0},
+    {"io", {640, 1080}, 1},
+    {"data", {1900, 1200}, 0},
+};
+
+// Every wire of the plan.
+std::vector<std::vector<Pt>> allwires()
+{
+    std::vector<std::vector<Pt>> w = PATHS;
+    w.insert(w.end(), STUBS.begin(), STUBS.end());
+    w.push_back(BUS);
+    w.insert(w.end(), TAPWIRES.begin(), TAPWIRES.end());
+    return w;
+}
+
+// What names nets: the labels (a port by "?" and its net name) and the bus
+// taps' markers (bus name, full stop, tap name: a member of the bus).
+struct Named {
+    std::string name;
+    Pt at;
+    bool member;
+};
+std::vector<Named> namedpoints()
+{
+    std::vector<Named> v;
+    for (const LabelSpec &l : LABELS)
+        v.push_back({std::string(l.port ? "?" : "") + l.net, l.at, false});
+    for (int i = 0; i < 4; i++)
+        v.push_back({"data.d" + std::to_string(i), {1900 + PG_STUB, TAPY[i]}, true});
+    return v;
+}
 
 // ---- Independent reference: union-find over the drawn geometry ---------------------------
 
@@ -102,11 +169,12 @@ struct Seg {
 // class of a union-find over the wires of paths (segments join where an end
 // of one lies on the other -- a corner, a continuation or a T; crossings do
 // not join -- and a pin or a named point joins the segments that end on
-// it), each with the names of the named points in it ("@" for a class that
-// nothing names).
+// it), each with the names of the named points in it, and "@" (an
+// automatic name) where no label names it: a bus member is no name of the
+// plan's own.
 std::map<std::set<std::string>, std::set<std::string>>
 drawnnets(const std::vector<std::vector<Pt>> &paths, const std::map<std::string, Pt> &pins,
-          const std::vector<std::pair<std::string, Pt>> &named)
+          const std::vector<Named> &named)
 {
     std::vector<Seg> segs;
     for (auto &p : paths)
@@ -130,14 +198,22 @@ drawnnets(const std::vector<std::vector<Pt>> &paths, const std::map<std::string,
     for (auto &pin : pins)
         pinid[pin.first] = point(pin.second);
     std::map<int, std::set<std::string>> names;
-    for (auto &n : named)
-        names[uf.find(point(n.second))].insert(n.first);
+    std::set<int> labelled;
+    for (auto &n : named) {
+        int c = uf.find(point(n.at));
+        names[c].insert(n.name);
+        if (!n.member)
+            labelled.insert(c);
+    }
     std::map<int, std::set<std::string>> classes;
     for (auto &p : pinid)
         classes[uf.find(p.second)].insert(p.first);
     std::map<std::set<std::string>, std::set<std::string>> out;
-    for (auto &c : classes)
-        out[c.second] = names.count(c.first) ? names[c.first] : std::set<std::string>{"@"};
+    for (auto &c : classes) {
+        out[c.second] = names[c.first];
+        if (!labelled.count(c.first))
+            out[c.second].insert("@");
+    }
     return out;
 }
 
@@ -198,6 +274,7 @@ struct Netlist {
     std::map<std::string, int> nets;
     std::map<std::string, int> pins;
     std::map<std::string, std::string> symbols;
+    std::set<std::string> virtuals;     // virtual tag symbols
 };
 
 Netlist readnetlist(const char *file, const char *plan)
@@ -243,6 +320,8 @@ Netlist readnetlist(const char *file, const char *plan)
         } else if (code == 4 || code == 5) {
             if (!str(&s) || (code == 4 && !num(&x)))
                 return n;
+            if (code == 5)
+                n.virtuals.insert(s);
         } else {
             return n;
         }
@@ -362,6 +441,35 @@ cap_figure_node *partnode(const char *name)
     return schematic::c_nrefsearch(name, &n) == 1 ? n : nullptr;
 }
 
+bool anyref(const char *name)
+{
+    for (cap_figure_node *n = schematic::figlist; n; n = n->next)
+        if (n->poolidx >= 0 && pooll[n->poolidx]->type == schematic::CAP_PT_NREF &&
+            strcmp(static_cast<schematic::cap_nref *>(pooll[n->poolidx]->data)->name, name) == 0)
+            return true;
+    return false;
+}
+
+// The line at x (vertical) or y: whether a segment is a bus, and its taps.
+bool busline(int vertical, int coord, int *taps)
+{
+    *taps = 0;
+    for (cap_figure_node *n = schematic::figlist; n; n = n->next) {
+        if (n->poolidx < 0 || pooll[n->poolidx]->type != schematic::CAP_PT_CON)
+            continue;
+        auto *c = static_cast<const schematic::cap_connection *>(pooll[n->poolidx]->data);
+        if (c->vertical != vertical || c->coord != coord)
+            continue;
+        for (int t = pooll[n->poolidx]->ref; t >= 0 && pooll[t]->type == schematic::CAP_PT_BUSTAP;
+             t = pooll[t]->next)
+            ++*taps;
+        for (int i = 0; i < c->sn; i++)
+            if (c->seg[i].busflag)
+                return true;
+    }
+    return false;
+}
+
 int symbolcount()
 {
     int k = 0;
@@ -468,7 +576,13 @@ struct XskCircuit : ::testing::Test {
     // pointer where the last one ended), then pressed and released.
     void click(Pt q, int button = 1)
     {
-        r.step([this, q] {
+        clickat([q] { return q; }, button);
+    }
+    // The same at the point that `at` gives when the step comes.
+    void clickat(std::function<Pt()> at, int button = 1)
+    {
+        r.step([this, at] {
+            Pt q = at();
             double wx = q.x * U, wy = q.y * U;
             if (fabs(hg_mswsx - wx) * wxconv < 1.5 && fabs(hg_mswsy - wy) * wyconv < 1.5)
                 return true;
@@ -560,13 +674,94 @@ struct XskCircuit : ::testing::Test {
         r.step([] { return strcmp(dialtext, "Bitte erste Ecke plazieren!") == 0; });
         click({200, 700});
         r.step([] { return strcmp(dialtext, "Bitte zweite Ecke plazieren!") == 0; });
-        click({1800, 1500});
-        r.step([] { return hg_wux - hg_wlx < 2000 * U; });
+        click({2300, 1500});
+        r.step([] { return hg_wux - hg_wlx < 2500 * U; });
         choose(1, 6);
         popup(106, 4);
         popup(107, 3);
         popup(106, 0);
         r.step([] { return fabs(xsk::gridxinp - 2 * XSK_DSUPERMM) < 1e-9 && anglockdis == 0; });
+    }
+    // "Name Punkt&symbol": the library's junction marker by its name.
+    void junction()
+    {
+        choose(8, 5);
+        answer("Verbindungspunkt Name (", "junction");
+        r.step([] {
+            return strcmp(dialtext, "Verbindungspunkt Marker Zuweisung durchgefuehrt.") == 0;
+        });
+        mainmenu();
+    }
+    // "Neuer &Label" or "Neuer Modul&port" with its net name, placed on a
+    // wire end.
+    void label(const LabelSpec &l)
+    {
+        std::string name = std::string(l.port ? "?" : "") + l.net;
+        choose(3, l.port ? 2 : 1);
+        answer("Netzname ? ", l.net);
+        r.pause(3);
+        click(l.at);
+        r.step([name] { return anyref(name.c_str()); });
+        mainmenu();
+    }
+    // The bus drawn, "Bus &definieren" on it, then "&Bus anzapfen" with the
+    // range d(0-3): the bus picked, each tap dragged to its place.
+    void bus()
+    {
+        drawpath(BUS);
+        choose(4, 1);
+        click({1900, 1000});
+        r.step([] {
+            int taps;
+            return busline(1, 1900, &taps);
+        });
+        mainmenu();
+        choose(4, 2);
+        answer("Netzname (Bereich) ? ", "d(0-3)");
+        r.pause(3);
+        click({1900, 1100});
+        for (int i = 0; i < 4; i++) {
+            r.pause(3);
+            click({1900, TAPY[i]});
+            r.step([i] {
+                int taps;
+                return busline(1, 1900, &taps) && taps == i + 1;
+            });
+        }
+        mainmenu();
+    }
+    // The tag symbol placed: its tags asked one by one, each destination
+    // picked -- a part's body, a pin, a wire of a named net.
+    void tagpart()
+    {
+        auto before = std::make_shared<int>(0);
+        choose(3, 0);
+        r.once([before] { *before = symbolcount(); });
+        answer("Bauteilname ? ", "");
+        answer(vi_msg(VM_ASKSYM), TAGPART.symbol);
+        r.pause(3);
+        click(TAGPART.at);
+        // Each tag as asked (in the symbol's order): its destination.
+        auto asked = std::make_shared<std::string>(), done = std::make_shared<std::string>();
+        const std::map<std::string, Pt> dest = {
+            {"Symbol Tag : S", {PARTS[0].at.x + 50, PARTS[0].at.y + 20}},
+            {"Pin Tag : P", {PARTS[1].at.x, PARTS[1].at.y + 40}},
+            {"Netz Tag : N", {1000, 800}},
+        };
+        for (int i = 0; i < 3; i++) {
+            r.step([asked, done, dest] {
+                for (auto &d : dest)
+                    if (dialtext == d.first && done->find(d.first) == std::string::npos) {
+                        *asked = d.first;
+                        *done += d.first + ";";
+                        return true;
+                    }
+                return false;
+            });
+            clickat([asked, dest] { return dest.at(*asked); });
+        }
+        r.step([before] { return symbolcount() == *before + 1; });
+        mainmenu();
     }
     void save()
     {
@@ -595,18 +790,7 @@ TEST_F(XskCircuit, DrawnSavedReloadedAndMoved)
     choose(8, 0);
     answer("Bibliothek (", "lib");
     r.step([] { return strcmp(xsk::libfname, "lib.ddb") == 0; });
-    // The junction marker of the plan, from the library.
-    r.once([] {
-        int fromlib = 0;
-        char lib[CAP_MAXPATH + 1] = "";
-        int mac = xsk::placemacro(802, "junction", &fromlib, lib);
-        ASSERT_GE(mac, 0);
-        int slot = schematic::ci_newiref(mac, 0);
-        ASSERT_GE(slot, 0);
-        ASSERT_NE(schematic::c_creafiglist(schematic::c_flinsptr(slot), slot), nullptr);
-        ASSERT_EQ(xsk::copypart(802, "junction", lib), 0);
-        xsk::genpostproc();
-    });
+    junction();
     for (const PartSpec &p : PARTS)
         placepart(p);
     r.once([] {
@@ -615,6 +799,14 @@ TEST_F(XskCircuit, DrawnSavedReloadedAndMoved)
     });
     for (auto &path : PATHS)
         drawpath(path);
+    for (auto &path : STUBS)
+        drawpath(path);
+    bus();
+    for (const LabelSpec &l : LABELS)
+        label(l);
+    for (auto &path : TAPWIRES)
+        drawpath(path);
+    tagpart();
     for (const PartSpec &p : PARTS)
         if (p.type)
             setvalue(p);
@@ -634,7 +826,8 @@ TEST_F(XskCircuit, DrawnSavedReloadedAndMoved)
         EXPECT_EQ(items(), *shown) << "the plan loaded again";
         *net = readnetlist(file, "plan");
         EXPECT_TRUE(net->ok);
-        EXPECT_EQ(nets(*net), drawnnets(PATHS, pinplaces(), {})) << "as first saved";
+        EXPECT_EQ(nets(*net), drawnnets(allwires(), pinplaces(), namedpoints()))
+            << "as first saved";
     });
 
     // Moved with its wires: re-routed, the netlist as before; undone.
@@ -683,6 +876,8 @@ TEST_F(XskCircuit, DrawnSavedReloadedAndMoved)
     got += "901 plan: " + joined(values(file, 901, "plan")) + "\n";
     for (const PartSpec &p : PARTS)
         got += std::string("850 ") + p.name + ": " + joined(values(file, 850, p.name)) + "\n";
+    got += std::string("850 ") + TAGPART.name + ": " +
+           joined(values(file, 850, TAGPART.name)) + "\n";
     std::string path = std::string(KVB_TEST_SOURCE_DIR) + "/golden/circuit.dump";
     const char *w = getenv("KVB_GOLDEN_WRITE");
     if (w && *w == '1') {
@@ -699,10 +894,10 @@ TEST_F(XskCircuit, DrawnSavedReloadedAndMoved)
     for (const PartSpec &p : PARTS)
         EXPECT_EQ(nl.symbols[p.name], p.symbol) << p.name;
     EXPECT_EQ(nl.pins.size(), pins.size());
-    EXPECT_EQ(nets(nl), drawnnets(PATHS, pins, {}));
-    std::set<int> numbers;
-    for (auto &n : nl.nets)
-        EXPECT_TRUE(numbers.insert(n.second).second) << "one name per net: " << n.first;
+    EXPECT_EQ(nets(nl), drawnnets(allwires(), pins, namedpoints()));
+    for (const char *n : {"clk", "rst", "?io", "data", "data.d0", "data.d1", "data.d2", "data.d3"})
+        EXPECT_EQ(nl.nets.count(n), 1u) << n;
+    EXPECT_EQ(nl.virtuals, std::set<std::string>{TAGPART.name}) << "the tag symbol";
     // Every part has its list with the plan and the values typed.
     for (const PartSpec &p : PARTS) {
         std::string want = "1 'plan' ";
@@ -710,6 +905,10 @@ TEST_F(XskCircuit, DrawnSavedReloadedAndMoved)
             want += std::string("2 '$type' '") + p.type + "' ";
         EXPECT_EQ(joined(values(file, 850, p.name)), want + "0") << p.name;
     }
+    // The tags, newest first (the symbol asks its net tag first): the part,
+    // the pin, the net picked.
+    EXPECT_EQ(joined(values(file, 850, TAGPART.name)),
+              "1 'plan' 4 1 'S' 'u1000' '' 4 2 'P' 'u1001' '2' 4 3 'N' 'clk' '' 0");
 }
 
 } // namespace
