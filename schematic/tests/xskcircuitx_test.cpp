@@ -558,7 +558,6 @@ struct XskCircuit : ::testing::Test {
     {
         r.step([prompt] { return strncmp(dialtext, prompt.c_str(), prompt.size()) == 0; });
         r.once([this] { xp.x.move(grs.winid, (wareax1 + wareax2) / 2, grafyrange / 2); });
-        r.pause(3);
         for (char c : text) {
             std::string k(1, c);
             if (c == '(')
@@ -595,7 +594,6 @@ struct XskCircuit : ::testing::Test {
     }
     void shot(const char *name)
     {
-        r.pause(5);
         r.once([this, name] {
             XSync(gr_dispid, False);
             EXPECT_FALSE(xp.x.screenshot(grs.topwinid, name).empty());
@@ -611,7 +609,6 @@ struct XskCircuit : ::testing::Test {
         r.once([before] { *before = symbolcount(); });
         answer("Bauteilname ? ", "");
         answer(vi_msg(VM_ASKSYM), p.symbol);
-        r.pause(3);
         click(p.at);
         r.step([before] { return symbolcount() == *before + 1; });
         mainmenu();
@@ -632,14 +629,12 @@ struct XskCircuit : ::testing::Test {
     {
         choose(4, 0);
         for (size_t i = 0; i < path.size(); i++) {
-            r.pause(3);
             click(path[i]);
             if (i > 0) {
                 Pt q = path[i];
                 r.step([q] { return segendat(q); });
             }
         }
-        r.pause(3);
         r.once([this] { xp.x.press(3); });
         r.pause(1);
         r.once([this] { xp.x.release(3); });
@@ -655,14 +650,12 @@ struct XskCircuit : ::testing::Test {
         click({from.x + 50, from.y + 20});
         r.step([] { return strncmp(dialtext, "Log. Name : ", 12) == 0; });
         if (!routing) {
-            r.pause(3);
             r.once([this] { xp.x.press(3); });
             r.pause(1);
             r.once([this] { xp.x.release(3); });
             popup(122, 8);
             r.step([] { return xsk::defsigruten == 0; });
         }
-        r.pause(3);
         click(to);
         mainmenu();
     }
@@ -699,7 +692,6 @@ struct XskCircuit : ::testing::Test {
         std::string name = std::string(l.port ? "?" : "") + l.net;
         choose(3, l.port ? 2 : 1);
         answer("Netzname ? ", l.net);
-        r.pause(3);
         click(l.at);
         r.step([name] { return anyref(name.c_str()); });
         mainmenu();
@@ -718,10 +710,8 @@ struct XskCircuit : ::testing::Test {
         mainmenu();
         choose(4, 2);
         answer("Netzname (Bereich) ? ", "d(0-3)");
-        r.pause(3);
         click({1900, 1100});
         for (int i = 0; i < 4; i++) {
-            r.pause(3);
             click({1900, TAPY[i]});
             r.step([i] {
                 int taps;
@@ -739,7 +729,6 @@ struct XskCircuit : ::testing::Test {
         r.once([before] { *before = symbolcount(); });
         answer("Bauteilname ? ", "");
         answer(vi_msg(VM_ASKSYM), TAGPART.symbol);
-        r.pause(3);
         click(TAGPART.at);
         // Each tag as asked (in the symbol's order): its destination.
         auto asked = std::make_shared<std::string>(), done = std::make_shared<std::string>();
