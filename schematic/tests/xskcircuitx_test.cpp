@@ -848,14 +848,14 @@ TEST_F(XskCircuit, DrawnSavedReloadedAndMoved)
     });
     r.once([this] { ctrlkey(xp.x, "z"); });
     r.step([shown] { return items() == *shown; });
-    r.once([] { xsk::defsigruten = 1; });
     save();
     shot("saved");
     choose(10, 0);
     EXPECT_EQ(xp.runmain({file}), 0);
     EXPECT_TRUE(r.steps.empty());
 
-    // The plan of the file: the items shown, and the expected dump.
+    // The plan of the file: the items shown, and the expected dump (with
+    // KVB_GOLDEN_WRITE=1 the dump is written afresh).
     schematic::c_initcap();
     ASSERT_GE(schematic::c_loadelem(file, 800, "plan", 0, 0, 0, 0, 0), 0);
     std::string got = items();
