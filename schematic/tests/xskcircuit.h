@@ -5,19 +5,25 @@
 // lines match those of an expected dump, so a circuit built another way
 // can be held against the same expected records. Net numbers and automatic
 // net names follow the order of the edits, so a netlist is compared in its
-// electrical form: each net as its pins and its names.
+// electrical form: each net as its pins and its names. The items of a
+// loaded plan are written one a line in figure list order.
 #ifndef SCHEMATIC_TESTS_XSKCIRCUIT_H
 #define SCHEMATIC_TESTS_XSKCIRCUIT_H
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/fileacc.h"
+#include "schematic/capelem.h"
+#include "schematic/capkern.h"
+#include "schematic/caprec.h"
 
 // The values of element (class, name) of file in stream order, strings
 // quoted; empty when the file or the element is missing.
@@ -70,6 +76,25 @@ inline std::vector<std::string> recordlines(const std::string &dump)
             out.push_back(line + "\n");
         p = e + 1;
     }
+    return out;
+}
+
+// The item lines of a dump (those before its records), sorted.
+inline std::vector<std::string> sorteditems(const std::string &dump)
+{
+    std::vector<std::string> out;
+    size_t p = 0;
+    while (p < dump.size()) {
+        size_t e = dump.find('\n', p);
+        if (e == std::string::npos)
+            e = dump.size();
+        std::string line = dump.substr(p, e - p);
+        if (line.compare(0, 4, "901 ") == 0 || line.compare(0, 4, "850 ") == 0)
+            break;
+        out.push_back(line);
+        p = e + 1;
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -179,6 +204,55 @@ inline std::string netlistform(const std::vector<std::string> &v)
     for (auto &n : nets)
         out += n + "\n";
     return out;
+}
+
+// The items of the loaded element in figure list order: placements with
+// their element, place (0.1 mm) and angle; lines with their segments (bus
+// segments marked "b") and taps; the junction reference.
+inline std::string circuititems()
+{
+    std::string s;
+    char b[200];
+    for (schematic::cap_figure_node *n = schematic::figlist; n; n = n->next) {
+        if (n->poolidx < 0 || !schematic::pooll[n->poolidx]->data)
+            continue;
+        const schematic::cap_pool_entry *e = schematic::pooll[n->poolidx];
+        if (e->type == schematic::CAP_PT_CON) {
+            auto *c = static_cast<const schematic::cap_connection *>(e->data);
+            snprintf(b, sizeof b, "%c %d", c->vertical ? 'V' : 'H', c->coord);
+            s += b;
+            for (int i = 0; i < c->sn; i++) {
+                snprintf(b, sizeof b, " %d-%d%s", c->seg[i].from, c->seg[i].to,
+                         c->seg[i].busflag ? "b" : "");
+                s += b;
+            }
+            for (int t = e->ref; t >= 0 && schematic::pooll[t]->type == schematic::CAP_PT_BUSTAP;
+                 t = schematic::pooll[t]->next) {
+                auto *tap =
+                    static_cast<const schematic::cap_bustap *>(schematic::pooll[t]->data);
+                snprintf(b, sizeof b, " tap %s@%d", tap->name, tap->pos);
+                s += b;
+            }
+        } else if (e->type == schematic::CAP_PT_NREF) {
+            auto *r = static_cast<const schematic::cap_nref *>(e->data);
+            int m = schematic::c_getrefmac(n->poolidx);
+            const char *mac =
+                m >= 0 ? static_cast<const schematic::cap_macro *>(schematic::pooll[m]->data)->name
+                       : "?";
+            snprintf(b, sizeof b, "P %s %s %ld %ld %d", r->name, mac, lround(r->x / CAP_DSU01),
+                     lround(r->y / CAP_DSU01), (int)lround(r->angle * 180 / M_PI));
+            s += b;
+        } else if (e->type == schematic::CAP_PT_IREF) {
+            auto *mac = static_cast<const schematic::cap_macro *>(schematic::pooll[e->ref]->data);
+            snprintf(b, sizeof b, "J %s", mac->name);
+            s += b;
+        } else {
+            snprintf(b, sizeof b, "%d", e->type);
+            s += b;
+        }
+        s += "\n";
+    }
+    return s;
 }
 
 #endif

@@ -4,7 +4,8 @@
 // library, the parts, wires, bus, labels, port, tags and values. What it
 // saves must be what the same circuit drawn by hand saves: its plan netlist
 // has the nets (pins and names) and its part name lists the records of the
-// drawn circuit's expected dump (golden/circuit.dump).
+// drawn circuit's expected dump (golden/circuit.dump), and its plan the
+// dump's items.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "schematic/capelem.h"
 #include "schematic/tests/xskcircuit.h"
 #include "schematic/tests/xskxfix.h"
 #include "testsupport/plangen/plangen.h"
@@ -69,6 +71,14 @@ TEST_F(XskUlCircuit, SavesWhatTheDrawnCircuitSaves)
         lists += recordline("circ.ddb", 850, want[i].substr(4, want[i].find(':') - 4));
     }
     EXPECT_EQ(lists, wantlists);
+
+    // The plan holds the drawn circuit's items (its junction reference,
+    // parts, labels, wires with their segments and the bus with its taps),
+    // whatever their order.
+    schematic::c_initcap();
+    ASSERT_GE(schematic::c_loadelem("circ.ddb", 800, "plan", 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(sorteditems(circuititems()), sorteditems(drawn));
+    schematic::c_initcap();
 }
 
 } // namespace
