@@ -31,6 +31,7 @@
 #include "schematic/capelem.h"
 #include "schematic/capkern.h"
 #include "schematic/caprec.h"
+#include "schematic/tests/xskcircuit.h"
 #include "schematic/tests/xskxfix.h"
 #include "schematic/xsk/xskedit.h"
 #include "schematic/xsk/xskview.h"
@@ -232,31 +233,10 @@ std::map<std::string, Pt> pinplaces()
 // ---- What the design file holds -----------------------------------------------------------
 
 // The values of element (class, name) of file in stream order, strings
-// quoted; empty when it is missing.
+// quoted (xskcircuit.h).
 std::vector<std::string> values(const char *file, int cls, const char *name)
 {
-    std::vector<std::string> v;
-    ddb_handle h = f_open(file, 0);
-    if (h < 0)
-        return v;
-    if (f_search(h, cls, name) != 0) {
-        f_close(h);
-        return v;
-    }
-    for (;;) {
-        int t = f_gettype(h);
-        char buf[64];
-        int i;
-        if (t == F_TYPEINT && f_loadint(h, &i) == 0)
-            v.push_back(std::to_string(i));
-        else if (t == F_TYPESTR && f_loadstr(h, buf, 40) == 0)
-            v.push_back("'" + std::string(buf) + "'");
-        else
-            break;
-    }
-    f_end(h);
-    f_close(h);
-    return v;
+    return elemvalues(file, cls, name);
 }
 
 std::string joined(const std::vector<std::string> &v)
@@ -346,51 +326,10 @@ std::map<std::set<std::string>, std::set<std::string>> nets(const Netlist &n)
     return out;
 }
 
-// The items of the loaded element in figure list order: placements with
-// their element, place (0.1 mm) and angle; lines with their segments (bus
-// segments marked "b") and taps; the junction reference.
+// The items of the loaded element (xskcircuit.h).
 std::string items()
 {
-    std::string s;
-    char b[200];
-    for (cap_figure_node *n = schematic::figlist; n; n = n->next) {
-        if (n->poolidx < 0 || !pooll[n->poolidx]->data)
-            continue;
-        const schematic::cap_pool_entry *e = pooll[n->poolidx];
-        if (e->type == schematic::CAP_PT_CON) {
-            auto *c = static_cast<const schematic::cap_connection *>(e->data);
-            snprintf(b, sizeof b, "%c %d", c->vertical ? 'V' : 'H', c->coord);
-            s += b;
-            for (int i = 0; i < c->sn; i++) {
-                snprintf(b, sizeof b, " %d-%d%s", c->seg[i].from, c->seg[i].to,
-                         c->seg[i].busflag ? "b" : "");
-                s += b;
-            }
-            for (int t = e->ref; t >= 0 && pooll[t]->type == schematic::CAP_PT_BUSTAP;
-                 t = pooll[t]->next) {
-                auto *tap = static_cast<const schematic::cap_bustap *>(pooll[t]->data);
-                snprintf(b, sizeof b, " tap %s@%d", tap->name, tap->pos);
-                s += b;
-            }
-        } else if (e->type == schematic::CAP_PT_NREF) {
-            auto *r = static_cast<const schematic::cap_nref *>(e->data);
-            int m = schematic::c_getrefmac(n->poolidx);
-            const char *mac =
-                m >= 0 ? static_cast<const schematic::cap_macro *>(pooll[m]->data)->name : "?";
-            snprintf(b, sizeof b, "P %s %s %ld %ld %d", r->name, mac, lround(r->x / U),
-                     lround(r->y / U), (int)lround(r->angle * 180 / M_PI));
-            s += b;
-        } else if (e->type == schematic::CAP_PT_IREF) {
-            snprintf(b, sizeof b, "J %s",
-                     static_cast<const schematic::cap_macro *>(pooll[e->ref]->data)->name);
-            s += b;
-        } else {
-            snprintf(b, sizeof b, "%d", e->type);
-            s += b;
-        }
-        s += "\n";
-    }
-    return s;
+    return circuititems();
 }
 
 // The wire lines of an item dump.
