@@ -360,37 +360,6 @@ TEST(SitefixFromVog, PlacedInSitefixAndBackInTheEditor)
     p.nodes = 300;
     p.siglayers = 2;
     ASSERT_EQ(bg_writeunplaced(&p, "board.ddb", 3, 1, nullptr), 0) << bg_errstat;
-    std::vector<lay_figure_node *> kept;
-    for (lay_figure_node *f = figlist; f; f = f->next)
-        if (pooll[f->poolidx]->type == LAY_PT_NREF)
-            kept.push_back(f);
-    ASSERT_EQ(kept.size(), 3u);
-    std::string fixedname, attrname;
-    float fixedat[3] = {}, outsideat[2] = {};
-    for (lay_figure_node *n : kept) {
-        if (n->flags & LAY_FL_FIXED) {
-            fixedname = refof(n)->name;
-            fixedat[0] = refof(n)->x, fixedat[1] = refof(n)->y, fixedat[2] = refof(n)->angle;
-        } else if (attrname.empty()) {
-            attrname = refof(n)->name;
-            const char *names[] = {"plcrule"};
-            int obj = -1;
-            ASSERT_EQ(rl_regobject(RL_OBJFIGURE, -1, names, 1, nullptr, &obj), 0);
-            n->ruleobj = obj;
-            int m = li_newnplc(11, 22, 1.5f, 2.0f, 1, 0);
-            ASSERT_GE(m, 0);
-            pooll[m]->next = pooll[n->poolidx]->sub;
-            pooll[n->poolidx]->sub = m;
-        } else {
-            outsideat[0] = refof(n)->x, outsideat[1] = refof(n)->y;
-            int idx = li_newnref(l_getrefmac(n->poolidx), "ZZ1", refof(n)->x, refof(n)->y, 0, 0, 0);
-            ASSERT_GE(idx, 0);
-            l_invrelfelem(n);
-            ASSERT_TRUE(l_creafiglist(l_flinsptr(idx), idx));
-        }
-    }
-    ASSERT_FALSE(fixedname.empty());
-    ASSERT_FALSE(attrname.empty());
     double mx = (cp.wslx + cp.wsux) / 2, my = (cp.wsly + cp.wsuy) / 2;
     const float s = 250;
     const lay_poly_point keepout[4] = {{float(mx - s), float(my - s), 0},
@@ -400,6 +369,35 @@ TEST(SitefixFromVog, PlacedInSitefixAndBackInTheEditor)
     int ko = li_newpoly(LAY_LAYALL, -1, 2, 0, keepout, 4);
     ASSERT_GE(ko, 0);
     ASSERT_TRUE(l_creafiglist(l_flinsptr(ko), ko));
+    std::vector<lay_figure_node *> kept;
+    for (lay_figure_node *f = figlist; f; f = f->next)
+        if (pooll[f->poolidx]->type == LAY_PT_NREF)
+            kept.push_back(f);
+    ASSERT_EQ(kept.size(), 3u);
+    std::string fixedname, attrname;
+    float fixedat[3] = {}, outsideat[2] = {};
+    // The writer's first kept part is fixed; the other two are made free.
+    lay_figure_node *fx = kept[0], *at = kept[1], *out = kept[2];
+    ASSERT_TRUE(fx->flags & LAY_FL_FIXED);
+    at->flags &= ~LAY_FL_FIXED;
+    fixedname = refof(fx)->name;
+    fixedat[0] = refof(fx)->x, fixedat[1] = refof(fx)->y, fixedat[2] = refof(fx)->angle;
+    attrname = refof(at)->name;
+    const char *rules[] = {"plcrule"};
+    int obj = -1;
+    ASSERT_EQ(rl_regobject(RL_OBJFIGURE, -1, rules, 1, nullptr, &obj), 0);
+    at->ruleobj = obj;
+    int m = li_newnplc(11, 22, 1.5f, 2.0f, 1, 0);
+    ASSERT_GE(m, 0);
+    pooll[m]->next = pooll[at->poolidx]->sub;
+    pooll[at->poolidx]->sub = m;
+    outsideat[0] = refof(out)->x, outsideat[1] = refof(out)->y;
+    int idx = li_newnref(l_getrefmac(out->poolidx), "ZZ1", refof(out)->x, refof(out)->y, 0, 0, 0);
+    ASSERT_GE(idx, 0);
+    l_invrelfelem(out);
+    ASSERT_TRUE(l_creafiglist(l_flinsptr(idx), idx));
+    ASSERT_FALSE(fixedname.empty());
+    ASSERT_FALSE(attrname.empty());
     li_resetstate();
     ASSERT_GE(l_setupflist(), 0);
     ASSERT_EQ(l_saveelem("board.ddb", "board", 0, 0, 0), 0);
@@ -464,6 +462,7 @@ TEST(SitefixFromVog, PlacedInSitefixAndBackInTheEditor)
         unplaced += nref(cpartl[k]->name) == nullptr;
     EXPECT_EQ(cpartn, parts);
     EXPECT_LE(unplaced, parts / 10) << "parts left unplaced";
+    EXPECT_TRUE(nref("ZZ1")) << "the part outside the netlist is gone after the placement";
     const double sumbefore = netboxsum();
     delcon();
     Stored after(pd.file("board.ddb"));
