@@ -74,8 +74,10 @@ struct Outside {
             waitpid(pid, nullptr, 0);
         }
     }
-    // Processor time of the process so far (clock ticks).
-    long cputime() const
+    // Processor time of the process so far (clock ticks), -1 when it is
+    // gone; *sleeping tells whether it waits (a process that only lacks a
+    // processor is running).
+    long cputime(bool *sleeping) const
     {
         std::string s = ultest::readfile("/proc/" + std::to_string(pid) + "/stat");
         size_t p = s.rfind(')');
@@ -87,19 +89,21 @@ struct Outside {
                    &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10],
                    &v[11]) != 13)
             return -1;
+        *sleeping = state == 'S';
         return v[10] + v[11];
     }
-    // Waits until the program has used no processor time for a second
-    // (it waits for input then); false after limit seconds.
+    // Waits until the program has slept without using processor time for a
+    // second (it waits for input then); false after limit seconds.
     bool idle(int limit = 300)
     {
         long last = -2;
         int still = 0;
         for (int i = 0; i < limit * 10; i++) {
-            long t = cputime();
+            bool sleeping = false;
+            long t = cputime(&sleeping);
             if (t < 0)
                 return false;
-            still = t == last ? still + 1 : 0;
+            still = t == last && sleeping ? still + 1 : 0;
             last = t;
             if (still >= 10)
                 return true;
