@@ -3,9 +3,9 @@
 // the next part with nothing selected, the part name popup, matrices whose
 // step point is level with the origin, with fewer and with more points than
 // selected parts, a deleted part becoming selected, "*" selecting every
-// unplaced part, the lists page by page, the parameter set stored and read
-// back, the abandoned start point of a cluster placement and a key that
-// stops a running placement. The texts the program draws are logged from
+// unplaced part, the part and block lists page by page, the parameter set
+// stored and read back, the abandoned start point of a cluster placement
+// and a key that stops a running placement. The texts the program draws are logged from
 // the device seam (the call log) and checked page by page.
 #include <ctype.h>
 #include <stdio.h>
@@ -37,6 +37,7 @@ void logtext(void *ctx, unsigned long drw, int x, int y, const char *s, int len)
 struct SfHand : SfX {
     std::vector<std::string> log;
     std::string head;                  // the lists' heading
+    std::string blockhead;             // the block list's heading
     void TearDown() override
     {
         drawn = nullptr;
@@ -55,6 +56,8 @@ struct SfHand : SfX {
             snprintf(h, sizeof h, "Datei : %s  Plan : %s  Bauteile : %d", pfname, planname,
                      cpartn);
             head = h;
+            snprintf(h, sizeof h, "Datei : %s  Plan : %s", pfname, planname);
+            blockhead = h;
         });
     }
     size_t count(const std::string &text, size_t from = 0) const
@@ -66,13 +69,13 @@ struct SfHand : SfX {
     }
     // Answers every full page of a list with Return until done() holds;
     // a page is answered once, after its heading was drawn.
-    void pages(std::function<bool()> done)
+    void pages(std::function<bool()> done, const std::string *heading = nullptr)
     {
         auto heads = std::make_shared<long>(-1);
-        sp->run.step([this, done, heads] {
+        sp->run.step([this, done, heads, heading] {
             if (done())
                 return true;
-            long n = (long)count(head);
+            long n = (long)count(heading ? *heading : head);
             if (strcmp(dialtext, "Weiter mit <Return>, Abbruch mit <A>.") == 0 && n > *heads) {
                 *heads = n;
                 sp->x.key("Return");
@@ -279,6 +282,30 @@ TEST_F(SfHand, PlacementByHandOnMatricesAndTheLists)
         EXPECT_GE(count(head, listfrom), 2u) << "the list fits one page";
         EXPECT_EQ(count(" - Ende -", listfrom), 1u);
         EXPECT_FALSE(sp->x.screenshot(grs.topwinid, "partlist").empty());
+    });
+    r.key("space");
+    r.step([] { return menufctactive == 0; });
+
+    // The block list: no part has a block, so one block "-" with every
+    // part, closed once; its own heading on every page.
+    r.once([&] { listfrom = log.size(); });
+    sp->choose(5, 5);
+    pages([] { return strcmp(dialtext, "Weiter mit <Leertaste>.") == 0; }, &blockhead);
+    r.once([&] {
+        EXPECT_EQ(count("> Block : -", listfrom), 1u);
+        EXPECT_EQ(count(" *** ", listfrom), 1u);
+        EXPECT_EQ(count(" - Ende -", listfrom), 1u);
+        EXPECT_GE(count(blockhead, listfrom), 2u);
+        std::map<std::string, int> seen;
+        for (size_t i = listfrom; i < log.size(); i++)
+            if (log[i].compare(0, 3, " : ") == 0) {
+                char name[64] = "", st = 0;
+                ASSERT_EQ(sscanf(log[i].c_str() + 3, "%63s %c", name, &st), 2) << log[i];
+                EXPECT_EQ(st, 'P') << name;
+                seen[name]++;
+            }
+        for (int k = 0; k < cpartn; k++)
+            EXPECT_EQ(seen[cpartl[k]->name], 1) << cpartl[k]->name;
     });
     r.key("space");
     r.step([] { return menufctactive == 0; });
