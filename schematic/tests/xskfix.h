@@ -95,6 +95,22 @@ struct XskHeadless : ::testing::Test {
         hg_defseams(nullptr);
         EXPECT_EQ(chdir(here), 0);
     }
+    // Loads a generated plan of one symbol at (1100, 1100) without labels,
+    // buses and tags (the rest of its cell, up to (1600, 1500), free), shown
+    // whole, the input grid released.
+    static void loadoneplan()
+    {
+        pg_params p;
+        pg_defaults(&p);
+        p.symbols = 1;
+        p.labels = p.buses = p.tags = 0;
+        ASSERT_EQ(pg_writefile(&p, "plan.ddb", nullptr), 0);
+        schematic::c_initcap();
+        ASSERT_EQ(xsk::eload(1, "plan.ddb", "plan"), 0);
+        ASSERT_EQ(xsk::genpostproc(), 0);
+        xsk::eoverview();
+        griddis = 1;
+    }
     static void text(const char *answer)
     {
         hg_storeiactitem(HG_IACTTEXT, 1, 0, 0, answer, 0, 0, 0);
