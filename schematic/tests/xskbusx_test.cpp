@@ -76,15 +76,12 @@ int busat(int vertical, int coord, int pos)
 struct XskBusX : XskDirTest<> {
     void SetUp() override
     {
-        enterdir();
+        enterplan("plan.ddb", [](pg_params *p) {
+            p->symbols = 4;
+            p->tags = 0;
+        });
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(xskx_genplan("plan.ddb",
-                               [](pg_params *p) {
-                                   p->symbols = 4;
-                                   p->tags = 0;
-                               }),
-                  0);
         schematic::c_initcap();
     }
     void idle()

@@ -36,15 +36,10 @@ bool stored(const char *file, int cls, const char *name)
 struct XskFilesX : XskDirTest<> {
     void SetUp() override
     {
-        enterdir();
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ(xskx_genplan("a.ddb",
-                               [](pg_params *p) {
-                                   p->symbols = 4;
-                                   p->tags = 0;
-                               }),
-                  0);
+        enterplan("a.ddb", [](pg_params *p) {
+            p->symbols = 4;
+            p->tags = 0;
+        });
     }
 
     void mainmenu()

@@ -21,6 +21,7 @@
 #include "graphics/hgrafmot.h"
 #include "graphics/mwingraf_int.h"
 #include "graphics/visifmot.h"
+#include "schematic/capelem.h"
 #include "schematic/capkern.h"
 #include "schematic/capsetup.h"
 #include "schematic/xsk/xsk.h"
@@ -110,6 +111,14 @@ struct XskHeadless : ::testing::Test {
         ASSERT_EQ(xsk::genpostproc(), 0);
         xsk::eoverview();
         griddis = 1;
+    }
+    // Saves the loaded plan into its file and loads it again, post-processed.
+    static void saveload()
+    {
+        EXPECT_EQ(schematic::c_saveelem(schematic::pfname, schematic::planname, 0, 0, 0), 0);
+        std::string f = schematic::pfname, n = schematic::planname;
+        EXPECT_GE(schematic::c_loadelem(f.c_str(), 800, n.c_str(), 0, 0, 0, 0, 0), 0);
+        EXPECT_EQ(xsk::genpostproc(), 0);
     }
     static void text(const char *answer)
     {

@@ -52,10 +52,9 @@ main()
 struct XskInput : XskDirTest<> {
     void SetUp() override
     {
-        enterdir();
+        enterplan("plan.ddb", [](pg_params *p) { p->symbols = 9; });
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(xskx_genplan("plan.ddb", [](pg_params *p) { p->symbols = 9; }), 0);
         xp.pd.compile("xsk_p", POINTPROG);
         schematic::c_initcap();
     }

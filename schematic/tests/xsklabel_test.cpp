@@ -113,11 +113,9 @@ struct XskLabel : XskHeadless {
     std::string stored()
     {
         EXPECT_EQ(xsk::genpostproc(), 0);
-        EXPECT_EQ(schematic::c_saveelem(schematic::pfname, schematic::planname, 0, 0, 0), 0);
         std::string f = schematic::pfname, n = schematic::planname;
-        EXPECT_GE(schematic::c_loadelem(f.c_str(), 800, n.c_str(), 0, 0, 0, 0, 0), 0);
-        EXPECT_EQ(xsk::genpostproc(), 0);
-        return dump(f.c_str(), DDB_CL_PLANNET, n.c_str());
+        saveload();
+        return dump(f, DDB_CL_PLANNET, n.c_str());
     }
 };
 

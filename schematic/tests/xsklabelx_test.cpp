@@ -65,15 +65,12 @@ std::string junction()
 struct XskLabelX : XskDirTest<> {
     void SetUp() override
     {
-        enterdir();
+        enterplan("plan.ddb", [](pg_params *p) {
+            p->symbols = 9;
+            p->buses = 0;
+        });
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(xskx_genplan("plan.ddb",
-                               [](pg_params *p) {
-                                   p->symbols = 9;
-                                   p->buses = 0;
-                               }),
-                  0);
         schematic::c_initcap();
     }
     void settle()

@@ -119,7 +119,8 @@ struct XskProcess {
 
 // A test in the editor's scratch program directory: enterdir() (called by
 // SetUp) checks the X server and changes into the directory with its frame
-// (side menus, or pull-downs when given); TearDown goes back.
+// (side menus, or pull-downs when given), enterplan() also writes a plan;
+// TearDown goes back.
 template <class Base = ::testing::Test>
 struct XskDirTest : Base {
     XskProcess xp{24};
@@ -132,18 +133,20 @@ struct XskDirTest : Base {
         ASSERT_EQ(chdir(xp.pd.dir.path.c_str()), 0);
         xp.pd.frame(pulldown);
     }
+    // enterdir() and a generated plan written into file, the default
+    // parameters changed by edit.
+    void enterplan(const char *file, void (*edit)(pg_params *p))
+    {
+        enterdir();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        pg_params p;
+        pg_defaults(&p);
+        edit(&p);
+        ASSERT_EQ(pg_writefile(&p, file, nullptr), 0);
+    }
     void TearDown() override { EXPECT_EQ(chdir(here), 0); }
 };
-
-// Writes a generated plan into file, the default parameters changed by
-// edit: pg_writefile's result.
-inline int xskx_genplan(const char *file, void (*edit)(pg_params *p))
-{
-    pg_params p;
-    pg_defaults(&p);
-    edit(&p);
-    return pg_writefile(&p, file, nullptr);
-}
 
 // The rows of the menu column in side-menu mode: the two status lines, the
 // eleven lines of the main menu, then the pull-down shown.
