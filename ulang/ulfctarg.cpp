@@ -71,6 +71,17 @@ int ula_callfree(ul_program_image *img, int f, ul_value *args, int n, int *faile
     return out;
 }
 
+int ula_scanend(ul_value *res, int failed, int r)
+{
+    if (failed || uli_errstat) {
+        if (!uli_errstat)
+            uli_errstat = -1;
+        return -1;
+    }
+    uli_setint(res, r);
+    return 0;
+}
+
 int ula_line(const ula_lines *l, double x1, double y1, double x2, double y2)
 {
     ul_value a[4] = {ula_dval(x1 * l->scale), ula_dval(y1 * l->scale), ula_dval(x2 * l->scale),

@@ -35,6 +35,11 @@ ul_value ula_sval(const char *s, int *failed);
 // result, or -1 with *failed set when the run stopped.
 int ula_callfree(ul_program_image *img, int f, ul_value *args, int n, int *failed);
 
+// The end of a scan with callbacks: -1 to stop the run when a callback
+// failed (uli_errstat -1 unless one is set), else the scan's result r as
+// the int result and 0.
+int ula_scanend(ul_value *res, int failed, int r);
+
 // The line callback of a running vector text: the program, its user
 // function (bound by the caller after uli_checkcallback) and the metres per
 // database unit of the model's coordinates.

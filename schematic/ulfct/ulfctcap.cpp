@@ -297,13 +297,7 @@ int runscan(ul_program_image *img, ul_value *res, int first, int which, int idx)
         }
     }
     cap_ulscanbusy--;
-    if (c.failed || uli_errstat) {
-        if (!uli_errstat)
-            uli_errstat = -1;
-        return -1;
-    }
-    uli_setint(res, r);
-    return 0;
+    return ula_scanend(res, c.failed, r);
 }
 
 int ul_cap_scanpool(ul_program_image *img, ul_value *res)
