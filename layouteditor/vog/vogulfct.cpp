@@ -22,6 +22,8 @@
 #include "layouteditor/vogprompt.h"
 #include "layouteditor/vogstate.h"
 #include "layouteditor/vogundo.h"
+#include "ulang/ulfctarg.h"
+#include "ulang/ulstd.h"
 #include "ulang/ulvalue.h"
 
 namespace vog {
@@ -31,37 +33,6 @@ namespace {
 #define M2DSU LAY_UL_M2DSU
 #define DSU2M LAY_UL_DSU2M
 #define TEXTSIZE 393.7007874015748   // metres to stored text size
-
-int iarg(ul_program_image *img, int k)
-{
-    const ul_value *v = uli_exstkget(img, k);
-    return v ? v->i : 0;
-}
-
-double darg(ul_program_image *img, int k)
-{
-    const ul_value *v = uli_exstkget(img, k);
-    return v ? v->d : 0.0;
-}
-
-const char *sarg(ul_program_image *img, int k)
-{
-    const ul_value *v = uli_exstkget(img, k);
-    return v ? uli_strget(v) : "";
-}
-
-int result(ul_value *res, int r)
-{
-    uli_setint(res, r);
-    return 0;
-}
-
-// Out of memory: the program stops with the interpreter's memory error.
-int memerr()
-{
-    uli_errstat = -1;
-    return -1;
-}
 
 // Changes are refused by the frame.
 int nochg()
@@ -140,45 +111,45 @@ lay_figure_node *newnref(int ref, const char *name, int mac, lay_figure_node *ol
 
 int ul_getmincon(ul_program_image *, ul_value *res)
 {
-    return result(res, mc_mcclass);
+    return ula_intres(res, mc_mcclass);
 }
 
 int ul_setmincon(ul_program_image *img, ul_value *res)
 {
-    int m = iarg(img, 1);
+    int m = ul_argint(img, 1);
     if (m < 0 || m > 8)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (m != mc_mcclass) {
         restgrscreen();
         mc_mcclass = m;
         for (int i = 0; i < ctreen; i++)
             ctreel[i]->aldirty = 1;
         if (mc_minallcon(dispfix) != 0)
-            return memerr();
+            return ula_memerr();
     }
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 int ul_getpickpreflay(ul_program_image *, ul_value *res)
 {
-    return result(res, pickpreflay);
+    return ula_intres(res, pickpreflay);
 }
 
 int ul_setpickpreflay(ul_program_image *img, ul_value *res)
 {
-    int l = iarg(img, 1);
+    int l = ul_argint(img, 1);
     if (!(laytyp(l) & VF_LT_TEXT))
-        return result(res, -1);
+        return ula_intres(res, -1);
     pickpreflay = l;
     char nm[VOG_MAXNAME + 1];
     getlaycoltname(l, nm);
     if (vf_loadcoltab(nm) != 0) {
         if (d_errstat == DDB_ENOMEM)
-            return memerr();
+            return ula_memerr();
     } else if (planclass >= 0) {
         redraw();
     }
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 int ul_getwidedraw(ul_program_image *, ul_value *res)
@@ -189,13 +160,13 @@ int ul_getwidedraw(ul_program_image *, ul_value *res)
 
 int ul_setwidedraw(ul_program_image *img, ul_value *res)
 {
-    double w = darg(img, 1);
+    double w = ul_argdbl(img, 1);
     if (!(w > 0))
-        return result(res, -1);
+        return ula_intres(res, -1);
     widedrawwidth = w * M2DSU;
     if (planclass >= 0)
         redraw();
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 int ul_getpathwidth(ul_program_image *img, ul_value *res)
@@ -204,35 +175,35 @@ int ul_getpathwidth(ul_program_image *img, ul_value *res)
         uli_setdbl(v, defroutwidth * DSU2M);
     if (ul_value *v = uli_exstkget(img, 2))
         uli_setdbl(v, defwidertwidth * DSU2M);
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 int ul_setpathwidth(ul_program_image *img, ul_value *res)
 {
-    double s = darg(img, 1), w = darg(img, 2);
+    double s = ul_argdbl(img, 1), w = ul_argdbl(img, 2);
     if (!(s > 0) || !(w > 0))
-        return result(res, -1);
+        return ula_intres(res, -1);
     defroutwidth = s * M2DSU;
     defwidertwidth = w * M2DSU;
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 int ul_setplantoplay(ul_program_image *img, ul_value *res)
 {
-    int l = iarg(img, 1);
+    int l = ul_argint(img, 1);
     if (nochg() || planclass != DDB_CL_LAYOUT || l < 0 || l > 99)
-        return result(res, -1);
+        return ula_intres(res, -1);
     cp.toplayer = l;
     l_updstate();
     unsavedplan = 1;
     redraw();
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 int ul_asklayer(ul_program_image *img, ul_value *res)
 {
     int code = 0, r;
-    switch (iarg(img, 2)) {
+    switch (ul_argint(img, 2)) {
     case 0:
         r = askdslayer(0, &code);
         break;
@@ -254,17 +225,17 @@ int ul_asklayer(ul_program_image *img, ul_value *res)
             redraw();
         break;
     default:
-        return result(res, -1);
+        return ula_intres(res, -1);
     }
     if (r == 0)
         if (ul_value *v = uli_exstkget(img, 1))
             uli_setint(v, code);
-    return result(res, r == 0 ? 0 : -1);
+    return ula_intres(res, r == 0 ? 0 : -1);
 }
 
 int ul_highlnet(ul_program_image *img, ul_value *res)
 {
-    int net = iarg(img, 1), on = iarg(img, 2);
+    int net = ul_argint(img, 1), on = ul_argint(img, 2);
     if (net >= 0 && (on == 0 || on == 1)) {
         restgrscreen();
         if (on)
@@ -272,7 +243,7 @@ int ul_highlnet(ul_program_image *img, ul_value *res)
         else
             dehlnet(net);
     }
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 // ---- Group ---------------------------------------------------------------------------
@@ -326,10 +297,10 @@ void showgroup()
 
 int ul_groupselect(ul_program_image *img, ul_value *res)
 {
-    int kind = iarg(img, 1), val = iarg(img, 2), sel = iarg(img, 3);
+    int kind = ul_argint(img, 1), val = ul_argint(img, 2), sel = ul_argint(img, 3);
     if (nochg() || kind < 0 || kind > 2 || sel < 0 || sel > 1 || (kind == 0 && (val < 0 || val > 6)) ||
         (kind == 2 && (val < 0 || val > 1)))
-        return result(res, -1);
+        return ula_intres(res, -1);
     static const int types[] = {0, LAY_PT_POLY, LAY_PT_PATH, LAY_PT_NREF, LAY_PT_UNREF,
                                 LAY_PT_TEXT, LAY_PT_DRILL};
     int vias = planclass == DDB_CL_LAYOUT || planclass == DDB_CL_PART;
@@ -350,30 +321,30 @@ int ul_groupselect(ul_program_image *img, ul_value *res)
     }
     if (sel && cnt > 0)
         showgroup();
-    return result(res, cnt);
+    return ula_intres(res, cnt);
 }
 
 int ul_elemgrpchg(ul_program_image *img, ul_value *res)
 {
     const ul_value *v = uli_exstkget(img, 1);
-    int sel = iarg(img, 2);
+    int sel = ul_argint(img, 2);
     lay_figure_node *f = v ? vf_nodeof(v->i) : nullptr;
     if (nochg() || !f || sel < 0 || sel > 1)
-        return result(res, -1);
+        return ula_intres(res, -1);
     int t = ptype(f->poolidx);
     if (t != LAY_PT_UNREF && t != LAY_PT_NREF && t != LAY_PT_POLY && t != LAY_PT_PATH &&
         t != LAY_PT_TEXT)
-        return result(res, -2);
+        return ula_intres(res, -2);
     if (setgroup(f, sel) && sel)
         showgroup();
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 int ul_layergrpchg(ul_program_image *img, ul_value *res)
 {
-    int layer = iarg(img, 1), sel = iarg(img, 2);
+    int layer = ul_argint(img, 1), sel = ul_argint(img, 2);
     if (nochg() || sel < 0 || sel > 1)
-        return result(res, -1);
+        return ula_intres(res, -1);
     int cnt = 0;
     for (lay_figure_node *f = figlist; f; f = f->next) {
         if (!isfigelem(ptype(f->poolidx)) || nodelayer(f) != layer)
@@ -383,7 +354,7 @@ int ul_layergrpchg(ul_program_image *img, ul_value *res)
     }
     if (sel && cnt > 0)
         showgroup();
-    return result(res, cnt);
+    return ula_intres(res, cnt);
 }
 
 // ---- Point buffer and creation -------------------------------------------------------
@@ -397,25 +368,25 @@ int ul_clearpoints(ul_program_image *, ul_value *)
 
 int ul_storepoint(ul_program_image *img, ul_value *res)
 {
-    int kind = iarg(img, 3);
+    int kind = ul_argint(img, 3);
     if (nochg() || kind < 0 || kind > 2)
-        return result(res, -1);
-    int r = p_storepoly(darg(img, 1) * M2DSU, darg(img, 2) * M2DSU, kind);
+        return ula_intres(res, -1);
+    int r = p_storepoly(ul_argdbl(img, 1) * M2DSU, ul_argdbl(img, 2) * M2DSU, kind);
     if (r == -2)
-        return memerr();
-    return result(res, r == 0 ? 0 : -1);
+        return ula_memerr();
+    return ula_intres(res, r == 0 ? 0 : -1);
 }
 
 int ul_storepoly(ul_program_image *img, ul_value *res)
 {
     if (nolistchg() || planclass < 0)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (!uli_exstkget(img, 4))
-        return result(res, -2);
+        return ula_intres(res, -2);
     if (p_polyn < 2)
-        return result(res, -3);
-    int layer = iarg(img, 1), type = iarg(img, 2), mirvis = iarg(img, 4);
-    const char *netname = sarg(img, 3);
+        return ula_intres(res, -3);
+    int layer = ul_argint(img, 1), type = ul_argint(img, 2), mirvis = ul_argint(img, 4);
+    const char *netname = ul_argstr(img, 3);
     int pc = planclass, ok;
     switch (type) {
     case VF_PT_COPPER:
@@ -435,14 +406,14 @@ int ul_storepoly(ul_program_image *img, ul_value *res)
         ok = 1;
         break;
     default:
-        return result(res, -1);
+        return ula_intres(res, -1);
     }
     if (!ok)
-        return result(res, -2);
+        return ula_intres(res, -2);
     if (polylayerok(type, layer) != 0 || (type == VF_PT_OUTLINE && li_borderexists()))
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (mirvis < 0 || mirvis > 2)
-        return result(res, -1);
+        return ula_intres(res, -1);
     int net = -1;
     if ((type == VF_PT_CONNCOPPER || type == VF_PT_FILL || type == VF_PT_SPLIT) && netname[0]) {
         int t = l_findcontree(netname);
@@ -451,49 +422,49 @@ int ul_storepoly(ul_program_image *img, ul_value *res)
     }
     int idx = creapoly(layer, net, type, mirvis);
     if (idx == -2)
-        return memerr();
-    return result(res, idx < 0 ? -3 : 0);
+        return ula_memerr();
+    return ula_intres(res, idx < 0 ? -3 : 0);
 }
 
 int ul_storepath(ul_program_image *img, ul_value *res)
 {
-    int layer = iarg(img, 1);
-    double w = darg(img, 2);
+    int layer = ul_argint(img, 1);
+    double w = ul_argdbl(img, 2);
     if (nolistchg() || (planclass != DDB_CL_LAYOUT && planclass != DDB_CL_PART))
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (!(laytyp(layer) & VF_LT_TRACE) || !(w > 0))
-        return result(res, -2);
+        return ula_intres(res, -2);
     if (p_polyn < 2)
-        return result(res, -3);
+        return ula_intres(res, -3);
     if (creapath(w * M2DSU, layer) < 0)
-        return memerr();
-    return result(res, 0);
+        return ula_memerr();
+    return ula_intres(res, 0);
 }
 
 int ul_storetext(ul_program_image *img, ul_value *res)
 {
-    const char *text = sarg(img, 1);
-    double size = darg(img, 5);
-    int layer = iarg(img, 6), mirror = iarg(img, 7);
+    const char *text = ul_argstr(img, 1);
+    double size = ul_argdbl(img, 5);
+    int layer = ul_argint(img, 6), mirror = ul_argint(img, 7);
     // A text longer than a name does not fit the stored record.
     if (nolistchg() || planclass < 0 || !text[0] || strlen(text) > LAY_MAXNAME || !(size > 0) ||
         !(laytyp(layer) & VF_LT_TEXT) || mirror < 0 || mirror > 1)
-        return result(res, -1);
-    if (creatext(text, darg(img, 2) * M2DSU, darg(img, 3) * M2DSU, darg(img, 4), size * TEXTSIZE,
+        return ula_intres(res, -1);
+    if (creatext(text, ul_argdbl(img, 2) * M2DSU, ul_argdbl(img, 3) * M2DSU, ul_argdbl(img, 4), size * TEXTSIZE,
                  layer, mirror) < 0)
-        return memerr();
-    return result(res, 0);
+        return ula_memerr();
+    return ula_intres(res, 0);
 }
 
 int ul_storedrill(ul_program_image *img, ul_value *res)
 {
-    double r = darg(img, 3);
-    int dc = iarg(img, 4);
+    double r = ul_argdbl(img, 3);
+    int dc = ul_argint(img, 4);
     if (nolistchg() || planclass != DDB_CL_PADSTACK || !(r > 0) || dc < 0 || dc > 26)
-        return result(res, -1);
-    if (creadrill(darg(img, 1) * M2DSU, darg(img, 2) * M2DSU, r * M2DSU, dc) < 0)
-        return memerr();
-    return result(res, 0);
+        return ula_intres(res, -1);
+    if (creadrill(ul_argdbl(img, 1) * M2DSU, ul_argdbl(img, 2) * M2DSU, r * M2DSU, dc) < 0)
+        return ula_memerr();
+    return ula_intres(res, 0);
 }
 
 // The macro (eclass, name) from the design file or the library: its index;
@@ -508,11 +479,11 @@ int loadmac(int eclass, const char *name, int *fromlib)
 
 int ul_storeuref(ul_program_image *img, ul_value *res)
 {
-    const char *name = sarg(img, 1);
-    double angle = darg(img, 4);
-    int layer = iarg(img, 5), mirror = iarg(img, 6), eclass;
+    const char *name = ul_argstr(img, 1);
+    double angle = ul_argdbl(img, 4);
+    int layer = ul_argint(img, 5), mirror = ul_argint(img, 6), eclass;
     if (nolistchg() || !name[0] || !(laytyp(layer) & VF_LT_TEXT) || mirror < 0 || mirror > 1)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (planclass == DDB_CL_LAYOUT || planclass == DDB_CL_PART) {
         eclass = DDB_CL_PADSTACK;
         angle = 0;
@@ -520,27 +491,27 @@ int ul_storeuref(ul_program_image *img, ul_value *res)
     } else if (planclass == DDB_CL_PADSTACK) {
         eclass = DDB_CL_PAD;
     } else {
-        return result(res, -1);
+        return ula_intres(res, -1);
     }
     int fromlib = 0, mac = loadmac(eclass, name, &fromlib);
     if (mac == -2)
-        return memerr();
+        return ula_memerr();
     if (mac < 0)
-        return result(res, -2);
-    if (creauref(mac, darg(img, 2) * M2DSU, darg(img, 3) * M2DSU, angle, layer, mirror) < 0)
-        return memerr();
+        return ula_intres(res, -2);
+    if (creauref(mac, ul_argdbl(img, 2) * M2DSU, ul_argdbl(img, 3) * M2DSU, angle, layer, mirror) < 0)
+        return ula_memerr();
     if (fromlib && copypart(eclass, name, libfname) != 0)
-        return result(res, -3);
-    return result(res, 0);
+        return ula_intres(res, -3);
+    return ula_intres(res, 0);
 }
 
 int ul_storepart(ul_program_image *img, ul_value *res)
 {
     char name[LAY_MAXNAME + 1];
-    const char *pkg = sarg(img, 2);
-    int mirror = iarg(img, 6), eclass;
+    const char *pkg = ul_argstr(img, 2);
+    int mirror = ul_argint(img, 6), eclass;
     if (nolistchg())
-        return result(res, -1);
+        return ula_intres(res, -1);
     switch (planclass) {
     case DDB_CL_LAYOUT:
         eclass = DDB_CL_PART;
@@ -552,19 +523,19 @@ int ul_storepart(ul_program_image *img, ul_value *res)
         eclass = DDB_CL_PAD;
         break;
     default:
-        return result(res, -1);
+        return ula_intres(res, -1);
     }
-    if (mirror < 0 || mirror > 1 || strlen(sarg(img, 1)) > LAY_MAXNAME)
-        return result(res, -1);
-    strcpy(name, sarg(img, 1));
+    if (mirror < 0 || mirror > 1 || strlen(ul_argstr(img, 1)) > LAY_MAXNAME)
+        return ula_intres(res, -1);
+    strcpy(name, ul_argstr(img, 1));
     if (!name[0]) {
         if (planclass != DDB_CL_LAYOUT)
-            return result(res, -1);
+            return ula_intres(res, -1);
         if (getunplcref(name) != 0)
-            return result(res, -2);
+            return ula_intres(res, -2);
     }
     if (nrefnode(name))
-        return result(res, -3);
+        return ula_intres(res, -3);
     int part = planclass == DDB_CL_LAYOUT ? l_findconpart(name) : -1;
     char pkgname[LAY_MAXNAME + 1] = "";
     if (part >= 0 && ptype(cpartl[part]->macro) == LAY_PT_MACRO)
@@ -573,12 +544,12 @@ int ul_storepart(ul_program_image *img, ul_value *res)
     else if (pkg[0] && strlen(pkg) <= LAY_MAXNAME)
         strcpy(pkgname, pkg);
     else
-        return result(res, -1);
+        return ula_intres(res, -1);
     int fromlib = 0, mac = loadmac(eclass, pkgname, &fromlib);
     if (mac == -2)
-        return memerr();
+        return ula_memerr();
     if (mac < 0)
-        return result(res, -4);
+        return ula_intres(res, -4);
     if (part >= 0) {
         if (cpartl[part]->macro != mac) {
             if (cpartl[part]->macro >= 0)
@@ -587,56 +558,56 @@ int ul_storepart(ul_program_image *img, ul_value *res)
             l_poolref(mac);
         }
         if (l_setconpinpool(part) != 0)
-            return result(res, -5);
+            return ula_intres(res, -5);
     }
-    if (creanref(name, mac, darg(img, 3) * M2DSU, darg(img, 4) * M2DSU, darg(img, 5), 0,
+    if (creanref(name, mac, ul_argdbl(img, 3) * M2DSU, ul_argdbl(img, 4) * M2DSU, ul_argdbl(img, 5), 0,
                  mirror) < 0)
-        return memerr();
+        return ula_memerr();
     if (fromlib && copypart(eclass, pkgname, libfname) != 0)
-        return result(res, -6);
-    return result(res, 0);
+        return ula_intres(res, -6);
+    return ula_intres(res, 0);
 }
 
 // ---- Parts and nets ------------------------------------------------------------------
 
 int ul_partaltmacro(ul_program_image *img, ul_value *res)
 {
-    const char *pname = sarg(img, 1), *pkg = sarg(img, 2);
+    const char *pname = ul_argstr(img, 1), *pkg = ul_argstr(img, 2);
     if (nolistchg() || planclass != DDB_CL_LAYOUT || !pname[0] || !pkg[0])
-        return result(res, -1);
+        return ula_intres(res, -1);
     int part = l_findconpart(pname);
     if (part < 0)
-        return result(res, -3);
+        return ula_intres(res, -3);
     if (chkdblchg(part) != 0)
-        return result(res, -7);
+        return ula_intres(res, -7);
     lay_con_part *p = cpartl[part];
     lay_figure_node *old = nrefnode(pname);
     if (old) {
         int rm = l_getrefmac(old->poolidx);
         if (rm < 0)
-            return result(res, -1);
+            return ula_intres(res, -1);
         if (rm == p->macro &&
             static_cast<lay_macro_header *>(pooll[rm]->data)->loadstate == LAY_MAC_READ &&
             strcmp(static_cast<lay_macro_header *>(pooll[rm]->data)->name, pkg) == 0)
-            return result(res, 0);
+            return ula_intres(res, 0);
     }
     int alt = 0;
     for (int k = 0; k < p->altn && !alt; k++)
         alt = strcmp(caltphl[p->alts[k]], pkg) == 0;
     if (!alt)
-        return result(res, -4);
+        return ula_intres(res, -4);
     int fromlib = 0, mac = loadmac(DDB_CL_PART, pkg, &fromlib);
     if (mac == -2)
-        return memerr();
+        return ula_memerr();
     if (mac < 0)
-        return result(res, -5);
+        return ula_intres(res, -5);
     l_poolref(mac);
     if (old) {
         int err;
         lay_figure_node *n = newnref(old->poolidx, pname, mac, old, &err);
         if (!n) {
             l_poolrel(mac);
-            return err == -2 ? memerr() : result(res, -8);
+            return err == -2 ? ula_memerr() : ula_intres(res, -8);
         }
         if (!hg_wtextflag)
             remfigscr(old);
@@ -648,56 +619,56 @@ int ul_partaltmacro(ul_program_image *img, ul_value *res)
         l_poolrel(oldmac);
     p->macro = mac;
     if (oldmac != mac && chgcpmacro(part, oldmac, mac) != 0)
-        return memerr();
+        return ula_memerr();
     int bind = l_setconpinpool(part);
     if (fromlib && copypart(DDB_CL_PART, pkg, libfname) != 0)
-        return result(res, -6);
-    return result(res, bind != 0 ? -2 : 0);
+        return ula_intres(res, -6);
+    return ula_intres(res, bind != 0 ? -2 : 0);
 }
 
 int ul_partnamechg(ul_program_image *img, ul_value *res)
 {
-    const char *on = sarg(img, 1), *nn = sarg(img, 2);
+    const char *on = ul_argstr(img, 1), *nn = ul_argstr(img, 2);
     if (nolistchg() || planclass != DDB_CL_LAYOUT || !on[0] || !nn[0] ||
         strlen(nn) > LAY_MAXNAME)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (strcmp(on, nn) == 0)
-        return result(res, 0);
+        return ula_intres(res, 0);
     if (nrefnode(nn) || l_findconpart(nn) >= 0)
-        return result(res, -4);
+        return ula_intres(res, -4);
     lay_figure_node *old = nrefnode(on);
     if (!old)
-        return result(res, -2);
+        return ula_intres(res, -2);
     int part = l_findconpart(on);
     if (part < 0)
-        return result(res, -3);
+        return ula_intres(res, -3);
     if (chkdblchg(part) != 0)
-        return result(res, -5);
+        return ula_intres(res, -5);
     if (l_getrefmac(old->poolidx) < 0)
-        return result(res, -1);
+        return ula_intres(res, -1);
     int err;
     lay_figure_node *n = newnref(old->poolidx, nn, -1, old, &err);
     if (!n)
-        return err == -2 ? memerr() : result(res, -6);
+        return err == -2 ? ula_memerr() : ula_intres(res, -6);
     if (chgcpname(part, old->poolidx, n->poolidx) != 0)
-        return memerr();
+        return ula_memerr();
     if (!hg_wtextflag)
         remfigscr(old);
     l_delfiglist(old);
     dispnewflag = 1;
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 int ul_setnetattrib(ul_program_image *img, ul_value *res)
 {
-    const char *net = sarg(img, 1), *attr = sarg(img, 2), *val = sarg(img, 3);
+    const char *net = ul_argstr(img, 1), *attr = ul_argstr(img, 2), *val = ul_argstr(img, 3);
     if (nochg() || planclass != DDB_CL_LAYOUT)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (!net[0] || !attr[0])
-        return result(res, -2);
+        return ula_intres(res, -2);
     int t = l_findcontree(net);
     if (t < 0)
-        return result(res, -3);
+        return ula_intres(res, -3);
     for (int i = ctreel[t]->attr; i >= 0 && i < pooln; i = pooll[i]->next) {
         int d = pooll[i]->sub;
         if (ptype(d) != LAY_PT_ATTRDEF || strcmp(static_cast<char *>(pooll[d]->data), attr) != 0)
@@ -705,14 +676,14 @@ int ul_setnetattrib(ul_program_image *img, ul_value *res)
         size_t len = strlen(val);
         char *s = static_cast<char *>(m_malloc(len + 1));
         if (!s)
-            return memerr();
+            return ula_memerr();
         memcpy(s, val, len + 1);
         m_free(pooll[i]->data);
         pooll[i]->data = s;
         unsavedplan = 1;
-        return result(res, 0);
+        return ula_intres(res, 0);
     }
-    return result(res, -4);
+    return ula_intres(res, -4);
 }
 
 // ---- Picking and element changes -----------------------------------------------------
@@ -720,7 +691,7 @@ int ul_setnetattrib(ul_program_image *img, ul_value *res)
 int ul_pickelem(ul_program_image *img, ul_value *res)
 {
     lay_figure_node *node = nullptr;
-    int kind = iarg(img, 1 + 1), r = -1;
+    int kind = ul_argint(img, 1 + 1), r = -1;
     if (kind >= 1 && kind <= 6)
         restgrscreen();
     switch (kind) {
@@ -746,7 +717,7 @@ int ul_pickelem(ul_program_image *img, ul_value *res)
     int found = r >= 0 && node && node->poolidx >= 0;
     if (ul_value *v = uli_exstkget(img, 1))
         uli_setidx(v, found ? node->poolidx : -1);
-    return result(res, found ? 0 : -1);
+    return ula_intres(res, found ? 0 : -1);
 }
 
 int ul_delelem(ul_program_image *img, ul_value *res)
@@ -754,12 +725,12 @@ int ul_delelem(ul_program_image *img, ul_value *res)
     ul_value *v = uli_exstkget(img, 1);
     lay_figure_node *f = v ? vf_nodeof(v->i) : nullptr;
     if (nolistchg() || !f)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (!hg_wtextflag)
         remfigscr(f);
     l_delfiglist(f);
     uli_setidx(v, -1);
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 // The element of the variable for a change: its pool type, -1 when the
@@ -781,9 +752,9 @@ void *copyvar(ul_program_image *img, ul_value *res, int *stop)
     *stop = 0;
     if (ni < 0) {
         if (ni == -2)
-            *stop = memerr();
+            *stop = ula_memerr();
         else
-            result(res, -1);
+            ula_intres(res, -1);
         return nullptr;
     }
     uli_setidx(v, ni);
@@ -795,20 +766,20 @@ int drawcopy(ul_program_image *img, ul_value *res)
 {
     if (lay_figure_node *f = vf_nodeof(uli_exstkget(img, 1)->i))
         vf_drawnew(f);
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 int ul_elemlaychg(ul_program_image *img, ul_value *res)
 {
-    int t = chgtype(img), layer = iarg(img, 2);
+    int t = chgtype(img), layer = ul_argint(img, 2);
     if (t < 0)
-        return result(res, -1);
+        return ula_intres(res, -1);
     const void *d = pooll[uli_exstkget(img, 1)->i]->data;
     int ok;
     switch (t) {
     case LAY_PT_UNREF:
         if (planclass != DDB_CL_PADSTACK)
-            return result(res, -2);
+            return ula_intres(res, -2);
         ok = laytyp(layer) & VF_LT_TEXT;
         break;
     case LAY_PT_TEXT:
@@ -824,10 +795,10 @@ int ul_elemlaychg(ul_program_image *img, ul_value *res)
         ok = layer >= 0 && layer <= 26;
         break;
     default:
-        return result(res, -2);
+        return ula_intres(res, -2);
     }
     if (!ok)
-        return result(res, -1);
+        return ula_intres(res, -1);
     int stop;
     void *rec = copyvar(img, res, &stop);
     if (!rec)
@@ -867,11 +838,11 @@ void shiftpts(lay_poly_point *p, int n, double x, double y)
 int ul_elemposchg(ul_program_image *img, ul_value *res)
 {
     int t = chgtype(img);
-    double x = darg(img, 2) * M2DSU, y = darg(img, 3) * M2DSU;
+    double x = ul_argdbl(img, 2) * M2DSU, y = ul_argdbl(img, 3) * M2DSU;
     if (t < 0)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (!isfigelem(t))
-        return result(res, -2);
+        return ula_intres(res, -2);
     int stop;
     void *rec = copyvar(img, res, &stop);
     if (!rec)
@@ -911,11 +882,11 @@ int ul_elemposchg(ul_program_image *img, ul_value *res)
 int ul_elemangchg(ul_program_image *img, ul_value *res)
 {
     int t = chgtype(img);
-    float a = static_cast<float>(darg(img, 2));
+    float a = static_cast<float>(ul_argdbl(img, 2));
     if (t < 0)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (t != LAY_PT_UNREF && t != LAY_PT_NREF && t != LAY_PT_TEXT)
-        return result(res, -2);
+        return ula_intres(res, -2);
     int stop;
     void *rec = copyvar(img, res, &stop);
     if (!rec)
@@ -932,11 +903,11 @@ int ul_elemangchg(ul_program_image *img, ul_value *res)
 int ul_elemsizechg(ul_program_image *img, ul_value *res)
 {
     int t = chgtype(img);
-    double s = darg(img, 2);
+    double s = ul_argdbl(img, 2);
     if (t < 0 || !(s > 0))
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (t != LAY_PT_PATH && t != LAY_PT_TEXT && t != LAY_PT_DRILL)
-        return result(res, -2);
+        return ula_intres(res, -2);
     int stop;
     void *rec = copyvar(img, res, &stop);
     if (!rec)
@@ -952,13 +923,13 @@ int ul_elemsizechg(ul_program_image *img, ul_value *res)
 
 int ul_elemmirrchg(ul_program_image *img, ul_value *res)
 {
-    int t = chgtype(img), m = iarg(img, 2);
+    int t = chgtype(img), m = ul_argint(img, 2);
     if (t < 0)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (t != LAY_PT_UNREF && t != LAY_PT_NREF && t != LAY_PT_TEXT && t != LAY_PT_POLY)
-        return result(res, -2);
+        return ula_intres(res, -2);
     if (m < 0 || m > (t == LAY_PT_POLY ? 2 : 1))
-        return result(res, -1);
+        return ula_intres(res, -1);
     int stop;
     void *rec = copyvar(img, res, &stop);
     if (!rec)
@@ -977,13 +948,13 @@ int ul_elemmirrchg(ul_program_image *img, ul_value *res)
 
 int ul_elemfixchg(ul_program_image *img, ul_value *res)
 {
-    int t = chgtype(img), fx = iarg(img, 2);
+    int t = chgtype(img), fx = ul_argint(img, 2);
     if (t < 0)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (t != LAY_PT_UNREF && t != LAY_PT_NREF && t != LAY_PT_PATH)
-        return result(res, -2);
+        return ula_intres(res, -2);
     if (fx < 0 || fx > 1)
-        return result(res, -1);
+        return ula_intres(res, -1);
     int stop;
     if (!copyvar(img, res, &stop))
         return stop;

@@ -25,31 +25,15 @@
 #include "layouteditor/vogprompt.h"
 #include "layouteditor/vogstate.h"
 #include "ulang/ulfct.h"
+#include "ulang/ulfctarg.h"
 #include "ulang/ulhooks.h"
 #include "ulang/uliutil.h"
+#include "ulang/ulstd.h"
 #include "ulang/ulvalue.h"
 
 namespace sitefix {
 
 namespace {
-
-int iarg(ul_program_image *img, int k)
-{
-    const ul_value *v = uli_exstkget(img, k);
-    return v ? v->i : 0;
-}
-
-const char *sarg(ul_program_image *img, int k)
-{
-    const ul_value *v = uli_exstkget(img, k);
-    return v ? uli_strget(v) : "";
-}
-
-int result(ul_value *res, int r)
-{
-    uli_setint(res, r);
-    return 0;
-}
 
 // ap_asklayer(int &layer, int kind): 1 a signal layer, 3 a documentary
 // layer with its side, 5 any layer through the colour popup (the work area
@@ -57,7 +41,7 @@ int result(ul_value *res, int r)
 int ul_asklayer(ul_program_image *img, ul_value *res)
 {
     int code = 0, r;
-    switch (iarg(img, 2)) {
+    switch (ul_argint(img, 2)) {
     case 1:
         r = askslayer(0, &code);
         break;
@@ -70,12 +54,12 @@ int ul_asklayer(ul_program_image *img, ul_value *res)
             updatescreen();
         break;
     default:
-        return result(res, -1);
+        return ula_intres(res, -1);
     }
     if (r == 0)
         if (ul_value *v = uli_exstkget(img, 1))
             uli_setint(v, code);
-    return result(res, r == 0 ? 0 : -1);
+    return ula_intres(res, r == 0 ? 0 : -1);
 }
 
 // ap_pickelem(element &, int kind): 1 a fill area, 3 a part, picked with
@@ -83,7 +67,7 @@ int ul_asklayer(ul_program_image *img, ul_value *res)
 // -1 with the index none.
 int ul_pickelem(ul_program_image *img, ul_value *res)
 {
-    int kind = iarg(img, 2), r = -1;
+    int kind = ul_argint(img, 2), r = -1;
     lay_figure_node *node = nullptr;
     if ((kind == 1 || kind == 3) && hg_wtextflag)
         updatescreen();
@@ -94,7 +78,7 @@ int ul_pickelem(ul_program_image *img, ul_value *res)
     int found = r >= 0 && node && node->poolidx >= 0;
     if (ul_value *v = uli_exstkget(img, 1))
         uli_setidx(v, found ? node->poolidx : -1);
-    return result(res, found ? 0 : -1);
+    return ula_intres(res, found ? 0 : -1);
 }
 
 // ap_setmincon(int mode): the airline mode 0 to 8; a new mode marks every
@@ -102,9 +86,9 @@ int ul_pickelem(ul_program_image *img, ul_value *res)
 // for another mode or while changes are refused.
 int ul_setmincon(ul_program_image *img, ul_value *res)
 {
-    int m = iarg(img, 1);
+    int m = ul_argint(img, 1);
     if (m < 0 || m >= MC_MODES || vf_chkchgpermit() != 0)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (m != mc_mcclass) {
         if (hg_wtextflag)
             updatescreen();
@@ -116,7 +100,7 @@ int ul_setmincon(ul_program_image *img, ul_value *res)
             return -1;
         }
     }
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 // ap_storepart(name, package, x, y, angle, mirror): the layout editor's
@@ -125,7 +109,7 @@ int ul_setmincon(ul_program_image *img, ul_value *res)
 int ul_storepart(ul_program_image *img, ul_value *res)
 {
     if (vf_chkchgpermit() != 0 || lay_ulscanbusy > 0)
-        return result(res, -1);
+        return ula_intres(res, -1);
     ul_value *name = uli_exstkget(img, 1);
     if (name && !uli_strget(name)[0] && planclass == DDB_CL_LAYOUT) {
         int k = 0;
@@ -133,7 +117,7 @@ int ul_storepart(ul_program_image *img, ul_value *res)
         while (k < cpartn && (cpartl[k]->work != 2 || l_nrefsearch(cpartl[k]->name, &at)))
             k++;
         if (k == cpartn)
-            return result(res, -2);
+            return ula_intres(res, -2);
         if (uli_setstr(name, cpartl[k]->name) != 0) {
             uli_errstat = -1;
             return -1;
@@ -146,7 +130,7 @@ int ul_storepart(ul_program_image *img, ul_value *res)
 // netlist part that has the package already, placed or not, answers 0.
 int ul_partaltmacro(ul_program_image *img, ul_value *res)
 {
-    const char *pname = sarg(img, 1), *pkg = sarg(img, 2);
+    const char *pname = ul_argstr(img, 1), *pkg = ul_argstr(img, 2);
     int part = pname[0] ? l_findconpart(pname) : -1;
     if (planclass == DDB_CL_LAYOUT && pkg[0] && part >= 0 && vf_chkchgpermit() == 0 &&
         lay_ulscanbusy == 0 && vog::chkdblchg(part) == 0) {
@@ -155,7 +139,7 @@ int ul_partaltmacro(ul_program_image *img, ul_value *res)
         if (mac >= 0 && mac < pooln && pooll[mac]->data && pooll[mac]->type == LAY_PT_MACRO &&
             strcmp(static_cast<lay_macro_header *>(pooll[mac]->data)->name, pkg) == 0 &&
             (!l_nrefsearch(pname, &at) || l_getrefmac(at->poolidx) == mac))
-            return result(res, 0);
+            return ula_intres(res, 0);
     }
     return vog::ulelemfctof("partaltmacro")(img, res);
 }

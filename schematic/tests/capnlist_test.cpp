@@ -12,41 +12,9 @@
 #include "schematic/capnlist.h"
 #include "schematic/cappname.h"
 #include "testsupport/plangen/plangen.h"
+#include "schematic/tests/elemdump.h"
 
 namespace {
-
-// The values of element (class, name) of file, blank-separated, strings
-// quoted; "-" when it is missing.
-std::string dump(const std::string &file, int cls, const char *name)
-{
-    ddb_handle h = f_open(file.c_str(), 0);
-    if (h < 0)
-        return "-";
-    std::string s;
-    if (f_search(h, cls, name) != 0) {
-        f_close(h);
-        return "-";
-    }
-    for (;;) {
-        int t = f_gettype(h);
-        char buf[64];
-        if (t == F_TYPEINT) {
-            int v;
-            if (f_loadint(h, &v) != 0)
-                break;
-            s += (s.empty() ? "" : " ") + std::to_string(v);
-        } else if (t == F_TYPESTR) {
-            if (f_loadstr(h, buf, 40) != 0)
-                break;
-            s += (s.empty() ? "'" : " '") + std::string(buf) + "'";
-        } else {
-            break;
-        }
-    }
-    f_end(h);
-    f_close(h);
-    return s;
-}
 
 struct NlTest : CapFileTest {
     // A new plan of the file with the library macros in memory.

@@ -119,16 +119,9 @@ struct XskBus : XskHeadless {
     // cell, up to (1600, 1500), is free.
     void oneplan()
     {
-        pg_params p;
-        pg_defaults(&p);
-        p.symbols = 1;
-        p.labels = p.buses = p.tags = 0;
-        ASSERT_EQ(pg_writefile(&p, "plan.ddb", nullptr), 0);
-        schematic::c_initcap();
-        ASSERT_EQ(xsk::eload(1, "plan.ddb", "plan"), 0);
-        ASSERT_EQ(xsk::genpostproc(), 0);
-        xsk::eoverview();
-        griddis = 1;
+        loadoneplan();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(schematic::cp.xl <= 1000 * U && schematic::cp.xu >= 1600 * U &&
                     schematic::cp.yl <= 1000 * U && schematic::cp.yu >= 1500 * U);
     }
@@ -174,10 +167,7 @@ struct XskBus : XskHeadless {
     }
     std::string reloaded()
     {
-        EXPECT_EQ(schematic::c_saveelem(schematic::pfname, schematic::planname, 0, 0, 0), 0);
-        std::string f = schematic::pfname, n = schematic::planname;
-        EXPECT_GE(schematic::c_loadelem(f.c_str(), 800, n.c_str(), 0, 0, 0, 0, 0), 0);
-        EXPECT_EQ(xsk::genpostproc(), 0);
+        saveload();
         return plan();
     }
 };

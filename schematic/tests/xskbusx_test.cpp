@@ -73,24 +73,17 @@ int busat(int vertical, int coord, int pos)
     return -1;
 }
 
-struct XskBusX : ::testing::Test {
-    XskProcess xp{24};
-    XProgRun &r = xp.run;
-    char here[4096] = {};
+struct XskBusX : XskDirTest<> {
     void SetUp() override
     {
-        ASSERT_TRUE(xp.x.ok()) << "Xvfb did not start";
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        ASSERT_EQ(chdir(xp.pd.dir.path.c_str()), 0);
-        xp.pd.frame(0);
-        pg_params p;
-        pg_defaults(&p);
-        p.symbols = 4;
-        p.tags = 0;
-        ASSERT_EQ(pg_writefile(&p, "plan.ddb", nullptr), 0);
+        enterplan("plan.ddb", [](pg_params *p) {
+            p->symbols = 4;
+            p->tags = 0;
+        });
+        if (HasFatalFailure())
+            return;
         schematic::c_initcap();
     }
-    void TearDown() override { EXPECT_EQ(chdir(here), 0); }
     void idle()
     {
         r.step([] { return menumainmcode == XSK_MAINMENU && xsk::menufctactive == 0; });

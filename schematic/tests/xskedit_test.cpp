@@ -145,10 +145,7 @@ struct XskEdit : XskHeadless {
     // Saved and loaded again: the dump of what the file holds.
     std::string reloaded()
     {
-        EXPECT_EQ(schematic::c_saveelem(schematic::pfname, schematic::planname, 0, 0, 0), 0);
-        std::string f = schematic::pfname, n = schematic::planname;
-        EXPECT_GE(schematic::c_loadelem(f.c_str(), 800, n.c_str(), 0, 0, 0, 0, 0), 0);
-        EXPECT_EQ(xsk::genpostproc(), 0);
+        saveload();
         return dump();
     }
 };

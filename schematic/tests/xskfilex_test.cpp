@@ -33,24 +33,14 @@ bool stored(const char *file, int cls, const char *name)
     return found;
 }
 
-struct XskFilesX : ::testing::Test {
-    XskProcess xp{24};
-    XProgRun &r = xp.run;
-    char here[4096] = {};
-
+struct XskFilesX : XskDirTest<> {
     void SetUp() override
     {
-        ASSERT_TRUE(xp.x.ok()) << "Xvfb did not start";
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        ASSERT_EQ(chdir(xp.pd.dir.path.c_str()), 0);
-        xp.pd.frame(0);
-        pg_params p;
-        pg_defaults(&p);
-        p.symbols = 4;
-        p.tags = 0;
-        ASSERT_EQ(pg_writefile(&p, "a.ddb", nullptr), 0);
+        enterplan("a.ddb", [](pg_params *p) {
+            p->symbols = 4;
+            p->tags = 0;
+        });
     }
-    void TearDown() override { EXPECT_EQ(chdir(here), 0); }
 
     void mainmenu()
     {

@@ -21,6 +21,7 @@
 #include "graphics/hgrafmot.h"
 #include "graphics/mwingraf_int.h"
 #include "graphics/visifmot.h"
+#include "schematic/capelem.h"
 #include "schematic/capkern.h"
 #include "schematic/capsetup.h"
 #include "schematic/xsk/xsk.h"
@@ -94,6 +95,30 @@ struct XskHeadless : ::testing::Test {
         gr_termraster();
         hg_defseams(nullptr);
         EXPECT_EQ(chdir(here), 0);
+    }
+    // Loads a generated plan of one symbol at (1100, 1100) without labels,
+    // buses and tags (the rest of its cell, up to (1600, 1500), free), shown
+    // whole, the input grid released.
+    static void loadoneplan()
+    {
+        pg_params p;
+        pg_defaults(&p);
+        p.symbols = 1;
+        p.labels = p.buses = p.tags = 0;
+        ASSERT_EQ(pg_writefile(&p, "plan.ddb", nullptr), 0);
+        schematic::c_initcap();
+        ASSERT_EQ(xsk::eload(1, "plan.ddb", "plan"), 0);
+        ASSERT_EQ(xsk::genpostproc(), 0);
+        xsk::eoverview();
+        griddis = 1;
+    }
+    // Saves the loaded plan into its file and loads it again, post-processed.
+    static void saveload()
+    {
+        EXPECT_EQ(schematic::c_saveelem(schematic::pfname, schematic::planname, 0, 0, 0), 0);
+        std::string f = schematic::pfname, n = schematic::planname;
+        EXPECT_GE(schematic::c_loadelem(f.c_str(), 800, n.c_str(), 0, 0, 0, 0, 0), 0);
+        EXPECT_EQ(xsk::genpostproc(), 0);
     }
     static void text(const char *answer)
     {

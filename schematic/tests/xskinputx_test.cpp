@@ -49,25 +49,15 @@ main()
 }
 )";
 
-struct XskInput : ::testing::Test {
-    XskProcess xp{24};
-    XProgRun &r = xp.run;
-    char here[4096] = {};
-
+struct XskInput : XskDirTest<> {
     void SetUp() override
     {
-        ASSERT_TRUE(xp.x.ok()) << "Xvfb did not start";
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        ASSERT_EQ(chdir(xp.pd.dir.path.c_str()), 0);
-        xp.pd.frame(0);
-        pg_params p;
-        pg_defaults(&p);
-        p.symbols = 9;
-        ASSERT_EQ(pg_writefile(&p, "plan.ddb", nullptr), 0);
+        enterplan("plan.ddb", [](pg_params *p) { p->symbols = 9; });
+        if (HasFatalFailure())
+            return;
         xp.pd.compile("xsk_p", POINTPROG);
         schematic::c_initcap();
     }
-    void TearDown() override { EXPECT_EQ(chdir(here), 0); }
     std::string points() { return ultest::readfile(xp.pd.file("points.txt")); }
 
     // Waits for the main menu, with the pointer resting in the work area.

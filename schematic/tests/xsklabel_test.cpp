@@ -16,6 +16,7 @@
 #include "schematic/capelem.h"
 #include "schematic/capnet.h"
 #include "schematic/xsk/xskedit.h"
+#include "schematic/tests/elemdump.h"
 #include "schematic/tests/xskfix.h"
 
 namespace {
@@ -27,39 +28,6 @@ using schematic::figlist;
 using schematic::pooll;
 
 const double U = CAP_DSU01;     // database units per 0.1 mm
-
-// The values of element (class, name) of file, blank-separated, strings
-// quoted; "-" when it is missing.
-std::string dump(const char *file, int cls, const char *name)
-{
-    ddb_handle h = f_open(file, 0);
-    if (h < 0)
-        return "-";
-    if (f_search(h, cls, name) != 0) {
-        f_close(h);
-        return "-";
-    }
-    std::string s;
-    for (;;) {
-        int t = f_gettype(h);
-        char buf[64];
-        if (t == F_TYPEINT) {
-            int v;
-            if (f_loadint(h, &v) != 0)
-                break;
-            s += (s.empty() ? "" : " ") + std::to_string(v);
-        } else if (t == F_TYPESTR) {
-            if (f_loadstr(h, buf, 40) != 0)
-                break;
-            s += (s.empty() ? "'" : " '") + std::string(buf) + "'";
-        } else {
-            break;
-        }
-    }
-    f_end(h);
-    f_close(h);
-    return s;
-}
 
 // The number after `key` in s, -1 when key is missing.
 int numafter(const std::string &s, const std::string &key)
@@ -130,16 +98,9 @@ struct XskLabel : XskHeadless {
     // (1600, 1500), with the library of the plan generator in its file.
     void oneplan()
     {
-        pg_params p;
-        pg_defaults(&p);
-        p.symbols = 1;
-        p.labels = p.buses = p.tags = 0;
-        ASSERT_EQ(pg_writefile(&p, "plan.ddb", nullptr), 0);
-        schematic::c_initcap();
-        ASSERT_EQ(xsk::eload(1, "plan.ddb", "plan"), 0);
-        ASSERT_EQ(xsk::genpostproc(), 0);
-        xsk::eoverview();
-        griddis = 1;
+        loadoneplan();
+        if (HasFatalFailure())
+            return;
         ASSERT_NE(named("x1"), nullptr);
     }
     static void pt(int x, int y) { point(x * U, y * U); }
@@ -152,11 +113,9 @@ struct XskLabel : XskHeadless {
     std::string stored()
     {
         EXPECT_EQ(xsk::genpostproc(), 0);
-        EXPECT_EQ(schematic::c_saveelem(schematic::pfname, schematic::planname, 0, 0, 0), 0);
         std::string f = schematic::pfname, n = schematic::planname;
-        EXPECT_GE(schematic::c_loadelem(f.c_str(), 800, n.c_str(), 0, 0, 0, 0, 0), 0);
-        EXPECT_EQ(xsk::genpostproc(), 0);
-        return dump(f.c_str(), DDB_CL_PLANNET, n.c_str());
+        saveload();
+        return dump(f, DDB_CL_PLANNET, n.c_str());
     }
 };
 

@@ -20,6 +20,7 @@
 #include "schematic/capcon.h"
 #include "schematic/capelem.h"
 #include "schematic/capnet.h"
+#include "schematic/tests/elemdump.h"
 #include "schematic/tests/xskxfix.h"
 #include "schematic/xsk/xskedit.h"
 #include "schematic/xsk/xskview.h"
@@ -32,39 +33,6 @@ using schematic::cap_nref;
 using schematic::pooll;
 
 const double U = CAP_DSU01;     // database units per 0.1 mm
-
-// The values of element (class, name) of file, blank-separated, strings
-// quoted; "-" when it is missing.
-std::string dump(const char *file, int cls, const char *name)
-{
-    ddb_handle h = f_open(file, 0);
-    if (h < 0)
-        return "-";
-    if (f_search(h, cls, name) != 0) {
-        f_close(h);
-        return "-";
-    }
-    std::string s;
-    for (;;) {
-        int t = f_gettype(h);
-        char buf[64];
-        if (t == F_TYPEINT) {
-            int v;
-            if (f_loadint(h, &v) != 0)
-                break;
-            s += (s.empty() ? "" : " ") + std::to_string(v);
-        } else if (t == F_TYPESTR) {
-            if (f_loadstr(h, buf, 40) != 0)
-                break;
-            s += (s.empty() ? "'" : " '") + std::string(buf) + "'";
-        } else {
-            break;
-        }
-    }
-    f_end(h);
-    f_close(h);
-    return s;
-}
 
 cap_figure_node *named(const char *name)
 {
@@ -94,26 +62,16 @@ std::string junction()
     return m >= 0 ? static_cast<schematic::cap_macro *>(pooll[m]->data)->name : "-";
 }
 
-struct XskLabelX : ::testing::Test {
-    XskProcess xp{24};
-    XProgRun &r = xp.run;
-    char here[4096] = {};
+struct XskLabelX : XskDirTest<> {
     void SetUp() override
     {
-        ASSERT_TRUE(xp.x.ok()) << "Xvfb did not start";
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        ASSERT_EQ(chdir(xp.pd.dir.path.c_str()), 0);
-        xp.pd.frame(0);
-        pg_params p;
-        pg_defaults(&p);
-        p.symbols = 9;
-        p.buses = 0;
-        ASSERT_EQ(pg_writefile(&p, "plan.ddb", nullptr), 0);
+        enterplan("plan.ddb", [](pg_params *p) {
+            p->symbols = 9;
+            p->buses = 0;
+        });
+        if (HasFatalFailure())
+            return;
         schematic::c_initcap();
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(chdir(here), 0);
     }
     void settle()
     {

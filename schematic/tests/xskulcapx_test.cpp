@@ -173,19 +173,15 @@ void writeplan(ScratchProgDir &pd, std::map<std::string, std::string> *facts)
               0);
 }
 
-struct XskUlCap : ::testing::Test {
-    XskProcess xp{24};
-    char here[4096] = {};
+struct XskUlCap : XskDirTest<> {
     std::map<std::string, std::string> facts;
     void SetUp() override
     {
-        ASSERT_TRUE(xp.x.ok()) << "Xvfb did not start";
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        ASSERT_EQ(chdir(xp.pd.dir.path.c_str()), 0);
-        xp.pd.frame(0);
+        enterdir();
+        if (HasFatalFailure())
+            return;
         writeplan(xp.pd, &facts);
     }
-    void TearDown() override { EXPECT_EQ(chdir(here), 0); }
     // Ends the program through "Programm&ende" with nothing unsaved.
     void end()
     {

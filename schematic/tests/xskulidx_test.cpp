@@ -80,18 +80,14 @@ void writeplans()
     schematic::planclass = -1;
 }
 
-struct XskUlIdx : ::testing::TestWithParam<std::string> {
-    XskProcess xp{24};
-    char here[4096] = {};
+struct XskUlIdx : XskDirTest<::testing::TestWithParam<std::string>> {
     void SetUp() override
     {
-        ASSERT_TRUE(xp.x.ok()) << "Xvfb did not start";
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        ASSERT_EQ(chdir(xp.pd.dir.path.c_str()), 0);
-        xp.pd.frame(0);
+        enterdir();
+        if (HasFatalFailure())
+            return;
         writeplans();
     }
-    void TearDown() override { EXPECT_EQ(chdir(here), 0); }
     // "Programm&ende" with nothing unsaved.
     void end()
     {

@@ -25,18 +25,9 @@ std::string noting(const char *out, const char *what)
 
 const int MAINROW = XSKX_MAINROW, PULLROW = XSKX_PULLROW;
 
-struct XskModes : ::testing::TestWithParam<int> {
-    XskProcess xp{24};
+struct XskModes : XskDirTest<::testing::TestWithParam<int>> {
     int pulldown = GetParam();
-    char here[4096] = {};
-    void SetUp() override
-    {
-        ASSERT_TRUE(xp.x.ok()) << "Xvfb did not start";
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        ASSERT_EQ(chdir(xp.pd.dir.path.c_str()), 0);
-        xp.pd.frame(pulldown);
-    }
-    void TearDown() override { EXPECT_EQ(chdir(here), 0); }
+    void SetUp() override { enterdir(pulldown); }
     std::string file(const char *name) { return ultest::readfile(xp.pd.file(name)); }
     // Chooses line `line` of pull-down n (shown text `item`).
     void choose(int n, int line, const char *item)

@@ -10,6 +10,7 @@
 
 #include <math.h>
 #include <stdint.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "graphics/visifmot.h"
 #include "schematic/capkern.h"
 #include "schematic/xsk/xsk.h"
+#include "testsupport/plangen/plangen.h"
 #include "testsupport/scratchprog.h"
 #include "testsupport/xprogrun.h"
 #include "ulang/ulfct.h"
@@ -113,6 +115,37 @@ struct XskProcess {
         topix(wx, wy, &px, &py);
         x.move(grs.winid, px, py);
     }
+};
+
+// A test in the editor's scratch program directory: enterdir() (called by
+// SetUp) checks the X server and changes into the directory with its frame
+// (side menus, or pull-downs when given), enterplan() also writes a plan;
+// TearDown goes back.
+template <class Base = ::testing::Test>
+struct XskDirTest : Base {
+    XskProcess xp{24};
+    XProgRun &r = xp.run;
+    char here[4096] = {};
+    void enterdir(int pulldown = 0)
+    {
+        ASSERT_TRUE(xp.x.ok()) << "Xvfb did not start";
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        ASSERT_EQ(chdir(xp.pd.dir.path.c_str()), 0);
+        xp.pd.frame(pulldown);
+    }
+    // enterdir() and a generated plan written into file, the default
+    // parameters changed by edit.
+    void enterplan(const char *file, void (*edit)(pg_params *p))
+    {
+        enterdir();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        pg_params p;
+        pg_defaults(&p);
+        edit(&p);
+        ASSERT_EQ(pg_writefile(&p, file, nullptr), 0);
+    }
+    void TearDown() override { EXPECT_EQ(chdir(here), 0); }
 };
 
 // The rows of the menu column in side-menu mode: the two status lines, the

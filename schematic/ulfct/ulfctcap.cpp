@@ -3,10 +3,6 @@
 // rules of the plan and its figure elements.
 #include "schematic/ulfct/ulfctcap.h"
 
-#include <ctype.h>
-#include <stdio.h>
-#include <string.h>
-
 #include "base/ddbclass.h"
 #include "base/fileacc.h"
 #include "base/filesys.h"
@@ -19,7 +15,10 @@
 #include "schematic/caprule.h"
 #include "schematic/capscan.h"
 #include "ulang/ulfct.h"
+#include "ulang/ulfctarg.h"
+#include "ulang/ulhold.h"
 #include "ulang/ulhooks.h"
+#include "ulang/ulrule.h"
 #include "ulang/ulstd.h"
 #include "ulang/ulvalue.h"
 
@@ -41,54 +40,10 @@ cap_figure_node *cap_figofpool(int idx)
 
 namespace {
 
-// Library elements that cap_macload counted for a program run: one entry
-// per count taken, with the image that took it and the slot's block then,
-// so that a slot released and reused since is not mistaken for it.
-struct macown {
-    ul_program_image *img;
-    int idx;
-    const void *data;
-};
-macown *macownl;
-int macownn, macownmax;
+// Library elements that cap_macload counted for program runs.
+ula_holds macowns;
 
 // ---- Arguments ----------------------------------------------------------------------
-
-ul_value *arg(ul_program_image *img, int k)
-{
-    return uli_exstkget(img, k);
-}
-
-bool argint(ul_program_image *img, int k, int *x)
-{
-    const ul_value *v = arg(img, k);
-    if (!v)
-        return false;
-    *x = v->i;
-    return true;
-}
-
-bool argdbl(ul_program_image *img, int k, double *x)
-{
-    const ul_value *v = arg(img, k);
-    if (!v)
-        return false;
-    *x = v->d;
-    return true;
-}
-
-// Sets a string result; -1 (stop, out of memory) when it fails.
-int strres(ul_value *res, const char *s)
-{
-    return uli_setstr(res, s) < 0 ? -1 : 0;
-}
-
-// Out of memory: the program stops with the interpreter's memory error.
-int memerr()
-{
-    uli_errstat = -1;
-    return -1;
-}
 
 // Changes that purge the pool or open an undo step: refused while the
 // editor permits none or a scan walks the pool.
@@ -101,7 +56,7 @@ bool chgrefused()
 
 int ul_cap_blockname(ul_program_image *, ul_value *res)
 {
-    return strres(res, cp.baseblock ? "" : cp.blockname);
+    return ula_strres(res, cp.baseblock ? "" : cp.blockname);
 }
 
 int ul_cap_blocktopflag(ul_program_image *, ul_value *res)
@@ -112,23 +67,23 @@ int ul_cap_blocktopflag(ul_program_image *, ul_value *res)
 
 int ul_cap_partplan(ul_program_image *img, ul_value *res)
 {
-    const ul_value *file = arg(img, 1), *part = arg(img, 2);
+    const ul_value *file = ul_refarg(img, 1), *part = ul_refarg(img, 2);
     if (!file || !part || !*uli_strget(file) || !*uli_strget(part))
-        return strres(res, "");
+        return ula_strres(res, "");
     char plan[CAP_MAXNAME + 1] = "";
     ddb_handle fh = f_open(uli_strget(file), 0);
     if (fh < 0)
-        return strres(res, "");
+        return ula_strres(res, "");
     if (c_getpartplan(fh, uli_strget(part), plan) != 1)
         plan[0] = 0;
     f_close(fh);
-    return strres(res, plan);
+    return ula_strres(res, plan);
 }
 
 int ul_cap_getpartattrib(ul_program_image *img, ul_value *res)
 {
-    const ul_value *part = arg(img, 1), *name = arg(img, 2);
-    ul_value *out = arg(img, 3);
+    const ul_value *part = ul_refarg(img, 1), *name = ul_refarg(img, 2);
+    ul_value *out = ul_refarg(img, 3);
     if (planclass != DDB_CL_PLAN) {
         uli_setint(res, -1);
         return 0;
@@ -168,8 +123,8 @@ int ul_cap_pointpoolidx(ul_program_image *, ul_value *res)
 
 int ul_cap_nrefsearch(ul_program_image *img, ul_value *res)
 {
-    const ul_value *name = arg(img, 1);
-    ul_value *ix = arg(img, 2);
+    const ul_value *name = ul_refarg(img, 1);
+    ul_value *ix = ul_refarg(img, 2);
     uli_setint(res, -1);
     if (!name || !ix)
         return 0;
@@ -186,7 +141,7 @@ int ul_cap_nrefsearch(ul_program_image *img, ul_value *res)
 
 int ul_cap_lastfigelem(ul_program_image *img, ul_value *res)
 {
-    ul_value *ix = arg(img, 1);
+    ul_value *ix = ul_refarg(img, 1);
     uli_setint(res, -1);
     if (!ix)
         return 0;
@@ -217,37 +172,12 @@ struct scanctx {
 // or -1 with failed set when the run stopped.
 int scall(scanctx *c, int r, ul_value *args, int n)
 {
-    int out = -1;
-    int st = c->failed ? -1 : uli_callback(c->img, c->fct[r], n, args, &out);
-    for (int k = 0; k < n; k++)
-        uli_freevalue(&args[k]);
-    if (st < 0) {
-        c->failed = 1;
+    if (c->failed) {
+        for (int k = 0; k < n; k++)
+            uli_freevalue(&args[k]);
         return -1;
     }
-    return out;
-}
-
-ul_value ival(int x)
-{
-    ul_value v = nullval;
-    uli_setint(&v, x);
-    return v;
-}
-
-ul_value dval(double x)
-{
-    ul_value v = nullval;
-    uli_setdbl(&v, x);
-    return v;
-}
-
-ul_value sval(const char *s, scanctx *c)
-{
-    ul_value v = nullval;
-    if (uli_setstr(&v, s ? s : "") < 0)
-        c->failed = 1;
-    return v;
+    return ula_callfree(c->img, c->fct[r], args, n, &c->failed);
 }
 
 int levelof(const int *slot)
@@ -261,8 +191,8 @@ int cb_mac(void *ctx, cap_macro *mac, int slot, int mark, const char *name, int 
     scanctx *c = static_cast<scanctx *>(ctx);
     if (!mac || !ci_validslot(slot))
         return 2;
-    ul_value a[6] = {ival(slot), ival(slot), ival(mark), sval(name, c), ival(levelof(pinlevel)),
-                     ival(levelof(buslevel))};
+    ul_value a[6] = {ula_ival(slot), ula_ival(slot), ula_ival(mark), ula_sval(name, &c->failed), ula_ival(levelof(pinlevel)),
+                     ula_ival(levelof(buslevel))};
     return scall(c, SC_MAC, a, 6);
 }
 
@@ -270,11 +200,11 @@ int cb_con(void *ctx, cap_connection *, int segidx, int joint, double x1, double
            double y2, int busflag, int mark, int *level)
 {
     scanctx *c = static_cast<scanctx *>(ctx);
-    ul_value a[10] = {ival(c_getscpoolidx()),   ival(segidx),
-                      ival(joint),              dval(x1 * CAP_UL_DSU2M),
-                      dval(y1 * CAP_UL_DSU2M),  dval(x2 * CAP_UL_DSU2M),
-                      dval(y2 * CAP_UL_DSU2M),  ival(busflag),
-                      ival(mark),               ival(levelof(level))};
+    ul_value a[10] = {ula_ival(c_getscpoolidx()),   ula_ival(segidx),
+                      ula_ival(joint),              ula_dval(x1 * CAP_UL_DSU2M),
+                      ula_dval(y1 * CAP_UL_DSU2M),  ula_dval(x2 * CAP_UL_DSU2M),
+                      ula_dval(y2 * CAP_UL_DSU2M),  ula_ival(busflag),
+                      ula_ival(mark),               ula_ival(levelof(level))};
     return scall(c, SC_CON, a, 10);
 }
 
@@ -282,8 +212,8 @@ int cb_poly(void *ctx, cap_polygon *poly, lay_poly_point *pts, int mark, int *le
             int tapslot)
 {
     scanctx *c = static_cast<scanctx *>(ctx);
-    ul_value a[5] = {ival(c_getscpoolidx()), ival(mark), ival(levelof(level)), ival(elclass),
-                     ival(tapslot)};
+    ul_value a[5] = {ula_ival(c_getscpoolidx()), ula_ival(mark), ula_ival(levelof(level)), ula_ival(elclass),
+                     ula_ival(tapslot)};
     cap_polygon *op = scanpolyp;
     lay_poly_point *opl = scanpolypl;
     scanpolyp = poly;
@@ -298,15 +228,15 @@ int cb_text(void *ctx, cap_text *, double x, double y, double angle, int mirror,
             const char *shown, int mark, int elclass)
 {
     scanctx *c = static_cast<scanctx *>(ctx);
-    ul_value a[9] = {ival(c_getscpoolidx()),
-                     dval(x * CAP_UL_DSU2M),
-                     dval(y * CAP_UL_DSU2M),
-                     dval(angle),
-                     ival(mirror),
-                     dval(size * 96.0 * CAP_UL_DSU2M),
-                     sval(shown, c),
-                     ival(mark),
-                     ival(elclass)};
+    ul_value a[9] = {ula_ival(c_getscpoolidx()),
+                     ula_dval(x * CAP_UL_DSU2M),
+                     ula_dval(y * CAP_UL_DSU2M),
+                     ula_dval(angle),
+                     ula_ival(mirror),
+                     ula_dval(size * 96.0 * CAP_UL_DSU2M),
+                     ula_sval(shown, &c->failed),
+                     ula_ival(mark),
+                     ula_ival(elclass)};
     return scall(c, SC_TEXT, a, 9);
 }
 
@@ -319,7 +249,7 @@ int getscfcttab(ul_program_image *img, int first, scanctx *c)
     for (int r = 0; r < SC_ROWS; r++) {
         c->fct[r] = -1;
         int f;
-        if (!argint(img, first + r, &f) || f < 0)
+        if (!ula_getint(img, first + r, &f) || f < 0)
             continue;
         int ok = uli_checkcallback(img, f, scmaxpar[r]);
         if (ok < 0)
@@ -338,8 +268,8 @@ int runscan(ul_program_image *img, ul_value *res, int first, int which, int idx)
     uli_setint(res, -1);
     double x, y, a;
     int mark;
-    if (!argdbl(img, first, &x) || !argdbl(img, first + 1, &y) ||
-        !argdbl(img, first + 2, &a) || !argint(img, first + 3, &mark))
+    if (!ula_getdbl(img, first, &x) || !ula_getdbl(img, first + 1, &y) ||
+        !ula_getdbl(img, first + 2, &a) || !ula_getint(img, first + 3, &mark))
         return 0;
     scanctx c;
     uli_errstat = 0;
@@ -367,19 +297,13 @@ int runscan(ul_program_image *img, ul_value *res, int first, int which, int idx)
         }
     }
     cap_ulscanbusy--;
-    if (c.failed || uli_errstat) {
-        if (!uli_errstat)
-            uli_errstat = -1;
-        return -1;
-    }
-    uli_setint(res, r);
-    return 0;
+    return ula_scanend(res, c.failed, r);
 }
 
 int ul_cap_scanpool(ul_program_image *img, ul_value *res)
 {
     int idx;
-    if (!argint(img, 1, &idx)) {
+    if (!ula_getint(img, 1, &idx)) {
         uli_setint(res, -1);
         return 0;
     }
@@ -389,7 +313,7 @@ int ul_cap_scanpool(ul_program_image *img, ul_value *res)
 int ul_cap_scanfelem(ul_program_image *img, ul_value *res)
 {
     int idx;
-    if (!argint(img, 1, &idx)) {
+    if (!ula_getint(img, 1, &idx)) {
         uli_setint(res, -1);
         return 0;
     }
@@ -406,13 +330,13 @@ int ul_cap_maccoords(ul_program_image *img, ul_value *)
     double x = 0, y = 0, a = 0;
     int m = 0, sel = 0;
     c_maccoords(&x, &y, &a, &m, &sel);
-    if (ul_value *v = arg(img, 1))
+    if (ul_value *v = ul_refarg(img, 1))
         uli_setdbl(v, x * CAP_UL_DSU2M);
-    if (ul_value *v = arg(img, 2))
+    if (ul_value *v = ul_refarg(img, 2))
         uli_setdbl(v, y * CAP_UL_DSU2M);
-    if (ul_value *v = arg(img, 3))
+    if (ul_value *v = ul_refarg(img, 3))
         uli_setdbl(v, a);
-    if (ul_value *v = arg(img, 4))
+    if (ul_value *v = ul_refarg(img, 4))
         uli_setint(v, m);
     return 0;
 }
@@ -422,14 +346,14 @@ int ul_cap_mactaglink(ul_program_image *img, ul_value *res)
     int typ = -1, linked = 0;
     double px = 0, py = 0, dx = 0, dy = 0;
     if (c_mactaglink(&typ, &linked, &px, &py, &dx, &dy, 0) != 0)
-        return memerr();
+        return ula_memerr();
     if (!linked)
         px = py = dx = dy = 0.0;
     const double d[4] = {px, py, dx, dy};
-    if (ul_value *v = arg(img, 1))
+    if (ul_value *v = ul_refarg(img, 1))
         uli_setint(v, typ);
     for (int k = 0; k < 4; k++)
-        if (ul_value *v = arg(img, k + 2))
+        if (ul_value *v = ul_refarg(img, k + 2))
             uli_setdbl(v, d[k] * CAP_UL_DSU2M);
     uli_setint(res, linked ? 1 : 0);
     return 0;
@@ -439,11 +363,11 @@ int ul_cap_mactaglink(ul_program_image *img, ul_value *res)
 
 int ul_cap_macload(ul_program_image *img, ul_value *res)
 {
-    ul_value *mac = arg(img, 1);
-    const ul_value *file = arg(img, 2), *name = arg(img, 3);
+    ul_value *mac = ul_refarg(img, 1);
+    const ul_value *file = ul_refarg(img, 2), *name = ul_refarg(img, 3);
     int cls;
     uli_setint(res, -2);
-    if (!mac || !file || !name || !argint(img, 4, &cls) || !*uli_strget(file) ||
+    if (!mac || !file || !name || !ula_getint(img, 4, &cls) || !*uli_strget(file) ||
         !*uli_strget(name))
         return 0;
     uli_setidx(mac, -1);
@@ -459,17 +383,10 @@ int ul_cap_macload(ul_program_image *img, ul_value *res)
     }
     if (r < 0)
         return 0;
-    void *l = macownl;
-    int n = macownn;
-    int k = uli_alloclistelem(&l, &n, &macownmax, sizeof(macown), 10);
-    macownl = static_cast<macown *>(l);
-    if (k < 0) {
-        macownn = 0;
+    if (ula_holdadd(&macowns, img, r, pooll[r]->data) < 0) {
         c_purgepool();
-        return memerr();
+        return ula_memerr();
     }
-    macownn = n;
-    macownl[k] = macown{img, r, pooll[r]->data};
     ci_poolref(r);
     uli_setidx(mac, r);
     uli_setint(res, 0);
@@ -479,19 +396,13 @@ int ul_cap_macload(ul_program_image *img, ul_value *res)
 int ul_cap_macrelease(ul_program_image *img, ul_value *)
 {
     int idx;
-    if (!argint(img, 1, &idx) || chgrefused())
+    if (!ula_getint(img, 1, &idx) || chgrefused())
         return 0;
-    for (int k = 0; k < macownn; k++) {
-        if (macownl[k].img != img || macownl[k].idx != idx)
-            continue;
-        const void *data = macownl[k].data;
-        macownl[k] = macownl[--macownn];
-        if (ci_validslot(idx) && pooll[idx]->data == data && pooll[idx]->type == CAP_PT_MACRO &&
-            pooll[idx]->refcnt > 0) {
-            ci_poolrel(idx);
-            c_purgepool();
-        }
-        return 0;
+    const void *data;
+    if (ula_holdtake(&macowns, img, idx, &data) && ci_validslot(idx) &&
+        pooll[idx]->data == data && pooll[idx]->type == CAP_PT_MACRO && pooll[idx]->refcnt > 0) {
+        ci_poolrel(idx);
+        c_purgepool();
     }
     return 0;
 }
@@ -499,31 +410,15 @@ int ul_cap_macrelease(ul_program_image *img, ul_value *)
 // Forgets the counts a finished run took (they stay held).
 void macterm(ul_program_image *img)
 {
-    for (int k = 0; k < macownn;)
-        if (macownl[k].img == img)
-            macownl[k] = macownl[--macownn];
-        else
-            k++;
+    ula_holdterm(&macowns, img);
 }
 
 // ---- Vector text ----------------------------------------------------------------------------
 
-// The line callback of a running cap_vecttext: the program and its
-// function.
-struct vectctx {
-    ul_program_image *img;
-    int fct;
-};
-
+// The line callback of a running cap_vecttext (ctx: its ula_lines).
 int vectline(void *ctx, double x1, double y1, double x2, double y2)
 {
-    const vectctx *v = static_cast<vectctx *>(ctx);
-    ul_value a[4] = {dval(x1 * CAP_UL_DSU2M), dval(y1 * CAP_UL_DSU2M), dval(x2 * CAP_UL_DSU2M),
-                     dval(y2 * CAP_UL_DSU2M)};
-    int out = 0;
-    if (uli_callback(v->img, v->fct, 4, a, &out) < 0)
-        return -1;
-    return out;
+    return ula_line(static_cast<const ula_lines *>(ctx), x1, y1, x2, y2);
 }
 
 int nolines(void *, double, double, double, double)
@@ -535,10 +430,10 @@ int ul_cap_vecttext(ul_program_image *img, ul_value *res)
 {
     double x, y, a, size;
     int mirror, f;
-    const ul_value *text = arg(img, 6);
+    const ul_value *text = ul_refarg(img, 6);
     uli_setint(res, -1);
-    if (!argdbl(img, 1, &x) || !argdbl(img, 2, &y) || !argdbl(img, 3, &a) ||
-        !argint(img, 4, &mirror) || !argdbl(img, 5, &size) || !text || !argint(img, 7, &f))
+    if (!ula_getdbl(img, 1, &x) || !ula_getdbl(img, 2, &y) || !ula_getdbl(img, 3, &a) ||
+        !ula_getint(img, 4, &mirror) || !ula_getdbl(img, 5, &size) || !text || !ula_getint(img, 7, &f))
         return 0;
     if (mirror < 0 || mirror > 1 || !(size >= 0.0) || !*uli_strget(text))
         return 0;
@@ -546,7 +441,7 @@ int ul_cap_vecttext(ul_program_image *img, ul_value *res)
     int ok = f < 0 ? 0 : uli_checkcallback(img, f, 4);
     if (ok < 0)
         return -1;
-    vectctx v{img, f};
+    ula_lines v{img, f, CAP_UL_DSU2M};
     int r = c_vecttext(x * CAP_UL_M2DSU, y * CAP_UL_M2DSU, a, mirror, size * CAP_UL_M2TEXT,
                        uli_strget(text), ok ? vectline : nolines, &v);
     if (uli_errstat)
@@ -556,78 +451,6 @@ int ul_cap_vecttext(ul_program_image *img, ul_value *res)
 }
 
 // ---- Rules ----------------------------------------------------------------------------------
-
-// Checks and lower-cases one rule name into buf: 0, or -1.
-int formrulename(const char *s, char *buf)
-{
-    int n = static_cast<int>(strlen(s));
-    if (n < 1 || n > RL_MAXNAME)
-        return -1;
-    for (int k = 0; k < n; k++) {
-        unsigned char ch = static_cast<unsigned char>(s[k]);
-        if (ch <= ' ' || ch == 127 || ch == '~')
-            return -1;
-        buf[k] = static_cast<char>(tolower(ch));
-    }
-    buf[n] = 0;
-    return 0;
-}
-
-// The rule names of a string or an array of strings (empty ones skipped).
-struct rulenames {
-    char (*buf)[RL_MAXNAME + 1] = nullptr;
-    const char **ptr = nullptr;
-    int n = 0;
-    ~rulenames()
-    {
-        m_free(buf);
-        m_free(ptr);
-    }
-};
-
-// 0; -1 with rl_errstat 3 (bad name or value) or 1 (out of memory).
-int getrulenames(const ul_value *v, rulenames *rn)
-{
-    if (!v) {
-        rl_errstat = RL_ERRPAR;
-        return -1;
-    }
-    bool ary = v->type == ULI_TARY;
-    int cnt = ary ? uli_arycount(v) : 1;
-    size_t room = static_cast<size_t>(cnt > 0 ? cnt : 1);
-    rn->buf = static_cast<char (*)[RL_MAXNAME + 1]>(m_malloc(room * sizeof *rn->buf));
-    rn->ptr = static_cast<const char **>(m_malloc(room * sizeof(const char *)));
-    if (!rn->buf || !rn->ptr) {
-        rl_errstat = RL_ERRMEM;
-        return -1;
-    }
-    for (int k = 0; k < cnt; k++) {
-        const ul_value *e = ary ? uli_aryelem(v, k) : v;
-        if (!e || (e->type != UL_TSTR && e->type != UL_TCHR)) {
-            rl_errstat = RL_ERRPAR;
-            return -1;
-        }
-        const char *s = uli_strget(e);
-        if (!*s)
-            continue;
-        if (formrulename(s, rn->buf[rn->n]) < 0) {
-            rl_errstat = RL_ERRPAR;
-            return -1;
-        }
-        rn->ptr[rn->n] = rn->buf[rn->n];
-        rn->n++;
-    }
-    return 0;
-}
-
-// Result of a failed rule call: rl_errstat 1 stops the program.
-int rulefail(ul_value *res)
-{
-    uli_setint(res, -1);
-    if (rl_errstat == RL_ERRMEM)
-        return memerr();
-    return 0;
-}
 
 // Common refusal of the rule changes: no element (status 136), or no
 // change permitted now (status unchanged).
@@ -643,19 +466,19 @@ bool rulechgok()
 int ul_cap_ruleplanatt(ul_program_image *img, ul_value *res)
 {
     uli_setint(res, -1);
-    rulenames rn;
-    if (getrulenames(arg(img, 1), &rn) < 0)
-        return rulefail(res);
+    ulr_names rn;
+    if (ulr_getnames(ul_refarg(img, 1), &rn) < 0)
+        return ulr_fail(res);
     if (!rulechgok())
         return 0;
     c_savestate();
     if (rl_unregobject(RL_OBJELEM, 0) < 0 && rl_errstat != RL_ERROBJNFND)
-        return rulefail(res);
+        return ulr_fail(res);
     rl_errstat = 0;
     if (rn.n > 0 && rl_regobject(RL_OBJELEM, 0, rn.ptr, rn.n, nullptr, nullptr) < 0)
-        return rulefail(res);
+        return ulr_fail(res);
     if (c_fetchrules(0) < 0)
-        return rulefail(res);
+        return ulr_fail(res);
     c_updstate();
     uli_setint(res, 0);
     return 0;
@@ -665,13 +488,13 @@ int ul_cap_rulefigatt(ul_program_image *img, ul_value *res)
 {
     int idx;
     uli_setint(res, -1);
-    rulenames rn;
-    if (!argint(img, 1, &idx)) {
+    ulr_names rn;
+    if (!ula_getint(img, 1, &idx)) {
         rl_errstat = RL_ERRPAR;
         return 0;
     }
-    if (getrulenames(arg(img, 2), &rn) < 0)
-        return rulefail(res);
+    if (ulr_getnames(ul_refarg(img, 2), &rn) < 0)
+        return ulr_fail(res);
     if (!rulechgok())
         return 0;
     cap_figure_node *n = cap_figofpool(idx);
@@ -682,18 +505,18 @@ int ul_cap_rulefigatt(ul_program_image *img, ul_value *res)
     c_savestate();
     if (n->ruleid >= 0) {
         if (rl_unregobject(-1, n->ruleid) < 0 && rl_errstat != RL_ERROBJNFND)
-            return rulefail(res);
+            return ulr_fail(res);
         n->ruleid = -1;
     }
     rl_errstat = 0;
     int objid = -1;
     if (rn.n > 0) {
         if (rl_regobject(RL_OBJFIGURE, -1, rn.ptr, rn.n, c_ruleattrfunc, &objid) < 0)
-            return rulefail(res);
+            return ulr_fail(res);
         n->ruleid = objid;
     }
     if (c_fetchrules(0) < 0)
-        return rulefail(res);
+        return ulr_fail(res);
     c_updstate();
     uli_setint(res, 0);
     return 0;
@@ -707,7 +530,7 @@ int ul_cap_ruleplandet(ul_program_image *, ul_value *res)
     c_savestate();
     if (rl_unregobject(RL_OBJELEM, 0) < 0) {
         if (rl_errstat != RL_ERROBJNFND)
-            return rulefail(res);
+            return ulr_fail(res);
         rl_errstat = 0;
     }
     c_updstate();
@@ -719,7 +542,7 @@ int ul_cap_rulefigdet(ul_program_image *img, ul_value *res)
 {
     int idx;
     uli_setint(res, -1);
-    if (!argint(img, 1, &idx)) {
+    if (!ula_getint(img, 1, &idx)) {
         rl_errstat = RL_ERRPAR;
         return 0;
     }
@@ -736,7 +559,7 @@ int ul_cap_rulefigdet(ul_program_image *img, ul_value *res)
     }
     c_savestate();
     if (rl_unregobject(-1, n->ruleid) < 0 && rl_errstat != RL_ERROBJNFND)
-        return rulefail(res);
+        return ulr_fail(res);
     rl_errstat = 0;
     n->ruleid = -1;
     c_updstate();
@@ -764,52 +587,23 @@ int convruleobj(int *cls, int *id)
     return -1;
 }
 
-bool unregistered(int cls, int id)
-{
-    return cls < 0 && id < 0;
-}
-
 int ul_cap_getrulecnt(ul_program_image *img, ul_value *res)
 {
-    int cls, id;
-    uli_setint(res, -1);
-    if (!argint(img, 1, &cls) || !argint(img, 2, &id)) {
-        rl_errstat = RL_ERRPAR;
-        return 0;
-    }
-    if (convruleobj(&cls, &id) < 0)
-        return 0;
-    if (unregistered(cls, id)) {
-        uli_setint(res, 0);
-        return 0;
-    }
-    const char **names = nullptr;
-    int n = 0;
-    if (rl_getobjrules(cls, id, &names, &n) < 0) {
-        if (rl_errstat == RL_ERROBJNFND) {
-            rl_errstat = 0;
-            uli_setint(res, 0);
-            return 0;
-        }
-        return rulefail(res);
-    }
-    m_free(names);
-    uli_setint(res, n);
-    return 0;
+    return ulr_count(img, res, convruleobj);
 }
 
 int ul_cap_getrulename(ul_program_image *img, ul_value *res)
 {
     int cls, id, k;
-    ul_value *out = arg(img, 4);
+    ul_value *out = ul_refarg(img, 4);
     uli_setint(res, -1);
-    if (!argint(img, 1, &cls) || !argint(img, 2, &id) || !argint(img, 3, &k) || !out) {
+    if (!ula_getint(img, 1, &cls) || !ula_getint(img, 2, &id) || !ula_getint(img, 3, &k) || !out) {
         rl_errstat = RL_ERRPAR;
         return 0;
     }
     if (convruleobj(&cls, &id) < 0)
         return 0;
-    if (unregistered(cls, id)) {
+    if (ulr_unregistered(cls, id)) {
         rl_errstat = RL_ERRPAR;
         return 0;
     }
@@ -820,7 +614,7 @@ int ul_cap_getrulename(ul_program_image *img, ul_value *res)
             rl_errstat = RL_ERRPAR;
             return 0;
         }
-        return rulefail(res);
+        return ulr_fail(res);
     }
     int r = 0;
     if (k < 0 || k >= n)
@@ -833,124 +627,14 @@ int ul_cap_getrulename(ul_program_image *img, ul_value *res)
     return r;
 }
 
-// Reads the query format into items (room for one per character and the
-// end): 0 with the sign and the index of the asked item (-1 none), or -1
-// for a bad format or a missing argument. Given values come from the
-// arguments from 7 on.
-int parsequery(ul_program_image *img, const char *f, rl_query_item *items, int *maxflag,
-               int *asked)
-{
-    int n = 0, signs = 0, next = 7;
-    *maxflag = 1;
-    *asked = -1;
-    for (const char *p = f; *p; p++) {
-        if (*p == ' ' || *p == '\t')
-            continue;
-        if (*p == '+' || *p == '-') {
-            *maxflag = *p == '+';
-            if (++signs > 1)
-                return -1;
-            continue;
-        }
-        if (*p != '%' && *p != '?')
-            return -1;
-        int c = tolower(static_cast<unsigned char>(p[1]));
-        int kind = c == 'd' ? RL_QINT : c == 'f' ? RL_QDBL : c == 's' ? RL_QSTR : 0;
-        if (!kind)
-            return -1;
-        rl_query_item it{kind, 0, 0.0, nullptr};
-        if (*p == '?') {
-            if (*asked >= 0)
-                return -1;
-            *asked = n;
-            it.kind = kind + 3;
-        } else {
-            const ul_value *a = arg(img, next++);
-            if (!a)
-                return -1;
-            if (kind == RL_QINT) {
-                it.ival = a->i;
-            } else if (kind == RL_QDBL) {
-                it.dval = a->d;
-            } else {
-                if (!*uli_strget(a))
-                    return -1;
-                it.sval = const_cast<char *>(uli_strget(a));
-            }
-        }
-        items[n++] = it;
-        p++;
-    }
-    items[n] = rl_query_item{RL_QEND, 0, 0.0, nullptr};
-    return 0;
-}
-
 int ul_cap_rulequery(ul_program_image *img, ul_value *res)
 {
-    int cls, id;
-    const ul_value *subj = arg(img, 3), *pred = arg(img, 4), *fmt = arg(img, 5);
-    ul_value *out = arg(img, 6);
-    uli_setint(res, -1);
-    if (!argint(img, 1, &cls) || !argint(img, 2, &id) || !subj || !pred || !fmt || !out) {
-        rl_errstat = RL_ERRPAR;
-        return 0;
-    }
-    const char *f = uli_strget(fmt);
-    size_t cap = strlen(f) + 1;
-    rl_query_item *items = static_cast<rl_query_item *>(m_malloc(cap * sizeof(rl_query_item)));
-    if (!items)
-        return memerr();
-    int maxflag, asked;
-    if (parsequery(img, f, items, &maxflag, &asked) < 0) {
-        m_free(items);
-        rl_errstat = RL_ERRPAR;
-        return 0;
-    }
-    int r = 0;
-    if (convruleobj(&cls, &id) < 0) {
-        r = 0;
-    } else if (unregistered(cls, id)) {
-        uli_setint(res, 0);
-    } else {
-        int hits = 0;
-        if (rl_queryobjpred(cls, id, uli_strget(subj), uli_strget(pred), items, maxflag,
-                            &hits) < 0) {
-            r = rulefail(res);
-        } else {
-            if (hits > 0 && asked >= 0) {
-                const rl_query_item &q = items[asked];
-                if (q.kind == RL_QASKINT)
-                    uli_setint(out, q.ival);
-                else if (q.kind == RL_QASKDBL)
-                    uli_setdbl(out, q.dval);
-                else if (uli_setstr(out, q.sval ? q.sval : "") < 0)
-                    r = -1;
-            }
-            uli_setint(res, hits);
-        }
-    }
-    if (asked >= 0 && items[asked].kind == RL_QASKSTR)
-        m_free(items[asked].sval);
-    m_free(items);
-    return r;
+    return ulr_query(img, res, convruleobj);
 }
 
 int ul_cap_ruleerr(ul_program_image *img, ul_value *)
 {
-    c_chkruleerr();
-    char text[RL_MAXNAME + 16] = "";
-    if (rl_errstat == RL_ERRINT || rl_errstat == RL_ERRRULBFMT)
-        snprintf(text, sizeof text, "%d", rl_interr);
-    else if (rl_errstat == RL_ERRRULNFND || rl_errstat == RL_ERRINCVAR ||
-             rl_errstat == RL_ERRRULDVER)
-        snprintf(text, sizeof text, "%s", rl_errstring);
-    if (ul_value *v = arg(img, 1))
-        uli_setint(v, rl_errstat);
-    rl_errstat = 0;
-    if (ul_value *v = arg(img, 2))
-        if (uli_setstr(v, text) < 0)
-            return -1;
-    return 0;
+    return ulr_err(img, c_chkruleerr);
 }
 
 const ul_stdentry capfcts[] = {
@@ -975,9 +659,7 @@ int cap_regfcts(void)
     scanpolyp = nullptr;
     scanpolypl = nullptr;
     cap_ulscanbusy = 0;
-    m_free(macownl);
-    macownl = nullptr;
-    macownn = macownmax = 0;
+    ula_holdreset(&macowns);
     if (uli_addtermhook(macterm) < 0)
         return -1;
     return ul_regnamed(capfcts, static_cast<int>(sizeof capfcts / sizeof capfcts[0]));

@@ -41,32 +41,6 @@ using schematic::pooll;
 
 namespace {
 
-cap_connection *lineof(const cap_figure_node *n)
-{
-    return n && n->poolidx >= 0 && pooll[n->poolidx]->data &&
-                   pooll[n->poolidx]->type == CAP_PT_CON
-               ? static_cast<cap_connection *>(pooll[n->poolidx]->data)
-               : nullptr;
-}
-
-void drawcb(void *, cap_figure_node *node, int mode)
-{
-    dispflist(node, mode);
-}
-
-int onplan()
-{
-    if (planclass == 800)
-        return 1;
-    illcall();
-    return 0;
-}
-
-int togrid(double v)
-{
-    return (int)floor(v / CAP_DSU01 + 0.5);
-}
-
 double tapangle(int vertical)
 {
     return (vertical ? 0 : M_PI / 2) + (deftapswap ? M_PI : 0);
@@ -77,7 +51,7 @@ double tapangle(int vertical)
 // its flags: the new node, null out of memory.
 cap_figure_node *copyline(cap_figure_node *node, int first)
 {
-    const cap_connection *c = lineof(node);
+    const cap_connection *c = conofnode(node);
     void *b = c_copydatablk(c, c->sn, sizeof(cap_connection), sizeof(cap_segment));
     if (!b)
         return nullptr;
@@ -120,7 +94,7 @@ int edefbus()
     if (r < 0)
         return r;
     c_savestate();
-    if (c_defsegbus(node, seg, drawcb, nullptr) != 0) {
+    if (c_defsegbus(node, seg, drawnodecb, nullptr) != 0) {
         vi_sizeerr();
         return -1;
     }
@@ -156,7 +130,7 @@ int plcbustap(const char *name, int mac, int segidx, int vertical, int coord, in
             return -1;
         }
     }
-    int pos = togrid(vertical ? hg_mswsy : hg_mswsx);
+    int pos = dsutogrid(vertical ? hg_mswsy : hg_mswsx);
     pos = pos < from ? from : pos > to ? to : pos;
     // The tap takes its own hold of the macro before the dragged placement
     // lets go of it.
@@ -182,7 +156,7 @@ int esetbustap()
     int seg;
     if (pickcon(&node, &seg, 0) < 0)
         return -1;
-    const cap_connection *c = lineof(node);
+    const cap_connection *c = conofnode(node);
     if (!c->seg[seg].busflag) {
         hg_prtdialog(xskmsg("MSGNOBUS"));
         return -1;
@@ -251,7 +225,7 @@ int updbustap(int ox, int oy, int nx, int ny, int vertical, int delflag)
     int r = pickfelem(ox * CAP_DSU01, oy * CAP_DSU01, 4, 0, &node, &tap, nullptr);
     if (r < 0)
         return -1;
-    const cap_connection *c = lineof(node);
+    const cap_connection *c = conofnode(node);
     if (r == 0 || !c || !ci_validslot(tap) || pooll[tap]->type != CAP_PT_BUSTAP)
         return 0;
     // A wire running along the bus does not drag the tap.

@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "base/ddbclass.h"
 #include "base/memalloc.h"
 #include "graphics/hginput.h"
 #include "graphics/hgrafmot.h"
@@ -34,9 +35,7 @@ using schematic::pooll;
 
 #define CONPOINTMENU 101
 
-namespace {
-
-const cap_connection *lineof(const cap_figure_node *n)
+cap_connection *conofnode(const cap_figure_node *n)
 {
     return n && n->poolidx >= 0 && pooll[n->poolidx]->data &&
                    pooll[n->poolidx]->type == CAP_PT_CON
@@ -44,28 +43,30 @@ const cap_connection *lineof(const cap_figure_node *n)
                : nullptr;
 }
 
-void drawcb(void *, cap_figure_node *node, int mode)
+void drawnodecb(void *, cap_figure_node *node, int mode)
 {
     dispflist(node, mode);
 }
 
 int onplan()
 {
-    if (planclass == 800)
+    if (planclass == DDB_CL_PLAN)
         return 1;
     illcall();
     return 0;
 }
 
-int togrid(double v)
+int dsutogrid(double v)
 {
     return (int)floor(v / CAP_DSU01 + 0.5);
 }
 
+namespace {
+
 int ins(int x1, int y1, int x2, int y2, cap_figure_node **node = nullptr)
 {
     cap_figure_node *n = nullptr;
-    int r = c_insconseg(x1, y1, x2, y2, &n, drawcb, nullptr);
+    int r = c_insconseg(x1, y1, x2, y2, &n, drawnodecb, nullptr);
     if (node)
         *node = n;
     return r;
@@ -83,7 +84,7 @@ int instaps(int x1, int y1, int x2, int y2, cap_figure_node *old, int seg)
 
 int del(cap_figure_node *node, int seg, int join)
 {
-    return c_delconseg(node, seg, join, drawcb, nullptr);
+    return c_delconseg(node, seg, join, drawnodecb, nullptr);
 }
 
 // The segment that alone meets (x, y) and ends there: 1 with its far end,
@@ -173,8 +174,8 @@ int fmcmac(void *, cap_macro *mac, int, int, const char *, int *, int *)
         routefail = 1;
         return -1;
     }
-    mkcorl[2 * mkcorn] = togrid(x);
-    mkcorl[2 * mkcorn + 1] = togrid(y);
+    mkcorl[2 * mkcorn] = dsutogrid(x);
+    mkcorl[2 * mkcorn + 1] = dsutogrid(y);
     mkcorn++;
     return 2;
 }
@@ -191,7 +192,7 @@ int fcpmac(void *, cap_macro *mac, int, int, const char *, int *, int *)
 int findpinend(int validarea, cap_figure_node **node, int *seg, int *upper)
 {
     for (cap_figure_node *n = figlist; n; n = n->next) {
-        const cap_connection *c = lineof(n);
+        const cap_connection *c = conofnode(n);
         if (!c)
             continue;
         if (n->boxvalid && (n->rux < mkpixl || n->rlx > mkpixu || n->ruy < mkpiyl ||
@@ -231,7 +232,7 @@ int moveconpseg(cap_figure_node *node, int seg, int upper, int nx, int ny, int l
     int x1, y1, x2, y2;
     if (c_getsegcoord(node, seg, &x1, &y1, &x2, &y2) != 0)
         return -1;
-    int vertical = lineof(node)->vertical;
+    int vertical = conofnode(node)->vertical;
     int ox = upper ? x1 : x2, oy = upper ? y1 : y2;
     retarget(node, seg, ox, oy);
     if (del(node, seg, 1) != 0)
@@ -400,13 +401,13 @@ int pickcon(cap_figure_node **node, int *segidx, int endmode)
     pickxcoord = hg_mswsx;
     pickycoord = hg_mswsy;
     double r = pickcatch();
-    int cx = togrid(pickxcoord), cy = togrid(pickycoord);
+    int cx = dsutogrid(pickxcoord), cy = dsutogrid(pickycoord);
     int xlo = (int)floor((pickxcoord - r) / CAP_DSU01), xhi = (int)ceil((pickxcoord + r) / CAP_DSU01);
     int ylo = (int)floor((pickycoord - r) / CAP_DSU01), yhi = (int)ceil((pickycoord + r) / CAP_DSU01);
     long best = -1;
     int end = 0;
     for (cap_figure_node *n = figlist; n; n = n->next) {
-        const cap_connection *c = lineof(n);
+        const cap_connection *c = conofnode(n);
         if (!c)
             continue;
         int lo, hi, at;
@@ -487,7 +488,7 @@ int enewcon()
             }
         }
         double x = hg_mswsx, y = hg_mswsy;
-        if (ins(togrid(x), togrid(y), togrid(px), togrid(py)) != 0) {
+        if (ins(dsutogrid(x), dsutogrid(y), dsutogrid(px), dsutogrid(py)) != 0) {
             vi_sizeerr();
             return -1;
         }
@@ -506,7 +507,7 @@ int emoveseg()
         return -1;
     c_savestate();
     int e[2][2];
-    int vertical = lineof(node)->vertical;
+    int vertical = conofnode(node)->vertical;
     c_getsegcoord(node, seg, &e[0][0], &e[0][1], &e[1][0], &e[1][1]);
     if (del(node, seg, 1) != 0) {
         vi_sizeerr();
@@ -534,7 +535,7 @@ int emoveseg()
         abortfunc();
         return -1;
     }
-    int c = vertical ? togrid(hg_mswsx) : togrid(hg_mswsy);
+    int c = vertical ? dsutogrid(hg_mswsx) : dsutogrid(hg_mswsy);
     int nx[2], ny[2];
     for (int i = 0; i < 2; i++) {
         nx[i] = vertical ? c : e[i][0];
@@ -568,7 +569,7 @@ int ecutseg()
         return -1;
     c_savestate();
     int x1, y1, x2, y2;
-    int vertical = lineof(node)->vertical;
+    int vertical = conofnode(node)->vertical;
     c_getsegcoord(node, seg, &x1, &y1, &x2, &y2);
     if (del(node, seg, 1) != 0) {
         vi_sizeerr();
@@ -601,7 +602,7 @@ int ecutseg()
         abortfunc();
         return -1;
     }
-    int v = togrid(hg_mswsx), w = togrid(hg_mswsy);
+    int v = dsutogrid(hg_mswsx), w = dsutogrid(hg_mswsy);
     int p1x = vertical ? x1 : v, p1y = vertical ? w : y1;
     int p2x = vertical ? v : x2, p2y = vertical ? y2 : w;
     if (instaps(x1, y1, p1x, p1y, node, seg) != 0 || ins(p1x, p1y, v, w) != 0 ||
@@ -629,7 +630,7 @@ int edelseg()
         return -1;
     c_savestate();
     int x1, y1, x2, y2;
-    int vertical = lineof(node)->vertical;
+    int vertical = conofnode(node)->vertical;
     c_getsegcoord(node, seg, &x1, &y1, &x2, &y2);
     if (del(node, seg, 1) != 0 || updbustap(x1, y1, x1, y1, vertical, 1) < 0 ||
         updbustap(x2, y2, x2, y2, vertical, 1) < 0) {
@@ -674,7 +675,7 @@ int edelnet()
     // line that replaces it.
     for (cap_figure_node *n = figlist, *next; n; n = next) {
         next = n->next;
-        const cap_connection *c = lineof(n);
+        const cap_connection *c = conofnode(n);
         if (!c || !n->levels || n->levcount < c->sn)
             continue;
         int vertical = c->vertical, coord = c->coord, sn = c->sn;

@@ -143,6 +143,14 @@ int partmoveseg(int newidx, int oldidx);
 int testnonconcol(int x1, int y1, int x2, int y2, int tolerance);
 // The next input grid coordinate (0.1 mm) up or down along the axis (0 x).
 int getnextcongridpt(int a, int axis, int up);
+// The connection line of a node, null when it holds none.
+schematic::cap_connection *conofnode(const schematic::cap_figure_node *n);
+// The draw callback of the connection store: shows the node in the mode.
+void drawnodecb(void *ctx, schematic::cap_figure_node *node, int mode);
+// 1 when a plan is loaded, else the illegal-call message and 0.
+int onplan();
+// Database units to the 0.1 mm wire grid, rounded.
+int dsutogrid(double v);
 
 // ---- Buses and bus taps (xskbus.cpp) ------------------------------------------------------
 

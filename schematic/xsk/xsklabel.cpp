@@ -37,14 +37,6 @@ using schematic::pooll;
 
 namespace {
 
-int onplan()
-{
-    if (planclass == DDB_CL_PLAN)
-        return 1;
-    illcall();
-    return 0;
-}
-
 int irefkind(const cap_figure_node *n)
 {
     if (!n || n->poolidx < 0 || !pooll[n->poolidx]->data ||

@@ -21,6 +21,7 @@
 #include "schematic/xsk/xsk.h"
 #include "schematic/xsk/xskedit.h"
 #include "schematic/xsk/xskview.h"
+#include "ulang/ulfctarg.h"
 #include "ulang/ulstd.h"
 #include "ulang/ulvalue.h"
 
@@ -40,46 +41,13 @@ namespace {
 #define M2TEXT 393.7007874015748      // metres to text size units of 96
 #define LABELMAX 39                   // net names of labels and ports
 
-// ---- Arguments and results --------------------------------------------------------------
-
-int iarg(ul_program_image *img, int k)
-{
-    return ul_argint(img, k);
-}
-
-double darg(ul_program_image *img, int k)
-{
-    return ul_argdbl(img, k);
-}
-
-const char *sarg(ul_program_image *img, int k)
-{
-    return ul_argstr(img, k);
-}
-
-int result(ul_value *res, int r)
-{
-    uli_setint(res, r);
-    return 0;
-}
-
-// Out of memory: the program stops with the interpreter's memory error.
-int memerr()
-{
-    uli_errstat = -1;
-    return -1;
-}
+// ---- Change permission ---------------------------------------------------------------
 
 // No change permitted, or a scan callback of a cap_ function walks the
 // plan: an element made, replaced or deleted now could be the one scanned.
 int nochg()
 {
     return chkchgpermit() != 0 || schematic::cap_ulscanbusy > 0;
-}
-
-int togrid(double v)
-{
-    return (int)floor(v / CAP_DSU01 + 0.5);
 }
 
 // ---- Model access ---------------------------------------------------------------------
@@ -452,12 +420,12 @@ cap_figure_node *copyfelem(cap_figure_node *old, int *err)
 
 int ul_deflibname(ul_program_image *, ul_value *res)
 {
-    return uli_setstr(res, schematic::deflibname) < 0 ? memerr() : 0;
+    return uli_setstr(res, schematic::deflibname) < 0 ? ula_memerr() : 0;
 }
 
 int ul_defloglname(ul_program_image *, ul_value *res)
 {
-    return uli_setstr(res, schematic::defloglname) < 0 ? memerr() : 0;
+    return uli_setstr(res, schematic::defloglname) < 0 ? ula_memerr() : 0;
 }
 
 int ul_clearpoints(ul_program_image *, ul_value *)
@@ -469,15 +437,15 @@ int ul_clearpoints(ul_program_image *, ul_value *)
 
 int ul_storepoint(ul_program_image *img, ul_value *res)
 {
-    int kind = iarg(img, 3);
+    int kind = ul_argint(img, 3);
     if (nochg())
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (kind < 0 || kind > 2)
-        return result(res, -2);
-    int r = p_storepoly(darg(img, 1) * M2DSU, darg(img, 2) * M2DSU, kind);
+        return ula_intres(res, -2);
+    int r = p_storepoly(ul_argdbl(img, 1) * M2DSU, ul_argdbl(img, 2) * M2DSU, kind);
     if (r == -2)
-        return memerr();
-    return result(res, r == 0 ? 0 : -1);
+        return ula_memerr();
+    return ula_intres(res, r == 0 ? 0 : -1);
 }
 
 // ---- Creation from coordinates ---------------------------------------------------------
@@ -511,77 +479,77 @@ int closedcopy(lay_poly_point **out)
 
 int ul_storepoly(ul_program_image *img, ul_value *res)
 {
-    int type = iarg(img, 1);
+    int type = ul_argint(img, 1);
     if (nochg() || planclass < 0)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (type < 0 || type > 5)
-        return result(res, -2);
+        return ula_intres(res, -2);
     if (type == 2 || type == 3 || (type == CAP_POLY_CONTACT && planclass != DDB_CL_MARKER))
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (p_polyn < 2)
-        return result(res, -3);
+        return ula_intres(res, -3);
     if (type == CAP_POLY_LINE || type == CAP_POLY_DOTTED)
-        return creapoly(type, p_polyl, p_polyn) == 0 ? result(res, 0) : memerr();
+        return creapoly(type, p_polyl, p_polyn) == 0 ? ula_intres(res, 0) : ula_memerr();
     lay_poly_point *p = nullptr;
     int n = closedcopy(&p);
     if (n == -2)
-        return memerr();
+        return ula_memerr();
     if (n < 0)
-        return result(res, -3);
+        return ula_intres(res, -3);
     int r = creapoly(type, p, n);
     m_free(p);
-    return r == 0 ? result(res, 0) : memerr();
+    return r == 0 ? ula_intres(res, 0) : ula_memerr();
 }
 
 int ul_storecon(ul_program_image *, ul_value *res)
 {
     if (nochg() || planclass != DDB_CL_PLAN)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (getjnctmacidx() < 0)
-        return result(res, -2);
+        return ula_intres(res, -2);
     int n = p_polyn;
     if (n < 2)
-        return result(res, -3);
+        return ula_intres(res, -3);
     for (int i = 0; i < n; i++) {
         if (p_polyl[i].kind != 0)
-            return result(res, -3);
-        if (i > 0 && togrid(p_polyl[i].x) != togrid(p_polyl[i - 1].x) &&
-            togrid(p_polyl[i].y) != togrid(p_polyl[i - 1].y))
-            return result(res, -3);
+            return ula_intres(res, -3);
+        if (i > 0 && dsutogrid(p_polyl[i].x) != dsutogrid(p_polyl[i - 1].x) &&
+            dsutogrid(p_polyl[i].y) != dsutogrid(p_polyl[i - 1].y))
+            return ula_intres(res, -3);
     }
     for (int i = 1; i < n; i++) {
         cap_figure_node *node = nullptr;
-        if (c_insconseg(togrid(p_polyl[i - 1].x), togrid(p_polyl[i - 1].y), togrid(p_polyl[i].x),
-                        togrid(p_polyl[i].y), &node, drawcb, nullptr) != 0)
-            return memerr();
+        if (c_insconseg(dsutogrid(p_polyl[i - 1].x), dsutogrid(p_polyl[i - 1].y), dsutogrid(p_polyl[i].x),
+                        dsutogrid(p_polyl[i].y), &node, drawcb, nullptr) != 0)
+            return ula_memerr();
     }
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 int ul_storetext(ul_program_image *img, ul_value *res)
 {
-    const char *text = sarg(img, 1);
-    double height = darg(img, 5);
-    int mirror = iarg(img, 6), mode = iarg(img, 7);
+    const char *text = ul_argstr(img, 1);
+    double height = ul_argdbl(img, 5);
+    int mirror = ul_argint(img, 6), mode = ul_argint(img, 7);
     if (nochg() || planclass < 0)
-        return result(res, -1);
+        return ula_intres(res, -1);
     // A text longer than the record holds would be cut.
     if (!text[0] || strlen(text) > CAP_MAXNAME || !(height > 0) || mirror < 0 || mirror > 1 ||
         mode < 0 || mode > 1)
-        return result(res, -2);
-    if (creatext(text, darg(img, 2) * M2DSU, darg(img, 3) * M2DSU, darg(img, 4), height * M2TEXT,
+        return ula_intres(res, -2);
+    if (creatext(text, ul_argdbl(img, 2) * M2DSU, ul_argdbl(img, 3) * M2DSU, ul_argdbl(img, 4), height * M2TEXT,
                  mirror, mode) != 0)
-        return memerr();
-    return result(res, 0);
+        return ula_memerr();
+    return ula_intres(res, 0);
 }
 
 int ul_storepart(ul_program_image *img, ul_value *res)
 {
     char name[CAP_MAXNAME + 1] = "";
-    const char *given = sarg(img, 1), *elem = sarg(img, 2);
-    int mirror = iarg(img, 6), cls;
+    const char *given = ul_argstr(img, 1), *elem = ul_argstr(img, 2);
+    int mirror = ul_argint(img, 6), cls;
     if (nochg())
-        return result(res, -1);
+        return ula_intres(res, -1);
     switch (planclass) {
     case DDB_CL_PLAN:
         cls = DDB_CL_SYMBOL;
@@ -591,59 +559,59 @@ int ul_storepart(ul_program_image *img, ul_value *res)
         cls = DDB_CL_MARKER;
         break;
     default:
-        return result(res, -1);
+        return ula_intres(res, -1);
     }
     if (!elem[0] || strlen(elem) > CAP_MAXNAME || mirror < 0 || mirror > 1)
-        return result(res, -2);
+        return ula_intres(res, -2);
     if (planclass == DDB_CL_LABEL) {
         strcpy(name, "#");
     } else {
         if (strlen(given) > CAP_MAXNAME || strcmp(given, "#") == 0 ||
             (!given[0] && planclass != DDB_CL_PLAN))
-            return result(res, -2);
+            return ula_intres(res, -2);
         strcpy(name, given);
     }
     // A name placed here, or one the part name lists give to another plan.
     if (name[0] && (partnode(name) || (planclass == DDB_CL_PLAN && otherplan(name))))
-        return result(res, -5);
+        return ula_intres(res, -5);
     int fromlib = 0, mac = loadmac(cls, elem, &fromlib);
     if (mac == -2)
-        return memerr();
+        return ula_memerr();
     if (mac < 0)
-        return result(res, -3);
+        return ula_intres(res, -3);
     if (!name[0]) {
         char pat[CAP_MAXNAME + 1];
         if (c_findnamepat(mac, pat) < 0 || !pat[0])
             snprintf(pat, sizeof pat, "%s", CAP_PNDEFPAT);
         if (freename(name, pat) != 0) {
             c_purgepool();
-            return result(res, -6);
+            return ula_intres(res, -6);
         }
         if (ul_value *v = uli_exstkget(img, 1))
             if (uli_setstr(v, name) < 0)
-                return memerr();
+                return ula_memerr();
     }
-    if (creanref(name, mac, darg(img, 3) * M2DSU, darg(img, 4) * M2DSU, darg(img, 5), mirror) != 0)
-        return memerr();
+    if (creanref(name, mac, ul_argdbl(img, 3) * M2DSU, ul_argdbl(img, 4) * M2DSU, ul_argdbl(img, 5), mirror) != 0)
+        return ula_memerr();
     if (fromlib && copyfromlib(cls, elem) != 0)
-        return result(res, -4);
+        return ula_intres(res, -4);
     if (planclass == DDB_CL_PLAN && allocname(name) != 0)
-        return result(res, -6);
-    return result(res, 0);
+        return ula_intres(res, -6);
+    return ula_intres(res, 0);
 }
 
 int ul_storelabel(ul_program_image *img, ul_value *res)
 {
-    const char *net = sarg(img, 1);
-    int kind = iarg(img, 2), mirror = iarg(img, 6);
-    double x = darg(img, 3) * M2DSU, y = darg(img, 4) * M2DSU;
+    const char *net = ul_argstr(img, 1);
+    int kind = ul_argint(img, 2), mirror = ul_argint(img, 6);
+    double x = ul_argdbl(img, 3) * M2DSU, y = ul_argdbl(img, 4) * M2DSU;
     if (nochg() || planclass != DDB_CL_PLAN)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (!net[0] || strlen(net) > LABELMAX || net[0] == '?' || kind < 0 || kind > 2 ||
         mirror < 0 || mirror > 1)
-        return result(res, -2);
+        return ula_intres(res, -2);
     if (kind == 1 && cp.baseblock)
-        return result(res, -1);
+        return ula_intres(res, -1);
     char name[CAP_MAXNAME + 1], elem[CAP_MAXNAME + 1];
     cap_figure_node *line = nullptr;
     int seg = -1, pos = 0;
@@ -656,13 +624,13 @@ int ul_storelabel(ul_program_image *img, ul_value *res)
         snprintf(name, sizeof name, "?%s", net);
         snprintf(elem, sizeof elem, "port");
     } else {
-        int gx = togrid(x), gy = togrid(y);
+        int gx = dsutogrid(x), gy = dsutogrid(y);
         if (c_searchconseg(gx, gy, &line, &seg) != 1)
-            return result(res, -5);
+            return ula_intres(res, -5);
         const cap_connection *c = lineof(line);
         const cap_segment &s = c->seg[seg];
         if (!s.busflag)
-            return result(res, -5);
+            return ula_intres(res, -5);
         pos = c->vertical ? gy : gx;
         pos = pos < s.from ? s.from : pos > s.to ? s.to : pos;
         snprintf(name, sizeof name, "%s", net);
@@ -670,16 +638,16 @@ int ul_storelabel(ul_program_image *img, ul_value *res)
     }
     int fromlib = 0, mac = loadmac(DDB_CL_LABEL, elem, &fromlib);
     if (mac == -2)
-        return memerr();
+        return ula_memerr();
     if (mac < 0)
-        return result(res, -3);
+        return ula_intres(res, -3);
     int r = kind == 2 ? creabustap(line, name, mac, seg, pos, mirror)
-                      : creanref(name, mac, x, y, darg(img, 5), mirror);
+                      : creanref(name, mac, x, y, ul_argdbl(img, 5), mirror);
     if (r != 0)
-        return memerr();
+        return ula_memerr();
     if (fromlib && copyfromlib(DDB_CL_LABEL, elem) != 0)
-        return result(res, -4);
-    return result(res, 0);
+        return ula_intres(res, -4);
+    return ula_intres(res, 0);
 }
 
 // ---- Deletion, buses and attributes ---------------------------------------------------------
@@ -690,11 +658,11 @@ int ul_delelem(ul_program_image *img, ul_value *res)
     cap_figure_node *n = v ? nodeof(v->i) : nullptr;
     int t = n ? slottype(n->poolidx) : -1;
     if (nochg() || (t != CAP_PT_UREF && t != CAP_PT_NREF && t != CAP_PT_POLY && t != CAP_PT_TEXT))
-        return result(res, -1);
+        return ula_intres(res, -1);
     erasenode(n);
     c_delfiglist(n);
     uli_setidx(v, -1);
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 int ul_defsegbus(ul_program_image *img, ul_value *res)
@@ -703,15 +671,15 @@ int ul_defsegbus(ul_program_image *img, ul_value *res)
     cap_figure_node *n;
     int seg;
     if (nochg() || planclass != DDB_CL_PLAN || !v || segofnum(v->i, &n, &seg) != 0)
-        return result(res, -1);
+        return ula_intres(res, -1);
     // The bus is the segment's level: wires drawn by the program before
     // have theirs only after the connectivity update.
     int k = v->i;
     if (genpostproc() != 0 || segofnum(k, &n, &seg) != 0)
-        return memerr();
+        return ula_memerr();
     if (c_defsegbus(n, seg, drawcb, nullptr) != 0)
-        return memerr();
-    return result(res, 0);
+        return ula_memerr();
+    return ula_intres(res, 0);
 }
 
 int ul_delconseg(ul_program_image *img, ul_value *res)
@@ -721,27 +689,27 @@ int ul_delconseg(ul_program_image *img, ul_value *res)
     int seg, x1, y1, x2, y2;
     if (nochg() || planclass != DDB_CL_PLAN || !v || segofnum(v->i, &n, &seg) != 0 ||
         c_getsegcoord(n, seg, &x1, &y1, &x2, &y2) != 0)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (c_delconseg(n, seg, 1, drawcb, nullptr) != 0 || deltapat(x1, y1) < 0 ||
         deltapat(x2, y2) < 0)
-        return memerr();
-    return result(res, 0);
+        return ula_memerr();
+    return ula_intres(res, 0);
 }
 
 int ul_setpartattrib(ul_program_image *img, ul_value *res)
 {
-    const char *part = sarg(img, 1), *attr = sarg(img, 2), *val = sarg(img, 3);
+    const char *part = ul_argstr(img, 1), *attr = ul_argstr(img, 2), *val = ul_argstr(img, 3);
     if (nochg() || planclass != DDB_CL_PLAN)
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (!part[0] || !attr[0])
-        return result(res, -2);
+        return ula_intres(res, -2);
     cap_figure_node *n = partnode(part), *out = nullptr;
     if (!n)
-        return result(res, -3);
+        return ula_intres(res, -3);
     int r = setplanpartattr(n, attr, val, &out);
     if (r < 0)
-        return memerr();
-    return result(res, r == 1 ? 0 : -4);
+        return ula_memerr();
+    return ula_intres(res, r == 1 ? 0 : -4);
 }
 
 // ---- Picking -------------------------------------------------------------------------------
@@ -749,7 +717,7 @@ int ul_setpartattrib(ul_program_image *img, ul_value *res)
 int ul_pickelem(ul_program_image *img, ul_value *res)
 {
     cap_figure_node *node = nullptr;
-    int kind = iarg(img, 2), ok = 0, seg;
+    int kind = ul_argint(img, 2), ok = 0, seg;
     if (kind >= 1 && kind <= 6)
         restgrscreen();
     switch (kind) {
@@ -774,7 +742,7 @@ int ul_pickelem(ul_program_image *img, ul_value *res)
     ok = ok && node && node->poolidx >= 0;
     if (ul_value *v = uli_exstkget(img, 1))
         uli_setidx(v, ok ? node->poolidx : -1);
-    return result(res, ok ? 0 : -1);
+    return ula_intres(res, ok ? 0 : -1);
 }
 
 int ul_pickconseg(ul_program_image *img, ul_value *res)
@@ -785,7 +753,7 @@ int ul_pickconseg(ul_program_image *img, ul_value *res)
     int ok = pickcon(&node, &seg, 0) >= 0 && lineof(node) && seg >= 0;
     if (ul_value *v = uli_exstkget(img, 1))
         uli_setidx(v, ok ? numofseg(node, seg) : -1);
-    return result(res, ok ? 0 : -1);
+    return ula_intres(res, ok ? 0 : -1);
 }
 
 // ---- Changes through a copy ------------------------------------------------------------------
@@ -807,9 +775,9 @@ void *copyvar(ul_program_image *img, cap_figure_node *old, ul_value *res, int *s
     cap_figure_node *n = copyfelem(old, &err);
     if (!n) {
         if (err == -2)
-            *stop = memerr();
+            *stop = ula_memerr();
         else
-            result(res, -1);
+            ula_intres(res, -1);
         return nullptr;
     }
     uli_setidx(uli_exstkget(img, 1), n->poolidx);
@@ -821,11 +789,11 @@ int ul_elemposchg(ul_program_image *img, ul_value *res)
 {
     cap_figure_node *old = chgnode(img), *n;
     if (!old)
-        return result(res, -1);
+        return ula_intres(res, -1);
     int t = slottype(old->poolidx);
     if (t != CAP_PT_UREF && t != CAP_PT_NREF && t != CAP_PT_TEXT && t != CAP_PT_POLY)
-        return result(res, -2);
-    float x = (float)(darg(img, 2) * M2DSU), y = (float)(darg(img, 3) * M2DSU);
+        return ula_intres(res, -2);
+    float x = (float)(ul_argdbl(img, 2) * M2DSU), y = (float)(ul_argdbl(img, 3) * M2DSU);
     int stop;
     void *rec = copyvar(img, old, res, &stop, &n);
     if (!rec)
@@ -849,18 +817,18 @@ int ul_elemposchg(ul_program_image *img, ul_value *res)
     }
     n->boxvalid = 0;
     drawnode(n);
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 int ul_elemangchg(ul_program_image *img, ul_value *res)
 {
     cap_figure_node *old = chgnode(img), *n;
     if (!old)
-        return result(res, -1);
+        return ula_intres(res, -1);
     int t = slottype(old->poolidx);
     if (t != CAP_PT_UREF && t != CAP_PT_NREF && t != CAP_PT_TEXT)
-        return result(res, -2);
-    float a = (float)darg(img, 2);
+        return ula_intres(res, -2);
+    float a = (float)ul_argdbl(img, 2);
     int stop;
     void *rec = copyvar(img, old, res, &stop, &n);
     if (!rec)
@@ -871,17 +839,17 @@ int ul_elemangchg(ul_program_image *img, ul_value *res)
         static_cast<cap_uref *>(rec)->angle = a;
     n->boxvalid = 0;
     drawnode(n);
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 int ul_elemsizechg(ul_program_image *img, ul_value *res)
 {
     cap_figure_node *old = chgnode(img), *n;
-    double h = darg(img, 2);
+    double h = ul_argdbl(img, 2);
     if (!old || !(h > 0))
-        return result(res, -1);
+        return ula_intres(res, -1);
     if (slottype(old->poolidx) != CAP_PT_TEXT)
-        return result(res, -2);
+        return ula_intres(res, -2);
     int stop;
     void *rec = copyvar(img, old, res, &stop, &n);
     if (!rec)
@@ -889,18 +857,18 @@ int ul_elemsizechg(ul_program_image *img, ul_value *res)
     static_cast<cap_text *>(rec)->size = (float)(h * M2TEXT);
     n->boxvalid = 0;
     drawnode(n);
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 int ul_elemmirrchg(ul_program_image *img, ul_value *res)
 {
     cap_figure_node *old = chgnode(img), *n;
-    int m = iarg(img, 2);
+    int m = ul_argint(img, 2);
     if (!old || m < 0 || m > 1)
-        return result(res, -1);
+        return ula_intres(res, -1);
     int t = slottype(old->poolidx);
     if (t != CAP_PT_UREF && t != CAP_PT_NREF && t != CAP_PT_TEXT)
-        return result(res, -2);
+        return ula_intres(res, -2);
     int stop;
     void *rec = copyvar(img, old, res, &stop, &n);
     if (!rec)
@@ -916,7 +884,7 @@ int ul_elemmirrchg(ul_program_image *img, ul_value *res)
     }
     n->boxvalid = 0;
     drawnode(n);
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 // ---- Group -----------------------------------------------------------------------------------
@@ -938,29 +906,29 @@ void setgrpflag(cap_figure_node *n, int sel)
 int ul_elemgrpchg(ul_program_image *img, ul_value *res)
 {
     cap_figure_node *n = chgnode(img);
-    int sel = iarg(img, 2);
+    int sel = ul_argint(img, 2);
     if (!n || sel < 0 || sel > 1)
-        return result(res, -1);
+        return ula_intres(res, -1);
     int t = slottype(n->poolidx);
     if (t != CAP_PT_UREF && t != CAP_PT_NREF && t != CAP_PT_POLY && t != CAP_PT_TEXT &&
         t != CAP_PT_CON)
-        return result(res, -2);
+        return ula_intres(res, -2);
     if (cap_connection *c = lineof(n))
         for (int i = 0; i < c->sn; i++)
             c->seg[i].attrib = (unsigned char)(sel ? c->seg[i].attrib | CAP_SEG_GROUP
                                                    : c->seg[i].attrib & ~CAP_SEG_GROUP);
     setgrpflag(n, sel);
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 int ul_conseggrpchg(ul_program_image *img, ul_value *res)
 {
     const ul_value *v = uli_exstkget(img, 1);
-    int sel = iarg(img, 2), seg;
+    int sel = ul_argint(img, 2), seg;
     cap_figure_node *n;
     if (nochg() || planclass != DDB_CL_PLAN || !v || segofnum(v->i, &n, &seg) != 0 || sel < 0 ||
         sel > 1)
-        return result(res, -1);
+        return ula_intres(res, -1);
     cap_connection *c = lineof(n);
     if (sel)
         c->seg[seg].attrib |= CAP_SEG_GROUP;
@@ -973,7 +941,7 @@ int ul_conseggrpchg(ul_program_image *img, ul_value *res)
         setgrpflag(n, sel);
     else
         drawnode(n);
-    return result(res, 0);
+    return ula_intres(res, 0);
 }
 
 const ul_stdentry xskfcts[] = {
