@@ -1,0 +1,156 @@
+// The suite driven as a board designer drives it: the part kit built by the
+// suite's own command-line programs, then one run from the loader with no
+// arguments through the main menu and the programs it starts, each seen
+// only through the X server, the files it leaves and the loader's exit
+// status, and driven by real clicks and keys.
+#include "e2e/tests/suitekit.h"
+#include "graphics/xtest/xvfbfix.h"
+#include "testsupport/xsession.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The kit as the programs leave it: tolmex's pads, pad stacks and
+// packages, symlet's logical entries beside them in the same file, the
+// setup naming the kit as every program's library, and the schematic
+// drawing program compiled by wuc.
+TEST(SuiteKit, TheProgramsBuildTheLibraryAndTheSetup)
+{
+    ScratchProgDir pd;
+    kit_build(pd);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string lib = pd.file("kitlib.ddb");
+    for (const char *pad : {"rp1", "rp2"}) {
+        EXPECT_TRUE(kit_has(lib, 103, pad)) << pad;
+        EXPECT_TRUE(kit_has(lib, 102, pad)) << pad;
+    }
+    for (const char *pkg : {"rll1", "rll2", "rll3"})
+        EXPECT_TRUE(kit_has(lib, 101, pkg)) << pkg;
+    for (const char *entry : {"nand", "res", "con4"})
+        EXPECT_TRUE(kit_has(lib, 900, entry)) << entry;
+    // Each setup element names the library.
+    std::string setup = pd.file("kprefs.dat");
+    for (const char *el : {"xsksetup", "laysetup", "packsetup"}) {
+        auto s = kit_strings(setup, 401, el);
+        int named = 0;
+        for (const auto &v : s)
+            named += v == "kitlib";
+        EXPECT_GE(named, 1) << el;
+    }
+    // The program that draws the kit's schematic symbols and markers.
+    pd.compile("kitsym", ultest::readfile(std::string(KVB_TEST_SOURCE_DIR) + "/kit/kitsym.ul"));
+}
+
+// Main menu rows of a program directory without the optional modules.
+enum { SH_SCHEMATIC, SH_LAYOUT, SH_PACKAGER, SH_BACKANNO, SH_CAMVIEW, SH_END };
+// Layout editor: ten main menu rows, then the pull-down.
+const int VOG_PULLROW = 12;
+enum { VOG_FILES = 2, VOG_OTHER = 9 };
+
+struct SuiteRun : ::testing::Test {
+    XvfbFixture x{24};
+    ScratchProgDir pd;
+    SuiteLoader ld;
+    XSession s{x, ld};
+    std::string design = "board";
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+        ASSERT_GT(s.cy, 0) << "no menu font";
+        kit_build(pd);
+    }
+    std::string file(const std::string &name) { return ultest::readfile(pd.file(name)); }
+    std::string why() { return "running: '" + ld.running() + "'\n" + file("loader.log"); }
+    // Waits until the packager's log ends with `line` (and blank lines).
+    bool logged(const std::string &line, double seconds = 60)
+    {
+        return xs_waitfor(
+            [&] {
+                std::string log = file("kvb.log");
+                while (!log.empty() && log.back() == '\n')
+                    log.pop_back();
+                return log.size() >= line.size() &&
+                       log.compare(log.size() - line.size(), line.size(), line) == 0;
+            },
+            seconds);
+    }
+    // Types an answer into the packager's terminal window.
+    void termtype(const std::string &text)
+    {
+        Window w = x.titled("Zandrok Cirquamaster");
+        ASSERT_NE(w, (Window)None);
+        x.focus(w);
+        for (char c : text) {
+            x.key(std::string(1, c).c_str());
+            xs_nap(20);
+        }
+        x.key("Return");
+    }
+    // A main menu choice of the layout editor's pull-down `line` under main
+    // menu row `main`.
+    void vogchoose(int main, int line)
+    {
+        s.row(SUITE_MAINROW + main);
+        s.row(VOG_PULLROW + line);
+    }
+};
+
+// The plan netlist is written by the fixture in place of the schematic
+// editor's stage, which follows once the kit's symbols are drawn there.
+TEST_F(SuiteRun, FromTheLoaderThroughPackagerAndLayoutBackToTheEnd)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    std::string des = pd.file(design + ".ddb");
+    kit_writeplan(des, design.c_str());
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The loader without arguments: the main menu.
+    ld.start(pd.dir.path);
+    ASSERT_GT(ld.pid, 0);
+    ASSERT_TRUE(s.await("shell")) << "the main menu did not open: " << why();
+    x.screenshot(s.top, "main_menu");
+
+    // "&Packager": the packager's three questions answered in its terminal.
+    s.row(SUITE_MAINROW + SH_PACKAGER);
+    ASSERT_TRUE(logged("Schaltplan-Netzlisten werden auf Bauteile gepackt.")) << why() << file("kvb.log");
+    ASSERT_TRUE(xs_waitfor([&] { return x.titled("Zandrok Cirquamaster") != None; }, 30));
+    xs_nap(300);
+    termtype(design);
+    ASSERT_TRUE(logged("Design Dateiname ........: '" + design + "'")) << file("kvb.log");
+    xs_nap(300);
+    termtype("kitlib");
+    ASSERT_TRUE(logged("Bibliothek Dateiname ....: 'kitlib'")) << file("kvb.log");
+    xs_nap(300);
+    termtype(design);
+    ASSERT_TRUE(logged("Es wurden keine Fehler festgestellt.", 120)) << file("kvb.log");
+    x.screenshot(x.titled("Zandrok Cirquamaster"), "packager");
+    x.key("Return");
+    ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
+    EXPECT_TRUE(kit_has(des, 200, design.c_str())) << "no physical netlist";
+    EXPECT_TRUE(kit_has(des, 201, design.c_str())) << "no packager information";
+
+    // "&Layout": the layout editor, then "Haupt&menue" back.
+    s.row(SUITE_MAINROW + SH_LAYOUT);
+    ASSERT_TRUE(s.await("vog")) << "the layout editor did not open: " << why();
+    x.screenshot(s.top, "layout_editor");
+    vogchoose(VOG_OTHER, 1);
+    ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
+
+    // "Programm&ende", the question answered: the loader ends.
+    auto before = s.dialog();
+    s.row(SUITE_MAINROW + SH_END);
+    xs_waitfor([&] { return x.titled("Befehl freigeben ?") != None || s.dialog() != before; }, 30);
+    xs_nap(300);
+    x.focus(s.draw);
+    x.key("j");
+    xs_nap(100);
+    x.key("Return");
+    ASSERT_TRUE(ld.ended(60)) << "the main menu did not end: " << why();
+    EXPECT_EQ(ld.status, 0) << file("loader.log");
+    EXPECT_EQ(file("loader.log").find("FEHLER"), std::string::npos) << file("loader.log");
+}
+
+} // namespace
