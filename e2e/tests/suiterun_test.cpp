@@ -89,6 +89,15 @@ struct SuiteRun : ::testing::Test {
         }
         x.key("Return");
     }
+    // Clicks menu row `r`, then the menu row `then` that it brings up,
+    // and waits for the question in the dialog line.
+    bool ask(int r, int then)
+    {
+        s.row(r);
+        auto before = s.dialog();
+        s.row(then);
+        return s.changed(before);
+    }
     // A main menu choice of the layout editor's pull-down `line` under main
     // menu row `main`.
     void vogchoose(int main, int line)
@@ -132,10 +141,23 @@ TEST_F(SuiteRun, FromTheLoaderThroughPackagerAndLayoutBackToTheEnd)
     EXPECT_TRUE(kit_has(des, 200, design.c_str())) << "no physical netlist";
     EXPECT_TRUE(kit_has(des, 201, design.c_str())) << "no packager information";
 
-    // "&Layout": the layout editor, then "Haupt&menue" back.
+    // "&Layout": the layout editor. "Neues &Element": a layout of the packed
+    // name in the design file, 100 x 80 mm.
     s.row(SUITE_MAINROW + SH_LAYOUT);
     ASSERT_TRUE(s.await("vog")) << "the layout editor did not open: " << why();
     x.screenshot(s.top, "layout_editor");
+    s.row(SUITE_MAINROW + VOG_FILES);
+    ASSERT_TRUE(ask(VOG_PULLROW + 3, VOG_PULLROW + 0)) << "no file name question";
+    for (const char *a : {"board", "board", "100", "80"}) {
+        x.screenshot(s.top, (std::string("new_layout_") + a).c_str());
+        ASSERT_TRUE(s.reply(a)) << "no answer to " << a;
+    }
+    x.screenshot(s.top, "new_layout");
+    // "&Speichern".
+    vogchoose(VOG_FILES, 1);
+    ASSERT_TRUE(xs_waitfor([&] { return kit_has(des, 100, design.c_str()); }, 30))
+        << "the layout was not saved";
+    x.screenshot(s.top, "saved");
     vogchoose(VOG_OTHER, 1);
     ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
 
