@@ -275,6 +275,24 @@ struct XSession {
             },
             seconds);
     }
+    // The menu column's pixels.
+    std::vector<uint32_t> column()
+    {
+        int x1 = w - 5 - 18 * cx + 1;
+        return x.grab(draw, x1 + 2, 4, 18 * cx - 4, h - 8);
+    }
+    // A click with `button` in the middle of the work area that changes the
+    // menu column (the right button brings up the point menu there).
+    bool workclick(int button)
+    {
+        auto before = column();
+        x.move(draw, (w - 18 * cx) / 2, h / 2);
+        xs_nap(120);
+        x.press(button);
+        xs_nap(120);
+        x.release(button);
+        return xs_waitfor([&] { return column() != before; }, 30);
+    }
     // Types text into the program's window, then Return.
     void type(const std::string &text)
     {

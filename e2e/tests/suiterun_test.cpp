@@ -47,7 +47,7 @@ TEST(SuiteKit, TheProgramsBuildTheLibraryAndTheSetup)
 enum { SH_SCHEMATIC, SH_LAYOUT, SH_PACKAGER, SH_BACKANNO, SH_CAMVIEW, SH_END };
 // Layout editor: ten main menu rows, then the pull-down.
 const int VOG_PULLROW = 12;
-enum { VOG_FILES = 2, VOG_OTHER = 9 };
+enum { VOG_FILES = 2, VOG_PARTS = 3, VOG_AREAS = 5, VOG_OTHER = 9 };
 
 struct SuiteRun : ::testing::Test {
     XvfbFixture x{24};
@@ -94,9 +94,19 @@ struct SuiteRun : ::testing::Test {
     bool ask(int r, int then)
     {
         s.row(r);
+        return ask(then);
+    }
+    bool ask(int r)
+    {
         auto before = s.dialog();
-        s.row(then);
+        s.row(r);
         return s.changed(before);
+    }
+    static std::string num(double v)
+    {
+        char b[32];
+        snprintf(b, sizeof b, "%g", v);
+        return b;
     }
     // A main menu choice of the layout editor's pull-down `line` under main
     // menu row `main`.
@@ -153,6 +163,21 @@ TEST_F(SuiteRun, FromTheLoaderThroughPackagerAndLayoutBackToTheEnd)
         ASSERT_TRUE(s.reply(a)) << "no answer to " << a;
     }
     x.screenshot(s.top, "new_layout");
+    // "Neue U&mrandung" inside the workspace: the corners given by
+    // "&Sprung absolut" of the point menu, "&Fertig".
+    s.row(SUITE_MAINROW + VOG_AREAS);
+    s.row(VOG_PULLROW + 3);
+    const double corners[][2] = {{5, 5}, {95, 5}, {95, 75}, {5, 75}};
+    for (const auto &c : corners) {
+        ASSERT_TRUE(s.workclick(3)) << "no point menu";
+        ASSERT_TRUE(ask(VOG_PULLROW + 4)) << "no X coordinate question";
+        ASSERT_TRUE(s.reply(num(c[0])));
+        s.type(num(c[1]));
+    }
+    ASSERT_TRUE(s.workclick(3)) << "no point menu";
+    x.screenshot(s.top, "outline_drawn");
+    s.row(VOG_PULLROW + 0);
+    x.screenshot(s.top, "outline");
     // "&Speichern".
     vogchoose(VOG_FILES, 1);
     ASSERT_TRUE(xs_waitfor([&] { return kit_has(des, 100, design.c_str()); }, 30))
