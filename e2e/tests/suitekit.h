@@ -163,6 +163,27 @@ inline std::vector<std::string> kit_strings(const std::string &file, int eclass,
     return v;
 }
 
+// The references of element (eclass, name) as "class name" texts.
+inline std::vector<std::string> kit_refs(const std::string &file, int eclass, const char *name)
+{
+    std::vector<std::string> v;
+    ddb_handle h = f_open(file.c_str(), 0);
+    if (h < 0)
+        return v;
+    if (f_search(h, eclass, name) == 0) {
+        int n = f_getrefcount(h);
+        for (int i = 0; i < n; i++) {
+            int32_t ec;
+            char rn[64] = "";
+            if (f_getrefentry(h, i, &ec, rn) == 0)
+                v.push_back(std::to_string(ec) + " " + rn);
+        }
+        f_end(h);
+    }
+    f_close(h);
+    return v;
+}
+
 inline bool kit_has(const std::string &file, int eclass, const char *name)
 {
     ddb_handle h = f_open(file.c_str(), 0);

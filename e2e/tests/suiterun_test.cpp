@@ -7,6 +7,7 @@
 #include "graphics/xtest/xvfbfix.h"
 #include "testsupport/xsession.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,10 +179,18 @@ TEST_F(SuiteRun, FromTheLoaderThroughPackagerAndLayoutBackToTheEnd)
     x.screenshot(s.top, "outline_drawn");
     s.row(VOG_PULLROW + 0);
     x.screenshot(s.top, "outline");
+    // "Definieren &Via": the kit's pad stack "rp1", then an empty answer.
+    ASSERT_TRUE(ask(SUITE_MAINROW + VOG_PARTS, VOG_PULLROW + 8)) << "no via question";
+    ASSERT_TRUE(s.reply("rp1"));
+    x.screenshot(s.top, "via");
+    ASSERT_TRUE(s.reply(""));
     // "&Speichern".
     vogchoose(VOG_FILES, 1);
     ASSERT_TRUE(xs_waitfor([&] { return kit_has(des, 100, design.c_str()); }, 30))
         << "the layout was not saved";
+    auto refs = kit_refs(des, 100, design.c_str());
+    EXPECT_NE(std::find(refs.begin(), refs.end(), "102 rp1"), refs.end())
+        << "the layout does not refer to the via's pad stack";
     x.screenshot(s.top, "saved");
     vogchoose(VOG_OTHER, 1);
     ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
