@@ -293,6 +293,18 @@ struct XSession {
         x.release(button);
         return xs_waitfor([&] { return column() != before; }, 30);
     }
+    // A click with `button` at the fractions (fx, fy) of the work area's
+    // width and height (from the top left).
+    void workat(double fx, double fy, int button = 1)
+    {
+        int ww = w - 18 * cx - 14, wh = h - cy - 16;
+        x.move(draw, 4 + static_cast<int>(fx * ww), 4 + static_cast<int>(fy * wh));
+        xs_nap(200);
+        x.press(button);
+        xs_nap(120);
+        x.release(button);
+        xs_nap(200);
+    }
     // Types text into the program's window, then Return.
     void type(const std::string &text)
     {

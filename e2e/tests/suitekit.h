@@ -153,6 +153,10 @@ inline std::vector<std::string> kit_strings(const std::string &file, int eclass,
                 char s[256];
                 f_loadstr(h, s, 255);
                 v.push_back(s);
+            } else if (t == F_TYPEREF) {
+                int32_t ec;
+                char rn[64];
+                f_loadref(h, &ec, rn);
             } else {
                 break;
             }

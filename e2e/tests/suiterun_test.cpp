@@ -49,6 +49,9 @@ enum { SH_SCHEMATIC, SH_LAYOUT, SH_PACKAGER, SH_BACKANNO, SH_CAMVIEW, SH_END };
 // Layout editor: ten main menu rows, then the pull-down.
 const int VOG_PULLROW = 12;
 enum { VOG_FILES = 2, VOG_PARTS = 3, VOG_AREAS = 5, VOG_OTHER = 9 };
+// Placement program: nine main menu rows, then the pull-down.
+const int SF_PULLROW = 11;
+enum { SF_AUTO = 4, SF_SELECT = 5, SF_OTHER = 8 };
 
 struct SuiteRun : ::testing::Test {
     XvfbFixture x{24};
@@ -102,6 +105,17 @@ struct SuiteRun : ::testing::Test {
         auto before = s.dialog();
         s.row(r);
         return s.changed(before);
+    }
+    // The part names of the packed netlist: the names followed by one of
+    // the kit's packages.
+    std::vector<std::string> packedparts(const std::string &des)
+    {
+        std::vector<std::string> parts;
+        auto v = kit_strings(des, 200, design.c_str());
+        for (size_t i = 0; i + 1 < v.size(); i++)
+            if (v[i + 1] == "rll1" || v[i + 1] == "rll2" || v[i + 1] == "rll3")
+                parts.push_back(v[i]);
+        return parts;
     }
     static std::string num(double v)
     {
@@ -181,9 +195,21 @@ TEST_F(SuiteRun, FromTheLoaderThroughPackagerAndLayoutBackToTheEnd)
     x.screenshot(s.top, "outline");
     // "Definieren &Via": the kit's pad stack "rp1", then an empty answer.
     ASSERT_TRUE(ask(SUITE_MAINROW + VOG_PARTS, VOG_PULLROW + 8)) << "no via question";
-    ASSERT_TRUE(s.reply("rp1"));
+    // The question comes again, the menu column lists the via.
+    auto vias = s.column();
+    s.type("rp1");
+    ASSERT_TRUE(xs_waitfor([&] { return s.column() != vias; }, 30)) << "the via is not listed";
     x.screenshot(s.top, "via");
     ASSERT_TRUE(s.reply(""));
+    // "Nae&chstes Bauteil" for every part of the packed netlist, each
+    // dropped with a click inside the outline.
+    const int nparts = static_cast<int>(packedparts(des).size());
+    ASSERT_GT(nparts, 0);
+    for (int i = 0; i < nparts; i++) {
+        ASSERT_TRUE(ask(SUITE_MAINROW + VOG_PARTS, VOG_PULLROW + 3)) << "no part to place";
+        s.workat(0.2 + 0.2 * (i % 4), i < 4 ? 0.45 : 0.72);
+    }
+    x.screenshot(s.top, "parts");
     // "&Speichern".
     vogchoose(VOG_FILES, 1);
     ASSERT_TRUE(xs_waitfor([&] { return kit_has(des, 100, design.c_str()); }, 30))
@@ -192,6 +218,27 @@ TEST_F(SuiteRun, FromTheLoaderThroughPackagerAndLayoutBackToTheEnd)
     EXPECT_NE(std::find(refs.begin(), refs.end(), "102 rp1"), refs.end())
         << "the layout does not refer to the via's pad stack";
     x.screenshot(s.top, "saved");
+
+    // "Auto&place": the placement program with the layout. Every part
+    // selected, "&Voll-Autoplace", then "&Grafikeditor" back.
+    vogchoose(VOG_OTHER, 2);
+    ASSERT_TRUE(s.await("sitefix")) << "the placement program did not open: " << why();
+    x.screenshot(s.top, "placement_started");
+    // "&Alles waehlen", "&Selektieren", confirmed.
+    s.row(SUITE_MAINROW + SF_SELECT);
+    s.row(SF_PULLROW + 0);
+    ASSERT_TRUE(ask(SF_PULLROW + 0)) << "no confirmation asked";
+    ASSERT_TRUE(s.reply("j")) << "no selection message";
+    x.screenshot(s.top, "placement_selected");
+    ASSERT_TRUE(ask(SUITE_MAINROW + SF_AUTO, SF_PULLROW + 0)) << "the placement did not report";
+    x.screenshot(s.top, "placed");
+    s.row(SUITE_MAINROW + SF_OTHER);
+    s.row(SF_PULLROW + 2);
+    ASSERT_TRUE(s.await("vog")) << "the layout editor did not come back: " << why();
+    x.screenshot(s.top, "placed_in_editor");
+    auto placed = kit_strings(des, 100, design.c_str());
+    for (const auto &p : packedparts(des))
+        EXPECT_NE(std::find(placed.begin(), placed.end(), p), placed.end()) << p << " not placed";
     vogchoose(VOG_OTHER, 1);
     ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
 
