@@ -275,6 +275,11 @@ struct XSession {
             },
             seconds);
     }
+    // The work area's pixels.
+    std::vector<uint32_t> workarea()
+    {
+        return x.grab(draw, 4, 4, w - 18 * cx - 14, h - cy - 16);
+    }
     // The menu column's pixels.
     std::vector<uint32_t> column()
     {

@@ -22,7 +22,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/ddbclass.h"
 #include "base/fileacc.h"
+#include "layout/laydrc.h"
+#include "layout/layelem.h"
+#include "layout/laykern.h"
 #include "testsupport/progtest.h"
 #include "testsupport/scratchprog.h"
 
@@ -186,6 +190,28 @@ inline std::vector<std::string> kit_refs(const std::string &file, int eclass, co
     }
     f_close(h);
     return v;
+}
+
+// The design rule check of layout `name` loaded by the layout model: its
+// open connections, shorts and clearance violations (-1 each when it
+// cannot be loaded or checked).
+struct KitCheck {
+    int opens = -1, shorts = -1, violations = -1;
+};
+inline KitCheck kit_check(const std::string &file, const char *name)
+{
+    KitCheck c;
+    l_initlay();
+    lr_initdrc();
+    if (l_loadelem(file.c_str(), DDB_CL_LAYOUT, name, nullptr, 0, 0.0, 0.0) < 0)
+        return c;
+    if (lr_newdrc(nullptr, nullptr) != 0)
+        return c;
+    c.opens = lr_getunrcnt();
+    c.shorts = lr_getshortcnt();
+    c.violations = lr_getdviolcnt();
+    lr_delallerrmarks();
+    return c;
 }
 
 inline bool kit_has(const std::string &file, int eclass, const char *name)

@@ -52,6 +52,8 @@ enum { VOG_FILES = 2, VOG_PARTS = 3, VOG_AREAS = 5, VOG_OTHER = 9 };
 // Placement program: nine main menu rows, then the pull-down.
 const int SF_PULLROW = 11;
 enum { SF_AUTO = 4, SF_SELECT = 5, SF_OTHER = 8 };
+// Batch router: its main menu rows.
+enum { PW_FULL = 3, PW_EDITOR = 6 };
 
 struct SuiteRun : ::testing::Test {
     XvfbFixture x{24};
@@ -116,6 +118,20 @@ struct SuiteRun : ::testing::Test {
             if (v[i + 1] == "rll1" || v[i + 1] == "rll2" || v[i + 1] == "rll3")
                 parts.push_back(v[i]);
         return parts;
+    }
+    // Waits until the dialog line has held still for `seconds`.
+    bool still(double seconds, double limit)
+    {
+        auto last = s.dialog();
+        int same = 0;
+        return xs_waitfor(
+            [&] {
+                auto now = s.dialog();
+                same = now == last ? same + 1 : 0;
+                last = now;
+                return same >= seconds * 50;
+            },
+            limit);
     }
     static std::string num(double v)
     {
@@ -239,6 +255,40 @@ TEST_F(SuiteRun, FromTheLoaderThroughPackagerAndLayoutBackToTheEnd)
     auto placed = kit_strings(des, 100, design.c_str());
     for (const auto &p : packedparts(des))
         EXPECT_NE(std::find(placed.begin(), placed.end(), p), placed.end()) << p << " not placed";
+
+    // "Auto&router": the job written, the batch router started with the
+    // layout; "&Voll-Autorouter" until its report holds still, then
+    // "&Grafikeditor" back.
+    vogchoose(VOG_OTHER, 3);
+    ASSERT_TRUE(s.await("pathwiz")) << "the batch router did not open: " << why();
+    x.screenshot(s.top, "router_started");
+    auto report = s.dialog();
+    s.row(SUITE_MAINROW + PW_FULL);
+    ASSERT_TRUE(s.changed(report)) << "the router did not start";
+    ASSERT_TRUE(still(3, 240)) << "the router did not end";
+    x.screenshot(s.top, "routed");
+    s.row(SUITE_MAINROW + PW_EDITOR);
+    ASSERT_TRUE(s.await("vog")) << "the layout editor did not come back: " << why();
+    x.screenshot(s.top, "routed_in_editor");
+
+    // "&Batch DRC", then "&Speichern": the stored layout is routed
+    // completely and passes the rule check of the layout model.
+    report = s.dialog();
+    vogchoose(VOG_OTHER, 6);
+    ASSERT_TRUE(s.changed(report)) << "no confirmation asked";
+    ASSERT_TRUE(s.reply("j")) << "no report of the rule check";
+    x.screenshot(s.top, "drc");
+    auto shown = s.workarea();
+    x.focus(s.draw);
+    x.key("space");
+    ASSERT_TRUE(xs_waitfor([&] { return s.workarea() != shown; }, 30)) << "the report stays";
+    report = s.dialog();
+    vogchoose(VOG_FILES, 1);
+    ASSERT_TRUE(s.changed(report)) << "no report of the save";
+    KitCheck c = kit_check(des, design.c_str());
+    EXPECT_EQ(c.opens, 0);
+    EXPECT_EQ(c.shorts, 0);
+    EXPECT_EQ(c.violations, 0);
     vogchoose(VOG_OTHER, 1);
     ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
 
