@@ -52,6 +52,10 @@ enum { VOG_FILES = 2, VOG_PARTS = 3, VOG_AREAS = 5, VOG_OTHER = 9 };
 // Placement program: nine main menu rows, then the pull-down.
 const int SF_PULLROW = 11;
 enum { SF_AUTO = 4, SF_SELECT = 5, SF_OTHER = 8 };
+// CAM processor: six main menu rows, then the pull-down; the plot layer
+// menu begins with the setup's layer lines.
+const int CAM_PULLROW = 8, CAM_LAYLINES = 4;
+enum { CAM_GERBER = 2, CAM_DRILL = 3, CAM_OTHER = 5 };
 // Batch router: its main menu rows.
 enum { PW_FULL = 3, PW_EDITOR = 6 };
 
@@ -289,7 +293,58 @@ TEST_F(SuiteRun, FromTheLoaderThroughPackagerAndLayoutBackToTheEnd)
     EXPECT_EQ(c.opens, 0);
     EXPECT_EQ(c.shorts, 0);
     EXPECT_EQ(c.violations, 0);
-    vogchoose(VOG_OTHER, 1);
+
+    // "&CAM-Prozessor": RS-274-X with apertures made as needed, both
+    // signal layers and the outline as Gerber, the Excellon drill file;
+    // "Haupt&menue" to the main menu.
+    vogchoose(VOG_OTHER, 4);
+    ASSERT_TRUE(s.await("cam")) << "the CAM processor did not open: " << why();
+    x.screenshot(s.top, "cam_started");
+    s.row(SUITE_MAINROW + CAM_GERBER);
+    s.row(CAM_PULLROW + 11);
+    s.row(CAM_PULLROW + 2);
+    // "Blenden &aendern": two round apertures for lines and fill typed
+    // into the table.
+    s.row(SUITE_MAINROW + CAM_GERBER);
+    ASSERT_TRUE(ask(CAM_PULLROW + 1)) << "no aperture question";
+    for (const char *a : {"1", "r", "0.2", "a", "10", "2", "r", "0.3", "a", "11"})
+        ASSERT_TRUE(s.reply(a)) << "no question after " << a;
+    s.type("");
+    x.screenshot(s.top, "cam_apertures");
+    const struct {
+        int layer;
+        const char *file;
+    } plots[] = {{2, "top.gbr"}, {1, "bot.gbr"}, {0, "outline.gbr"}};
+    for (const auto &p : plots) {
+        SCOPED_TRACE(p.file);
+        s.row(SUITE_MAINROW + CAM_GERBER);
+        s.row(CAM_PULLROW + 12);
+        x.screenshot(s.top, "cam_layers");
+        // The setup's line "Lage n" plots signal layer n.
+        int line = p.layer ? p.layer - 1 : CAM_LAYLINES + 7;
+        ASSERT_TRUE(ask(CAM_PULLROW + line)) << "no file question";
+        ASSERT_TRUE(s.reply(p.file)) << "no report";
+        x.screenshot(s.top, p.file);
+        auto shown = s.workarea();
+        x.focus(s.draw);
+        x.key("space");
+        ASSERT_TRUE(xs_waitfor([&] { return s.workarea() != shown; }, 30)) << "the report stays";
+        EXPECT_NE(file(p.file).find("M02*"), std::string::npos) << p.file << " incomplete";
+    }
+    s.row(SUITE_MAINROW + CAM_DRILL);
+    ASSERT_TRUE(ask(CAM_PULLROW + 5)) << "no drill class question";
+    ASSERT_TRUE(s.reply("-")) << "no drill file question";
+    ASSERT_TRUE(s.reply("drill.xln")) << "no report";
+    EXPECT_NE(file("drill.xln").find("M30"), std::string::npos) << "drill.xln incomplete";
+    x.screenshot(s.top, "cam_done");
+    s.row(SUITE_MAINROW + CAM_OTHER);
+    s.row(CAM_PULLROW + 1);
+    xs_waitfor([&] { return ld.running() != "cam"; }, 5);
+    if (ld.running() == "cam") {
+        x.focus(s.draw);
+        x.key("j");
+        x.key("Return");
+    }
     ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
 
     // "Programm&ende", the question answered: the loader ends.
