@@ -310,8 +310,8 @@ struct XSession {
         x.release(button);
         xs_nap(200);
     }
-    // Types text into the program's window, then Return.
-    void type(const std::string &text)
+    // Types text into the program's window, then (with enter) Return.
+    void type(const std::string &text, bool enter = true)
     {
         x.focus(draw);
         for (char c : text) {
@@ -329,7 +329,8 @@ struct XSession {
             x.key(k.c_str());
             xs_nap(20);
         }
-        x.key("Return");
+        if (enter)
+            x.key("Return");
     }
     // Clicks row `r` and, once the dialog line shows its question, types
     // the answer; false when no question came.
@@ -343,11 +344,14 @@ struct XSession {
         return true;
     }
     // Types an answer into a question already asked, then waits until the
-    // dialog line shows the next one (or the result).
+    // dialog line, as it shows the typed answer, changes after Return: the
+    // next question or the result.
     bool reply(const std::string &text)
     {
+        type(text, false);
+        xs_waitfor([&] { return false; }, 0.2);
         auto before = dialog();
-        type(text);
+        x.key("Return");
         return changed(before);
     }
 };

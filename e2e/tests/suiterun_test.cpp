@@ -2,12 +2,22 @@
 // suite's own command-line programs, then one run from the loader with no
 // arguments through the main menu and the programs it starts, each seen
 // only through the X server, the files it leaves and the loader's exit
-// status, and driven by real clicks and keys.
+// status, and driven by real clicks and keys:
+//   main menu -> packager (three answers in its terminal) -> main menu ->
+//   layout editor (new layout, outline, via, parts, save) -> placement
+//   program (full placement) -> layout editor -> batch router -> layout
+//   editor (batch rule check, save) -> CAM processor (Gerber, Excellon) ->
+//   main menu -> CAM view (the files loaded) -> main menu -> end.
+// Every step waits for a state: the program running under the loader with
+// its window up, a change of the dialog line, the menu column or the work
+// area, a line of the packager's log or a written element. Screenshots of
+// each program's main steps are kept as artefacts.
 #include "e2e/tests/suitekit.h"
 #include "graphics/xtest/xvfbfix.h"
 #include "testsupport/xsession.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +66,10 @@ enum { SF_AUTO = 4, SF_SELECT = 5, SF_OTHER = 8 };
 // menu begins with the setup's layer lines.
 const int CAM_PULLROW = 8, CAM_LAYLINES = 4;
 enum { CAM_GERBER = 2, CAM_DRILL = 3, CAM_OTHER = 5 };
+// CAM view: its main menu rows (the main menu program's modules line
+// included), then the pull-down.
+const int PV_PULLROW = 6;
+enum { PV_VIEW = 0, PV_FILES = 1, PV_FORMAT = 2, PV_MAIN = 3 };
 // Batch router: its main menu rows.
 enum { PW_FULL = 3, PW_EDITOR = 6 };
 
@@ -347,8 +361,62 @@ TEST_F(SuiteRun, FromTheLoaderThroughPackagerAndLayoutBackToTheEnd)
     }
     ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
 
-    // "Programm&ende", the question answered: the loader ends.
+    // "&CAM-View": both copper layers' Gerber files and the Excellon file
+    // (format 2.4 chosen first) loaded through the menus, "&Zoom
+    // Uebersicht", then "Haupt&menue", confirmed.
+    s.row(SUITE_MAINROW + SH_CAMVIEW);
+    ASSERT_TRUE(s.await("plotsee")) << "the CAM view did not open: " << why();
+    x.screenshot(s.top, "camview_started");
+    const struct {
+        const char *file;
+        int line;
+    } gerber[] = {{"top.gbr", 0}, {"bot.gbr", 1}};
+    for (const auto &g : gerber) {
+        SCOPED_TRACE(g.file);
+        s.row(SUITE_MAINROW + PV_FILES);
+        s.row(PV_PULLROW + 0);
+        s.row(PV_PULLROW + g.line);
+        ASSERT_TRUE(ask(PV_PULLROW + g.line)) << "no file name question";
+        ASSERT_TRUE(s.reply(g.file)) << "no answer to the file name";
+        ASSERT_TRUE(still(1, 60)) << "the load did not end";
+    }
+    s.row(SUITE_MAINROW + PV_FORMAT);
+    s.row(PV_PULLROW + 2);
+    s.row(PV_PULLROW + 1);
+    s.row(SUITE_MAINROW + PV_FILES);
+    ASSERT_TRUE(ask(PV_PULLROW + 4)) << "no drill file question";
+    ASSERT_TRUE(s.reply("drill.xln")) << "no drill class question";
+    ASSERT_TRUE(s.reply("")) << "no drill format question";
+    s.row(PV_PULLROW + 1);
+    ASSERT_TRUE(still(1, 60)) << "the load did not end";
+    s.row(SUITE_MAINROW + PV_VIEW);
+    s.row(PV_PULLROW + 1);
+    ASSERT_TRUE(still(1, 60));
+    x.screenshot(s.top, "camview_loaded");
+    // The work area shows the copper: a good share of pixels besides the
+    // background.
+    {
+        auto pix = s.workarea();
+        std::map<uint32_t, long> colours;
+        for (uint32_t p : pix)
+            colours[p]++;
+        long bg = 0;
+        for (auto &kv : colours)
+            bg = std::max(bg, kv.second);
+        EXPECT_GT(static_cast<long>(pix.size()) - bg, static_cast<long>(pix.size()) / 200)
+            << "little drawn";
+    }
+    s.row(SUITE_MAINROW + PV_MAIN);
     auto before = s.dialog();
+    s.row(PV_PULLROW + 1);
+    bool asked = s.changed(before);
+    x.screenshot(s.top, "camview_end");
+    ASSERT_TRUE(asked) << "no confirmation";
+    s.type("j");
+    ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
+
+    // "Programm&ende", the question answered: the loader ends.
+    before = s.dialog();
     s.row(SUITE_MAINROW + SH_END);
     xs_waitfor([&] { return x.titled("Befehl freigeben ?") != None || s.dialog() != before; }, 30);
     xs_nap(300);
