@@ -606,7 +606,12 @@ void drawmenu(menu_descriptor *m, int explicitly)
     for (int i = 0; i < m->count; i++) {
         menu_item *it = &m->items[i];
         if (it->text && it->line < lines && (full || it->redraw)) {
-            hg_prtmenu(base + it->line, 0, it->text);
+            // A line printed alone is cleared first: a shorter text must not
+            // leave the end of the one before it standing.
+            if (full)
+                hg_prtmenu(base + it->line, 0, it->text);
+            else
+                hg_prtmline(base + it->line, it->text);
             if (it->line == lines - 1)
                 lastdone = 1;
         }

@@ -46,7 +46,7 @@ void mc_initmincon(void)
 
 static int addpoint(double x, double y, int level, int usable, int excluded)
 {
-    if (m_growlist(&mctreepl, mctreepn, &maxmctreep, MC_PTSTEP) < 0)
+    if (m_growlist(&mctreepl, mctreepn, &maxmctreep, maxmctreep > MC_PTSTEP ? maxmctreep : MC_PTSTEP) < 0)
         return -1;
     mc_point *p = &mctreepl[mctreepn++];
     p->x = x;
@@ -170,6 +170,9 @@ static int *mcnetstart;             // per tree index: first entry in
 static int *mcnetnodes;
 static int *mcanyl;                 // nodes every net scans
 static int mcanyn;
+static int *mctreeof;               // tree index by tree number while the
+static int mctreeofn;               // index is built, when the numbers are
+                                    // dense enough (else the netlist's search)
 
 static void freeindex(void)
 {
@@ -180,6 +183,9 @@ static void freeindex(void)
     mcnodel = nullptr;
     mcnetstart = mcnetnodes = mcanyl = nullptr;
     mcanyn = 0;
+    m_free(mctreeof);
+    mctreeof = nullptr;
+    mctreeofn = 0;
 }
 
 // The netlist part of a named reference node when the scan would pass it
@@ -207,6 +213,39 @@ static const lay_con_part *nodepart(const lay_figure_node *n, int *hint, int *ot
     return cpartl[i]->macro == mac ? cpartl[i] : nullptr;
 }
 
+static int treeof(int num)
+{
+    if (num < 0)
+        return -1;
+    if (mctreeof)
+        return num < mctreeofn ? mctreeof[num] : -1;
+    return l_gettreeidx(num);
+}
+
+static void buildtreeof(void)
+{
+    m_free(mctreeof);
+    mctreeof = nullptr;
+    mctreeofn = 0;
+    int top = -1;
+    for (int t = 0; t < ctreen; t++)
+        if (ctreel[t]->treenum > top)
+            top = ctreel[t]->treenum;
+    if (top < 0 || top > 4 * ctreen + 1024)
+        return;
+    mctreeof = static_cast<int *>(m_malloc(sizeof(int) * (top + 1)));
+    if (!mctreeof)
+        return;
+    mctreeofn = top + 1;
+    for (int i = 0; i <= top; i++)
+        mctreeof[i] = -1;
+    for (int t = 0; t < ctreen; t++) {
+        int num = ctreel[t]->treenum;
+        if (num >= 0)
+            mctreeof[num] = l_gettreeidx(num);
+    }
+}
+
 // Calls visit(tree index) for every net the node belongs to (a net may come
 // more than once); 1 when the node goes to every net.
 template <class F> static int nodenets(const lay_figure_node *n, int *hint, F visit)
@@ -214,7 +253,7 @@ template <class F> static int nodenets(const lay_figure_node *n, int *hint, F vi
     if (n->poolidx < 0 || n->poolidx >= pooln)
         return 0;
     if (n->netnum >= 0) {
-        int t = l_gettreeidx(n->netnum);
+        int t = treeof(n->netnum);
         if (t >= 0)
             visit(t);
         return 0;
@@ -227,16 +266,19 @@ template <class F> static int nodenets(const lay_figure_node *n, int *hint, F vi
         return 1;
     if (part)
         for (int i = 0; i < part->pinn; i++) {
-            int t = l_gettreeidx(part->pins[i]->netnum);
+            int t = treeof(part->pins[i]->netnum);
             if (t >= 0)
                 visit(t);
         }
     return 0;
 }
 
+// One walk of the figure list gives (net, node) pairs in node order; a
+// counting sort by net then lays out every net's list in figure-list order.
 static int buildindex(void)
 {
     freeindex();
+    buildtreeof();
     int nn = 0;
     for (lay_figure_node *n = figlist; n; n = n->next)
         nn++;
@@ -246,10 +288,13 @@ static int buildindex(void)
     // seen[t]: the last node counted for net t, so that a part with several
     // pins on a net goes to it once.
     int *seen = static_cast<int *>(m_malloc(sizeof(int) * (ctreen + 1)));
-    int *fill = static_cast<int *>(m_malloc(sizeof(int) * (ctreen + 1)));
-    if (!mcnodel || !mcnetstart || !mcanyl || !seen || !fill) {
+    struct netnode {
+        int net, node;
+    };
+    netnode *pairs = nullptr;
+    int npairs = 0, maxpairs = 0;
+    if (!mcnodel || !mcnetstart || !mcanyl || !seen) {
         m_free(seen);
-        m_free(fill);
         freeindex();
         return -1;
     }
@@ -257,43 +302,44 @@ static int buildindex(void)
         mcnetstart[t] = 0;
         seen[t] = -1;
     }
-    int k = 0, hint = -1;
-    for (lay_figure_node *n = figlist; n; n = n->next, k++) {
+    int k = 0, hint = -1, err = 0;
+    for (lay_figure_node *n = figlist; n && !err; n = n->next, k++) {
         mcnodel[k] = n;
-        auto count = [&](int t) {
-            if (seen[t] != k) {
-                seen[t] = k;
-                mcnetstart[t + 1]++;
+        auto put = [&](int t) {
+            if (seen[t] == k || err)
+                return;
+            seen[t] = k;
+            // The list doubles, so that the walk stays linear.
+            if (m_growlist(&pairs, npairs, &maxpairs, maxpairs > 1024 ? maxpairs : 1024) < 0) {
+                err = 1;
+                return;
             }
+            pairs[npairs++] = netnode{t, k};
+            mcnetstart[t + 1]++;
         };
-        if (nodenets(n, &hint, count))
+        if (nodenets(n, &hint, put))
             mcanyl[mcanyn++] = k;
     }
-    for (int t = 0; t < ctreen; t++)
-        mcnetstart[t + 1] += mcnetstart[t];
-    mcnetnodes = static_cast<int *>(m_malloc(sizeof(int) * (mcnetstart[ctreen] + 1)));
-    if (!mcnetnodes) {
-        m_free(seen);
-        m_free(fill);
+    m_free(seen);
+    if (!err) {
+        for (int t = 0; t < ctreen; t++)
+            mcnetstart[t + 1] += mcnetstart[t];
+        mcnetnodes = static_cast<int *>(m_malloc(sizeof(int) * (mcnetstart[ctreen] + 1)));
+        // fill[t] runs from the net's start; the start array serves, shifted
+        // back afterwards.
+        if (mcnetnodes) {
+            for (int i = 0; i < npairs; i++)
+                mcnetnodes[mcnetstart[pairs[i].net]++] = pairs[i].node;
+            for (int t = ctreen; t > 0; t--)
+                mcnetstart[t] = mcnetstart[t - 1];
+            mcnetstart[0] = 0;
+        }
+    }
+    m_free(pairs);
+    if (err || !mcnetnodes) {
         freeindex();
         return -1;
     }
-    for (int t = 0; t < ctreen; t++) {
-        fill[t] = mcnetstart[t];
-        seen[t] = -1;
-    }
-    hint = -1;
-    for (k = 0; k < nn; k++) {
-        auto put = [&](int t) {
-            if (seen[t] != k) {
-                seen[t] = k;
-                mcnetnodes[fill[t]++] = k;
-            }
-        };
-        nodenets(mcnodel[k], &hint, put);
-    }
-    m_free(seen);
-    m_free(fill);
     return 0;
 }
 

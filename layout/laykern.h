@@ -190,6 +190,7 @@ struct lay_drill_rec {
 #define LAY_FL_FIXED 1          // routers and placement must not move it
 #define LAY_FL_GROUP 2          // member of the current group
 #define LAY_FL_SHORT 4          // takes part in a short circuit
+#define LAY_FL_APPLIED 8        // netlist change: applied to the netlist
 
 struct lay_figure_node {
     int poolidx;                // the item, -1 none

@@ -926,6 +926,12 @@ static void endapplied(int revert)
 // Netlist changes of the step: changes that became valid are applied at
 // once, undone ones afterwards in reverse order. 0, or -1 when one fails.
 // *splitchg is set when a split plane came or went.
+//
+// A change's node carries whether the netlist holds it (LAY_FL_APPLIED, set
+// by markapplied once the update succeeded): a second update in the same
+// step (a program's menu call, then further changes) sees the change still
+// differ from the age before the step, and must not apply it once more --
+// that would take a rename or a package change back.
 static int applychanges(int *splitchg)
 {
     int pend = -1, r = 0;
@@ -935,6 +941,7 @@ static int applychanges(int *splitchg)
         lay_pool_entry *e = pooll[n->poolidx];
         int chg = l_cvalfelem(n) != l_pvalfelem(n);
         if (e->type == LAY_PT_CONCHG) {
+            chg = l_cvalfelem(n) != ((n->flags & LAY_FL_APPLIED) != 0);
             if (chg) {
                 if (l_cvalfelem(n)) {
                     r = applyone(n->poolidx);
@@ -960,6 +967,21 @@ static int applychanges(int *splitchg)
     if (lu_applied >= 0)
         markrecheck();
     return r;
+}
+
+// After a successful update every change's node says whether the netlist
+// now holds it.
+static void markapplied(void)
+{
+    for (lay_figure_node *n = figlold; n; n = n->hnext) {
+        if (!validx(n->poolidx) || !pooll[n->poolidx]->data ||
+            pooll[n->poolidx]->type != LAY_PT_CONCHG)
+            continue;
+        if (l_cvalfelem(n))
+            n->flags |= LAY_FL_APPLIED;
+        else
+            n->flags &= static_cast<unsigned char>(~LAY_FL_APPLIED);
+    }
 }
 
 static void freeslots(lay_figure_node *n)
@@ -2107,6 +2129,8 @@ int selsetup(int levels, int full, lay_progcb cb)
                 return failupd(u);
         }
     }
+    if (levels)
+        markapplied();
     endapplied(0);
     lu_renets = 0;
     l_purgepool();

@@ -79,6 +79,10 @@ struct vf_program {
     void (*preswitch)(void *ctx);
     int (*layloaded)(void *ctx);
     void (*laychanged)(void *ctx);
+    // The entry format of netlist part `part` in the part name popup (one
+    // "%s" for the upper-cased name); null: the frame's placed and
+    // unplaced formats.
+    const char *(*partentry)(void *ctx, int part);
 };
 
 extern vf_program vf_prog;

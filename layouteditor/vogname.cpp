@@ -71,8 +71,10 @@ int popupcpartnl(int first, int backwards, int unplaced)
             snprintf(up, sizeof up, "%s", cpartl[i]->name);
             for (char *p = up; *p; p++)
                 *p = (char)toupper((unsigned char)*p);
-            snprintf(text, sizeof text, vogmsg(placed(cpartl[i]->name) ? "MSGTLAY01" : "MSGTLAY02"),
-                     up);
+            const char *fmt = vf_prog.partentry
+                                  ? vf_prog.partentry(vf_prog.ctx, i)
+                                  : vogmsg(placed(cpartl[i]->name) ? "MSGTLAY01" : "MSGTLAY02");
+            snprintf(text, sizeof text, fmt, up);
             int len = (int)strlen(text);
             if (col > 0 && col + len > hg_tpcols) {
                 row++;

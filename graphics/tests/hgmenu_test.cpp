@@ -185,9 +185,17 @@ TEST_F(Menus, DrawingShowsTextsWithoutMarks)
     hg_showmenu(20);
     hg_showmenu(11);
     EXPECT_EQ(menusubmcode, 11);
+    hg_setdyntext(11, 3, "Ein langer Wert 3");
+    hg_showmenu(11);
     hg_setdyntext(11, 3, "Wert 3");
     printed();
     hg_showmenu(11);
+    // The line is cleared over the menu's width before the shorter text, so
+    // nothing of the longer one stays.
+    std::string log = gr_reclog(0);
+    size_t fill = log.find("fillrect "), text = log.find("imagetext ");
+    EXPECT_NE(fill, std::string::npos);
+    EXPECT_LT(fill, text);
     out = printed();
     ASSERT_EQ(out.size(), 1u);
     EXPECT_TRUE(has(" Wert 3"));

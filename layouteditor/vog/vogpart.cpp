@@ -295,8 +295,10 @@ int echgpart(int netlist)
         diffparts();
     }
     delnode(old);
-    if (netlist)
-        genpostproc();
+    // The running program's own post-processing applies the new name to
+    // the netlist.
+    if (netlist && vf_prog.postproc)
+        vf_prog.postproc(vf_prog.ctx);
     dispfix(ni, 2);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "graphics/hgrafmot.h"
 #include "graphics/visifmot.h"
 #include "layout/laykern.h"
+#include "layouteditor/vog/vogpart.h"
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogfile.h"
@@ -80,6 +81,13 @@ int callfct(int code)
         return edelpart();
     case 203:
         return eplacepart(1);
+    case 204:
+    case 205:
+        return vog::echgpart(code - 204);
+    case 206:
+        return vog::epingateswap();
+    case 207:
+        return vog::edelupdate();
     case 208:
         return edefangle();
     case 209:
@@ -122,6 +130,8 @@ int callfct(int code)
         return ecfdist(4);
     case 700:
         return elibrary();
+    case 701:
+        return vog::emincon();
     case 702:
         return ecoordunit();
     case 703:

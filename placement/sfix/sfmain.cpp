@@ -57,6 +57,19 @@ void cfdraw(void *, lay_figure_node *node, int erase)
     dispflist(node, erase ? 1 : 2);
 }
 
+// The part name popup shows a part by its status mark: placed, selected,
+// or neither.
+const char *partentry(void *, int part)
+{
+    switch (cpartl[part]->work) {
+    case 1:
+        return sfmsg("MSGTLAY01");
+    case 2:
+        return sfmsg("MSGTLAY02");
+    }
+    return sfmsg("MSGSFPOPFREE");
+}
+
 } // namespace
 
 void sfdescribe()
@@ -95,6 +108,7 @@ void sfdescribe()
     p.dispextra = [](void *) { dispmatrix(); };
     p.partab = sfparsetfld;
     p.preload = [](void *) { sfmat.on = 0; };
+    p.partentry = partentry;
     vf_setprogram(&p);
 }
 

@@ -134,6 +134,10 @@ const char *const owndefault[][2] = {
     {"MSGSFISO", "Kupfer Isolationsabstand (%5.2fmm) ? "},
     {"MSGSFMINST", "Min. Strukturgroesse (%5.2fmm) ? "},
     {"MSGSFSPOKE", "Waermefallen Leiterbreite (%5.2fmm) ? "},
+    // The part name popup: its head and the entry of a part neither placed
+    // nor selected (placed " [ %s ]" and selected " : %s" are the editor's).
+    {"MSGSFPOPFREE", " < %s >"},
+    {"MSGTLAY00", "Selektierte Bauteile in Netzliste : "},
 };
 
 #define SF_NOWN ((int)(sizeof owndefault / sizeof owndefault[0]))

@@ -12,6 +12,7 @@
 #include "graphics/hgrafmot.h"
 #include "graphics/visifmot.h"
 #include "layout/laykern.h"
+#include "layout/laynet.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogframe.h"
 #include "layouteditor/voginput.h"
@@ -162,6 +163,16 @@ int eplcinitial(int mode)
     if (a_term() != 0)
         return kernfail();
     updatescreen();
+    // A run stopped by the user leaves parts off the board that the kernel
+    // does not count as failed: the count shown is never below the netlist
+    // parts still without a reference.
+    int left = 0;
+    for (int k = 0; k < cpartn; k++) {
+        lay_figure_node *at;
+        left += !l_nrefsearch(cpartl[k]->name, &at);
+    }
+    if (left > unplaced)
+        unplaced = left;
     if (unplaced)
         dialogd("MSGAPUNPLC", unplaced);
     else

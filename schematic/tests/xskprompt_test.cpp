@@ -33,6 +33,7 @@
 #include "ulang/ulhooks.h"
 #include "ulang/ulint.h"
 #include "ulang/uliutil.h"
+#include "ulang/ulvalue.h"
 
 namespace {
 
@@ -626,20 +627,21 @@ TEST_F(XskHooks, PointInputStartsInsideTheElement)
     EXPECT_DOUBLE_EQ(yo, 96 * UIF_DSU2M);
 }
 
-// The binding: the editor's own rows stop with "not implemented", the
-// layout editor's stay unavailable, and KVBPARAM reads the parameter table.
+// The binding: the capture rows are the capture functions, the editor's
+// xsk_ rows (395 to 415) are entered, the layout editor's stay
+// unavailable, and KVBPARAM reads the parameter table.
 TEST_F(XskHooks, UserLanguageBinding)
 {
     ASSERT_EQ(xsk::ulbind(), 0);
     EXPECT_EQ(uli_callertype, UL_CALLER_XSK);
-    for (int f : {157, 179, 395, 415}) {
-        ul_sysfct_fn fn = uli_getfct(f);
-        ASSERT_NE(fn, ul_0) << f;
-        ul_value res{};
-        uli_errstat = 0;
-        EXPECT_EQ(fn(nullptr, &res), -1) << f;
-        EXPECT_EQ(uli_errstat, 11) << f;
-    }
+    ul_value name = nullval;
+    uli_errstat = 0;
+    EXPECT_EQ(uli_getfct(157)(nullptr, &name), 0);     // cap_blockname
+    EXPECT_EQ(name.type, UL_TSTR);
+    EXPECT_EQ(uli_errstat, 0);
+    uli_freevalue(&name);
+    for (int f = 395; f <= 415; f++)
+        EXPECT_NE(uli_getfct(f), ul_0) << f;
     EXPECT_EQ(uli_getfct(353), ul_0);   // a lay_ row
 
     int idx = -1;

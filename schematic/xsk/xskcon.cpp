@@ -4,7 +4,9 @@
 //
 // Wire coordinates are integers in 0.1 mm; the connection store (capcon.h)
 // keeps them orthogonal, merges collinear segments and splits lines where
-// another wire ends on them.
+// another wire ends on them. Bus taps go with the segments that carry them
+// (busmovetaps) and follow or vanish with the wire ends on their symbols
+// (updbustap).
 #include "schematic/xsk/xskedit.h"
 
 #include <math.h>
@@ -60,10 +62,23 @@ int togrid(double v)
     return (int)floor(v / CAP_DSU01 + 0.5);
 }
 
-int ins(int x1, int y1, int x2, int y2)
+int ins(int x1, int y1, int x2, int y2, cap_figure_node **node = nullptr)
 {
     cap_figure_node *n = nullptr;
-    return c_insconseg(x1, y1, x2, y2, &n, drawcb, nullptr);
+    int r = c_insconseg(x1, y1, x2, y2, &n, drawcb, nullptr);
+    if (node)
+        *node = n;
+    return r;
+}
+
+// Inserts the wire and moves the taps of segment seg of the old line onto
+// it (none without an old line): 0, -1 out of memory.
+int instaps(int x1, int y1, int x2, int y2, cap_figure_node *old, int seg)
+{
+    cap_figure_node *n;
+    if (ins(x1, y1, x2, y2, &n) != 0)
+        return -1;
+    return old ? busmovetaps(n, old, seg) : 0;
 }
 
 int del(cap_figure_node *node, int seg, int join)
@@ -94,7 +109,8 @@ int endcont(int x, int y, cap_figure_node **node, int *seg, int *fx, int *fy)
 }
 
 // Follows a chain from (x, y): every segment that alone meets the point
-// and ends there is deleted, and the walk goes on from its far end.
+// and ends there is deleted, and the walk goes on from its far end; a bus
+// tap where the walk stops goes too.
 int delchain(int x, int y)
 {
     cap_figure_node *n;
@@ -105,7 +121,7 @@ int delchain(int x, int y)
         x = fx;
         y = fy;
     }
-    return 0;
+    return updbustap(x, y, x, y, 0, 1) < 0 ? -1 : 0;
 }
 
 } // namespace
@@ -118,6 +134,10 @@ struct route_job {
     int nx, ny;                 // new pin
     int fx, fy;                 // far end: where the remaining wire goes on
     int vertical;               // orientation of the removed segment
+    cap_figure_node *segnode;   // the removed segment (source of its bus taps)
+    int segidx;
+    cap_figure_node *contnode;  // the removed continuation, null none
+    int contidx;
     int level;                  // connectivity level of the pin, -1
 };
 
@@ -216,18 +236,20 @@ int moveconpseg(cap_figure_node *node, int seg, int upper, int nx, int ny, int l
     retarget(node, seg, ox, oy);
     if (del(node, seg, 1) != 0)
         return -1;
-    cap_figure_node *cn;
-    int cs, fx, fy;
+    cap_figure_node *cn, *cont = nullptr;
+    int cs, fx, fy, contidx = -1;
     if (endcont(ox, oy, &cn, &cs, &fx, &fy)) {
         retarget(cn, cs, fx, fy);
         if (del(cn, cs, 1) != 0)
             return -1;
         ox = fx;
         oy = fy;
+        cont = cn;
+        contidx = cs;
     }
     if (grow(reinterpret_cast<void **>(&conrtrl), &maxconrtr, conrtrn, sizeof(route_job)) != 0)
         return -1;
-    conrtrl[conrtrn++] = {nx, ny, ox, oy, vertical, level};
+    conrtrl[conrtrn++] = {nx, ny, ox, oy, vertical, node, seg, cont, contidx, level};
     return 0;
 }
 
@@ -300,6 +322,16 @@ int conproute(int job)
     }
     cap_figure_node *tn;
     int ts;
+    // A bus tap at the far end slides along its bus to the corner: only
+    // the last leg is drawn.
+    int u = updbustap(j.fx, j.fy, kx, ky, j.vertical, 0);
+    if (u < 0)
+        return -1;
+    if (u == 1) {
+        if (c_alctestconseg(j.nx, j.ny, kx, ky, j.level, &tn, &ts) != 0)
+            return 0;
+        return instaps(kx, ky, j.nx, j.ny, j.segnode, j.segidx);
+    }
     int m = c_searchconseg(j.fx, j.fy, &tn, &ts);
     int jx = j.fx, jy = j.fy;
     for (int first = 1;; first = 0) {
@@ -330,7 +362,9 @@ int conproute(int job)
                 break;
         }
     }
-    if (ins(j.fx, j.fy, jx, jy) != 0 || ins(jx, jy, kx, ky) != 0 || ins(kx, ky, j.nx, j.ny) != 0)
+    if (instaps(j.fx, j.fy, jx, jy, j.segnode, j.segidx) != 0 ||
+        instaps(jx, jy, kx, ky, j.contnode, j.contidx) != 0 ||
+        instaps(kx, ky, j.nx, j.ny, j.segnode, j.segidx) != 0)
         return -1;
     return 0;
 }
@@ -480,6 +514,8 @@ int emoveseg()
     }
     // A wire that merely continues an end is followed to its far end; a T
     // or a passing wire stays and gets a connecting segment.
+    cap_figure_node *cont[2] = {nullptr, nullptr};
+    int contidx[2] = {-1, -1};
     for (int i = 0; i < 2; i++) {
         cap_figure_node *cn;
         int cs, fx, fy;
@@ -490,6 +526,8 @@ int emoveseg()
             }
             e[i][0] = fx;
             e[i][1] = fy;
+            cont[i] = cn;
+            contidx[i] = cs;
         }
     }
     if (grconin(1, 0, vertical, 0, 0, 0, e[0][0], e[0][1], e[1][0], e[1][1]) != XSK_INPOINT) {
@@ -502,10 +540,20 @@ int emoveseg()
         nx[i] = vertical ? c : e[i][0];
         ny[i] = vertical ? e[i][1] : c;
     }
-    if (ins(nx[0], ny[0], nx[1], ny[1]) != 0 || ins(nx[0], ny[0], e[0][0], e[0][1]) != 0 ||
-        ins(nx[1], ny[1], e[1][0], e[1][1]) != 0) {
+    if (instaps(nx[0], ny[0], nx[1], ny[1], node, seg) != 0) {
         vi_sizeerr();
         return -1;
+    }
+    // A bus tap at an old end slides along its bus instead of getting a
+    // connecting segment.
+    for (int i = 0; i < 2; i++) {
+        int u = updbustap(e[i][0], e[i][1], nx[i], ny[i], vertical, 0);
+        if (u == 0)
+            u = instaps(nx[i], ny[i], e[i][0], e[i][1], cont[i], contidx[i]);
+        if (u < 0) {
+            vi_sizeerr();
+            return -1;
+        }
     }
     return 0;
 }
@@ -537,8 +585,8 @@ int ecutseg()
         y1 = y2;
         y2 = t;
     }
-    cap_figure_node *cn;
-    int cs, fx, fy;
+    cap_figure_node *cn, *cont = nullptr;
+    int cs, fx, fy, contidx = -1;
     if (endcont(x2, y2, &cn, &cs, &fx, &fy)) {
         if (del(cn, cs, 1) != 0) {
             vi_sizeerr();
@@ -546,6 +594,8 @@ int ecutseg()
         }
         x2 = fx;
         y2 = fy;
+        cont = cn;
+        contidx = cs;
     }
     if (grconin(2, 0, vertical, 0, 0, 0, x1, y1, x2, y2) != XSK_INPOINT) {
         abortfunc();
@@ -554,8 +604,15 @@ int ecutseg()
     int v = togrid(hg_mswsx), w = togrid(hg_mswsy);
     int p1x = vertical ? x1 : v, p1y = vertical ? w : y1;
     int p2x = vertical ? v : x2, p2y = vertical ? y2 : w;
-    if (ins(x1, y1, p1x, p1y) != 0 || ins(p1x, p1y, v, w) != 0 || ins(v, w, p2x, p2y) != 0 ||
-        ins(p2x, p2y, x2, y2) != 0) {
+    if (instaps(x1, y1, p1x, p1y, node, seg) != 0 || ins(p1x, p1y, v, w) != 0 ||
+        instaps(v, w, p2x, p2y, node, seg) != 0) {
+        vi_sizeerr();
+        return -1;
+    }
+    int u = updbustap(x2, y2, p2x, p2y, vertical, 0);
+    if (u == 0)
+        u = instaps(p2x, p2y, x2, y2, cont, contidx);
+    if (u < 0) {
         vi_sizeerr();
         return -1;
     }
@@ -571,7 +628,11 @@ int edelseg()
     if (pickcon(&node, &seg, 0) < 0)
         return -1;
     c_savestate();
-    if (del(node, seg, 1) != 0) {
+    int x1, y1, x2, y2;
+    int vertical = lineof(node)->vertical;
+    c_getsegcoord(node, seg, &x1, &y1, &x2, &y2);
+    if (del(node, seg, 1) != 0 || updbustap(x1, y1, x1, y1, vertical, 1) < 0 ||
+        updbustap(x2, y2, x2, y2, vertical, 1) < 0) {
         vi_sizeerr();
         return -1;
     }

@@ -310,19 +310,6 @@ static void setscanwin()
     scanruy = hg_wuy;
 }
 
-// The pool index of the junction marker of the plan, -1 none.
-int getjnctmacidx()
-{
-    for (cap_figure_node *n = figlist; n; n = n->next) {
-        if (n->poolidx < 0 || !pooll[n->poolidx]->data || pooll[n->poolidx]->type != CAP_PT_IREF)
-            continue;
-        const cap_iref *r = static_cast<const cap_iref *>(pooll[n->poolidx]->data);
-        if (r->kind == 0)
-            return pooll[n->poolidx]->ref;
-    }
-    return -1;
-}
-
 static void drawnode(cap_figure_node *node, int mode, int markonly)
 {
     ds.mode = mode;

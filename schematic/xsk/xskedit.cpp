@@ -306,6 +306,8 @@ int runeditfct(int code, int *result)
     case XSK_CODEUNDO: r = eundostep(); break;
     case XSK_CODEREDO: r = eredostep(); break;
     case 300: r = eplacepart(0); break;
+    case 301: r = eplacelabel(0, 0); break;
+    case 302: r = eplacelabel(1, 0); break;
     case 303: r = enextpartlab(); break;
     case 304: r = emovepart(); break;
     case 305: r = edelpart(); break;
@@ -314,7 +316,11 @@ int runeditfct(int code, int *result)
     case 308: r = edefangle(); break;
     case 309: r = enamepattern(); break;
     case 310: r = esymlogrep(); break;
+    case 311: r = etagsymdest(nullptr, 0); break;
+    case 312: r = esettagsymmode(); break;
     case 400: r = enewcon(); break;
+    case 401: r = edefbus(); break;
+    case 402: r = esetbustap(); break;
     case 403: r = emoveseg(); break;
     case 404: r = ecutseg(); break;
     case 405: r = edelseg(); break;
@@ -347,9 +353,12 @@ int runeditfct(int code, int *result)
     case 707: r = egrpsave(); break;
     case 708: r = egrpmacro(); break;
     case 800: r = elibrary(); break;
+    case 801: r = esetblockname(); break;
     case 802: r = esetnull(); break;
     case 803: r = eupbound(); break;
     case 804: r = elowbound(); break;
+    case 805: r = edefjunct(); break;
+    case 806: r = edefpmname(); break;
     case 807: r = ecoordunit(); break;
     case 808: r = eautosave(); break;
     case XSK_CODESHELL: r = eshell(); break;

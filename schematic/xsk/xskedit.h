@@ -143,8 +143,26 @@ int partmoveseg(int newidx, int oldidx);
 int testnonconcol(int x1, int y1, int x2, int y2, int tolerance);
 // The next input grid coordinate (0.1 mm) up or down along the axis (0 x).
 int getnextcongridpt(int a, int axis, int up);
-// The plan's junction marker, -1 none (xskdraw.cpp).
-int getjnctmacidx();
+
+// ---- Buses and bus taps (xskbus.cpp) ------------------------------------------------------
+
+int edefbus();
+// Asks the tap name (with a number range for a series), picks a bus
+// segment and places the taps one by one.
+int esetbustap();
+// Drags one tap named name of the tap symbol mac along segment segidx
+// (from..to on the line at coord) and makes its record: the record's slot
+// (held by the caller), -1 cancelled (through abortfunc) or out of memory.
+int plcbustap(const char *name, int mac, int segidx, int vertical, int coord, int from, int to);
+// The taps of oldnode's segment segidx (all with -1) onto the line of
+// newnode, each on the segment holding its position: 0, -1 out of memory.
+int busmovetaps(schematic::cap_figure_node *newnode, schematic::cap_figure_node *oldnode,
+                int segidx);
+// A tap whose contact area holds the old wire end (ox, oy) follows the end
+// to (nx, ny) along its bus, or with delflag is removed: 1 done, 0 none
+// there (or the moved wire runs along the bus, or the new place is off the
+// tap's segment), -1 out of memory.
+int updbustap(int ox, int oy, int nx, int ny, int vertical, int delflag);
 
 // ---- Placements, part names and attribute values (xskpart.cpp) -----------------------------
 
@@ -198,6 +216,44 @@ int esymlogrep();
 int edefangle();
 int enamepattern();
 int elibrary();
+
+// ---- Labels, junction marker, pin marker and block name (xsklabel.cpp) ------------------
+
+// A net label (port 0) or a module port label "?" + net name (port 1); with
+// repeat the last net name again. 0, or -1 after a message.
+int eplacelabel(int port, int repeat);
+// The junction's figure node (*found 1), else the last internal reference
+// of the run (or null) with *found 0; found may be null.
+schematic::cap_figure_node *jirefinsptr(int *found);
+// The junction marker's element slot, -1 none.
+int getjnctmacidx();
+// A junction reference to marker element name, where the junction goes in
+// the run of internal references: 0, or -1 after a message.
+int creajunctref(const char *name);
+int edefjunct();
+int edefpmname();
+int esetblockname();
+
+// ---- Tags (xsktag.cpp) -------------------------------------------------------------------
+
+int esettagsymmode();
+// The net number of a picked wire, -1 cancelled or without net; *level (may
+// be null) the wire's connectivity level, -1 when none was picked.
+int picknet(int *level);
+// The n-th (from 0) tag pin of the part: 1 with its name and tag pin
+// function, 0 none; with unassigned only pins without a tag link.
+int findnexttag(const schematic::cap_figure_node *node, char *pinname, int *func, int unassigned,
+                int n);
+// A destination for a tag of that function: 0 picked (dest, dest2), 1 skip
+// this tag, -1 abort.
+int picktagdest(int func, char *dest, char *dest2);
+// Replaces the part by one whose tag of pin pinname points at (dest, dest2):
+// 1 (*out the new node), 0 not applicable, -1 out of memory (d_errstat 1).
+int setplantagref(schematic::cap_figure_node *node, const char *pinname, const char *dest,
+                  const char *dest2, schematic::cap_figure_node **out);
+// Assigns the tags of the part (null: picked, with its own undo step), all
+// of them or only the unassigned ones.
+int etagsymdest(schematic::cap_figure_node *node, int unassigned);
 
 // ---- Graphic lines and areas (xskpoly.cpp) ----------------------------------------------
 

@@ -18,6 +18,7 @@
 #include "schematic/capelem.h"
 #include "schematic/capsetup.h"
 #include "schematic/xsk/xsk.h"
+#include "schematic/xsk/xskedit.h"
 
 namespace xsk {
 
@@ -158,6 +159,8 @@ int enewelem()
     eoverview();
     if (eclass == 800 && libfname[0]) {
         // the junction marker that every plan places
+        if (creajunctref(junctionname) != 0)
+            return -1;
         if (cs::c_saveelem(pfname, planname, 0, 0, 0) != 0) {
             vi_fileerr();
             return -1;

@@ -255,7 +255,12 @@ int delgrpelem()
         }
         if (!hit)
             return 0;
-        if (c_delconseg(hit, seg, 1, drawnode, nullptr) != 0) {
+        // The bus taps at the segment's ends go with it.
+        int x1, y1, x2, y2, vertical = lineof(hit)->vertical;
+        c_getsegcoord(hit, seg, &x1, &y1, &x2, &y2);
+        if (c_delconseg(hit, seg, 1, drawnode, nullptr) != 0 ||
+            updbustap(x1, y1, x1, y1, vertical, 1) < 0 ||
+            updbustap(x2, y2, x2, y2, vertical, 1) < 0) {
             vi_sizeerr();
             return -1;
         }

@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "base/filesys.h"
-#include "compiler/ultables.h"
 #include "graphics/hginput.h"
 #include "graphics/hgmenu.h"
 #include "graphics/hgrafmot.h"
@@ -15,21 +14,20 @@
 #include "schematic/capfont.h"
 #include "schematic/capkern.h"
 #include "schematic/capsetup.h"
+#include "schematic/ulfct/ulfctcapidx.h"
+#include "schematic/ulfct/ulfctcap.h"
 #include "schematic/xsk/xsk.h"
 #include "schematic/xsk/xskprompt.h"
+#include "schematic/xsk/xskulfct.h"
 #include "schematic/xsk/xskview.h"
 #include "ulang/ulfct.h"
 #include "ulang/ulstd.h"
-#include "ulang/ulvalue.h"
 
 namespace xsk {
 
 xsk_dispfns xskdisp;
 
 namespace {
-
-#define IDX_KVBPARAM 0
-#define IDX_GLOBALVAR 17
 
 // ---- Hooks -------------------------------------------------------------------------
 
@@ -111,106 +109,6 @@ void hookrebuildscreen(void *)
 {
     if (xskdisp.rebuildscreen)
         xskdisp.rebuildscreen();
-}
-
-// ---- User Language rows of later parts -------------------------------------------------
-
-int notimpl(ul_program_image *, ul_value *)
-{
-    uli_errstat = 11;
-    return -1;
-}
-
-const ul_stdentry laterrows[] = {
-    {"cap_blockname", notimpl},     {"cap_blocktopflag", notimpl}, {"cap_getpartattrib", notimpl},
-    {"cap_getrulecnt", notimpl},    {"cap_getrulename", notimpl},  {"cap_lastfigelem", notimpl},
-    {"cap_maccoords", notimpl},     {"cap_macload", notimpl},      {"cap_macrelease", notimpl},
-    {"cap_mactaglink", notimpl},    {"cap_nrefsearch", notimpl},   {"cap_partplan", notimpl},
-    {"cap_pointpoolidx", notimpl},  {"cap_ruleerr", notimpl},      {"cap_rulefigatt", notimpl},
-    {"cap_rulefigdet", notimpl},    {"cap_ruleplanatt", notimpl},  {"cap_ruleplandet", notimpl},
-    {"cap_rulequery", notimpl},     {"cap_scanall", notimpl},      {"cap_scanfelem", notimpl},
-    {"cap_scanpool", notimpl},      {"cap_vecttext", notimpl},     {"xsk_clearpoints", notimpl},
-    {"xsk_conseggrpchg", notimpl},  {"xsk_deflibname", notimpl},   {"xsk_defloglname", notimpl},
-    {"xsk_defsegbus", notimpl},     {"xsk_delconseg", notimpl},    {"xsk_delelem", notimpl},
-    {"xsk_elemangchg", notimpl},    {"xsk_elemgrpchg", notimpl},   {"xsk_elemmirrchg", notimpl},
-    {"xsk_elemposchg", notimpl},    {"xsk_elemsizechg", notimpl},  {"xsk_pickconseg", notimpl},
-    {"xsk_pickelem", notimpl},      {"xsk_setpartattrib", notimpl}, {"xsk_storecon", notimpl},
-    {"xsk_storelabel", notimpl},    {"xsk_storepart", notimpl},    {"xsk_storepoint", notimpl},
-    {"xsk_storepoly", notimpl},     {"xsk_storetext", notimpl},
-};
-
-// ---- Index access -------------------------------------------------------------------------
-
-int kvbparamcnt()
-{
-    int n = 0;
-    while (schematic::modparsetfld[n].type >= 0)
-        n++;
-    return n;
-}
-
-int castoiv(void *, int, int, int, int, int *res)
-{
-    *res = -1;
-    return 0;
-}
-
-int getidx(void *, int t, int cursor, int *res)
-{
-    *res = -1;
-    int n = t == IDX_KVBPARAM ? kvbparamcnt() : t == IDX_GLOBALVAR ? uli_globvarcount() : -1;
-    long long next = cursor < 0 ? 0 : static_cast<long long>(cursor) + 1;
-    if (next < n)
-        *res = static_cast<int>(next);
-    return 0;
-}
-
-int getidxof(void *, int, int, int, int, int *res)
-{
-    *res = -1;
-    return 0;
-}
-
-// Member of KVBPARAM i: IDCODE, TYP (1 int, 2 double, 4 string), and the
-// value of the row's type (lengths in metres, the text height too).
-int loadkvbparam(int i, int member, ul_value *v)
-{
-    if (i < 0 || i >= kvbparamcnt() || member < 0 || member >= ul_sysidx[IDX_KVBPARAM].membercount)
-        return 0;
-    const ls_param_field &f = schematic::modparsetfld[i];
-    const char *m = ul_sysidx[IDX_KVBPARAM].members[member].name;
-    if (strcmp(m, "IDCODE") == 0)
-        uli_setint(v, f.id);
-    else if (strcmp(m, "TYP") == 0)
-        uli_setint(v, f.type == LS_PTINT ? 1 : f.type == LS_PTREAL ? 2 : f.type == LS_PTSTR ? 4 : -1);
-    else if (strcmp(m, "VALDBL") == 0 && f.type == LS_PTREAL) {
-        double x = *static_cast<const double *>(f.var);
-        if (f.unit == 1) {
-            x *= UIF_DSU2M;
-            // The text height is kept in units of 96 database units.
-            if (f.var == &schematic::deftextsize)
-                x *= 96.0;
-        }
-        uli_setdbl(v, x);
-    } else if (strcmp(m, "VALINT") == 0 && f.type == LS_PTINT)
-        uli_setint(v, *static_cast<const int *>(f.var));
-    else if (strcmp(m, "VALSTR") == 0 && f.type == LS_PTSTR)
-        return uli_setstr(v, static_cast<const char *>(f.var)) < 0 ? -1 : 0;
-    return 0;
-}
-
-int loadiv(void *, int t, int i, int member, ul_value *v)
-{
-    if (t == IDX_GLOBALVAR)
-        return idx_loadglobalvar(i, member, v);
-    if (t == IDX_KVBPARAM)
-        return loadkvbparam(i, member, v);
-    return 0;
-}
-
-int loadoiv(void *, int, int, int, int, int, ul_value *)
-{
-    return 0;
 }
 
 } // namespace
@@ -344,9 +242,12 @@ void xskhookset(uif_hookset *h)
 
 int xskulinit()
 {
-    if (ul_regnamed(laterrows, static_cast<int>(sizeof laterrows / sizeof laterrows[0])) < 0)
+    if (schematic::cap_regfcts() < 0 || xskulfctinit() < 0)
         return -1;
-    static const ul_idxfcts set = {castoiv, getidx, getidxof, loadiv, loadoiv, nullptr};
+    schematic::cap_idxreset();
+    static const ul_idxfcts set = {schematic::cap_castoiv, schematic::cap_getidx,
+                                   schematic::cap_getidxof, schematic::cap_loadiv,
+                                   schematic::cap_loadoiv, nullptr};
     uli_setidxfcts(&set);
     return 0;
 }

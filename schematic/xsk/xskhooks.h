@@ -7,11 +7,10 @@
 // part of the editor; until a pointer of xskdisp is set, its step is left
 // out (redraws, overview, highlight) or the hook refuses (point input).
 //
-// Binding (ulbind): uli_init(128), the common families, the editor's
-// xsk_ and cap_ rows as functions that stop the run with status 11 ("not
-// implemented") until the schematic's User Language functions exist, and
-// the index-access set: KVBPARAM over the editor's parameter table,
-// GLOBALVAR, and no entries yet for the capture model's types 1..16.
+// Binding (ulbind): uli_init(128), the common families, the capture
+// functions cap_ (schematic/ulfct/ulfctcap.h), the editor's xsk_ functions
+// (xskulfct.h), and the capture model's index-access set
+// (schematic/ulfct/ulfctcapidx.h).
 #ifndef SCHEMATIC_XSK_XSKHOOKS_H
 #define SCHEMATIC_XSK_XSKHOOKS_H
 

@@ -532,13 +532,19 @@ int eplacepart(int repeat)
         return -1;
     drawnew(n);
     partlabplcstat = 0;
+    // A new part's tags get their destinations at once.
+    if (planclass == 800)
+        return etagsymdest(n, 1);
     return 0;
 }
 
 int enextpartlab()
 {
-    if (partlabplcstat == 0)
-        return eplacepart(1);
+    switch (partlabplcstat) {
+    case 0: return eplacepart(1);
+    case 1: return eplacelabel(0, 1);
+    case 2: return eplacelabel(1, 1);
+    }
     illcall();
     return -1;
 }

@@ -18,6 +18,7 @@
 #include "schematic/capscan.h"
 #include "schematic/capsetup.h"
 #include "schematic/xsk/xsk.h"
+#include "schematic/xsk/xskedit.h"
 
 namespace xsk {
 
@@ -227,17 +228,6 @@ static int plottext(void *, cap_text *t, double x, double y, double angle, int m
     return c_vecttext(x, y, angle, mirror, size, shown, plottline, nullptr);
 }
 
-static int jnctidx()
-{
-    for (cap_figure_node *n = figlist; n; n = n->next) {
-        if (n->poolidx < 0 || !pooll[n->poolidx]->data || pooll[n->poolidx]->type != CAP_PT_IREF)
-            continue;
-        if (static_cast<const cap_iref *>(pooll[n->poolidx]->data)->kind == 0)
-            return pooll[n->poolidx]->ref;
-    }
-    return -1;
-}
-
 int plotxsk(int format, FILE *out, double penwidth)
 {
     pr.format = format;
@@ -247,7 +237,7 @@ int plotxsk(int format, FILE *out, double penwidth)
     pr.yoff = -cp.ny;
     pr.markmode = 0;
     pr.tagsym = 0;
-    pr.jnct = jnctidx();
+    pr.jnct = getjnctmacidx();
     for (cap_figure_node *n = figlist; n; n = n->next) {
         scanrlx = cp.xl;
         scanrly = cp.yl;

@@ -107,11 +107,11 @@ int writelabel(const char *file, const char *name, int stub, int frame)
     if (r <= 0)
         return r < 0 ? fail(PG_EFILE) : 0;
     int pin = c_loadmacro(file, DDB_CL_MARKER, "pin", 0);
-    if (pin < 0 || !place(ci_newnref(pin, "#", 0, db(stub), 0, 0, 0, 0, 0)) ||
+    if (pin < 0 || !place(ci_newnref(pin, "#", db(stub), 0, 0, 0, 0, 0, 0)) ||
         !place(ci_newtext("$", db(4), db(4), 0, 1, 0, 0, 0, -1)))
         return fail(PG_EFILE);
     if (stub) {
-        const lay_poly_point line[2] = {{0, 0, 0}, {0, db(stub), 0}};
+        const lay_poly_point line[2] = {{0, 0, 0}, {db(stub), 0, 0}};
         if (!place(ci_newpoly(0, CAP_POLY_LINE, line, 2)))
             return fail(PG_ENOMEM);
     }
@@ -482,7 +482,10 @@ int makelines(builder *b)
             return fail(PG_EPARAM);
         const cap_connection *c = static_cast<cap_connection *>(pooll[n->poolidx]->data);
         int seg = findconseg(c, t.pos);
-        int s = ci_newbustap(t.mac, t.name.c_str(), static_cast<float>(M_PI), t.pos, seg, 0, 0);
+        // Pointing down from a horizontal bus: a quarter turn and a half,
+        // on the swapped side, as the editor places it.
+        int s = ci_newbustap(t.mac, t.name.c_str(), static_cast<float>(1.5 * M_PI), t.pos, seg,
+                             0, 1);
         if (s < 0)
             return fail(PG_ENOMEM);
         ci_linkmod(n->poolidx, s);

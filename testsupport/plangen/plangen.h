@@ -11,8 +11,9 @@
 //   802    "junction"  a small dot (the plan's junction marker)
 //   803    "standard"  net label: the marker "#" at the origin, text "$"
 //   803    "port"      port of a sub-block: as "standard", with a frame
-//   803    "bustap"    tap of a bus: a stub up to the marker "#" at
-//                      (0, PG_STUB), text "$"
+//   803    "bustap"    tap of a bus: a stub to the right up to the marker
+//                      "#" at (PG_STUB, 0), text "$" (turned a quarter on
+//                      a horizontal bus, a half more on the swapped side)
 //   801    "gate"      pins "1" (0, 0), "2" (0, 40), "3" (100, 20), body,
 //                      texts "$" and "$type", name pattern "u????"
 //   801    "conn"      pins "1".."4" at (0, 40 i), body, text "$", name

@@ -483,3 +483,62 @@ TEST_F(SfHeadless, FillAreaPickedByAClick)
 }
 
 } // namespace
+
+namespace {
+
+// The editor's part functions from sitefix's menu: renaming a placed part
+// with its netlist part, to a netlist name (refused) and to a free name
+// (its netlist part is off the board, so selected); deleting parts whose
+// package changed; the airline mode. Typed names are lower case.
+TEST_F(SfMatrix, RenameUpdateAndAirlineMode)
+{
+    unplaced();
+    std::vector<std::string> placed;
+    for (int i = 0; i < cpartn; i++)
+        if (cpartl[i]->work == 1)
+            placed.push_back(cpartl[i]->name);
+    ASSERT_EQ(placed.size(), 2u);
+    auto at = [](const std::string &name) {
+        lay_figure_node *n = nullptr;
+        EXPECT_TRUE(l_nrefsearch(name.c_str(), &n)) << name;
+        return n ? static_cast<lay_named_ref *>(pooll[n->poolidx]->data) : nullptr;
+    };
+    lay_named_ref *a = at(placed[0]), *b = at(placed[1]);
+    ASSERT_TRUE(a && b);
+    const double ax = a->x, ay = a->y, bx = b->x, by = b->y;
+
+    // "&Name in Netzliste": the netlist part follows its reference.
+    point(ax, ay);
+    text("zz8");
+    ASSERT_EQ(runmenufct(205, 0), 0) << dialtext;
+    ASSERT_GE(l_findconpart("zz8"), 0);
+    EXPECT_LT(l_findconpart(placed[0].c_str()), 0);
+    EXPECT_EQ(cpartl[l_findconpart("zz8")]->work, 1);
+
+    // To a netlist name that exists: refused.
+    point(bx, by);
+    text("zz8");
+    ASSERT_EQ(runmenufct(205, 0), 0);
+    EXPECT_STREQ(dialtext, "Der Bauteilname existiert bereits!");
+    EXPECT_TRUE(at(placed[1]));
+
+    // "Na&men aendern" to a free name: the netlist part is free and selected.
+    point(bx, by);
+    text("zz9");
+    ASSERT_EQ(runmenufct(204, 0), 0) << dialtext;
+    lay_figure_node *n;
+    EXPECT_TRUE(l_nrefsearch("zz9", &n));
+    EXPECT_FALSE(l_nrefsearch(placed[1].c_str(), &n));
+    EXPECT_EQ(cpartl[l_findconpart(placed[1].c_str())]->work, 2);
+
+    // "&Update Loeschen" with no package changed deletes nothing.
+    ASSERT_EQ(runmenufct(207, 0), 0);
+    EXPECT_STREQ(dialtext, "Es wurden 0 Bauteile geloescht!");
+
+    // "&Mincon. Funktion": line 5 of the airline popup, "&Pins Luftlinie".
+    choose(5);
+    ASSERT_EQ(runmenufct(701, 0), 0);
+    EXPECT_EQ(mc_mcclass, 4);
+}
+
+} // namespace
