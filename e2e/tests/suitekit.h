@@ -1,0 +1,229 @@
+// The part kit of the suite run and its circuit. The kit's sources live in
+// kit/ beside this file and are built by the suite's own programs in a
+// scratch program directory, as a user builds a library:
+//   - "kitlib.cdi", ASCII layout data: pads, pad stacks and the packages
+//     rll1 (DIL14), rll2 (a resistor) and rll3 (a four-pin connector),
+//     converted by tolmex into "kitlib.ddb";
+//   - "kitlog.def", the logical library (a quad NAND with swappable gates
+//     and inputs and its power pins, a resistor, a connector), compiled by
+//     symlet into the same "kitlib.ddb";
+//   - "kitsetup.def", the setup, compiled by kprefs into the program
+//     directory's "kprefs.dat": side menus, "kitlib" as the library of the
+//     schematic editor, the layout editor and the packager.
+// The circuit is a table: the nets and, for every part, its logical library
+// entry and the net of each pin; the plan netlist of the design file is
+// written from it.
+#ifndef E2E_TESTS_SUITEKIT_H
+#define E2E_TESTS_SUITEKIT_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/ddbclass.h"
+#include "base/fileacc.h"
+#include "layout/laydrc.h"
+#include "layout/layelem.h"
+#include "layout/laykern.h"
+#include "testsupport/progtest.h"
+#include "testsupport/scratchprog.h"
+
+struct KitPart {
+    const char *name, *entry;
+    std::vector<std::pair<const char *, const char *>> pins;   // pin, net
+};
+
+// Power, an input with its pull-up, a bus of two lines d0 and d1 and a
+// chain of NAND gates to the output, the connector carrying power, input
+// and output.
+inline const std::vector<const char *> &kit_nets()
+{
+    static const std::vector<const char *> nets = {"vcc", "gnd", "in", "out", "d0",
+                                                   "d1",  "n1",  "n2", "n3"};
+    return nets;
+}
+
+inline const std::vector<KitPart> &kit_parts()
+{
+    static const std::vector<KitPart> parts = {
+        {"a1", "nand", {{"a", "in"}, {"b", "in"}, {"y", "d0"}}},
+        {"a2", "nand", {{"a", "d0"}, {"b", "d0"}, {"y", "d1"}}},
+        {"a3", "nand", {{"a", "d1"}, {"b", "in"}, {"y", "n1"}}},
+        {"a4", "nand", {{"a", "n1"}, {"b", "n1"}, {"y", "n2"}}},
+        {"a5", "nand", {{"a", "n2"}, {"b", "d0"}, {"y", "n3"}}},
+        {"a6", "nand", {{"a", "n3"}, {"b", "n3"}, {"y", "out"}}},
+        {"r1", "res", {{"1", "vcc"}, {"2", "in"}}},
+        {"r2", "res", {{"1", "vcc"}, {"2", "d0"}}},
+        {"r3", "res", {{"1", "n3"}, {"2", "gnd"}}},
+        {"r4", "res", {{"1", "out"}, {"2", "gnd"}}},
+        {"j1", "con4", {{"1", "vcc"}, {"2", "gnd"}, {"3", "in"}, {"4", "out"}}},
+    };
+    return parts;
+}
+
+inline int kit_netnum(const std::string &net)
+{
+    const auto &nets = kit_nets();
+    for (size_t i = 0; i < nets.size(); i++)
+        if (net == nets[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Runs a command-line program of the program directory there; its output
+// must end with the compiler's closing line.
+inline void kit_run(ScratchProgDir &pd, const std::string &cmdline)
+{
+    std::string out;
+    int st = ultest::shell(pd.dir.path, "./" + cmdline, &out);
+    ASSERT_EQ(st, 0) << cmdline << ":\n" << out;
+    ASSERT_NE(out.find("Es wurden keine Fehler festgestellt."), std::string::npos)
+        << cmdline << ":\n"
+        << out;
+}
+
+// Builds the kit in the program directory: the library file "kitlib.ddb"
+// and the setup in "kprefs.dat".
+inline void kit_build(ScratchProgDir &pd)
+{
+    for (const char *f : {"kitlib.cdi", "kitlog.def", "kitsetup.def"})
+        ultest::writefile(pd.file(f), ultest::readfile(std::string(KVB_TEST_SOURCE_DIR) + "/kit/" + f));
+    kit_run(pd, "tolmex kitlib");
+    kit_run(pd, "symlet kitlog kitlib");
+    kit_run(pd, "kprefs kitsetup");
+}
+
+// The plan netlist `plan` of the circuit in the design file, as the
+// schematic editor saves it, with the part name list of every part.
+// (Stands in for the schematic editor's save until the symbols are drawn
+// by the kit's User Language program.)
+inline void kit_writeplan(const std::string &file, const char *plan)
+{
+    ddb_handle h = f_open(file.c_str(), 1);
+    ASSERT_GE(h, 0) << d_errstat;
+    ASSERT_EQ(f_storestart(h, 901, plan, 1), 0);
+    f_storeint(h, 3);
+    const auto &nets = kit_nets();
+    for (size_t i = 0; i < nets.size(); i++) {
+        f_storeint(h, 1);
+        f_storestr(h, nets[i], 40);
+        f_storeint(h, static_cast<int>(i));
+        f_storeint(h, 0);
+    }
+    for (const KitPart &p : kit_parts()) {
+        f_storeint(h, 2);
+        f_storestr(h, p.name, 40);
+        f_storestr(h, p.entry, 40);
+        f_storeint(h, static_cast<int>(p.pins.size()));
+        f_storeint(h, 0);
+        for (const auto &pin : p.pins) {
+            f_storestr(h, pin.first, 40);
+            f_storeint(h, kit_netnum(pin.second));
+            f_storeint(h, 0);
+        }
+    }
+    f_storeint(h, 0);
+    ASSERT_EQ(f_end(h), 0) << d_errstat;
+    for (const KitPart &p : kit_parts()) {
+        ASSERT_EQ(f_storestart(h, 850, p.name, 1), 0);
+        f_storeint(h, 1);
+        f_storestr(h, plan, 40);
+        f_storeint(h, 0);
+        ASSERT_EQ(f_end(h), 0) << d_errstat;
+    }
+    ASSERT_EQ(f_close(h), 0);
+}
+
+// The strings of element (eclass, name) of a database file in stream
+// order; empty when it is missing.
+inline std::vector<std::string> kit_strings(const std::string &file, int eclass, const char *name)
+{
+    std::vector<std::string> v;
+    ddb_handle h = f_open(file.c_str(), 0);
+    if (h < 0)
+        return v;
+    if (f_search(h, eclass, name) == 0) {
+        for (;;) {
+            int t = f_gettype(h);
+            if (t == F_TYPEINT) {
+                int x;
+                f_loadint(h, &x);
+            } else if (t == F_TYPEREAL) {
+                double x;
+                f_loaddbl(h, &x);
+            } else if (t == F_TYPESTR) {
+                char s[256];
+                f_loadstr(h, s, 255);
+                v.push_back(s);
+            } else if (t == F_TYPEREF) {
+                int32_t ec;
+                char rn[64];
+                f_loadref(h, &ec, rn);
+            } else {
+                break;
+            }
+        }
+        f_end(h);
+    }
+    f_close(h);
+    return v;
+}
+
+// The references of element (eclass, name) as "class name" texts.
+inline std::vector<std::string> kit_refs(const std::string &file, int eclass, const char *name)
+{
+    std::vector<std::string> v;
+    ddb_handle h = f_open(file.c_str(), 0);
+    if (h < 0)
+        return v;
+    if (f_search(h, eclass, name) == 0) {
+        int n = f_getrefcount(h);
+        for (int i = 0; i < n; i++) {
+            int32_t ec;
+            char rn[64] = "";
+            if (f_getrefentry(h, i, &ec, rn) == 0)
+                v.push_back(std::to_string(ec) + " " + rn);
+        }
+        f_end(h);
+    }
+    f_close(h);
+    return v;
+}
+
+// The design rule check of layout `name` loaded by the layout model: its
+// open connections, shorts and clearance violations (-1 each when it
+// cannot be loaded or checked).
+struct KitCheck {
+    int opens = -1, shorts = -1, violations = -1;
+};
+inline KitCheck kit_check(const std::string &file, const char *name)
+{
+    KitCheck c;
+    l_initlay();
+    lr_initdrc();
+    if (l_loadelem(file.c_str(), DDB_CL_LAYOUT, name, nullptr, 0, 0.0, 0.0) < 0)
+        return c;
+    if (lr_newdrc(nullptr, nullptr) != 0)
+        return c;
+    c.opens = lr_getunrcnt();
+    c.shorts = lr_getshortcnt();
+    c.violations = lr_getdviolcnt();
+    lr_delallerrmarks();
+    return c;
+}
+
+inline bool kit_has(const std::string &file, int eclass, const char *name)
+{
+    ddb_handle h = f_open(file.c_str(), 0);
+    if (h < 0)
+        return false;
+    bool found = f_search(h, eclass, name) == 0;
+    if (found)
+        f_end(h);
+    f_close(h);
+    return found;
+}
+
+#endif
