@@ -649,11 +649,10 @@ static void splitmembers(lu_work *u, lay_figure_node **mem, int n)
     u->split = ss;
 }
 
-// Splits level L: its members are unassigned (flagged) and assigned again
-// among themselves, so they end up in one level per connected piece.
-static int splitheld(lu_work *u, int L);
 static int heldmembers(int L, lay_figure_node ***out);
 
+// Splits level L: its members are unassigned (flagged) and assigned again
+// among themselves, so they end up in one level per connected piece.
 static void reconlevel(lu_work *u, int L)
 {
     if (L < 0 || L >= levin)
