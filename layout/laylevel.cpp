@@ -69,6 +69,7 @@ struct lh_list {
 
 int lh_valid;
 int lh_on;
+int lh_track;
 static lh_list *lhl;                // per level
 static int lhn, lhcap;              // lists in use, allocated
 static lay_figure_node **lhout;     // result of lh_holders
@@ -77,6 +78,8 @@ static lay_figure_node **lhwork;    // nodes a merge renumbers
 static int lhworkcap;
 static lay_figure_node **lhflg;     // nodes with work flags
 static int lhnflg, lhflgcap;
+static lay_figure_node **lhchg;     // nodes given LAY_SF_CHANGED since it
+static int lhnchg, lhchgcap;        // was last cleared
 static int *lhvc;                   // noted levels
 static int lhnvc, lhvccap;
 
@@ -220,13 +223,20 @@ void lh_flag(lay_figure_node *n, unsigned char flags)
         else
             lhflg[lhnflg++] = n;
     }
+    if ((flags & LAY_SF_CHANGED) && !(n->scanflags & LAY_SF_CHANGED)) {
+        if (growarr(&lhchg, &lhchgcap, lhnchg + 1) != 0)
+            lh_valid = 0;
+        else
+            lhchg[lhnchg++] = n;
+    }
     n->scanflags |= flags;
 }
 
 void lh_clearchanged(void)
 {
-    for (int i = 0; i < lhnflg; i++)
-        lhflg[i]->scanflags &= ~LAY_SF_CHANGED;
+    for (int i = 0; i < lhnchg; i++)
+        lhchg[i]->scanflags &= ~LAY_SF_CHANGED;
+    lhnchg = 0;
 }
 
 int lh_flagged(lay_figure_node ***out)
@@ -237,14 +247,14 @@ int lh_flagged(lay_figure_node ***out)
 
 void lh_dropflags(void)
 {
-    lhnflg = 0;
+    lhnflg = lhnchg = 0;
 }
 
 void lh_clearflags(void)
 {
     for (int i = 0; i < lhnflg; i++)
         lhflg[i]->scanflags &= ~(LAY_SF_RECHECK | LAY_SF_CHANGED);
-    lhnflg = 0;
+    lhnflg = lhnchg = 0;
 }
 
 void lh_forget(lay_figure_node *n)
@@ -253,6 +263,11 @@ void lh_forget(lay_figure_node *n)
     for (int i = 0; i < lhnflg;)
         if (lhflg[i] == n)
             lhflg[i] = lhflg[--lhnflg];
+        else
+            i++;
+    for (int i = 0; i < lhnchg;)
+        if (lhchg[i] == n)
+            lhchg[i] = lhchg[--lhnchg];
         else
             i++;
     if (n->levels && n->levcnt > 0)
@@ -296,10 +311,11 @@ void lh_free(void)
     m_free(lhout);
     m_free(lhwork);
     m_free(lhflg);
+    m_free(lhchg);
     lhl = nullptr;
-    lhout = lhwork = lhflg = nullptr;
-    lhn = lhcap = lhoutcap = lhworkcap = lhnflg = lhflgcap = 0;
-    lh_valid = lh_on = 0;
+    lhout = lhwork = lhflg = lhchg = nullptr;
+    lhn = lhcap = lhoutcap = lhworkcap = lhnflg = lhflgcap = lhnchg = lhchgcap = 0;
+    lh_valid = lh_on = lh_track = 0;
 }
 
 // ---- Level table -------------------------------------------------------------
@@ -417,6 +433,59 @@ static void combineheld(int a, int b)
         lh_add(into, lhwork[i]);
 }
 
+// combinelevels as the walk of the history does it, over the holders of a,
+// b and the last level (the only nodes whose slots or flags it changes);
+// the lists follow. -1 when the holders could not be gathered (nothing
+// changed then).
+static int combinetracked(int a, int b, int flagged)
+{
+    int last = levin - 1;
+    int lv[3] = {a, last != a ? last : -1, b >= 0 && b != a && b != last ? b : -1};
+    int n = 0;
+    for (int j = 0; j < 3; j++) {
+        if (lv[j] < 0)
+            continue;
+        lay_figure_node **h;
+        int k = lh_holders(lv[j], &h);
+        if (k < 0 || growarr(&lhwork, &lhworkcap, n + k) != 0) {
+            for (int i = 0; i < n; i++)
+                lhwork[i]->scanflags &= ~LH_MARK;
+            lh_valid = 0;
+            return -1;
+        }
+        for (int i = 0; i < k; i++)
+            if (!(h[i]->scanflags & LH_MARK)) {
+                h[i]->scanflags |= LH_MARK;
+                lhwork[n++] = h[i];
+            }
+    }
+    for (int i = 0; i < n; i++)
+        lhwork[i]->scanflags &= ~LH_MARK;
+    mergetable(a, b);
+    for (int i = 0; i < n; i++)
+        if (!flagged || (lhwork[i]->scanflags & LAY_SF_CHANGED))
+            relabel(lhwork[i], a, b, last);
+    // The lists of a and of the last level are made again from the nodes
+    // taken; b's keeps its holders and gains those of a.
+    lhl[a].cnt = 0;
+    lhl[last].cnt = 0;
+    for (int i = 0; i < n; i++) {
+        lay_figure_node *nd = lhwork[i];
+        int pa = 0, pb = 0;
+        for (int s = 0; nd->levels && s < nd->levcnt; s++) {
+            int v = nd->levels[s];
+            if (v == a && !pa) {
+                pa = 1;
+                lh_add(a, nd);
+            } else if (b >= 0 && v == b && b < last && !pb) {
+                pb = 1;
+                lh_add(b, nd);
+            }
+        }
+    }
+    return 0;
+}
+
 void combinelevels(int a, int b, int flagged)
 {
     if (a == b || levin == 0)
@@ -424,6 +493,10 @@ void combinelevels(int a, int b, int flagged)
     assert(a >= 0 && a < levin && b < levin);
     if (lh_on && lh_valid) {
         combineheld(a, b);
+        droplast();
+        return;
+    }
+    if (lh_track && lh_valid && combinetracked(a, b, flagged) == 0) {
         droplast();
         return;
     }
@@ -439,7 +512,8 @@ void li_combinein(int a, int b, lay_figure_node **nodes, int n)
 {
     if (a == b || levin == 0)
         return;
-    if (lh_on && lh_valid) {
+    if ((lh_on || lh_track) && lh_valid) {
+        // Only nodes of nodes[] hold a, b and the last level here.
         combinelevels(a, b, 1);
         return;
     }

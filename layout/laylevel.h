@@ -152,6 +152,13 @@ extern lay_levwalk li_levwalk;
 // it with the full procedure clears li_levincr (default 1).
 extern int li_levincr;
 
+// The full procedure keeps the lists of the nodes holding each level from
+// the last update and renumbers, flags and splits through them, instead of
+// walking the history for every merge and split: the same levels, with the
+// same numbers, and the same work flags. A test that compares it with the
+// walks clears li_levtrack (default 1).
+extern int li_levtrack;
+
 // ---- Contact tests -------------------------------------------------------------
 // Each answers 1 contact, 0 none, -1 when the geometry fails (out of memory).
 // Degenerate figures (too few points, zero-length arcs) touch nothing.

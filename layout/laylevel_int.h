@@ -22,6 +22,11 @@
 
 extern int lh_valid;
 extern int lh_on;
+// While lh_track is set (the full update runs over lists vouched for),
+// combinelevels and li_combinein renumber and flag exactly the nodes the
+// walk of the history would, taking them from the lists of the levels
+// concerned, and keep the lists; the nets of levels are derived as always.
+extern int lh_track;
 
 // The net of a level made of two levels of nets a and b (-2 none, -1 a
 // short, a net tree number): the nets of both, folded as the nets of pins.
@@ -52,7 +57,8 @@ void lh_flag(lay_figure_node *n, unsigned char flags);
 void lh_clearflags(void);
 // Forgets the recorded nodes without touching them (they may be gone).
 void lh_dropflags(void);
-// Clears LAY_SF_CHANGED on the recorded nodes (they stay recorded).
+// Clears LAY_SF_CHANGED on every node lh_flag gave it since the last clear
+// (they stay recorded).
 void lh_clearchanged(void);
 // The recorded nodes, in *out; their number.
 int lh_flagged(lay_figure_node ***out);

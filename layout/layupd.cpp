@@ -134,6 +134,7 @@ static int lu_nchg, lu_maxchg;
 
 lay_levwalk li_levwalk;
 int li_levincr = 1;
+int li_levtrack = 1;
 
 enum { PC_POLY, PC_PATH, PC_SPLIT };
 
@@ -252,6 +253,8 @@ static void joinlev(lu_work *u, int l)
         *u->pend = l;
         if (!lh_on) {
             levil[l] = LAY_LEVRECHECK;
+            if (lh_track)
+                lh_add(l, u->node);
             return;
         }
         lh_add(l, u->node);
@@ -271,7 +274,7 @@ static void newlevelfor(lu_work *u, int *slot)
         return;
     }
     *slot = l;
-    if (lh_on)
+    if (lh_on || lh_track)
         lh_add(l, u->node);
 }
 
@@ -646,12 +649,26 @@ static void splitmembers(lu_work *u, lay_figure_node **mem, int n)
     u->split = ss;
 }
 
+static int heldmembers(int L, lay_figure_node ***out);
+
 // Splits level L: its members are unassigned (flagged) and assigned again
 // among themselves, so they end up in one level per connected piece.
 static void reconlevel(lu_work *u, int L)
 {
     if (L < 0 || L >= levin)
         return;
+    lay_figure_node **held;
+    int k = lh_track && lh_valid ? heldmembers(L, &held) : -1;
+    if (k >= 0) {
+        // The holder lists give the members: only the nodes that held L
+        // are flagged by the unassignment, so they are the members, in the
+        // order of the walk from the end of the figure list.
+        lh_clearchanged();
+        combinelevels(L, -1, 0);
+        splitmembers(u, held, k);
+        m_free(held);
+        return;
+    }
     clearflag2();
     combinelevels(L, -1, 0);
     int n = 0;
@@ -1029,6 +1046,7 @@ static int failupd(lu_work *u)
 {
     lu_idxok = 0;
     lh_valid = 0;
+    lh_track = 0;
     endlog(0);
     endapplied(1);
     for (lay_figure_node *n = figlold; n; n = n->hnext)
@@ -1842,6 +1860,43 @@ static int lostpins(lu_work *u, const lu_xinfo *xi, int L)
     return 0;
 }
 
+// The nodes of the figure list that hold level L, from its end to its start,
+// in *out (to be freed); their number, or -1 when the lists can't tell
+// (out of memory, or a holder not in the index).
+static int heldmembers(int L, lay_figure_node ***out)
+{
+    lay_figure_node **h;
+    int k = lh_holders(L, &h);
+    if (k < 0)
+        return -1;
+    int *slots = static_cast<int *>(m_malloc(sizeof(int) * static_cast<size_t>(k ? k : 1)));
+    lay_figure_node **mem = static_cast<lay_figure_node **>(
+        m_malloc(sizeof(lay_figure_node *) * static_cast<size_t>(k ? k : 1)));
+    if (!slots || !mem) {
+        m_free(slots);
+        m_free(mem);
+        return -1;
+    }
+    int n = 0;
+    for (int i = 0; i < k; i++) {
+        if (!l_cvalfelem(h[i]))
+            continue;
+        int s = li_fxfind(&lu_idx, h[i]);
+        if (s < 0) {
+            m_free(slots);
+            m_free(mem);
+            return -1;
+        }
+        slots[n++] = s;
+    }
+    li_fxsort(&lu_idx, slots, n);
+    for (int i = 0; i < n; i++)
+        mem[i] = lu_idx.slots[slots[i]].node;
+    m_free(slots);
+    *out = mem;
+    return n;
+}
+
 // Splits level L over its holders, as reconlevel does over the figure list.
 static int splitheld(lu_work *u, int L)
 {
@@ -2107,6 +2162,9 @@ int selsetup(int levels, int full, lay_progcb cb)
     }
     if (cb && cb(-1, total) != 0)
         return -1;
+    // The holder lists of the last update follow the merges of this one,
+    // so that a split or merge touches only the nodes concerned.
+    lh_track = levels && !full && lh_valid && li_levtrack;
     int splitchg = 0;
     if (levels && applychanges(&splitchg) != 0)
         return failupd(u);
@@ -2143,6 +2201,7 @@ int selsetup(int levels, int full, lay_progcb cb)
         if (n->layer == LAY_NOTSET && !intref(n) &&
             pushnode(&lu_nobox, &lu_nnobox, &lu_maxnobox, n) != 0)
             lu_idxok = 0;
+    lh_track = 0;
     if (!levels || lh_rebuild() != 0)
         lh_valid = 0;
     endlog(levels);

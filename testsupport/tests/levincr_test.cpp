@@ -40,6 +40,7 @@ int envint(const char *name, int def)
 struct Snap {
     std::vector<int> ids, nets, items;
     std::vector<std::string> who;
+    std::vector<int> raw;           // level numbers, level table, work flags
 };
 
 // Where two snapshots differ first, or empty.
@@ -76,7 +77,10 @@ Snap snapshot()
         s.nets.push_back(v < levin ? levil[v] : -100);
         return c;
     };
+    for (int l = 0; l < levin; l++)
+        s.raw.push_back(levil[l]);
     for (int l = 0; l < LAY_NPOWLAY; l++) {
+        s.raw.push_back(powlevel[l]);
         s.ids.push_back(id(powlevel[l]));
         s.who.push_back("power " + std::to_string(l));
     }
@@ -88,7 +92,9 @@ Snap snapshot()
         if (pe->type == LAY_PT_NREF)
             nm += std::string(" ") + static_cast<lay_named_ref *>(pe->data)->name;
         s.who.push_back(nm + " count");
+        s.raw.push_back(n->scanflags & (LAY_SF_RECHECK | LAY_SF_CHANGED));
         for (int i = 0; n->levels && i < n->levcnt; i++) {
+            s.raw.push_back(n->levels[i]);
             s.ids.push_back(id(n->levels[i]));
             s.who.push_back(nm + " slot " + std::to_string(i));
         }
@@ -107,6 +113,7 @@ protected:
     void TearDown() override
     {
         li_levincr = 1;
+        li_levtrack = 1;
         li_initlevupd();
         BoardGen::TearDown();
     }
@@ -207,11 +214,12 @@ protected:
         ASSERT_EQ(li_checkmodel(LI_CHK_ALL, nullptr, 0), 0) << li_checkmsg;
     }
 
-    std::vector<Snap> run(unsigned seed, int nodes, int steps, int incr)
+    std::vector<Snap> run(unsigned seed, int nodes, int steps, int incr, int track = 1)
     {
         reset();
         li_initlevupd();
         li_levincr = incr;
+        li_levtrack = track;
         bg_params p;
         bg_defaults(&p);
         p.seed = seed;
@@ -244,6 +252,25 @@ TEST_F(LevIncr, IncrementalPathGivesTheLevelsOfTheFullProcedure)
         for (size_t i = 0; i < want.size(); i++) {
             std::string d = differ(got[i], want[i]);
             ASSERT_EQ(d, "") << "after step " << i;
+        }
+    }
+}
+
+// The full procedure over the holder lists against its walks of the
+// history: the very same level numbers, level table and work flags.
+TEST_F(LevIncr, HolderListsGiveTheWalksLevelNumbersAndFlags)
+{
+    int seeds = envint("KVB_LEVINCR_SEEDS", 3), steps = envint("KVB_LEVINCR_STEPS", 40);
+    for (int s = 1; s <= seeds; s++) {
+        SCOPED_TRACE("seed " + std::to_string(s));
+        std::vector<Snap> want = run(static_cast<unsigned>(s), 1200, steps, 0, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        std::vector<Snap> got = run(static_cast<unsigned>(s), 1200, steps, 0, 1);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); i++) {
+            ASSERT_EQ(differ(got[i], want[i]), "") << "after step " << i;
+            ASSERT_EQ(got[i].raw, want[i].raw) << "after step " << i;
         }
     }
 }
