@@ -43,6 +43,7 @@
 #include "layouteditor/vogframe.h"
 #include "layouteditor/vogstate.h"
 #include "placement/sfix/sitefix.h"
+#include "placement/sfix/tests/sfxfix.h"
 #include "routerprog/aplc.h"
 #include "testsupport/progtest.h"
 #include "testsupport/scratchprog.h"
@@ -56,71 +57,12 @@ using namespace sitefix;
 
 namespace {
 
-// The rows of the menu column in side-menu mode: two status lines, then the
-// nine lines of the main menu; a pull-down's or popup's lines below.
-const int MAINROW = 2, PULLROW = 11;
+using sfx::MAINROW;
+using sfx::PULLROW;
 const std::string corpusdir = std::string(KVB_TEST_SOURCE_DIR) + "/ulcorpus";
 
-void sfcleanup()
-{
-    sfreset();
-    a_reset();
-    hg_idle = {};
-    usp_reset();
-    hg_clriactqueue();
-    mcancelreqcnt = 0;
-    hg_droppop();
-    hg_clrselitems();
-    hg_clrtselitems();
-    hg_endwstext();
-    initmenu();
-    vi_reset();
-    vi_outmemflag = 0;
-    uif_sethooks(nullptr);
-    uif_reset();
-    vf_setprogram(nullptr);
-    uli_reset(ULI_CALLER_TEST);
-    la_reset();
-    ls_reset();
-    planclass = -1;
-    unsavedplan = 0;
-    hg_winmenu = 0;
-}
-
-struct SfProcess {
-    XvfbFixture x{24};
-    ScratchProgDir pd;
-    XProgRun run{x};
-    std::vector<std::string> args;
-    std::vector<char *> argv;
-    ~SfProcess()
-    {
-        run.unchain();
-        if (gr_dispid)
-            sfstop();
-        sfcleanup();
-    }
-    int runmain(const std::vector<std::string> &extra)
-    {
-        args = {"sitefix", "*runap*", pd.path()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        argv.clear();
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int st = sfmain((int)args.size(), argv.data(),
-                        [](void *c) { static_cast<SfProcess *>(c)->run.chain(); }, this);
-        run.unchain();
-        return st;
-    }
-    // Line `line` of pull-down `n`.
-    void choose(int n, int line)
-    {
-        run.step([] { return menumainmcode == SF_MAINMENU && menufctactive == 0; });
-        run.menurow(MAINROW + n);
-        run.step([n] { return menusubmcode == n; });
-        run.menurow(PULLROW + line);
-    }
+// The run of the fixture, ended without a question and with its files read.
+struct SfProcess : sfx::SfProcess {
     // "Programm&ende" without a question.
     void end()
     {
