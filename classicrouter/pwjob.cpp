@@ -315,7 +315,7 @@ int readlaypar(const char *file, const char *name)
         bpartside = v;
     f_end(h);
     f_close(h);
-    if (bpartside + 1 >= 2 && bpartside + 1 <= bmaxlayers && initlaytab(bpartside + 1) != 0)
+    if (bpartside >= 1 && bpartside < bmaxlayers && initlaytab(bpartside + 1) != 0)
         rp_clearkernerr();
     return 0;
 }

@@ -956,10 +956,8 @@ static int applychanges(int *splitchg)
         if (!validx(n->poolidx) || !pooll[n->poolidx]->data)
             continue;
         lay_pool_entry *e = pooll[n->poolidx];
-        int chg = l_cvalfelem(n) != l_pvalfelem(n);
         if (e->type == LAY_PT_CONCHG) {
-            chg = l_cvalfelem(n) != ((n->flags & LAY_FL_APPLIED) != 0);
-            if (chg) {
+            if (l_cvalfelem(n) != ((n->flags & LAY_FL_APPLIED) != 0)) {
                 if (l_cvalfelem(n)) {
                     r = applyone(n->poolidx);
                 } else {
@@ -969,7 +967,7 @@ static int applychanges(int *splitchg)
             }
             if (r == 0 && l_permfelem(n))
                 l_invrelfelem(n);
-        } else if (chg && e->type == LAY_PT_POLY &&
+        } else if (l_cvalfelem(n) != l_pvalfelem(n) && e->type == LAY_PT_POLY &&
                    static_cast<lay_poly_rec *>(e->data)->ptype == LAY_POLY_SPLIT) {
             *splitchg = 1;
         }

@@ -452,6 +452,23 @@ int c_nrefsearch(const char *name, cap_figure_node **node)
     return found;
 }
 
+cap_figure_node *c_nreffind(const char *name)
+{
+    for (cap_figure_node *n = figlist; n; n = n->next) {
+        int t = slottype(n->poolidx);
+        if (t == CAP_PT_NREF) {
+            int c = strcmp(static_cast<cap_nref *>(pooll[n->poolidx]->data)->name, name);
+            if (c > 0)
+                break;
+            if (c == 0 && !islabel(n->poolidx))
+                return n;
+        } else if (!isleading(n->poolidx)) {
+            break;
+        }
+    }
+    return nullptr;
+}
+
 cap_figure_node *c_flinsptr(int poolidx)
 {
     switch (slottype(poolidx)) {

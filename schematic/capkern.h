@@ -356,6 +356,11 @@ void inclfiglist(cap_figure_node *node, cap_figure_node *after);
 void exclfiglist(cap_figure_node *node);
 cap_figure_node *c_flinsptr(int poolidx);
 int c_nrefsearch(const char *name, cap_figure_node **node);
+// The named placement of a part (not of a label) called `name`, null when
+// there is none. c_nrefsearch gives the insertion point, which may be a
+// label of the same name that sorts after the part: whoever acts on the
+// part itself (delete, read, centre on it) takes it from here.
+cap_figure_node *c_nreffind(const char *name);
 cap_figure_node *c_ireffirst(void);
 cap_figure_node *c_npatfirst(void);
 int c_cvalfelem(const cap_figure_node *node);

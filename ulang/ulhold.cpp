@@ -17,10 +17,8 @@ int ula_holdadd(ula_holds *h, ul_program_image *img, int idx, const void *data)
     int n = h->n;
     int k = uli_alloclistelem(&l, &n, &h->max, sizeof(ula_hold), 10);
     h->l = static_cast<ula_hold *>(l);
-    if (k < 0) {
-        h->n = 0;
-        return -1;
-    }
+    if (k < 0)
+        return -1;     // the entries held so far stay
     h->n = n;
     h->l[k] = ula_hold{img, idx, data};
     return 0;

@@ -7,6 +7,8 @@
 
 #include <math.h>
 
+#include <cmath>
+
 #include "base/ddbclass.h"
 #include "graphics/hginput.h"
 #include "graphics/hgrafmot.h"
@@ -48,11 +50,24 @@ int matpoint(const char *key, double rx, double ry, double *x, double *y)
     return 0;
 }
 
+// Points per side of a matrix at most: a matrix comes from three clicks or
+// from a stored parameter set, which may be damaged.
+const double SF_MATMAX = 10000;
+
+// The matrix is on and sound: counts in 1..SF_MATMAX, finite non-zero steps.
+int matrixok()
+{
+    return sfmat.on && sfmat.nx >= 1 && sfmat.nx <= SF_MATMAX && sfmat.ny >= 1 &&
+           sfmat.ny <= SF_MATMAX && std::isfinite(sfmat.sx) && sfmat.sx != 0 &&
+           std::isfinite(sfmat.sy) && sfmat.sy != 0 && std::isfinite(sfmat.ox) &&
+           std::isfinite(sfmat.oy);
+}
+
 } // namespace
 
 void dispmatrix()
 {
-    if (!sfmat.on)
+    if (!matrixok())
         return;
     int col = laycolor(VF_COLWS);
     double x1 = sfmat.ox + (sfmat.nx - 1) * sfmat.sx, y1 = sfmat.oy + (sfmat.ny - 1) * sfmat.sy;
@@ -76,13 +91,16 @@ int edefmatrix()
         matpoint("MSGSFMATSTEP", ox, oy, &ax, &ay) == 0) {
         double sx = fabs(ax - ox), sy = fabs(ay - oy);
         if (sx > 1e-20 && sy > 1e-20 && matpoint("MSGSFMATEND", ox, oy, &ex, &ey) == 0) {
-            sfmat.ox = ox;
-            sfmat.oy = oy;
-            sfmat.nx = (int)floor(fabs(ex - ox) / sx) + 1;
-            sfmat.ny = (int)floor(fabs(ey - oy) / sy) + 1;
-            sfmat.sx = ex < ox ? -sx : sx;
-            sfmat.sy = ey < oy ? -sy : sy;
-            sfmat.on = 1;
+            double nx = floor(fabs(ex - ox) / sx) + 1, ny = floor(fabs(ey - oy) / sy) + 1;
+            if (nx <= SF_MATMAX && ny <= SF_MATMAX) {
+                sfmat.ox = ox;
+                sfmat.oy = oy;
+                sfmat.nx = (int)nx;
+                sfmat.ny = (int)ny;
+                sfmat.sx = ex < ox ? -sx : sx;
+                sfmat.sy = ey < oy ? -sy : sy;
+                sfmat.on = 1;
+            }
         }
     }
     updatescreen();
@@ -91,7 +109,7 @@ int edefmatrix()
 
 int eplcmatrix()
 {
-    if (needlayout() != 0 || !sfmat.on)
+    if (needlayout() != 0 || !matrixok())
         return -1;
     l_savestate();
     int k = 0;

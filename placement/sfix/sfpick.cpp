@@ -55,16 +55,18 @@ int pkmac(void *ctx, lay_macro_header *mac, int, int, const char *refname, void 
     return 2;
 }
 
-// Whether a polygon of type ptype is of the kind picked.
+// Whether a polygon of type ptype is of the kind picked. Copper and fill
+// areas are items of the layout itself: a pad or area inside a placed part
+// would make the pick answer the part, which no area command can take.
 int wanted(const pickstate *s, int ptype, int net)
 {
     switch (s->kind) {
     case 1:
         return ptype == 1 && inpin(s);
     case 2:
-        return ptype == 1 || ptype == 4;
+        return (ptype == 1 || ptype == 4) && rstkcnt == scinirstkcnt;
     case 3:
-        return ptype == 7;
+        return ptype == 7 && rstkcnt == scinirstkcnt;
     default:
         return ptype == 1 && inpin(s) && net >= 0;
     }

@@ -92,8 +92,8 @@ int ul_cap_getpartattrib(ul_program_image *img, ul_value *res)
         uli_setint(res, -2);
         return 0;
     }
-    cap_figure_node *n = nullptr;
-    if (c_nrefsearch(uli_strget(part), &n) != 1 || !n) {
+    cap_figure_node *n = c_nreffind(uli_strget(part));
+    if (!n) {
         uli_setint(res, -3);
         return 0;
     }
@@ -131,8 +131,8 @@ int ul_cap_nrefsearch(ul_program_image *img, ul_value *res)
     uli_setidx(ix, -1);
     if (!*uli_strget(name))
         return 0;
-    cap_figure_node *n = nullptr;
-    if (c_nrefsearch(uli_strget(name), &n) == 1 && n) {
+    cap_figure_node *n = c_nreffind(uli_strget(name));
+    if (n) {
         uli_setidx(ix, n->poolidx);
         uli_setint(res, 0);
     }

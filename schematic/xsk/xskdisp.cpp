@@ -239,8 +239,8 @@ int esearchpart()
     int r = askrefname(name);
     if (r != 0)
         return r;
-    cap_figure_node *n = nullptr;
-    if (name[0] && c_nrefsearch(name, &n) == 1 && n && n->poolidx >= 0 &&
+    cap_figure_node *n = name[0] ? c_nreffind(name) : nullptr;
+    if (n && n->poolidx >= 0 &&
         pooll[n->poolidx]->data && pooll[n->poolidx]->type == CAP_PT_NREF) {
         const cap_nref *ref = static_cast<const cap_nref *>(pooll[n->poolidx]->data);
         setwinmid(ref->x, ref->y);

@@ -478,8 +478,8 @@ int eplacepart(int repeat)
         return -1;
     }
     if (name[0]) {
-        cap_figure_node *old = nullptr;
-        if (c_nrefsearch(name, &old) == 1) {
+        cap_figure_node *old = c_nreffind(name);
+        if (old) {
             if (!vi_confmsg(xskmsg("MSGPARTEXIST"))) {
                 hg_prtdialog(xskmsg("MSGOPARTREM"));
                 return 0;
@@ -635,8 +635,8 @@ int easspart()
         mac = m;
     } else {
         snprintf(name, sizeof name, "%s", ans);
-        cap_figure_node *other = nullptr;
-        if (c_nrefsearch(name, &other) == 1) {
+        cap_figure_node *other = c_nreffind(name);
+        if (other) {
             if (other == node)
                 return 0;
             if (!vi_confirm()) {

@@ -43,6 +43,14 @@ namespace {
 
 // ---- Change permission ---------------------------------------------------------------
 
+// Argument i, a coordinate in metres or an angle, is not one a record can
+// hold: not finite, or beyond a kilometre (it would overflow the grid's
+// integers on the way in).
+int badnum(ul_program_image *img, int i)
+{
+    return !(fabs(ul_argdbl(img, i)) <= 1000.0);
+}
+
 // No change permitted, or a scan callback of a cap_ function walks the
 // plan: an element made, replaced or deleted now could be the one scanned.
 int nochg()
@@ -211,15 +219,7 @@ int otherplan(const char *name)
 // The placed part (a named placement of a symbol) of that name, null.
 cap_figure_node *partnode(const char *name)
 {
-    for (cap_figure_node *n = figlist; n; n = n->next) {
-        if (slottype(n->poolidx) != CAP_PT_NREF ||
-            strcmp(static_cast<cap_nref *>(pooll[n->poolidx]->data)->name, name) != 0)
-            continue;
-        int m = c_getrefmac(n->poolidx);
-        if (m >= 0 && static_cast<cap_macro *>(pooll[m]->data)->elclass != DDB_CL_LABEL)
-            return n;
-    }
-    return nullptr;
+    return c_nreffind(name);
 }
 
 // ---- Creations --------------------------------------------------------------------------
@@ -440,7 +440,7 @@ int ul_storepoint(ul_program_image *img, ul_value *res)
     int kind = ul_argint(img, 3);
     if (nochg())
         return ula_intres(res, -1);
-    if (kind < 0 || kind > 2)
+    if (kind < 0 || kind > 2 || badnum(img, 1) || badnum(img, 2))
         return ula_intres(res, -2);
     int r = p_storepoly(ul_argdbl(img, 1) * M2DSU, ul_argdbl(img, 2) * M2DSU, kind);
     if (r == -2)
@@ -535,7 +535,8 @@ int ul_storetext(ul_program_image *img, ul_value *res)
         return ula_intres(res, -1);
     // A text longer than the record holds would be cut.
     if (!text[0] || strlen(text) > CAP_MAXNAME || !(height > 0) || mirror < 0 || mirror > 1 ||
-        mode < 0 || mode > 1)
+        mode < 0 || mode > 1 || badnum(img, 2) || badnum(img, 3) || badnum(img, 4) ||
+        badnum(img, 5))
         return ula_intres(res, -2);
     if (creatext(text, ul_argdbl(img, 2) * M2DSU, ul_argdbl(img, 3) * M2DSU, ul_argdbl(img, 4), height * M2TEXT,
                  mirror, mode) != 0)
@@ -561,7 +562,8 @@ int ul_storepart(ul_program_image *img, ul_value *res)
     default:
         return ula_intres(res, -1);
     }
-    if (!elem[0] || strlen(elem) > CAP_MAXNAME || mirror < 0 || mirror > 1)
+    if (!elem[0] || strlen(elem) > CAP_MAXNAME || mirror < 0 || mirror > 1 || badnum(img, 3) ||
+        badnum(img, 4) || badnum(img, 5))
         return ula_intres(res, -2);
     if (planclass == DDB_CL_LABEL) {
         strcpy(name, "#");
@@ -608,7 +610,7 @@ int ul_storelabel(ul_program_image *img, ul_value *res)
     if (nochg() || planclass != DDB_CL_PLAN)
         return ula_intres(res, -1);
     if (!net[0] || strlen(net) > LABELMAX || net[0] == '?' || kind < 0 || kind > 2 ||
-        mirror < 0 || mirror > 1)
+        mirror < 0 || mirror > 1 || badnum(img, 3) || badnum(img, 4) || badnum(img, 5))
         return ula_intres(res, -2);
     if (kind == 1 && cp.baseblock)
         return ula_intres(res, -1);
@@ -793,6 +795,8 @@ int ul_elemposchg(ul_program_image *img, ul_value *res)
     int t = slottype(old->poolidx);
     if (t != CAP_PT_UREF && t != CAP_PT_NREF && t != CAP_PT_TEXT && t != CAP_PT_POLY)
         return ula_intres(res, -2);
+    if (badnum(img, 2) || badnum(img, 3))
+        return ula_intres(res, -1);
     float x = (float)(ul_argdbl(img, 2) * M2DSU), y = (float)(ul_argdbl(img, 3) * M2DSU);
     int stop;
     void *rec = copyvar(img, old, res, &stop, &n);
@@ -828,6 +832,8 @@ int ul_elemangchg(ul_program_image *img, ul_value *res)
     int t = slottype(old->poolidx);
     if (t != CAP_PT_UREF && t != CAP_PT_NREF && t != CAP_PT_TEXT)
         return ula_intres(res, -2);
+    if (badnum(img, 2))
+        return ula_intres(res, -1);
     float a = (float)ul_argdbl(img, 2);
     int stop;
     void *rec = copyvar(img, old, res, &stop, &n);

@@ -309,6 +309,10 @@ TEST_F(SfPick, PadsOfPinsNameThePin)
     lay_figure_node *n = nullptr;
     EXPECT_EQ(pickpolyat(px, py, -1, 3, 1, &n), 0);
     EXPECT_STREQ(sfpickpin, "");
+    // A copper area pick never answers the part for its pad.
+    if (pickpolyat(px, py, -1, 2, 1, &n) == 1) {
+        EXPECT_NE(n, part);
+    }
 }
 
 } // namespace
