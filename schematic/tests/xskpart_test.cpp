@@ -35,8 +35,7 @@ cap_nref *nref(cap_figure_node *n)
 
 cap_figure_node *part(const char *name)
 {
-    cap_figure_node *n = nullptr;
-    return schematic::c_nrefsearch(name, &n) == 1 ? n : nullptr;
+    return schematic::c_nreffind(name);
 }
 
 // The name of the plan's first symbol placement.
@@ -244,6 +243,37 @@ TEST_F(XskPart, SameNameAndNamesOfOtherPlansAsked)
     EXPECT_EQ(xsk::eplacepart(0), 0) << dialtext;
     EXPECT_NE(part("k1"), nullptr);
     EXPECT_EQ(listplan("k1"), "plan");
+}
+
+// A label named like a part sorts after it; placing a part of that name
+// again replaces the part and leaves the label.
+TEST_F(XskPart, SameNameAsALabelReplacesThePartOnly)
+{
+    oneplan();
+    cap_figure_node *u1 = part(p1.c_str());
+    int fromlib = 0;
+    char lib[CAP_MAXPATH + 1] = "";
+    int mac = xsk::placemacro(803, "standard", &fromlib, lib);
+    ASSERT_GE(mac, 0);
+    pt(1400, 1300);
+    cap_figure_node *lab = xsk::placeref(mac, 1, p1.c_str(), 0, 0, 0, 0, 0, 0, nullptr);
+    ASSERT_NE(lab, nullptr);
+    text(p1.c_str());
+    text("j");
+    text("plan/gate");
+    pt(1300, 1300);
+    EXPECT_EQ(xsk::eplacepart(0), 0) << dialtext;
+    cap_figure_node *u2 = part(p1.c_str());
+    ASSERT_NE(u2, nullptr);
+    EXPECT_NE(u2, u1);
+    int labels = 0, parts = 0;
+    for (cap_figure_node *n = figlist; n; n = n->next)
+        if (pooll[n->poolidx]->type == schematic::CAP_PT_NREF && nref(n)->name == p1) {
+            int m = schematic::c_getrefmac(n->poolidx);
+            (static_cast<schematic::cap_macro *>(pooll[m]->data)->elclass == 803 ? labels : parts)++;
+        }
+    EXPECT_EQ(labels, 1);
+    EXPECT_EQ(parts, 1);
 }
 
 // A value set through the menu of the symbol's attributes; a rename keeps
