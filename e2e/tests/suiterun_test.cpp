@@ -79,12 +79,14 @@ struct SuiteRun : ::testing::Test {
     SuiteLoader ld;
     XSession s{x, ld};
     std::string design = "board";
+    std::string des;   // the design file
 
     void SetUp() override
     {
         ASSERT_TRUE(x.ok()) << "Xvfb did not start";
         ASSERT_GT(s.cy, 0) << "no menu font";
         kit_build(pd);
+        des = pd.file(design + ".ddb");
     }
     std::string file(const std::string &name) { return ultest::readfile(pd.file(name)); }
     std::string why() { return "running: '" + ld.running() + "'\n" + file("loader.log"); }
@@ -128,7 +130,7 @@ struct SuiteRun : ::testing::Test {
     }
     // The part names of the packed netlist: the names followed by one of
     // the kit's packages.
-    std::vector<std::string> packedparts(const std::string &des)
+    std::vector<std::string> packedparts()
     {
         std::vector<std::string> parts;
         auto v = kit_strings(des, 200, design.c_str());
@@ -164,269 +166,310 @@ struct SuiteRun : ::testing::Test {
         s.row(SUITE_MAINROW + main);
         s.row(VOG_PULLROW + line);
     }
-};
 
-// The plan netlist is written by the fixture in place of the schematic
-// editor's stage, which follows once the kit's symbols are drawn there.
-TEST_F(SuiteRun, FromTheLoaderThroughPackagerAndLayoutBackToTheEnd)
-{
-    ASSERT_FALSE(HasFatalFailure());
-    std::string des = pd.file(design + ".ddb");
-    kit_writeplan(des, design.c_str());
-    ASSERT_FALSE(HasFatalFailure());
-
-    // The loader without arguments: the main menu.
-    ld.start(pd.dir.path);
-    ASSERT_GT(ld.pid, 0);
-    ASSERT_TRUE(s.await("shell")) << "the main menu did not open: " << why();
-    x.screenshot(s.top, "main_menu");
-
-    // "&Packager": the packager's three questions answered in its terminal.
-    s.row(SUITE_MAINROW + SH_PACKAGER);
-    ASSERT_TRUE(logged("Schaltplan-Netzlisten werden auf Bauteile gepackt.")) << why() << file("kvb.log");
-    ASSERT_TRUE(xs_waitfor([&] { return x.titled("Zandrok Cirquamaster") != None; }, 30));
-    xs_nap(300);
-    termtype(design);
-    ASSERT_TRUE(logged("Design Dateiname ........: '" + design + "'")) << file("kvb.log");
-    xs_nap(300);
-    termtype("kitlib");
-    ASSERT_TRUE(logged("Bibliothek Dateiname ....: 'kitlib'")) << file("kvb.log");
-    xs_nap(300);
-    termtype(design);
-    ASSERT_TRUE(logged("Es wurden keine Fehler festgestellt.", 120)) << file("kvb.log");
-    x.screenshot(x.titled("Zandrok Cirquamaster"), "packager");
-    x.key("Return");
-    ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
-    EXPECT_TRUE(kit_has(des, 200, design.c_str())) << "no physical netlist";
-    EXPECT_TRUE(kit_has(des, 201, design.c_str())) << "no packager information";
-
-    // "&Layout": the layout editor. "Neues &Element": a layout of the packed
-    // name in the design file, 100 x 80 mm.
-    s.row(SUITE_MAINROW + SH_LAYOUT);
-    ASSERT_TRUE(s.await("vog")) << "the layout editor did not open: " << why();
-    x.screenshot(s.top, "layout_editor");
-    s.row(SUITE_MAINROW + VOG_FILES);
-    ASSERT_TRUE(ask(VOG_PULLROW + 3, VOG_PULLROW + 0)) << "no file name question";
-    for (const char *a : {"board", "board", "100", "80"}) {
-        x.screenshot(s.top, (std::string("new_layout_") + a).c_str());
-        ASSERT_TRUE(s.reply(a)) << "no answer to " << a;
+    // The schematic stage: the plan netlist and part name lists of the
+    // circuit in the design file. (Written by the fixture until the
+    // schematic editor draws the plan.)
+    void schematic()
+    {
+        kit_writeplan(des, design.c_str());
     }
-    x.screenshot(s.top, "new_layout");
-    // "Neue U&mrandung" inside the workspace: the corners given by
-    // "&Sprung absolut" of the point menu, "&Fertig".
-    s.row(SUITE_MAINROW + VOG_AREAS);
-    s.row(VOG_PULLROW + 3);
-    const double corners[][2] = {{5, 5}, {95, 5}, {95, 75}, {5, 75}};
-    for (const auto &c : corners) {
+
+    void start()
+    {
+        // The loader without arguments: the main menu.
+        ld.start(pd.dir.path);
+        ASSERT_GT(ld.pid, 0);
+        ASSERT_TRUE(s.await("shell")) << "the main menu did not open: " << why();
+        x.screenshot(s.top, "main_menu");
+    }
+
+    void packager()
+    {
+        // "&Packager": the packager's three questions answered in its terminal.
+        s.row(SUITE_MAINROW + SH_PACKAGER);
+        ASSERT_TRUE(logged("Schaltplan-Netzlisten werden auf Bauteile gepackt.")) << why() << file("kvb.log");
+        ASSERT_TRUE(xs_waitfor([&] { return x.titled("Zandrok Cirquamaster") != None; }, 30));
+        xs_nap(300);
+        termtype(design);
+        ASSERT_TRUE(logged("Design Dateiname ........: '" + design + "'")) << file("kvb.log");
+        xs_nap(300);
+        termtype("kitlib");
+        ASSERT_TRUE(logged("Bibliothek Dateiname ....: 'kitlib'")) << file("kvb.log");
+        xs_nap(300);
+        termtype(design);
+        ASSERT_TRUE(logged("Es wurden keine Fehler festgestellt.", 120)) << file("kvb.log");
+        x.screenshot(x.titled("Zandrok Cirquamaster"), "packager");
+        x.key("Return");
+        ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
+        EXPECT_TRUE(kit_has(des, 200, design.c_str())) << "no physical netlist";
+        EXPECT_TRUE(kit_has(des, 201, design.c_str())) << "no packager information";
+    }
+
+    void layout()
+    {
+        // "&Layout": the layout editor. "Neues &Element": a layout of the packed
+        // name in the design file, 100 x 80 mm.
+        s.row(SUITE_MAINROW + SH_LAYOUT);
+        ASSERT_TRUE(s.await("vog")) << "the layout editor did not open: " << why();
+        x.screenshot(s.top, "layout_editor");
+        s.row(SUITE_MAINROW + VOG_FILES);
+        ASSERT_TRUE(ask(VOG_PULLROW + 3, VOG_PULLROW + 0)) << "no file name question";
+        for (const char *a : {"board", "board", "100", "80"}) {
+            x.screenshot(s.top, (std::string("new_layout_") + a).c_str());
+            ASSERT_TRUE(s.reply(a)) << "no answer to " << a;
+        }
+        x.screenshot(s.top, "new_layout");
+        // "Neue U&mrandung" inside the workspace: the corners given by
+        // "&Sprung absolut" of the point menu, "&Fertig".
+        s.row(SUITE_MAINROW + VOG_AREAS);
+        s.row(VOG_PULLROW + 3);
+        const double corners[][2] = {{5, 5}, {95, 5}, {95, 75}, {5, 75}};
+        for (const auto &c : corners) {
+            ASSERT_TRUE(s.workclick(3)) << "no point menu";
+            ASSERT_TRUE(ask(VOG_PULLROW + 4)) << "no X coordinate question";
+            ASSERT_TRUE(s.reply(num(c[0])));
+            s.type(num(c[1]));
+        }
         ASSERT_TRUE(s.workclick(3)) << "no point menu";
-        ASSERT_TRUE(ask(VOG_PULLROW + 4)) << "no X coordinate question";
-        ASSERT_TRUE(s.reply(num(c[0])));
-        s.type(num(c[1]));
+        x.screenshot(s.top, "outline_drawn");
+        s.row(VOG_PULLROW + 0);
+        x.screenshot(s.top, "outline");
+        // "Definieren &Via": the kit's pad stack "rp1", then an empty answer.
+        ASSERT_TRUE(ask(SUITE_MAINROW + VOG_PARTS, VOG_PULLROW + 8)) << "no via question";
+        // The question comes again, the menu column lists the via.
+        auto vias = s.column();
+        s.type("rp1");
+        ASSERT_TRUE(xs_waitfor([&] { return s.column() != vias; }, 30)) << "the via is not listed";
+        x.screenshot(s.top, "via");
+        ASSERT_TRUE(s.reply(""));
+        // "Nae&chstes Bauteil" for every part of the packed netlist, each
+        // dropped with a click inside the outline.
+        const int nparts = static_cast<int>(packedparts().size());
+        ASSERT_GT(nparts, 0);
+        for (int i = 0; i < nparts; i++) {
+            ASSERT_TRUE(ask(SUITE_MAINROW + VOG_PARTS, VOG_PULLROW + 3)) << "no part to place";
+            s.workat(0.2 + 0.2 * (i % 4), i < 4 ? 0.45 : 0.72);
+        }
+        x.screenshot(s.top, "parts");
+        // "&Speichern".
+        vogchoose(VOG_FILES, 1);
+        ASSERT_TRUE(xs_waitfor([&] { return kit_has(des, 100, design.c_str()); }, 30))
+            << "the layout was not saved";
+        auto refs = kit_refs(des, 100, design.c_str());
+        EXPECT_NE(std::find(refs.begin(), refs.end(), "102 rp1"), refs.end())
+            << "the layout does not refer to the via's pad stack";
+        x.screenshot(s.top, "saved");
     }
-    ASSERT_TRUE(s.workclick(3)) << "no point menu";
-    x.screenshot(s.top, "outline_drawn");
-    s.row(VOG_PULLROW + 0);
-    x.screenshot(s.top, "outline");
-    // "Definieren &Via": the kit's pad stack "rp1", then an empty answer.
-    ASSERT_TRUE(ask(SUITE_MAINROW + VOG_PARTS, VOG_PULLROW + 8)) << "no via question";
-    // The question comes again, the menu column lists the via.
-    auto vias = s.column();
-    s.type("rp1");
-    ASSERT_TRUE(xs_waitfor([&] { return s.column() != vias; }, 30)) << "the via is not listed";
-    x.screenshot(s.top, "via");
-    ASSERT_TRUE(s.reply(""));
-    // "Nae&chstes Bauteil" for every part of the packed netlist, each
-    // dropped with a click inside the outline.
-    const int nparts = static_cast<int>(packedparts(des).size());
-    ASSERT_GT(nparts, 0);
-    for (int i = 0; i < nparts; i++) {
-        ASSERT_TRUE(ask(SUITE_MAINROW + VOG_PARTS, VOG_PULLROW + 3)) << "no part to place";
-        s.workat(0.2 + 0.2 * (i % 4), i < 4 ? 0.45 : 0.72);
+
+    void placement()
+    {
+        // "Auto&place": the placement program with the layout. Every part
+        // selected, "&Voll-Autoplace", then "&Grafikeditor" back.
+        vogchoose(VOG_OTHER, 2);
+        ASSERT_TRUE(s.await("sitefix")) << "the placement program did not open: " << why();
+        x.screenshot(s.top, "placement_started");
+        // "&Alles waehlen", "&Selektieren", confirmed.
+        s.row(SUITE_MAINROW + SF_SELECT);
+        s.row(SF_PULLROW + 0);
+        ASSERT_TRUE(ask(SF_PULLROW + 0)) << "no confirmation asked";
+        ASSERT_TRUE(s.reply("j")) << "no selection message";
+        x.screenshot(s.top, "placement_selected");
+        ASSERT_TRUE(ask(SUITE_MAINROW + SF_AUTO, SF_PULLROW + 0)) << "the placement did not report";
+        x.screenshot(s.top, "placed");
+        s.row(SUITE_MAINROW + SF_OTHER);
+        s.row(SF_PULLROW + 2);
+        ASSERT_TRUE(s.await("vog")) << "the layout editor did not come back: " << why();
+        x.screenshot(s.top, "placed_in_editor");
+        auto placed = kit_strings(des, 100, design.c_str());
+        for (const auto &p : packedparts())
+            EXPECT_NE(std::find(placed.begin(), placed.end(), p), placed.end()) << p << " not placed";
     }
-    x.screenshot(s.top, "parts");
-    // "&Speichern".
-    vogchoose(VOG_FILES, 1);
-    ASSERT_TRUE(xs_waitfor([&] { return kit_has(des, 100, design.c_str()); }, 30))
-        << "the layout was not saved";
-    auto refs = kit_refs(des, 100, design.c_str());
-    EXPECT_NE(std::find(refs.begin(), refs.end(), "102 rp1"), refs.end())
-        << "the layout does not refer to the via's pad stack";
-    x.screenshot(s.top, "saved");
 
-    // "Auto&place": the placement program with the layout. Every part
-    // selected, "&Voll-Autoplace", then "&Grafikeditor" back.
-    vogchoose(VOG_OTHER, 2);
-    ASSERT_TRUE(s.await("sitefix")) << "the placement program did not open: " << why();
-    x.screenshot(s.top, "placement_started");
-    // "&Alles waehlen", "&Selektieren", confirmed.
-    s.row(SUITE_MAINROW + SF_SELECT);
-    s.row(SF_PULLROW + 0);
-    ASSERT_TRUE(ask(SF_PULLROW + 0)) << "no confirmation asked";
-    ASSERT_TRUE(s.reply("j")) << "no selection message";
-    x.screenshot(s.top, "placement_selected");
-    ASSERT_TRUE(ask(SUITE_MAINROW + SF_AUTO, SF_PULLROW + 0)) << "the placement did not report";
-    x.screenshot(s.top, "placed");
-    s.row(SUITE_MAINROW + SF_OTHER);
-    s.row(SF_PULLROW + 2);
-    ASSERT_TRUE(s.await("vog")) << "the layout editor did not come back: " << why();
-    x.screenshot(s.top, "placed_in_editor");
-    auto placed = kit_strings(des, 100, design.c_str());
-    for (const auto &p : packedparts(des))
-        EXPECT_NE(std::find(placed.begin(), placed.end(), p), placed.end()) << p << " not placed";
+    void routebatch()
+    {
+        // "Auto&router": the job written, the batch router started with the
+        // layout; "&Voll-Autorouter" until its report holds still, then
+        // "&Grafikeditor" back.
+        vogchoose(VOG_OTHER, 3);
+        ASSERT_TRUE(s.await("pathwiz")) << "the batch router did not open: " << why();
+        x.screenshot(s.top, "router_started");
+        auto report = s.dialog();
+        s.row(SUITE_MAINROW + PW_FULL);
+        ASSERT_TRUE(s.changed(report)) << "the router did not start";
+        ASSERT_TRUE(still(3, 240)) << "the router did not end";
+        x.screenshot(s.top, "routed");
+        s.row(SUITE_MAINROW + PW_EDITOR);
+        ASSERT_TRUE(s.await("vog")) << "the layout editor did not come back: " << why();
+        x.screenshot(s.top, "routed_in_editor");
+    }
 
-    // "Auto&router": the job written, the batch router started with the
-    // layout; "&Voll-Autorouter" until its report holds still, then
-    // "&Grafikeditor" back.
-    vogchoose(VOG_OTHER, 3);
-    ASSERT_TRUE(s.await("pathwiz")) << "the batch router did not open: " << why();
-    x.screenshot(s.top, "router_started");
-    auto report = s.dialog();
-    s.row(SUITE_MAINROW + PW_FULL);
-    ASSERT_TRUE(s.changed(report)) << "the router did not start";
-    ASSERT_TRUE(still(3, 240)) << "the router did not end";
-    x.screenshot(s.top, "routed");
-    s.row(SUITE_MAINROW + PW_EDITOR);
-    ASSERT_TRUE(s.await("vog")) << "the layout editor did not come back: " << why();
-    x.screenshot(s.top, "routed_in_editor");
-
-    // "&Batch DRC", then "&Speichern": the stored layout is routed
-    // completely and passes the rule check of the layout model.
-    report = s.dialog();
-    vogchoose(VOG_OTHER, 6);
-    ASSERT_TRUE(s.changed(report)) << "no confirmation asked";
-    ASSERT_TRUE(s.reply("j")) << "no report of the rule check";
-    x.screenshot(s.top, "drc");
-    auto shown = s.workarea();
-    x.focus(s.draw);
-    x.key("space");
-    ASSERT_TRUE(xs_waitfor([&] { return s.workarea() != shown; }, 30)) << "the report stays";
-    report = s.dialog();
-    vogchoose(VOG_FILES, 1);
-    ASSERT_TRUE(s.changed(report)) << "no report of the save";
-    KitCheck c = kit_check(des, design.c_str());
-    EXPECT_EQ(c.opens, 0);
-    EXPECT_EQ(c.shorts, 0);
-    EXPECT_EQ(c.violations, 0);
-
-    // "&CAM-Prozessor": RS-274-X with apertures made as needed, both
-    // signal layers and the outline as Gerber, the Excellon drill file;
-    // "Haupt&menue" to the main menu.
-    vogchoose(VOG_OTHER, 4);
-    ASSERT_TRUE(s.await("cam")) << "the CAM processor did not open: " << why();
-    x.screenshot(s.top, "cam_started");
-    s.row(SUITE_MAINROW + CAM_GERBER);
-    s.row(CAM_PULLROW + 11);
-    s.row(CAM_PULLROW + 2);
-    // "Blenden &aendern": two round apertures for lines and fill typed
-    // into the table.
-    s.row(SUITE_MAINROW + CAM_GERBER);
-    ASSERT_TRUE(ask(CAM_PULLROW + 1)) << "no aperture question";
-    for (const char *a : {"1", "r", "0.2", "a", "10", "2", "r", "0.3", "a", "11"})
-        ASSERT_TRUE(s.reply(a)) << "no question after " << a;
-    s.type("");
-    x.screenshot(s.top, "cam_apertures");
-    const struct {
-        int layer;
-        const char *file;
-    } plots[] = {{2, "top.gbr"}, {1, "bot.gbr"}, {0, "outline.gbr"}};
-    for (const auto &p : plots) {
-        SCOPED_TRACE(p.file);
-        s.row(SUITE_MAINROW + CAM_GERBER);
-        s.row(CAM_PULLROW + 12);
-        x.screenshot(s.top, "cam_layers");
-        // The setup's line "Lage n" plots signal layer n.
-        int line = p.layer ? p.layer - 1 : CAM_LAYLINES + 7;
-        ASSERT_TRUE(ask(CAM_PULLROW + line)) << "no file question";
-        ASSERT_TRUE(s.reply(p.file)) << "no report";
-        x.screenshot(s.top, p.file);
+    void drcsave()
+    {
+        // "&Batch DRC", then "&Speichern": the stored layout is routed
+        // completely and passes the rule check of the layout model.
+        auto report = s.dialog();
+        vogchoose(VOG_OTHER, 6);
+        ASSERT_TRUE(s.changed(report)) << "no confirmation asked";
+        ASSERT_TRUE(s.reply("j")) << "no report of the rule check";
+        x.screenshot(s.top, "drc");
         auto shown = s.workarea();
         x.focus(s.draw);
         x.key("space");
         ASSERT_TRUE(xs_waitfor([&] { return s.workarea() != shown; }, 30)) << "the report stays";
-        EXPECT_NE(file(p.file).find("M02*"), std::string::npos) << p.file << " incomplete";
+        report = s.dialog();
+        vogchoose(VOG_FILES, 1);
+        ASSERT_TRUE(s.changed(report)) << "no report of the save";
+        KitCheck c = kit_check(des, design.c_str());
+        EXPECT_EQ(c.opens, 0);
+        EXPECT_EQ(c.shorts, 0);
+        EXPECT_EQ(c.violations, 0);
     }
-    s.row(SUITE_MAINROW + CAM_DRILL);
-    ASSERT_TRUE(ask(CAM_PULLROW + 5)) << "no drill class question";
-    ASSERT_TRUE(s.reply("-")) << "no drill file question";
-    ASSERT_TRUE(s.reply("drill.xln")) << "no report";
-    EXPECT_NE(file("drill.xln").find("M30"), std::string::npos) << "drill.xln incomplete";
-    x.screenshot(s.top, "cam_done");
-    s.row(SUITE_MAINROW + CAM_OTHER);
-    s.row(CAM_PULLROW + 1);
-    xs_waitfor([&] { return ld.running() != "cam"; }, 5);
-    if (ld.running() == "cam") {
+
+    void camout()
+    {
+        // "&CAM-Prozessor": RS-274-X with apertures made as needed, both
+        // signal layers and the outline as Gerber, the Excellon drill file;
+        // "Haupt&menue" to the main menu.
+        vogchoose(VOG_OTHER, 4);
+        ASSERT_TRUE(s.await("cam")) << "the CAM processor did not open: " << why();
+        x.screenshot(s.top, "cam_started");
+        s.row(SUITE_MAINROW + CAM_GERBER);
+        s.row(CAM_PULLROW + 11);
+        s.row(CAM_PULLROW + 2);
+        // "Blenden &aendern": two round apertures for lines and fill typed
+        // into the table.
+        s.row(SUITE_MAINROW + CAM_GERBER);
+        ASSERT_TRUE(ask(CAM_PULLROW + 1)) << "no aperture question";
+        for (const char *a : {"1", "r", "0.2", "a", "10", "2", "r", "0.3", "a", "11"})
+            ASSERT_TRUE(s.reply(a)) << "no question after " << a;
+        s.type("");
+        x.screenshot(s.top, "cam_apertures");
+        const struct {
+            int layer;
+            const char *file;
+        } plots[] = {{2, "top.gbr"}, {1, "bot.gbr"}, {0, "outline.gbr"}};
+        for (const auto &p : plots) {
+            SCOPED_TRACE(p.file);
+            s.row(SUITE_MAINROW + CAM_GERBER);
+            s.row(CAM_PULLROW + 12);
+            x.screenshot(s.top, "cam_layers");
+            // The setup's line "Lage n" plots signal layer n.
+            int line = p.layer ? p.layer - 1 : CAM_LAYLINES + 7;
+            ASSERT_TRUE(ask(CAM_PULLROW + line)) << "no file question";
+            ASSERT_TRUE(s.reply(p.file)) << "no report";
+            x.screenshot(s.top, p.file);
+            auto shown = s.workarea();
+            x.focus(s.draw);
+            x.key("space");
+            ASSERT_TRUE(xs_waitfor([&] { return s.workarea() != shown; }, 30)) << "the report stays";
+            EXPECT_NE(file(p.file).find("M02*"), std::string::npos) << p.file << " incomplete";
+        }
+        s.row(SUITE_MAINROW + CAM_DRILL);
+        ASSERT_TRUE(ask(CAM_PULLROW + 5)) << "no drill class question";
+        ASSERT_TRUE(s.reply("-")) << "no drill file question";
+        ASSERT_TRUE(s.reply("drill.xln")) << "no report";
+        EXPECT_NE(file("drill.xln").find("M30"), std::string::npos) << "drill.xln incomplete";
+        x.screenshot(s.top, "cam_done");
+        s.row(SUITE_MAINROW + CAM_OTHER);
+        s.row(CAM_PULLROW + 1);
+        xs_waitfor([&] { return ld.running() != "cam"; }, 5);
+        if (ld.running() == "cam") {
+            x.focus(s.draw);
+            x.key("j");
+            x.key("Return");
+        }
+        ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
+    }
+
+    void camview()
+    {
+        // "&CAM-View": both copper layers' Gerber files and the Excellon file
+        // (format 2.4 chosen first) loaded through the menus, "&Zoom
+        // Uebersicht", then "Haupt&menue", confirmed.
+        s.row(SUITE_MAINROW + SH_CAMVIEW);
+        ASSERT_TRUE(s.await("plotsee")) << "the CAM view did not open: " << why();
+        x.screenshot(s.top, "camview_started");
+        const struct {
+            const char *file;
+            int line;
+        } gerber[] = {{"top.gbr", 0}, {"bot.gbr", 1}};
+        for (const auto &g : gerber) {
+            SCOPED_TRACE(g.file);
+            s.row(SUITE_MAINROW + PV_FILES);
+            s.row(PV_PULLROW + 0);
+            s.row(PV_PULLROW + g.line);
+            ASSERT_TRUE(ask(PV_PULLROW + g.line)) << "no file name question";
+            ASSERT_TRUE(s.reply(g.file)) << "no answer to the file name";
+            ASSERT_TRUE(still(1, 60)) << "the load did not end";
+        }
+        s.row(SUITE_MAINROW + PV_FORMAT);
+        s.row(PV_PULLROW + 2);
+        s.row(PV_PULLROW + 1);
+        s.row(SUITE_MAINROW + PV_FILES);
+        ASSERT_TRUE(ask(PV_PULLROW + 4)) << "no drill file question";
+        ASSERT_TRUE(s.reply("drill.xln")) << "no drill class question";
+        ASSERT_TRUE(s.reply("")) << "no drill format question";
+        s.row(PV_PULLROW + 1);
+        ASSERT_TRUE(still(1, 60)) << "the load did not end";
+        s.row(SUITE_MAINROW + PV_VIEW);
+        s.row(PV_PULLROW + 1);
+        ASSERT_TRUE(still(1, 60));
+        x.screenshot(s.top, "camview_loaded");
+        // The work area shows the copper: a good share of pixels besides the
+        // background.
+        {
+            auto pix = s.workarea();
+            std::map<uint32_t, long> colours;
+            for (uint32_t p : pix)
+                colours[p]++;
+            long bg = 0;
+            for (auto &kv : colours)
+                bg = std::max(bg, kv.second);
+            EXPECT_GT(static_cast<long>(pix.size()) - bg, static_cast<long>(pix.size()) / 200)
+                << "little drawn";
+        }
+        s.row(SUITE_MAINROW + PV_MAIN);
+        auto before = s.dialog();
+        s.row(PV_PULLROW + 1);
+        bool asked = s.changed(before);
+        x.screenshot(s.top, "camview_end");
+        ASSERT_TRUE(asked) << "no confirmation";
+        s.type("j");
+        ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
+    }
+
+    void ending()
+    {
+        // "Programm&ende", the question answered: the loader ends.
+        auto before = s.dialog();
+        s.row(SUITE_MAINROW + SH_END);
+        xs_waitfor([&] { return x.titled("Befehl freigeben ?") != None || s.dialog() != before; }, 30);
+        xs_nap(300);
         x.focus(s.draw);
         x.key("j");
+        xs_nap(100);
         x.key("Return");
+        ASSERT_TRUE(ld.ended(60)) << "the main menu did not end: " << why();
+        EXPECT_EQ(ld.status, 0) << file("loader.log");
+        EXPECT_EQ(file("loader.log").find("FEHLER"), std::string::npos) << file("loader.log");
     }
-    ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
+};
 
-    // "&CAM-View": both copper layers' Gerber files and the Excellon file
-    // (format 2.4 chosen first) loaded through the menus, "&Zoom
-    // Uebersicht", then "Haupt&menue", confirmed.
-    s.row(SUITE_MAINROW + SH_CAMVIEW);
-    ASSERT_TRUE(s.await("plotsee")) << "the CAM view did not open: " << why();
-    x.screenshot(s.top, "camview_started");
-    const struct {
-        const char *file;
-        int line;
-    } gerber[] = {{"top.gbr", 0}, {"bot.gbr", 1}};
-    for (const auto &g : gerber) {
-        SCOPED_TRACE(g.file);
-        s.row(SUITE_MAINROW + PV_FILES);
-        s.row(PV_PULLROW + 0);
-        s.row(PV_PULLROW + g.line);
-        ASSERT_TRUE(ask(PV_PULLROW + g.line)) << "no file name question";
-        ASSERT_TRUE(s.reply(g.file)) << "no answer to the file name";
-        ASSERT_TRUE(still(1, 60)) << "the load did not end";
-    }
-    s.row(SUITE_MAINROW + PV_FORMAT);
-    s.row(PV_PULLROW + 2);
-    s.row(PV_PULLROW + 1);
-    s.row(SUITE_MAINROW + PV_FILES);
-    ASSERT_TRUE(ask(PV_PULLROW + 4)) << "no drill file question";
-    ASSERT_TRUE(s.reply("drill.xln")) << "no drill class question";
-    ASSERT_TRUE(s.reply("")) << "no drill format question";
-    s.row(PV_PULLROW + 1);
-    ASSERT_TRUE(still(1, 60)) << "the load did not end";
-    s.row(SUITE_MAINROW + PV_VIEW);
-    s.row(PV_PULLROW + 1);
-    ASSERT_TRUE(still(1, 60));
-    x.screenshot(s.top, "camview_loaded");
-    // The work area shows the copper: a good share of pixels besides the
-    // background.
-    {
-        auto pix = s.workarea();
-        std::map<uint32_t, long> colours;
-        for (uint32_t p : pix)
-            colours[p]++;
-        long bg = 0;
-        for (auto &kv : colours)
-            bg = std::max(bg, kv.second);
-        EXPECT_GT(static_cast<long>(pix.size()) - bg, static_cast<long>(pix.size()) / 200)
-            << "little drawn";
-    }
-    s.row(SUITE_MAINROW + PV_MAIN);
-    auto before = s.dialog();
-    s.row(PV_PULLROW + 1);
-    bool asked = s.changed(before);
-    x.screenshot(s.top, "camview_end");
-    ASSERT_TRUE(asked) << "no confirmation";
-    s.type("j");
-    ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
-
-    // "Programm&ende", the question answered: the loader ends.
-    before = s.dialog();
-    s.row(SUITE_MAINROW + SH_END);
-    xs_waitfor([&] { return x.titled("Befehl freigeben ?") != None || s.dialog() != before; }, 30);
-    xs_nap(300);
-    x.focus(s.draw);
-    x.key("j");
-    xs_nap(100);
-    x.key("Return");
-    ASSERT_TRUE(ld.ended(60)) << "the main menu did not end: " << why();
-    EXPECT_EQ(ld.status, 0) << file("loader.log");
-    EXPECT_EQ(file("loader.log").find("FEHLER"), std::string::npos) << file("loader.log");
+// One run from the loader through every program and back to its end.
+TEST_F(SuiteRun, FromTheLoaderThroughPackagerAndLayoutBackToTheEnd)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(schematic());
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(packager());
+    ASSERT_NO_FATAL_FAILURE(layout());
+    ASSERT_NO_FATAL_FAILURE(placement());
+    ASSERT_NO_FATAL_FAILURE(routebatch());
+    ASSERT_NO_FATAL_FAILURE(drcsave());
+    ASSERT_NO_FATAL_FAILURE(camout());
+    ASSERT_NO_FATAL_FAILURE(camview());
+    ASSERT_NO_FATAL_FAILURE(ending());
 }
 
 } // namespace

@@ -119,7 +119,6 @@ void sfreset()
     vf_resetpalette();
     vf_resetfile();
     plcreset();
-    plcloadmissing = 0;
     sfmat = sf_matrix{};
     cf_init();
     cf_msghook = cfmessage;

@@ -16,7 +16,6 @@
 int apsaveflag;
 int appartid;
 void (*plcfeedhook)();
-int plcloadmissing = 1;
 
 namespace {
 
@@ -209,9 +208,12 @@ int feedlayout()
         lay_figure_node *at;
         if (l_nrefsearch(cpartl[k]->name, &at))
             continue;
+        // A package not read yet, or one the design file lacks (a netlist
+        // fresh from the packager, none of whose parts is placed), comes
+        // from the project file or else the library.
         int mac = cpartl[k]->macro;
         lay_macro_header *h = macof(mac);
-        if (!h || (!plcloadmissing && (h->loadstate & 3) == LAY_MAC_MISSING)) {
+        if (!h) {
             vi_badvalue();
             return reported();
         }

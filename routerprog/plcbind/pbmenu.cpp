@@ -286,5 +286,4 @@ void plcreset()
     plcmenumirr = 134;
     plcmenurot = 135;
     plcfeedhook = nullptr;
-    plcloadmissing = 1;
 }

@@ -15,11 +15,6 @@
 //                MSGKP<menu>L<line> of its message table
 //   plcfeedhook  called at the start of every feed (the router program
 //                marks its router feed stale there); null none
-//   plcloadmissing  1: an unplaced netlist part whose package the design
-//                file lacks (missing at the load) is fed with the package
-//                loaded from the library (the router program); 0: the feed
-//                refuses it with the bad-value dialog (the autoplacement
-//                program, whose user places such a part by hand first)
 //
 // Part ids given to the kernel: the netlist index for netlist parts; for a
 // placed part outside the netlist its figure element's pool index plus the
@@ -46,7 +41,6 @@ extern int apsaveflag;
 extern int appartid;
 extern int plcmenuswap, plcmenumirr, plcmenurot;
 extern void (*plcfeedhook)();
-extern int plcloadmissing;
 
 // Layer mask of a layer code for the kernel: 0 bottom 1, the top layer (or
 // -5) 2, another signal layer 1..99 (or -6) 4, all layers (-1) 7, else 0.

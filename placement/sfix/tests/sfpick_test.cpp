@@ -119,11 +119,10 @@ const routerprog::plc_part *kernpart(int id)
 }
 
 // A board whose netlist parts are unplaced but two; the package of one
-// unplaced part (used by no placed part) is taken out of the design file
-// and kept in a library. sitefix's feed refuses the part with the
-// bad-value dialog; the router program's rule loads the package from the
-// library and feeds every part.
-TEST_F(SfModel, FeedRefusesAPartWhosePackageIsMissing)
+// unplaced part (used by no placed part) is taken out of the design file,
+// as after the packager. While no library holds it the feed fails; with
+// the library that holds it the feed loads it and feeds every part.
+TEST_F(SfModel, FeedLoadsAPackageTheDesignFileLacksFromTheLibrary)
 {
     bg_params p;
     bg_defaults(&p);
@@ -153,15 +152,13 @@ TEST_F(SfModel, FeedRefusesAPartWhosePackageIsMissing)
     ASSERT_GE(h, 0);
     ASSERT_EQ(f_delete(h, DDB_CL_PART, pkg.c_str()), 0);
     ASSERT_EQ(f_close(h), 0);
-    snprintf(libfname, sizeof libfname, "%s", lib.c_str());
+    snprintf(libfname, sizeof libfname, "%s", pd.file("nolib.ddb").c_str());
 
     load();
-    dialtext[0] = 0;
     EXPECT_EQ(applc(), -1);
-    EXPECT_STREQ(dialtext, "Ungueltiger numerischer Wert!");
     a_term();
 
-    plcloadmissing = 1;
+    snprintf(libfname, sizeof libfname, "%s", lib.c_str());
     ASSERT_EQ(applc(), 0) << a_errstat;
     int unplaced = 0;
     for (int k = 0; k < cpartn; k++) {
