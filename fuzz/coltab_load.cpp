@@ -1,9 +1,12 @@
 // Any bytes as the layout programs' data file "vog.dat": the table
 // "standard" and every class 501 element that the key tree names are loaded
-// through the frame's colour table loader. After any load every colour is
-// one of -16..15; a refused load says why (d_errstat) and keeps the table
-// names; a loaded table, written into a file of its own and read back, gives
-// the same colours. Nothing may crash, leak or hang.
+// through the frame's colour table loader, and through the shared reader
+// into tables of the batch router's sizes (no documentary table, four
+// special items, a short power table). After any load every colour is one
+// of -16..15; a refused load says why (d_errstat) and keeps the table
+// names; both loads agree on success and on the entries they share; a
+// loaded table, written into a file of its own and read back, gives the
+// same colours. Nothing may crash, leak or hang.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,6 +18,7 @@
 #include "base/fileacc.h"
 #include "base/filesys.h"
 #include "fuzz/fuzzfile.h"
+#include "layout/laycoltab.h"
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogstate.h"
 
@@ -48,8 +52,18 @@ void load(const char *name, const std::string &data, const std::string &copy)
 {
     std::string before = coltabname;
     snprintf(voglibpath, sizeof voglibpath, "%s", data.c_str());
+    // Tables of the router's sizes, from the same defaults as the frame's.
+    int sig[VOG_NSIGCOL], spc[4], pow[3];
+    memcpy(sig, coltbstd, sizeof sig);
+    memcpy(spc, coltbspc, sizeof spc);
+    memcpy(pow, coltbpow, sizeof pow);
+    const lay_coltabs small = {sig, VOG_NSIGCOL, spc, 4, nullptr, 0, pow, 3};
+    int rs = lay_loadcoltab(data.c_str(), name, &small);
     int r = vf_loadcoltab(name);
     checkrange();
+    if (rs != r || memcmp(sig, coltbstd, sizeof sig) != 0 ||
+        memcmp(spc, coltbspc, sizeof spc) != 0 || memcmp(pow, coltbpow, sizeof pow) != 0)
+        abort();
     if (r != 0) {
         if (d_errstat == 0 || before != coltabname)
             abort();

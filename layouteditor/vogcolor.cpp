@@ -6,10 +6,9 @@
 #include <string.h>
 
 #include "base/fileacc.h"
+#include "layout/laycoltab.h"
 #include "layout/laykern.h"
 #include "layouteditor/vogstate.h"
-
-#define DOCSIDES 3
 
 // The table entry of a colour code, or null for a code outside the tables.
 static int *colentry(int code)
@@ -22,16 +21,11 @@ static int *colentry(int code)
         return &coltbpow[code - LAY_POWLAY0];
     if (code >= LAY_DOCLAY0) {
         int n = (code - LAY_DOCLAY0) / 16, side = (code - LAY_DOCLAY0) % 16;
-        return n < VOG_NDOCCOL && side < DOCSIDES ? &coltbdoc[n][side] : nullptr;
+        return n < VOG_NDOCCOL && side < LAY_DOCSIDES ? &coltbdoc[n][side] : nullptr;
     }
     if (code <= -1 && code >= -VOG_NSPCCOL)
         return &coltbspc[-code - 1];
     return nullptr;
-}
-
-static int validcol(int col)
-{
-    return col >= -16 && col <= 15 ? col : 0;
 }
 
 int laypurecolcode(int code)
@@ -51,7 +45,7 @@ int setcolor(int code, int col)
     int *e = colentry(code);
     if (!e)
         return -1;
-    *e = validcol(col);
+    *e = lay_colvalue(col);
     return 0;
 }
 
@@ -68,7 +62,7 @@ void getlaycoltname(int code, char *name)
     }
     if (code >= LAY_DOCLAY0) {
         int n = (code - LAY_DOCLAY0) / 16 + 1, side = (code - LAY_DOCLAY0) % 16;
-        if (n <= VOG_NDOCCOL && side < DOCSIDES) {
+        if (n <= VOG_NDOCCOL && side < LAY_DOCSIDES) {
             snprintf(name, size, "layer_d%d_%c", n, "12a"[side]);
             return;
         }
@@ -78,88 +72,11 @@ void getlaycoltname(int code, char *name)
 
 // ---- Class 501 ---------------------------------------------------------------------
 
-// Reads n colours into tab (those past cap are read and dropped): 0 or -1.
-static int readcols(ddb_handle h, int *tab, long long n, int cap)
-{
-    for (long long i = 0; i < n; i++) {
-        int v;
-        if (f_loadint(h, &v) != 0)
-            return -1;
-        if (i < cap)
-            tab[i] = validcol(v);
-    }
-    return 0;
-}
-
-// The records of an element positioned at its first value, until code 0.
-static int readtable(ddb_handle h)
-{
-    for (;;) {
-        int code, n, m = 1;
-        if (f_loadint(h, &code) != 0)
-            return -1;
-        if (code == 0)
-            return 0;
-        if (code < 0 || code > 4) {
-            d_errstat = DDB_EDAMAGED;
-            return -1;
-        }
-        if (f_loadint(h, &n) != 0 || (code == 3 && f_loadint(h, &m) != 0))
-            return -1;
-        if (n < 0 || m < 0) {
-            d_errstat = DDB_EDAMAGED;
-            return -1;
-        }
-        switch (code) {
-        case 1:
-            if (readcols(h, coltbstd, n, VOG_NSIGCOL) != 0)
-                return -1;
-            break;
-        case 2:
-            if (readcols(h, coltbspc, n, VOG_NSPCCOL) != 0)
-                return -1;
-            if (n == 10) {
-                // The older table without the inner layers: -6 .. -10 are
-                // -7 .. -11 now, and the inner layers show as all layers.
-                memmove(&coltbspc[6], &coltbspc[5], 5 * sizeof coltbspc[0]);
-                coltbspc[5] = coltbspc[0];
-            }
-            break;
-        case 3:
-            for (long long i = 0; i < n; i++) {
-                int row[DOCSIDES];
-                for (long long s = 0; s < m; s++) {
-                    int v;
-                    if (f_loadint(h, &v) != 0)
-                        return -1;
-                    if (s < DOCSIDES)
-                        row[s] = validcol(v);
-                }
-                if (i < VOG_NDOCCOL)
-                    for (int s = 0; s < m && s < DOCSIDES; s++)
-                        coltbdoc[i][s] = row[s];
-            }
-            break;
-        case 4:
-            if (readcols(h, coltbpow, n, VOG_NPOWCOL) != 0)
-                return -1;
-            break;
-        }
-    }
-}
-
 int vf_loadcoltab(const char *name)
 {
-    ddb_handle h = f_open(voglibpath, 0);
-    if (h < 0)
-        return -1;
-    if (f_search(h, VF_COLCLASS, name) != 0 || readtable(h) != 0 || f_end(h) != 0) {
-        int e = d_errstat;
-        f_close(h);
-        d_errstat = e;
-        return -1;
-    }
-    if (f_close(h) != 0)
+    const lay_coltabs tabs = {coltbstd, VOG_NSIGCOL, coltbspc, VOG_NSPCCOL,
+                              coltbdoc, VOG_NDOCCOL, coltbpow, VOG_NPOWCOL};
+    if (lay_loadcoltab(voglibpath, name, &tabs) != 0)
         return -1;
     snprintf(coltabname, sizeof coltabname, "%s", name);
     snprintf(reqcoltname, sizeof reqcoltname, "%s", name);
@@ -181,10 +98,10 @@ static int writetable(ddb_handle h, const char *name)
     if (f_storestart(h, VF_COLCLASS, name, 1) != 0 ||
         writecols(h, 1, coltbstd, VOG_NSIGCOL) != 0 ||
         writecols(h, 2, coltbspc, VOG_NSPCCOL) != 0 || f_storeint(h, 3) != 0 ||
-        f_storeint(h, VOG_NDOCCOL) != 0 || f_storeint(h, DOCSIDES) != 0)
+        f_storeint(h, VOG_NDOCCOL) != 0 || f_storeint(h, LAY_DOCSIDES) != 0)
         return -1;
     for (int i = 0; i < VOG_NDOCCOL; i++)
-        for (int s = 0; s < DOCSIDES; s++)
+        for (int s = 0; s < LAY_DOCSIDES; s++)
             if (f_storeint(h, coltbdoc[i][s]) != 0)
                 return -1;
     if (writecols(h, 4, coltbpow, VOG_NPOWCOL) != 0 || f_storeint(h, 0) != 0)

@@ -19,29 +19,19 @@
 // not drawn; -16 .. -1 a hidden item whose colour is the complement (~v), so
 // hiding twice gives the colour back. Other values are stored as 0.
 //
-// Element `lay_color_table` (class 501, keyed by the table's name): integer
-// values in the element layer's compact encoding, records until code 0:
-//   code  values                          meaning
-//   1     n, n colours                    signal layers from layer 1 on
-//   2     n, n colours                    special items from code -1 on
-//   3     n, m, n x m colours by rows     documentary layers from layer 1
-//                                         on, m sides each
-//   4     n, n colours                    power layers from power layer 1 on
-//   0     -                               end
-// Written: 1 (n 100), 2 (n 11), 3 (n 100, m 3), 4 (n 12), 0. Read in any
-// order with any counts: entries past the tables are read and dropped, and
-// entries without a record keep their values (nothing is cleared first). A
-// special record with n = 10 is the older form without the inner-layers
-// item: codes -6 .. -10 move to -7 .. -11 and -6 takes the colour of -1.
-// Another record code, or a negative count, is damaged structure (status 6);
-// the entries read before stay.
+// Element `lay_color_table` (class 501, keyed by the table's name): its
+// records and the rules of reading them are those of the layout programs'
+// shared reader (layout/laycoltab.h). Written: 1 (n 100), 2 (n 11), 3 (n
+// 100, m 3), 4 (n 12), 0.
 //
 // Names: coltabname is the table loaded last; reqcoltname the table the
 // element's parameter set asks for. A successful load sets both.
 #ifndef LAYOUTEDITOR_VOGCOLOR_H
 #define LAYOUTEDITOR_VOGCOLOR_H
 
-#define VF_COLCLASS 501             // class of a colour table element
+#include "layout/laycoltab.h"
+
+#define VF_COLCLASS LAY_COLCLASS    // class of a colour table element
 #define VF_STDCOLTAB "standard"     // the table loaded at start-up
 
 // Special item codes.

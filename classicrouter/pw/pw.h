@@ -72,6 +72,9 @@ void pwreset();
 // ---- Display -------------------------------------------------------------------
 
 int laycolor(int layer);
+// Loads colour table `name` of voglibpath into coltbstd and coltbspc (the
+// layout programs' reader, colours outside -16 .. 15 as 0): 0, or -1 with
+// d_errstat.
 int loadcoltab(const char *name);
 void disppath(const lay_poly_point *p, int n, double width, int col, int mode);
 void showbanner();

@@ -8,8 +8,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "base/ddbclass.h"
-#include "base/fileacc.h"
 #include "classicrouter/pwcore.h"
 #include "graphics/hginput.h"
 #include "graphics/hgmenu.h"
@@ -17,6 +15,7 @@
 #include "graphics/mwingraf.h"
 #include "graphics/visifmot.h"
 #include "layout/geometry/pathcalc.h"
+#include "layout/laycoltab.h"
 #include "router/rkern.h"
 #include "routerprog/rparam/rparam.h"
 
@@ -41,18 +40,6 @@ const char *const banner[] = {
 
 // Values of the status menu shown last; statnew: the menu was just built.
 int statshown[6], statstate, statnew = 1;
-
-int readcols(ddb_handle h, int *tab, int n, int keep)
-{
-    for (int i = 0; i < n; i++) {
-        int v;
-        if (f_loadint(h, &v) != 0)
-            return -1;
-        if (i < keep)
-            tab[i] = v;
-    }
-    return 0;
-}
 
 void setview(double z, double x, double y)
 {
@@ -239,49 +226,10 @@ int laycolor(int layer)
 
 int loadcoltab(const char *name)
 {
-    ddb_handle h = f_open(voglibpath, 0);
-    if (h < 0)
-        return -1;
-    if (f_search(h, DDB_CL_COLLAY, name) != 0) {
-        int e = d_errstat;
-        if (f_isloading(h))
-            f_end(h);
-        f_close(h);
-        d_errstat = e;
-        return -1;
-    }
-    int r = 0;
-    for (;;) {
-        int code, n, m = 1;
-        if (f_loadint(h, &code) != 0) {
-            r = -1;
-            break;
-        }
-        if (code == 0)
-            break;
-        if (code < 0 || code > 4) {
-            d_errstat = DDB_EDAMAGED;
-            r = -1;
-            break;
-        }
-        if (f_loadint(h, &n) != 0 || (code == 3 && f_loadint(h, &m) != 0) || n < 0 || m < 0) {
-            if (d_errstat == 0 || n < 0 || m < 0)
-                d_errstat = DDB_EDAMAGED;
-            r = -1;
-            break;
-        }
-        int *tab = code == 1 ? coltbstd : code == 2 ? coltbspc : nullptr;
-        int keep = code == 1 ? PW_NLAYCOL : code == 2 ? PW_NSPCCOL : 0;
-        if (readcols(h, tab, (int)((long long)n * m), keep) != 0) {
-            r = -1;
-            break;
-        }
-    }
-    int e = d_errstat;
-    f_end(h);
-    f_close(h);
-    d_errstat = e;
-    return r;
+    // The router keeps the signal layers and the first special items; the
+    // documentary and power layers of the table are read and dropped.
+    const lay_coltabs tabs = {coltbstd, PW_NLAYCOL, coltbspc, PW_NSPCCOL, nullptr, 0, nullptr, 0};
+    return lay_loadcoltab(voglibpath, name, &tabs);
 }
 
 void disppath(const lay_poly_point *p, int n, double width, int col, int mode)

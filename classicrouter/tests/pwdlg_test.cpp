@@ -229,6 +229,55 @@ TEST_F(PwDialogs, ColourTableLoadsAndTheLookupKeepsItsRanges)
     EXPECT_EQ(d_errstat, DDB_ENOTFOUND);
 }
 
+// Tables of the layout editor's data file read into the router's smaller
+// tables: colours outside -16..15 are 0, a ten-entry special record (the
+// older form that the editor widens) stays inside the four special
+// entries, and damaged records fail with their status, keeping what was
+// read before, without a crash (the sanitiser build watches the writes).
+TEST_F(PwDialogs, DamagedColourTablesFailWithTheirStatus)
+{
+    snprintf(voglibpath, sizeof voglibpath, "%s", pd.file("cols.dat").c_str());
+    auto write = [](const char *name, std::initializer_list<int> vals) {
+        ddb_handle h = f_open(voglibpath, 1);
+        ASSERT_GE(h, 0);
+        ASSERT_EQ(f_storestart(h, DDB_CL_COLLAY, name, 1), 0);
+        for (int v : vals)
+            ASSERT_EQ(f_storeint(h, v), 0);
+        ASSERT_EQ(f_end(h), 0);
+        ASSERT_EQ(f_close(h), 0);
+    };
+    write("range", {1, 3, 99, -40, -3, 2, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 3, 1, 2, 5, 6, 0});
+    coltbstd[3] = 7;
+    ASSERT_EQ(loadcoltab("range"), 0) << d_errstat;
+    EXPECT_EQ(coltbstd[0], 0);
+    EXPECT_EQ(coltbstd[1], 0);
+    EXPECT_EQ(coltbstd[2], -3);
+    EXPECT_EQ(coltbstd[3], 7) << "not in the record";
+    for (int i = 0; i < PW_NSPCCOL; i++)
+        EXPECT_EQ(coltbspc[i], i + 1);
+
+    const struct {
+        const char *name;
+        std::initializer_list<int> vals;
+        int status;
+    } cases[] = {
+        {"badcode", {1, 1, 9, 5, 3}, DDB_EDAMAGED},
+        {"negcount", {1, 1, 9, 2, -1}, DDB_EDAMAGED},
+        {"negsides", {1, 1, 9, 3, 1, -2}, DDB_EDAMAGED},
+        {"short", {1, 1, 9, 2, 5, 1, 2}, DDB_EEND},
+        {"noend", {1, 1, 9}, DDB_EEND},
+        {"hugecount", {1, 1, 9, 3, 65536, 65537, 4}, DDB_EEND},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.name, c.vals);
+        coltbstd[0] = 4;
+        EXPECT_EQ(loadcoltab(c.name), -1);
+        EXPECT_EQ(d_errstat, c.status);
+        EXPECT_EQ(coltbstd[0], 9) << "entries read before stay";
+    }
+}
+
 // The colour bar across the work area: a first-button click on a field
 // takes its colour, a click beside the bar is no pick, another button
 // changes nothing; without a job the work area is cleared afterwards.
