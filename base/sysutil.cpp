@@ -98,3 +98,36 @@ void su_uppercase(char *s)
     for (; *s; s++)
         *s = static_cast<char>(toupper(static_cast<unsigned char>(*s)));
 }
+
+// One remembered star suffices: when the text after it fails, the star
+// takes one character more and the rest is tried again; an earlier star
+// never needs to take more, since the later one can absorb it.
+int su_wccomp(const char *name, const char *pattern, int nocase)
+{
+    const char *n = name, *p = pattern;
+    const char *star = nullptr, *resume = nullptr;
+    auto same = [nocase](char a, char b) {
+        if (nocase)
+            return tolower(static_cast<unsigned char>(a)) == tolower(static_cast<unsigned char>(b));
+        return a == b;
+    };
+    while (*n) {
+        if (*p == '*') {
+            star = ++p;
+            resume = n;
+            if (!*p)
+                return 1;
+        } else if (*p && (*p == '?' || same(*p, *n))) {
+            p++;
+            n++;
+        } else if (star) {
+            p = star;
+            n = ++resume;
+        } else {
+            return 0;
+        }
+    }
+    while (*p == '*')
+        p++;
+    return *p == 0;
+}

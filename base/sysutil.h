@@ -1,5 +1,6 @@
-// Names and paths: normalising the names a user types and cutting path names.
-// Every function works in place on a zero-terminated string.
+// Names and paths: normalising the names a user types, cutting path names,
+// and matching names with wildcard patterns. Every function that changes a
+// string works in place on a zero-terminated string.
 #ifndef BASE_SYSUTIL_H
 #define BASE_SYSUTIL_H
 
@@ -26,5 +27,11 @@ void su_remext(char *path);
 
 void su_lowercase(char *s);
 void su_uppercase(char *s);
+
+// Whole-name wildcard match: '*' matches any run of characters (the empty
+// one too), '?' exactly one character, anything else itself; with nocase
+// letters compare in lower case. 1 on a match, else 0. Time stays within
+// name length x pattern length, whatever the stars.
+int su_wccomp(const char *name, const char *pattern, int nocase);
 
 #endif

@@ -2,11 +2,11 @@
 // The stream layout is described in wucwrite.h.
 #include "compiler/wucwrite.h"
 
-#include <ctype.h>
 #include <string.h>
 
 #include "base/fileacc.h"
 #include "base/memalloc.h"
+#include "base/sysutil.h"
 #include "compiler/wucbnf.h"
 #include "compiler/wuccode.h"
 #include "compiler/wuclib.h"
@@ -78,36 +78,6 @@ char *wuc_strsource(const char *run)
     }
     *d = 0;
     return t;
-}
-
-int wuc_wccomp(const char *name, const char *pattern, int nocase)
-{
-    const char *n = name, *p = pattern;
-    const char *star = nullptr, *resume = nullptr;
-    auto same = [nocase](char a, char b) {
-        if (nocase)
-            return tolower(static_cast<unsigned char>(a)) == tolower(static_cast<unsigned char>(b));
-        return a == b;
-    };
-    while (*n) {
-        if (*p == '*') {
-            star = ++p;
-            resume = n;
-            if (!*p)
-                return 1;
-        } else if (*p && (*p == '?' || same(*p, *n))) {
-            p++;
-            n++;
-        } else if (star) {
-            p = star;
-            n = ++resume;
-        } else {
-            return 0;
-        }
-    }
-    while (*p == '*')
-        p++;
-    return *p == 0;
 }
 
 namespace {
@@ -460,7 +430,7 @@ int wuc_ddbdelelem(const char *fname, const char *name, int eclass, int wcmode)
                 f_close(h);
                 return -1;
             }
-            if (wuc_wccomp(key, name, 0)) {
+            if (su_wccomp(key, name, 0)) {
                 if (f_delete(h, eclass, key) < 0) {
                     wuc_dberr(fname, key);
                     f_close(h);

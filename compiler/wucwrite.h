@@ -74,10 +74,6 @@ int wuc_progstore(const char *fname, const char *ename, wuc_prog *pp);
 // not found is a warning. 0, or -1 after a database error.
 int wuc_ddbdelelem(const char *fname, const char *name, int eclass, int wcmode);
 
-// Wildcard match of name against pattern ('*' any run, '?' exactly one
-// character); with nocase both compare in lower case. 1 on a match.
-int wuc_wccomp(const char *name, const char *pattern, int nocase);
-
 } // namespace compiler
 
 #endif

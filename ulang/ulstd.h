@@ -80,8 +80,6 @@ int ul_callargc(ul_program_image *img);
 
 // Numeric string order of numstrcmp: -1, 0 or 1.
 int ul_textnumcmp(const char *a, const char *b);
-// 1 when the whole of s matches the pattern ('*' any run, '?' any one).
-int ul_textmatch(const char *s, const char *pattern);
 
 // atoi's conversion: the leading decimal digits, stopping at the int limits.
 int ul_textatoi(const char *s);

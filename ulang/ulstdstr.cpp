@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "base/memalloc.h"
+#include "base/sysutil.h"
 #include "ulang/ulstd.h"
 
 // ---- Characters ----------------------------------------------------------------
@@ -130,34 +131,9 @@ static int ul_numstrcmp(ul_program_image *img, ul_value *result)
     return 0;
 }
 
-// Whole-string match of '*' (any run) and '?' (any one character). One
-// remembered '*' suffices: retrying it one character further on covers every
-// shorter skip of the earlier stars, so the cost stays linear in practice.
-int ul_textmatch(const char *s, const char *p)
-{
-    const char *star = nullptr, *resume = nullptr;
-    while (*s) {
-        if (*p == '*') {
-            star = p++;
-            resume = s;
-        } else if (*p == '?' || *p == *s) {
-            p++;
-            s++;
-        } else if (star) {
-            p = star + 1;
-            s = ++resume;
-        } else {
-            return 0;
-        }
-    }
-    while (*p == '*')
-        p++;
-    return *p == 0;
-}
-
 static int ul_strmatch(ul_program_image *img, ul_value *result)
 {
-    uli_setint(result, ul_textmatch(ul_argstr(img, 1), ul_argstr(img, 2)));
+    uli_setint(result, su_wccomp(ul_argstr(img, 1), ul_argstr(img, 2), 0));
     return 0;
 }
 

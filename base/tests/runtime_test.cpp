@@ -1,7 +1,10 @@
 // Base runtime: growable arrays, heap sort, name helpers, directory listing.
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
+
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <set>
 #include <string>
@@ -195,6 +198,61 @@ TEST(Names, PathAndExtension)
     EXPECT_STREQ(p, "ABC1");
     su_lowercase(p);
     EXPECT_STREQ(p, "abc1");
+}
+
+TEST(Names, WildcardMatch)
+{
+    const struct {
+        const char *name, *pat;
+        int nocase, match;
+    } cases[] = {
+        {"abc", "a*", 0, 1},      {"abc", "*c", 0, 1},     {"abc", "a?c", 0, 1},
+        {"ac", "a?c", 0, 0},      {"ab", "ab?", 0, 0},     {"abc", "*", 0, 1},
+        {"", "*", 0, 1},          {"", "", 0, 1},          {"A", "", 0, 0},
+        {"", "A", 0, 0},          {"aXbXc", "a*b*c", 0, 1}, {"abcbd", "a*bd", 0, 1},
+        {"abcb", "a*bd", 0, 0},   {"ABC", "a*", 0, 0},     {"ABC", "a*", 1, 1},
+        {"x*", "x*", 0, 1},       {"abc", "abc", 0, 1},    {"abcd", "abc", 0, 0},
+        {"R00001", "r*", 1, 1},   {"R000012", "R0000?", 1, 0}, {"R00010", "*1", 1, 0},
+        {"U00021", "U*2*", 1, 1}, {"BGQ4", "bgq4", 1, 1},  {"AxxB", "a**b", 1, 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(su_wccomp(c.name, c.pat, c.nocase), c.match)
+            << c.name << " / " << c.pat << " nocase " << c.nocase;
+}
+
+// Random names and patterns of a small alphabet (no brackets or
+// backslashes, which fnmatch reads differently) against the C library.
+TEST(Names, WildcardMatchAgreesWithFnmatch)
+{
+    std::mt19937 rng(5);
+    const char name_chars[] = "abA", pat_chars[] = "abA*?";
+    for (int i = 0; i < 20000; i++) {
+        std::string name, pat;
+        for (int k = (int)(rng() % 8); k > 0; k--)
+            name += name_chars[rng() % 3];
+        for (int k = (int)(rng() % 7); k > 0; k--)
+            pat += pat_chars[rng() % 5];
+        for (int nocase = 0; nocase < 2; nocase++) {
+            int want = fnmatch(pat.c_str(), name.c_str(), nocase ? FNM_CASEFOLD : 0) == 0;
+            ASSERT_EQ(su_wccomp(name.c_str(), pat.c_str(), nocase), want)
+                << name << " / " << pat << " nocase " << nocase;
+        }
+    }
+}
+
+// Patterns with many stars that a backtracking matcher takes exponential
+// time over: each must answer at once.
+TEST(Names, WildcardMatchStaysFastOnManyStars)
+{
+    std::string name(5000, 'a'), pat;
+    for (int i = 0; i < 40; i++)
+        pat += "*a";
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(su_wccomp(name.c_str(), (pat + "*b").c_str(), 0), 0);
+    EXPECT_EQ(su_wccomp(name.c_str(), (pat + "*").c_str(), 1), 1);
+    EXPECT_EQ(su_wccomp((name + "B").c_str(), (pat + "?*b").c_str(), 1), 1);
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(secs, 2.0);
 }
 
 TEST(DirList, FiltersBySuffix)

@@ -67,22 +67,6 @@ TEST(WucStrConv, Escapes)
     }
 }
 
-TEST(WucWildcard, Matches)
-{
-    static const struct {
-        const char *name, *pat;
-        int nocase, match;
-    } cases[] = {
-        {"abc", "a*", 0, 1},    {"abc", "*c", 0, 1},    {"abc", "a?c", 0, 1},
-        {"ac", "a?c", 0, 0},    {"ab", "ab?", 0, 0},    {"abc", "*", 0, 1},
-        {"", "*", 0, 1},        {"aXbXc", "a*b*c", 0, 1}, {"abcbd", "a*bd", 0, 1},
-        {"abcb", "a*bd", 0, 0}, {"ABC", "a*", 0, 0},    {"ABC", "a*", 1, 1},
-        {"x*", "x*", 0, 1},     {"abc", "abc", 0, 1},   {"abcd", "abc", 0, 0},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(wuc_wccomp(c.name, c.pat, c.nocase), c.match) << c.name << " " << c.pat;
-}
-
 TEST_F(WucWrite, ProgramElementFields)
 {
     compile("string s = \"a\\tb\";\ndouble d = 1.5;\nint f(int n) { int k; k = n; return k; }\n"

@@ -2,7 +2,6 @@
 // shown page by page in the work area's text window.
 #include "placement/sfix/sitefix.h"
 
-#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "base/ddbclass.h"
+#include "base/sysutil.h"
 #include "graphics/hginput.h"
 #include "graphics/hgrafmot.h"
 #include "graphics/visifmot.h"
@@ -96,29 +96,6 @@ int needlayout()
 
 } // namespace
 
-int ciwccomp(const char *pattern, const char *name)
-{
-    for (;; pattern++, name++) {
-        if (*pattern == '*') {
-            while (*pattern == '*')
-                pattern++;
-            if (!*pattern)
-                return 1;
-            for (; *name; name++)
-                if (ciwccomp(pattern, name))
-                    return 1;
-            return 0;
-        }
-        if (!*pattern)
-            return !*name;
-        if (!*name)
-            return 0;
-        if (*pattern != '?' &&
-            tolower((unsigned char)*pattern) != tolower((unsigned char)*name))
-            return 0;
-    }
-}
-
 int epgrpname(int kind)
 {
     if (needlayout() != 0)
@@ -148,7 +125,7 @@ int epgrpname(int kind)
             const char *what = kind == 0   ? cpartl[k]->name
                                : kind == 1 ? macname(cpartl[k]->macro)
                                            : blockname(k);
-            if (ciwccomp(pat, what))
+            if (su_wccomp(what, pat, 1))
                 cpartl[k]->work = select ? 2 : 0;
         }
     }

@@ -113,12 +113,10 @@ extern ls_param_field sfparsetfld[];
 
 // ---- Part selection by pattern and lists ----------------------------------------------
 
-// Case-insensitive wildcard match of the whole name: "*" any run of
-// characters, "?" any one. 1 or 0.
-int ciwccomp(const char *pattern, const char *name);
 // Select or deselect the unplaced parts whose name (kind 0), package (1)
-// or block (2) matches the patterns asked one after the other; the
-// selected parts are listed before each question.
+// or block (2) matches the patterns asked one after the other (wildcards
+// "*" and "?", letters in either case: su_wccomp); the selected parts are
+// listed before each question.
 int epgrpname(int kind);
 // Every netlist part with its package and status letter; the parts by
 // block (attribute "$blkname", "-" without) in ascending byte order.

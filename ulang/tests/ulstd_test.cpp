@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/fileacc.h"
+#include "base/sysutil.h"
 #include "ulang/tests/ulfixture.h"
 #include "ulang/ulstd.h"
 
@@ -238,7 +239,7 @@ TEST_F(UlStd, StrmatchAgreesWithFnmatch)
         for (const char *p : pats) {
             int want = fnmatch(p, t, 0) == 0;
             EXPECT_EQ(text[k++] - '0', want) << t << " / " << p;
-            EXPECT_EQ(ul_textmatch(t, p), want) << t << " / " << p;
+            EXPECT_EQ(su_wccomp(t, p, 0), want) << t << " / " << p;
         }
 }
 

@@ -381,19 +381,6 @@ TEST_F(SfHeadless, ParameterSetRoundTrip)
 
 namespace {
 
-TEST(SfPattern, WildcardComparison)
-{
-    struct {
-        const char *pat, *name;
-        int want;
-    } rows[] = {{"*", "R00001", 1},   {"r*", "R00001", 1},   {"R0000?", "R00001", 1},
-                {"R0000?", "R000012", 0}, {"*1", "R00001", 1}, {"*1", "R00010", 0},
-                {"U*2*", "U00021", 1}, {"bgq4", "BGQ4", 1},  {"", "", 1},
-                {"", "A", 0},          {"A", "", 0},          {"a**b", "AxxB", 1}};
-    for (const auto &r : rows)
-        EXPECT_EQ(ciwccomp(r.pat, r.name), r.want) << r.pat << " " << r.name;
-}
-
 TEST_F(SfMatrix, PatternSelection)
 {
     unplaced();
