@@ -228,7 +228,7 @@ TEST_F(XskPart, SameNameAndNamesOfOtherPlansAsked)
     std::string keep = schematic::planname;
     snprintf(schematic::planname, sizeof schematic::planname, "%s",
              "abcdefghijklmnopqrstuvwxyz");
-    ASSERT_EQ(xsk::allocfreename("k1"), 0);
+    ASSERT_EQ(xsk::allocfreename("k1", 0), 0);
     snprintf(schematic::planname, sizeof schematic::planname, "%s", keep.c_str());
     text("k1");
     text("n");
@@ -245,6 +245,29 @@ TEST_F(XskPart, SameNameAndNamesOfOtherPlansAsked)
     EXPECT_EQ(listplan("k1"), "plan");
 }
 
+// The library steps report a failure in the dialog line, or keep quiet for
+// the User Language functions, with the same results either way.
+TEST_F(XskPart, LibraryStepsReportUnlessQuiet)
+{
+    oneplan();
+    for (int quiet = 0; quiet < 2; quiet++) {
+        SCOPED_TRACE(quiet);
+        int fromlib = 0;
+        char lib[CAP_MAXPATH + 1] = "";
+        hg_clrdialog();
+        EXPECT_EQ(xsk::placemacro(801, "gibtsnicht", &fromlib, lib, quiet), -1);
+        EXPECT_EQ(dialtext[0] != 0, !quiet) << dialtext;
+        hg_clrdialog();
+        EXPECT_EQ(xsk::copypart(801, "gate", "/nonexistent/lib.ddb", quiet), -1);
+        EXPECT_EQ(dialtext[0] != 0, !quiet) << dialtext;
+        hg_clrdialog();
+        char name[CAP_MAXNAME + 1];
+        EXPECT_EQ(xsk::findfreename(name, "k?", quiet), 0);
+        EXPECT_STREQ(dialtext, "");
+        EXPECT_EQ(name[0], 'k');
+    }
+}
+
 // A label named like a part sorts after it; placing a part of that name
 // again replaces the part and leaves the label.
 TEST_F(XskPart, SameNameAsALabelReplacesThePartOnly)
@@ -253,7 +276,7 @@ TEST_F(XskPart, SameNameAsALabelReplacesThePartOnly)
     cap_figure_node *u1 = part(p1.c_str());
     int fromlib = 0;
     char lib[CAP_MAXPATH + 1] = "";
-    int mac = xsk::placemacro(803, "standard", &fromlib, lib);
+    int mac = xsk::placemacro(803, "standard", &fromlib, lib, 0);
     ASSERT_GE(mac, 0);
     pt(1400, 1300);
     cap_figure_node *lab = xsk::placeref(mac, 1, p1.c_str(), 0, 0, 0, 0, 0, 0, nullptr);
@@ -379,7 +402,7 @@ TEST_F(XskPart, LabelRenames)
     int fromlib = 0;
     char lib[CAP_MAXPATH + 1] = "";
     auto label = [&](const char *elem, const char *name, int x, int y) {
-        int mac = xsk::placemacro(803, elem, &fromlib, lib);
+        int mac = xsk::placemacro(803, elem, &fromlib, lib, 0);
         EXPECT_GE(mac, 0);
         pt(x, y);
         return xsk::placeref(mac, 1, name, 0, 0, 0, 0, 0, 0, nullptr);

@@ -41,9 +41,10 @@ using schematic::pooll;
 
 namespace {
 
-double tapangle(int vertical)
+// A tap on a horizontal line stands upright; a mirrored one turns round.
+double tapangle(int vertical, int mirror)
 {
-    return (vertical ? 0 : M_PI / 2) + (deftapswap ? M_PI : 0);
+    return (vertical ? 0 : M_PI / 2) + (mirror ? M_PI : 0);
 }
 
 // A copy of the line element of node in a new slot whose chain starts at
@@ -73,13 +74,33 @@ cap_figure_node *copyline(cap_figure_node *node, int first)
     return n;
 }
 
-// The new line takes the place of the old one on the screen and in the
-// figure list.
+// The new line takes the place of the old one on the screen (unless text
+// output covers the work area) and in the figure list.
 void replaced(cap_figure_node *old, cap_figure_node *n)
 {
-    dispflist(old, 1);
-    dispflist(n, 2);
+    if (!hg_wtextflag) {
+        dispflist(old, 1);
+        dispflist(n, 2);
+    }
     c_delfiglist(old);
+}
+
+// Replaces node's line by a copy whose tap chain starts with tap (whose
+// hold passes to the line) and goes on with the old taps: the copy; null
+// out of memory, the tap given up and the line kept.
+cap_figure_node *taponcopy(cap_figure_node *node, int tap)
+{
+    cap_figure_node *line = copyline(node, pooll[node->poolidx]->ref);
+    if (!line) {
+        ci_poolrel(tap);
+        c_purgepool();
+        return nullptr;
+    }
+    // The old chain's hold passes from the line to the tap.
+    pooll[tap]->next = pooll[line->poolidx]->ref;
+    pooll[line->poolidx]->ref = tap;
+    replaced(node, line);
+    return line;
 }
 
 } // namespace
@@ -103,7 +124,8 @@ int edefbus()
 
 int plcbustap(const char *name, int mac, int segidx, int vertical, int coord, int from, int to)
 {
-    int idx = ci_newnref(mac, name, 0, 0, (float)tapangle(vertical), 0, 0, 0, deftapswap);
+    int idx =
+        ci_newnref(mac, name, 0, 0, (float)tapangle(vertical, deftapswap), 0, 0, 0, deftapswap);
     if (idx < 0) {
         vi_sizeerr();
         return -1;
@@ -121,7 +143,7 @@ int plcbustap(const char *name, int mac, int segidx, int vertical, int coord, in
         }
         if (c == 2) {
             deftapswap = !deftapswap;
-            r->angle = (float)tapangle(vertical);
+            r->angle = (float)tapangle(vertical, deftapswap);
             r->mirror = (unsigned char)deftapswap;
         } else if (c == 3 || c == XSK_CODECANCEL) {
             ci_poolrel(idx);
@@ -164,7 +186,7 @@ int esetbustap()
     c_savestate();
     int fromlib = 0;
     char libfile[CAP_MAXPATH + 1] = "";
-    int mac = placemacro(DDB_CL_LABEL, BUSTAPMAC, &fromlib, libfile);
+    int mac = placemacro(DDB_CL_LABEL, BUSTAPMAC, &fromlib, libfile, 0);
     if (mac < 0)
         return -1;
     int vertical = c->vertical, coord = c->coord, from = c->seg[seg].from, to = c->seg[seg].to;
@@ -189,23 +211,26 @@ int esetbustap()
             dispflist(line, 2);
             continue;
         }
-        line = copyline(node, pooll[node->poolidx]->ref);
+        line = taponcopy(node, tap);
         if (!line) {
-            ci_poolrel(tap);
-            c_purgepool();
             vi_sizeerr();
             return -1;
         }
-        // The old chain's hold passes from the line to the tap.
-        pooll[tap]->next = pooll[line->poolidx]->ref;
-        pooll[line->poolidx]->ref = tap;
-        if (fromlib && copypart(DDB_CL_LABEL, BUSTAPMAC, libfile) != 0) {
-            replaced(node, line);
+        if (fromlib && copypart(DDB_CL_LABEL, BUSTAPMAC, libfile, 0) != 0)
             return -1;
-        }
-        replaced(node, line);
     }
     return 0;
+}
+
+int addbustap(cap_figure_node *node, const char *name, int mac, int seg, int pos, int mirror)
+{
+    const cap_connection *c = conofnode(node);
+    int tap = ci_newbustap(mac, name, (float)tapangle(c->vertical, mirror), pos, seg, 0, mirror);
+    if (tap < 0) {
+        c_purgepool();
+        return -1;
+    }
+    return taponcopy(node, tap) ? 0 : -1;
 }
 
 int busmovetaps(cap_figure_node *newnode, cap_figure_node *oldnode, int segidx)

@@ -162,6 +162,12 @@ int esetbustap();
 // (from..to on the line at coord) and makes its record: the record's slot
 // (held by the caller), -1 cancelled (through abortfunc) or out of memory.
 int plcbustap(const char *name, int mac, int segidx, int vertical, int coord, int from, int to);
+// A tap named name of the tap symbol mac (mirrored or not) at position pos
+// (0.1 mm) of segment seg of node's line: the line is replaced by a copy
+// whose tap chain starts with the new tap. 0, -1 out of memory (nothing
+// changed).
+int addbustap(schematic::cap_figure_node *node, const char *name, int mac, int seg, int pos,
+              int mirror);
 // The taps of oldnode's segment segidx (all with -1) onto the line of
 // newnode, each on the segment holding its position: 0, -1 out of memory.
 int busmovetaps(schematic::cap_figure_node *newnode, schematic::cap_figure_node *oldnode,
@@ -184,16 +190,20 @@ int getnangnum(double angle);
 schematic::cap_figure_node *placeref(int mac, int named, const char *name, double angle,
                                      int mirror, int selector, int childsel, int tagptyp,
                                      int move, int *sigrout);
+// The four below report a failure in the dialog line unless quiet is set
+// (the User Language functions give their own results instead).
+//
 // The macro of (class, name) from the project file, else the library file
-// (*fromlib 1, libfile that file): its slot, -1 after a message.
-int placemacro(int elclass, const char *name, int *fromlib, char *libfile);
+// (*fromlib 1, libfile that file; an empty libfile means the default
+// library): its slot; -1 missing or not loadable, -2 out of memory.
+int placemacro(int elclass, const char *name, int *fromlib, char *libfile, int quiet);
 // Copies the element with what it references from libfile into the project
-// file: 0, -1 after the file error message.
-int copypart(int elclass, const char *name, const char *libfile);
+// file: 0 or -1.
+int copypart(int elclass, const char *name, const char *libfile, int quiet);
 // Records the part name for the loaded plan in the project's part name
-// lists; the first free name of a pattern from them: 0, -1 after a message.
-int allocfreename(const char *name);
-int findfreename(char *name, const char *pattern);
+// lists; the first free name of a pattern from them: 0 or -1.
+int allocfreename(const char *name, int quiet);
+int findfreename(char *name, const char *pattern, int quiet);
 // Copies the modifiers of placement oldidx to the front of node's chain:
 // attribute values (but the one of definition skipdef), tag links (but the
 // one of pin skippin) and with transforms the name text positions: 0, -1.

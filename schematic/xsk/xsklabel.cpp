@@ -105,7 +105,7 @@ int eplacelabel(int port, int repeat)
     }
     int fromlib = 0;
     char lib[CAP_MAXPATH + 1] = "";
-    int mac = placemacro(DDB_CL_LABEL, elem, &fromlib, lib);
+    int mac = placemacro(DDB_CL_LABEL, elem, &fromlib, lib, 0);
     if (mac < 0)
         return -1;
     snprintf(lastnetname, sizeof lastnetname, "%s", net);
@@ -118,7 +118,7 @@ int eplacelabel(int port, int repeat)
         highlnet(hl, 0);
     if (!n)
         return 0;
-    if (fromlib && copypart(DDB_CL_LABEL, elem, lib) != 0)
+    if (fromlib && copypart(DDB_CL_LABEL, elem, lib, 0) != 0)
         return -1;
     dispflist(n, 2);
     partlabplcstat = port ? 2 : 1;
@@ -157,7 +157,7 @@ int creajunctref(const char *name)
 {
     int fromlib = 0;
     char lib[CAP_MAXPATH + 1] = "";
-    int mac = placemacro(DDB_CL_MARKER, name, &fromlib, lib);
+    int mac = placemacro(DDB_CL_MARKER, name, &fromlib, lib, 0);
     if (mac < 0)
         return -1;
     int idx = ci_newiref(mac, 0);
@@ -176,7 +176,7 @@ int creajunctref(const char *name)
     }
     // A plan whose marker is missing from its own file could not be loaded
     // again: without the copy the reference goes.
-    if (fromlib && copypart(DDB_CL_MARKER, name, lib) != 0) {
+    if (fromlib && copypart(DDB_CL_MARKER, name, lib, 0) != 0) {
         c_delfiglist(n);
         return -1;
     }

@@ -253,15 +253,17 @@ cap_figure_node *placeref(int mac, int named, const char *name, double angle, in
     }
 }
 
-int placemacro(int elclass, const char *name, int *fromlib, char *libfile)
+int placemacro(int elclass, const char *name, int *fromlib, char *libfile, int quiet)
 {
     *fromlib = 0;
     char libbuf[CAP_MAXPATH + 1];
     const char *file = pfname;
     int e = c_existselem(pfname, elclass, name);
     if (e < 0) {
-        vi_fileerr();
-        return -1;
+        int mem = d_errstat == DDB_ENOMEM;
+        if (!quiet)
+            vi_fileerr();
+        return mem ? -2 : -1;
     }
     if (e == 0) {
         if (libfile && libfile[0])
@@ -269,7 +271,8 @@ int placemacro(int elclass, const char *name, int *fromlib, char *libfile)
         else
             snprintf(libbuf, sizeof libbuf, "%s", libfname);
         if (!libbuf[0]) {
-            noliberr();
+            if (!quiet)
+                noliberr();
             return -1;
         }
         file = libbuf;
@@ -280,16 +283,19 @@ int placemacro(int elclass, const char *name, int *fromlib, char *libfile)
     int mac = c_loadmacro(file, elclass, name, 0);
     if (mac >= 0)
         return mac;
+    int mem = mac == -1 && d_errstat == DDB_ENOMEM;
+    if (quiet)
+        return mem ? -2 : -1;
     if (mac == CAP_MACMISSING)
         incompmacs();
     else if (d_errstat == 128)
         nopartfound();
     else
         vi_fileerr();
-    return -1;
+    return mem ? -2 : -1;
 }
 
-int copypart(int elclass, const char *name, const char *libfile)
+int copypart(int elclass, const char *name, const char *libfile, int quiet)
 {
     if (strcmp(libfile, pfname) == 0)
         return 0;
@@ -299,32 +305,35 @@ int copypart(int elclass, const char *name, const char *libfile)
         f_close(src);
     if (dst >= 0 && f_close(dst) != 0)
         r = -1;
-    if (r != 0)
+    if (r != 0 && !quiet)
         vi_fileerr();
     return r;
 }
 
-int allocfreename(const char *name)
+int allocfreename(const char *name, int quiet)
 {
     ddb_handle fh = f_open(pfname, 1);
     int r = fh >= 0 ? ci_alcpartname(fh, name) : -1;
     if (fh >= 0 && f_close(fh) != 0)
         r = -1;
-    if (r != 0)
+    if (r != 0 && !quiet)
         vi_fileerr();
     return r;
 }
 
-int findfreename(char *name, const char *pattern)
+int findfreename(char *name, const char *pattern, int quiet)
 {
     ddb_handle fh = f_open(pfname, 1);
     if (fh < 0) {
-        vi_fileerr();
+        if (!quiet)
+            vi_fileerr();
         return -1;
     }
     int r = f_newkey(fh, DDB_CL_PARTNAMES, pattern, name);
     f_close(fh);
     if (r != 0) {
+        if (quiet)
+            return -1;
         if (d_errstat == 128 || d_errstat == 0)
             hg_prtdialog(xskmsg("MSGNONAMEFREE"));
         else
@@ -508,14 +517,14 @@ int eplacepart(int repeat)
             updatescreen();
     }
     int fromlib = 0;
-    int mac = placemacro(cls, elem, &fromlib, lib);
+    int mac = placemacro(cls, elem, &fromlib, lib, 0);
     if (mac < 0)
         return -1;
     if (!name[0]) {
         char pat[CAP_MAXNAME + 1];
         if (c_findnamepat(mac, pat) < 0 || !pat[0])
             snprintf(pat, sizeof pat, "%s", DEFNAMEPAT);
-        if (findfreename(name, pat) != 0) {
+        if (findfreename(name, pat, 0) != 0) {
             c_purgepool();
             return -1;
         }
@@ -526,9 +535,9 @@ int eplacepart(int repeat)
         placeref(mac, 1, name, defrotangle, defmirrmode, 0, 0, 0, 0, nullptr);
     if (!n)
         return 0;
-    if (fromlib && copypart(cls, elem, lib) != 0)
+    if (fromlib && copypart(cls, elem, lib, 0) != 0)
         return -1;
-    if (planclass == 800 && allocfreename(name) != 0)
+    if (planclass == 800 && allocfreename(name, 0) != 0)
         return -1;
     drawnew(n);
     partlabplcstat = 0;
@@ -629,7 +638,7 @@ int easspart()
         snprintf(name, sizeof name, "%s", ans);
         int e = c_existselem(pfname, 803, name);
         int l = libfname[0] ? c_existselem(libfname, 803, name) : 0;
-        int m = placemacro(803, e == 1 || l == 1 ? name : "standard", &fromlib, lib);
+        int m = placemacro(803, e == 1 || l == 1 ? name : "standard", &fromlib, lib, 0);
         if (m < 0)
             return -1;
         mac = m;
@@ -658,9 +667,9 @@ int easspart()
     }
     remfigscr(node);
     c_delfiglist(node);
-    if (fromlib && copypart(803, static_cast<cap_macro *>(pooll[mac]->data)->name, lib) != 0)
+    if (fromlib && copypart(803, static_cast<cap_macro *>(pooll[mac]->data)->name, lib, 0) != 0)
         return -1;
-    if (!label && planclass == 800 && allocfreename(name) != 0)
+    if (!label && planclass == 800 && allocfreename(name, 0) != 0)
         return -1;
     drawnew(n);
     return 0;

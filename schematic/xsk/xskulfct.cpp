@@ -144,65 +144,7 @@ void restgrscreen()
         updatescreen();
 }
 
-// ---- Library elements, without messages ---------------------------------------------------
-
-// The macro (class, name) from the project file, else from the default
-// library (*fromlib 1): its slot; -1 not there or not loadable; -2 memory.
-int loadmac(int elclass, const char *name, int *fromlib)
-{
-    *fromlib = 0;
-    const char *file = pfname;
-    int e = c_existselem(pfname, elclass, name);
-    if (e < 0)
-        return d_errstat == DDB_ENOMEM ? -2 : -1;
-    if (e == 0) {
-        if (!xsk::libfname[0])
-            return -1;
-        file = xsk::libfname;
-        *fromlib = 1;
-    }
-    int mac = c_loadmacro(file, elclass, name, 0);
-    if (mac >= 0)
-        return mac;
-    return mac == -1 && d_errstat == DDB_ENOMEM ? -2 : -1;
-}
-
-// Copies the library element with what it references into the project
-// file: 0 or -1.
-int copyfromlib(int elclass, const char *name)
-{
-    if (strcmp(xsk::libfname, pfname) == 0)
-        return 0;
-    ddb_handle dst = f_open(pfname, 1), src = dst >= 0 ? f_open(xsk::libfname, 0) : -1;
-    int r = src >= 0 ? f_refcopy(dst, src, elclass, name, 0) : -1;
-    if (src >= 0)
-        f_close(src);
-    if (dst >= 0 && f_close(dst) != 0)
-        r = -1;
-    return r;
-}
-
-// The first free part name of the pattern in the project's part name
-// lists: 0 or -1.
-int freename(char *name, const char *pattern)
-{
-    ddb_handle fh = f_open(pfname, 1);
-    if (fh < 0)
-        return -1;
-    int r = f_newkey(fh, DDB_CL_PARTNAMES, pattern, name);
-    f_close(fh);
-    return r != 0 ? -1 : 0;
-}
-
-// The part name recorded for the loaded plan: 0 or -1.
-int allocname(const char *name)
-{
-    ddb_handle fh = f_open(pfname, 1);
-    int r = fh >= 0 ? ci_alcpartname(fh, name) : -1;
-    if (fh >= 0 && f_close(fh) != 0)
-        r = -1;
-    return r;
-}
+// ---- Part names ---------------------------------------------------------------------------
 
 // 1 when the project's part name lists give the name to another plan.
 int otherplan(const char *name)
@@ -258,96 +200,6 @@ int creanref(const char *name, int mac, double x, double y, double angle, int mi
 {
     int idx = ci_newnref(mac, name, (float)x, (float)y, (float)angle, 0, 0, 0, mirror);
     return idx >= 0 && insitem(idx) ? 0 : -1;
-}
-
-// A bus tap on segment seg of the line of node at position pos (0.1 mm)
-// with the tap symbol mac: the line is replaced by a copy whose tap chain
-// starts with the new tap and goes on with the old taps. 0, -1 memory.
-int creabustap(cap_figure_node *node, const char *name, int mac, int seg, int pos, int mirror)
-{
-    const cap_connection *c = lineof(node);
-    double angle = (c->vertical ? 0 : M_PI / 2) + (mirror ? M_PI : 0);
-    cap_connection *b = static_cast<cap_connection *>(
-        c_copydatablk(c, c->sn, sizeof(cap_connection), sizeof(cap_segment)));
-    if (!b)
-        return -1;
-    int slot = c_creapool(b, CAP_PT_CON);
-    if (slot < 0) {
-        m_free(b);
-        return -1;
-    }
-    int tap = ci_newbustap(mac, name, (float)angle, pos, seg, 0, mirror);
-    if (tap < 0) {
-        ci_poolrel(slot);
-        c_purgepool();
-        return -1;
-    }
-    int old = pooll[node->poolidx]->ref;
-    pooll[tap]->next = old;
-    if (ci_validslot(old))
-        ci_poolref(old);
-    pooll[slot]->ref = tap;
-    cap_figure_node *n = c_creafiglist(node, slot);
-    if (!n) {
-        ci_poolrel(slot);
-        c_purgepool();
-        return -1;
-    }
-    n->flags = node->flags;
-    erasenode(node);
-    c_delfiglist(node);
-    drawnode(n);
-    return 0;
-}
-
-// Removes the bus tap whose contact area holds (x, y) (0.1 mm): its line is
-// replaced by a copy without the first tap of the same position and side.
-// 1 removed, 0 none there, -1 memory.
-int deltapat(int x, int y)
-{
-    cap_figure_node *node = nullptr;
-    int tidx = -1;
-    int r = pickfelem(x * CAP_DSU01, y * CAP_DSU01, 4, 0.0, &node, &tidx, nullptr);
-    if (r <= 0 || !lineof(node) || slottype(tidx) != CAP_PT_BUSTAP)
-        return r < 0 ? -1 : 0;
-    const cap_bustap *t = static_cast<cap_bustap *>(pooll[tidx]->data);
-    int pos = t->pos, mirror = t->mirror;
-    const cap_connection *c = lineof(node);
-    cap_connection *b = static_cast<cap_connection *>(
-        c_copydatablk(c, c->sn, sizeof(cap_connection), sizeof(cap_segment)));
-    if (!b)
-        return -1;
-    int slot = c_creapool(b, CAP_PT_CON);
-    if (slot < 0) {
-        m_free(b);
-        return -1;
-    }
-    cap_figure_node *n = c_creafiglist(node, slot);
-    if (!n) {
-        ci_poolrel(slot);
-        c_purgepool();
-        return -1;
-    }
-    if (ci_cpplbustaps(n, node->poolidx, -1) != 0) {
-        c_delfiglist(n);
-        return -1;
-    }
-    for (int *link = &pooll[slot]->ref; ci_validslot(*link); link = &pooll[*link]->next) {
-        int k = *link;
-        const cap_bustap *ct = static_cast<cap_bustap *>(pooll[k]->data);
-        if (ct->pos != pos || ct->mirror != mirror)
-            continue;
-        *link = pooll[k]->next;
-        if (ci_validslot(*link))
-            ci_poolref(*link);
-        ci_poolrel(k);
-        break;
-    }
-    n->flags = node->flags;
-    erasenode(node);
-    c_delfiglist(node);
-    drawnode(n);
-    return 1;
 }
 
 // ---- Copies of figure elements ------------------------------------------------------------
@@ -576,7 +428,9 @@ int ul_storepart(ul_program_image *img, ul_value *res)
     // A name placed here, or one the part name lists give to another plan.
     if (name[0] && (partnode(name) || (planclass == DDB_CL_PLAN && otherplan(name))))
         return ula_intres(res, -5);
-    int fromlib = 0, mac = loadmac(cls, elem, &fromlib);
+    int fromlib = 0;
+    char lib[CAP_MAXPATH + 1] = "";
+    int mac = placemacro(cls, elem, &fromlib, lib, 1);
     if (mac == -2)
         return ula_memerr();
     if (mac < 0)
@@ -585,7 +439,7 @@ int ul_storepart(ul_program_image *img, ul_value *res)
         char pat[CAP_MAXNAME + 1];
         if (c_findnamepat(mac, pat) < 0 || !pat[0])
             snprintf(pat, sizeof pat, "%s", CAP_PNDEFPAT);
-        if (freename(name, pat) != 0) {
+        if (findfreename(name, pat, 1) != 0) {
             c_purgepool();
             return ula_intres(res, -6);
         }
@@ -595,9 +449,9 @@ int ul_storepart(ul_program_image *img, ul_value *res)
     }
     if (creanref(name, mac, ul_argdbl(img, 3) * M2DSU, ul_argdbl(img, 4) * M2DSU, ul_argdbl(img, 5), mirror) != 0)
         return ula_memerr();
-    if (fromlib && copyfromlib(cls, elem) != 0)
+    if (fromlib && copypart(cls, elem, lib, 1) != 0)
         return ula_intres(res, -4);
-    if (planclass == DDB_CL_PLAN && allocname(name) != 0)
+    if (planclass == DDB_CL_PLAN && allocfreename(name, 1) != 0)
         return ula_intres(res, -6);
     return ula_intres(res, 0);
 }
@@ -638,16 +492,18 @@ int ul_storelabel(ul_program_image *img, ul_value *res)
         snprintf(name, sizeof name, "%s", net);
         snprintf(elem, sizeof elem, "bustap");
     }
-    int fromlib = 0, mac = loadmac(DDB_CL_LABEL, elem, &fromlib);
+    int fromlib = 0;
+    char lib[CAP_MAXPATH + 1] = "";
+    int mac = placemacro(DDB_CL_LABEL, elem, &fromlib, lib, 1);
     if (mac == -2)
         return ula_memerr();
     if (mac < 0)
         return ula_intres(res, -3);
-    int r = kind == 2 ? creabustap(line, name, mac, seg, pos, mirror)
+    int r = kind == 2 ? addbustap(line, name, mac, seg, pos, mirror)
                       : creanref(name, mac, x, y, ul_argdbl(img, 5), mirror);
     if (r != 0)
         return ula_memerr();
-    if (fromlib && copyfromlib(DDB_CL_LABEL, elem) != 0)
+    if (fromlib && copypart(DDB_CL_LABEL, elem, lib, 1) != 0)
         return ula_intres(res, -4);
     return ula_intres(res, 0);
 }
@@ -692,8 +548,9 @@ int ul_delconseg(ul_program_image *img, ul_value *res)
     if (nochg() || planclass != DDB_CL_PLAN || !v || segofnum(v->i, &n, &seg) != 0 ||
         c_getsegcoord(n, seg, &x1, &y1, &x2, &y2) != 0)
         return ula_intres(res, -1);
-    if (c_delconseg(n, seg, 1, drawcb, nullptr) != 0 || deltapat(x1, y1) < 0 ||
-        deltapat(x2, y2) < 0)
+    // A tap at either end goes with the segment.
+    if (c_delconseg(n, seg, 1, drawcb, nullptr) != 0 || updbustap(x1, y1, x1, y1, 0, 1) < 0 ||
+        updbustap(x2, y2, x2, y2, 0, 1) < 0)
         return ula_memerr();
     return ula_intres(res, 0);
 }
