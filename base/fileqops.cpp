@@ -4,6 +4,8 @@
 #include <math.h>
 #include <string.h>
 
+#include "base/sysutil.h"
+
 int du_intop(int op, int32_t a, int32_t b, int32_t *r)
 {
     uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
@@ -88,31 +90,9 @@ int du_cmpstr(int op, const char *a, const char *b)
     return 0;
 }
 
-// Matching with one remembered "%": when a later part fails, the last "%"
-// takes one more character and the rest is tried again. That is enough,
-// since an earlier "%" never needs to take more than it took when a later
-// one can still absorb the difference; time is at most text x pattern.
 int du_like(const char *text, const char *pattern)
 {
-    const char *t = text, *p = pattern;
-    const char *star = nullptr, *retry = nullptr;
-    while (*t) {
-        if (*p == '%') {
-            star = ++p;
-            retry = t;
-        } else if (*p && (*p == '?' || *p == *t)) {
-            p++;
-            t++;
-        } else if (star) {
-            p = star;
-            t = ++retry;
-        } else {
-            return 0;
-        }
-    }
-    while (*p == '%')
-        p++;
-    return *p == 0;
+    return su_wcmatch(text, pattern, '%', 0);
 }
 
 int du_likeprefix(const char *pattern)

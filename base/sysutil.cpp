@@ -102,32 +102,37 @@ void su_uppercase(char *s)
 // One remembered star suffices: when the text after it fails, the star
 // takes one character more and the rest is tried again; an earlier star
 // never needs to take more, since the later one can absorb it.
-int su_wccomp(const char *name, const char *pattern, int nocase)
+int su_wcmatch(const char *name, const char *pattern, char star, int nocase)
 {
     const char *n = name, *p = pattern;
-    const char *star = nullptr, *resume = nullptr;
+    const char *afterstar = nullptr, *resume = nullptr;
     auto same = [nocase](char a, char b) {
         if (nocase)
             return tolower(static_cast<unsigned char>(a)) == tolower(static_cast<unsigned char>(b));
         return a == b;
     };
     while (*n) {
-        if (*p == '*') {
-            star = ++p;
+        if (*p == star) {
+            afterstar = ++p;
             resume = n;
             if (!*p)
                 return 1;
         } else if (*p && (*p == '?' || same(*p, *n))) {
             p++;
             n++;
-        } else if (star) {
-            p = star;
+        } else if (afterstar) {
+            p = afterstar;
             n = ++resume;
         } else {
             return 0;
         }
     }
-    while (*p == '*')
+    while (*p == star)
         p++;
     return *p == 0;
+}
+
+int su_wccomp(const char *name, const char *pattern, int nocase)
+{
+    return su_wcmatch(name, pattern, '*', nocase);
 }

@@ -28,10 +28,12 @@ void su_remext(char *path);
 void su_lowercase(char *s);
 void su_uppercase(char *s);
 
-// Whole-name wildcard match: '*' matches any run of characters (the empty
-// one too), '?' exactly one character, anything else itself; with nocase
-// letters compare in lower case. 1 on a match, else 0. Time stays within
-// name length x pattern length, whatever the stars.
+// Whole-name wildcard match: the star character matches any run of
+// characters (the empty one too), '?' exactly one character, anything else
+// itself; with nocase letters compare in lower case. 1 on a match, else 0.
+// Time stays within name length x pattern length, whatever the stars.
+int su_wcmatch(const char *name, const char *pattern, char star, int nocase);
+// su_wcmatch with '*' as the star: the patterns that users type for names.
 int su_wccomp(const char *name, const char *pattern, int nocase);
 
 #endif
