@@ -12,6 +12,7 @@
 // its window up, a change of the dialog line, the menu column or the work
 // area, a line of the packager's log or a written element. Screenshots of
 // each program's main steps are kept as artefacts.
+#include "e2e/tests/suitegerber.h"
 #include "e2e/tests/suitekit.h"
 #include "graphics/xtest/xvfbfix.h"
 #include "testsupport/xsession.h"
@@ -382,6 +383,14 @@ struct SuiteRun : ::testing::Test {
         ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
     }
 
+    void gerbercheck()
+    {
+        // The CAM files read by gerbv and camv-rnd, gerbv's pictures held
+        // against the saved layout's copper and the nets traced through them.
+        suite_gerbercheck(pd.dir.path, {"top.gbr", "bot.gbr", "outline.gbr", "drill.xln"}, des,
+                          design.c_str());
+    }
+
     void camview()
     {
         // "&CAM-View": both copper layers' Gerber files and the Excellon file
@@ -468,6 +477,7 @@ TEST_F(SuiteRun, FromTheLoaderThroughPackagerAndLayoutBackToTheEnd)
     ASSERT_NO_FATAL_FAILURE(routebatch());
     ASSERT_NO_FATAL_FAILURE(drcsave());
     ASSERT_NO_FATAL_FAILURE(camout());
+    ASSERT_NO_FATAL_FAILURE(gerbercheck());
     ASSERT_NO_FATAL_FAILURE(camview());
     ASSERT_NO_FATAL_FAILURE(ending());
 }
