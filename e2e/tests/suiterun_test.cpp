@@ -410,7 +410,8 @@ struct SuiteRun : ::testing::Test {
         s.row(SF_PULLROW + 2);
         ASSERT_TRUE(s.await("vog")) << "the layout editor did not come back: " << why();
         x.screenshot(s.top, "placed_in_editor");
-        placedcheck("after the placement program");
+        // Not routed yet: the connections of the netlist are open.
+        EXPECT_GT(placedcheck("after the placement program").opens, 0);
     }
 
     // "Auto&router" with the setup's router.
