@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -41,10 +42,12 @@ inline void xs_nap(int ms)
     usleep(ms * 1000);
 }
 
-// Polls pred every 20 ms for at most `seconds`.
+// Polls pred every 20 ms for at most `seconds` of wall time (a slow pred
+// counts into it).
 inline bool xs_waitfor(const std::function<bool()> &pred, double seconds)
 {
-    for (int i = 0; i < seconds * 50; i++) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
         if (pred())
             return true;
         xs_nap(20);
