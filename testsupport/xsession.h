@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -41,10 +42,12 @@ inline void xs_nap(int ms)
     usleep(ms * 1000);
 }
 
-// Polls pred every 20 ms for at most `seconds`.
+// Polls pred every 20 ms for at most `seconds` of wall time (a slow pred
+// counts into it).
 inline bool xs_waitfor(const std::function<bool()> &pred, double seconds)
 {
-    for (int i = 0; i < seconds * 50; i++) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
         if (pred())
             return true;
         xs_nap(20);
@@ -52,19 +55,47 @@ inline bool xs_waitfor(const std::function<bool()> &pred, double seconds)
     return pred();
 }
 
+// Waits until grab() differs from `before` and then holds still between two
+// looks 150 ms apart: the program has drawn what a step shows.
+inline bool xs_settles(const std::function<std::vector<uint32_t>()> &grab,
+                       const std::vector<uint32_t> &before, double seconds)
+{
+    if (!xs_waitfor([&] { return grab() != before; }, seconds))
+        return false;
+    std::vector<uint32_t> last = grab();
+    return xs_waitfor(
+        [&] {
+            xs_nap(150);
+            std::vector<uint32_t> now = grab();
+            bool still = now == last;
+            last = now;
+            return still;
+        },
+        seconds);
+}
+
+// A window of the programs may go away between two requests of a poll (the
+// program switches to the next one): such a request fails and the poll
+// looks again, where Xlib's own handler would end the test.
+inline int xs_xerror(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 // The loader as a process group of its own, with its output in
 // "loader.log" of the program directory.
 struct SuiteLoader {
     pid_t pid = -1;
+    pid_t group = -1;   // kept after the loader ended: its programs may remain
     int status = -1;
     std::string dir;
 
     ~SuiteLoader()
     {
-        if (pid > 0) {
-            kill(-pid, SIGKILL);
+        if (group > 0)
+            kill(-group, SIGKILL);
+        if (pid > 0)
             waitpid(pid, nullptr, 0);
-        }
     }
     void start(const std::string &d)
     {
@@ -86,8 +117,10 @@ struct SuiteLoader {
             execl(loader.c_str(), loader.c_str(), (char *)nullptr);
             _exit(127);
         }
-        if (pid > 0)
+        if (pid > 0) {
             setpgid(pid, pid);
+            group = pid;
+        }
     }
     // Whether the loader has ended (within `seconds`); its status then.
     bool ended(double seconds = 0)
@@ -157,6 +190,7 @@ struct XSession {
 
     XSession(XvfbFixture &f, SuiteLoader &l) : x(f), ld(l)
     {
+        XSetErrorHandler(xs_xerror);
         XFontStruct *fs = XLoadQueryFont(x.display(), "*-COURIER-*-14-*-M-*");
         if (!fs)
             fs = XLoadQueryFont(x.display(), "system19");
@@ -262,18 +296,42 @@ struct XSession {
     // Waits until the dialog line differs from `before` and holds still.
     bool changed(const std::vector<uint32_t> &before, double seconds = 30)
     {
-        if (!xs_waitfor([&] { return dialog() != before; }, seconds))
+        return xs_settles([&] { return dialog(); }, before, seconds);
+    }
+    // The left edge of menu row r, where the border of the choice marker
+    // runs: the moving marker follows the pointer while the program waits
+    // for a choice, the resting marker stays on the row of a running
+    // command.
+    std::vector<uint32_t> rowedge(int r)
+    {
+        int x1 = w - 5 - 18 * cx + 1;
+        return x.grab(draw, x1 - 1, rowy(r) - cy / 2 - 1, 3, cy + 2);
+    }
+    // Whether the program waits for a menu choice: the marker on row r
+    // leaves it when the pointer moves to a neighbour row and comes back
+    // with the pointer. The pointer rests on row r afterwards.
+    bool choosing(int r)
+    {
+        int other = r > SUITE_MAINROW ? r - 1 : r + 1;
+        x.move(draw, rowx(), rowy(r));
+        // The marker, when it follows, is on the row once the edge holds still.
+        xs_settles([&] { return rowedge(r); }, {}, 1);
+        std::vector<uint32_t> on = rowedge(r);
+        x.move(draw, rowx(), rowy(other));
+        bool left = xs_waitfor([&] { return rowedge(r) != on; }, 1);
+        x.move(draw, rowx(), rowy(r));
+        return left && xs_waitfor([&] { return rowedge(r) == on; }, 1);
+    }
+    // Clicks row r for a command that runs a while and waits until it has
+    // run: the dialog line changed (the program took the click and reports
+    // its start or its result), then the program waits for the next choice.
+    bool command(int r, double seconds)
+    {
+        auto before = dialog();
+        row(r);
+        if (!xs_waitfor([&] { return dialog() != before; }, 30))
             return false;
-        std::vector<uint32_t> last = dialog();
-        return xs_waitfor(
-            [&] {
-                xs_nap(150);
-                std::vector<uint32_t> now = dialog();
-                bool still = now == last;
-                last = now;
-                return still;
-            },
-            seconds);
+        return xs_waitfor([&] { return choosing(r); }, seconds);
     }
     // The work area's pixels.
     std::vector<uint32_t> workarea()
@@ -348,8 +406,11 @@ struct XSession {
     // next question or the result.
     bool reply(const std::string &text)
     {
+        auto asked = dialog();
         type(text, false);
-        xs_waitfor([&] { return false; }, 0.2);
+        // The typed answer shows in the dialog line before Return goes.
+        if (!text.empty() && !changed(asked))
+            return false;
         auto before = dialog();
         x.key("Return");
         return changed(before);

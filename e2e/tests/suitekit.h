@@ -226,4 +226,17 @@ inline bool kit_has(const std::string &file, int eclass, const char *name)
     return found;
 }
 
+// The setup compiled again with the interactive router as the layout
+// editor's router: "Auto&router" then starts kolbrin instead of writing a
+// job for the batch router.
+inline void kit_interactiverouter(ScratchProgDir &pd)
+{
+    std::string def = ultest::readfile(pd.file("kitsetup.def"));
+    size_t at = def.find("LAYROUTERMODE (STANDARD)");
+    ASSERT_NE(at, std::string::npos);
+    def.replace(at, 24, "LAYROUTERMODE (ADVANCED)");
+    ultest::writefile(pd.file("kitsetup.def"), def);
+    kit_run(pd, "kprefs kitsetup");
+}
+
 #endif

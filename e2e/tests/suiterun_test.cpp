@@ -4,14 +4,19 @@
 // only through the X server, the files it leaves and the loader's exit
 // status, and driven by real clicks and keys:
 //   main menu -> packager (three answers in its terminal) -> main menu ->
-//   layout editor (new layout, outline, via, parts, save) -> placement
-//   program (full placement) -> layout editor -> batch router -> layout
-//   editor (batch rule check, save) -> CAM processor (Gerber, Excellon) ->
-//   main menu -> CAM view (the files loaded) -> main menu -> end.
+//   layout editor (new layout, outline, via, save) -> placement program
+//   (full placement) -> layout editor -> batch router, or with the other
+//   setup the interactive router (full routing, save) -> layout editor
+//   (batch rule check, save) -> CAM processor (Gerber, Excellon) -> main
+//   menu -> CAM view (the files loaded) -> main menu -> end.
 // Every step waits for a state: the program running under the loader with
 // its window up, a change of the dialog line, the menu column or the work
-// area, a line of the packager's log or a written element. Screenshots of
-// each program's main steps are kept as artefacts.
+// area, the program asking for its next command again, a line of the
+// packager's log or a written element. Between the steps the design file
+// is read back as the suite's programs read it, and the CAM files are
+// checked by independent readers. Screenshots of each program's main
+// steps are kept as artefacts.
+#include "e2e/tests/suitecheck.h"
 #include "e2e/tests/suitegerber.h"
 #include "e2e/tests/suitekit.h"
 #include "graphics/xtest/xvfbfix.h"
@@ -19,6 +24,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +79,9 @@ const int PV_PULLROW = 6;
 enum { PV_VIEW = 0, PV_FILES = 1, PV_FORMAT = 2, PV_MAIN = 3 };
 // Batch router: its main menu rows.
 enum { PW_FULL = 3, PW_EDITOR = 6 };
+// Interactive router: ten main menu rows, then the pull-down.
+const int KB_PULLROW = 12;
+enum { KB_ROUTER = 3, KB_OTHER = 9 };
 
 struct SuiteRun : ::testing::Test {
     XvfbFixture x{24};
@@ -81,6 +90,7 @@ struct SuiteRun : ::testing::Test {
     XSession s{x, ld};
     std::string design = "board";
     std::string des;   // the design file
+    bool kolbrin = false;   // the setup's router is the interactive one
 
     void SetUp() override
     {
@@ -104,16 +114,33 @@ struct SuiteRun : ::testing::Test {
             },
             seconds);
     }
-    // Types an answer into the packager's terminal window.
-    void termtype(const std::string &text)
+    // The dialogue line of the packager's terminal, its bottom text row
+    // (empty while the window is not there).
+    std::vector<uint32_t> termline()
     {
         Window w = x.titled("Zandrok Cirquamaster");
+        XWindowAttributes a;
+        if (w == None || !XGetWindowAttributes(x.display(), w, &a) || a.height < 40)
+            return {};
+        return x.grab(w, 2, a.height - 20, a.width - 4, 18);
+    }
+    // Types an answer into the question of the packager's terminal, once
+    // the question shows: its dialogue line differs from `before` (the
+    // previous question with its answer) and holds still. The terminal
+    // drops keys typed before its question. Leaves in `before` the line
+    // with the typed answer.
+    void termtype(const std::string &text, std::vector<uint32_t> &before)
+    {
+        ASSERT_TRUE(xs_settles([&] { return termline(); }, before, 30))
+            << "no question for " << text;
+        Window w = x.titled("Zandrok Cirquamaster");
         ASSERT_NE(w, (Window)None);
+        auto asked = termline();
         x.focus(w);
-        for (char c : text) {
+        for (char c : text)
             x.key(std::string(1, c).c_str());
-            xs_nap(20);
-        }
+        ASSERT_TRUE(xs_settles([&] { return termline(); }, asked, 30)) << "no echo of " << text;
+        before = termline();
         x.key("Return");
     }
     // Clicks menu row `r`, then the menu row `then` that it brings up,
@@ -164,8 +191,12 @@ struct SuiteRun : ::testing::Test {
     // menu row `main`.
     void vogchoose(int main, int line)
     {
+        vogchooserow(main, VOG_PULLROW + line);
+    }
+    void vogchooserow(int main, int row)
+    {
         s.row(SUITE_MAINROW + main);
-        s.row(VOG_PULLROW + line);
+        s.row(row);
     }
 
     // The schematic stage: the plan netlist and part name lists of the
@@ -191,20 +222,122 @@ struct SuiteRun : ::testing::Test {
         s.row(SUITE_MAINROW + SH_PACKAGER);
         ASSERT_TRUE(logged("Schaltplan-Netzlisten werden auf Bauteile gepackt.")) << why() << file("kvb.log");
         ASSERT_TRUE(xs_waitfor([&] { return x.titled("Zandrok Cirquamaster") != None; }, 30));
-        xs_nap(300);
-        termtype(design);
+        // The first question shows in a blank dialogue line.
+        std::vector<uint32_t> line = termline();
+        std::fill(line.begin(), line.end(), line.empty() ? 0 : line[0]);
+        ASSERT_NO_FATAL_FAILURE(termtype(design, line));
         ASSERT_TRUE(logged("Design Dateiname ........: '" + design + "'")) << file("kvb.log");
-        xs_nap(300);
-        termtype("kitlib");
+        ASSERT_NO_FATAL_FAILURE(termtype("kitlib", line));
         ASSERT_TRUE(logged("Bibliothek Dateiname ....: 'kitlib'")) << file("kvb.log");
-        xs_nap(300);
-        termtype(design);
+        ASSERT_NO_FATAL_FAILURE(termtype(design, line));
         ASSERT_TRUE(logged("Es wurden keine Fehler festgestellt.", 120)) << file("kvb.log");
         x.screenshot(x.titled("Zandrok Cirquamaster"), "packager");
+        // "Weiter mit <Return>." once it shows.
+        ASSERT_TRUE(xs_settles([&] { return termline(); }, line, 30)) << "no end question";
         x.key("Return");
         ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
-        EXPECT_TRUE(kit_has(des, 200, design.c_str())) << "no physical netlist";
-        EXPECT_TRUE(kit_has(des, 201, design.c_str())) << "no packager information";
+        ASSERT_NO_FATAL_FAILURE(packedcheck());
+    }
+
+    // The packager's result read back: the physical netlist through the
+    // layout model, the packager information and the plan netlist. Every
+    // plan part's pins went to a physical part of the package its logical
+    // entry names, a NAND's gate onto one of the four gates of the
+    // library's translation, each gate used once; every plan net is one
+    // physical net and no two plan nets share one; the NAND packages carry
+    // their power pins.
+    void packedcheck()
+    {
+        std::string why;
+        SuitePlan plan;
+        SuitePack pack;
+        SuitePhys phys;
+        ASSERT_TRUE(sc_readplan(des, design.c_str(), &plan, &why)) << why;
+        ASSERT_TRUE(sc_readpack(des, design.c_str(), &pack, &why)) << why;
+        ASSERT_TRUE(sc_readphys(des, design.c_str(), &phys, &why)) << why;
+        const std::map<std::string, const char *> packages = {
+            {"nand", "rll1"}, {"res", "rll2"}, {"con4", "rll3"}};
+        const std::vector<std::vector<std::string>> gates = {
+            {"1", "2", "3"}, {"4", "5", "6"}, {"9", "10", "8"}, {"12", "13", "11"}};
+        std::set<std::pair<std::string, std::string>> used;   // physical part, first pin
+        std::map<int, std::string> netof;                      // plan net -> physical net
+        std::map<std::string, int> planof;
+        for (const KitPart &kp : kit_parts()) {
+            SCOPED_TRACE(kp.name);
+            auto pl = plan.parts.find(kp.name);
+            ASSERT_NE(pl, plan.parts.end()) << "not in the plan netlist";
+            auto as = pack.parts.find(kp.name);
+            ASSERT_NE(as, pack.parts.end()) << "no assignment";
+            const SuiteAssign &a = as->second;
+            EXPECT_EQ(pack.packages[a.phys], packages.at(kp.entry)) << a.phys;
+            auto ph = phys.parts.find(a.phys);
+            ASSERT_NE(ph, phys.parts.end()) << a.phys << " not in the physical netlist";
+            if (std::string(kp.entry) == "nand") {
+                std::vector<std::string> got;
+                for (const char *lp : {"a", "b", "y"})
+                    got.push_back(a.pins.count(lp) ? a.pins.at(lp) : "?");
+                EXPECT_NE(std::find(gates.begin(), gates.end(), got), gates.end())
+                    << "pins " << got[0] << " " << got[1] << " " << got[2];
+                EXPECT_TRUE(used.insert({a.phys, got[0]}).second) << "gate used twice";
+                EXPECT_EQ(ph->second["14"], "vcc") << a.phys;
+                EXPECT_EQ(ph->second["7"], "gnd") << a.phys;
+            } else {
+                for (const auto &pin : kp.pins)
+                    EXPECT_EQ(a.pins.count(pin.first) ? a.pins.at(pin.first) : "?", pin.first);
+            }
+            for (const auto &pin : kp.pins) {
+                int n = pl->second.count(pin.first) ? pl->second.at(pin.first) : -1;
+                ASSERT_GE(n, 0) << pin.first << " on no plan net";
+                std::string pn = a.pins.count(pin.first) ? ph->second[a.pins.at(pin.first)] : "";
+                ASSERT_NE(pn, "") << pin.first << " on no physical net";
+                auto [it, fresh] = netof.emplace(n, pn);
+                EXPECT_EQ(it->second, pn) << "plan net " << n << " split";
+                auto [jt, fresh2] = planof.emplace(pn, n);
+                EXPECT_EQ(jt->second, n) << "plan nets joined in " << pn;
+            }
+        }
+        EXPECT_EQ(netof.size(), kit_nets().size());
+    }
+
+    // The layout read back by the layout model: it loads, the model check
+    // finds nothing, it has its outline. Whole: every library element it
+    // needs is in the design file (until a part is placed, the packages of
+    // the fresh netlist are only in the library).
+    SuiteBoard board(const char *when, bool whole = true)
+    {
+        SCOPED_TRACE(when);
+        SuiteBoard b = sc_board(des, design.c_str());
+        EXPECT_GE(b.load, 0) << "the layout does not load";
+        if (whole) {
+            EXPECT_EQ(b.load, 0) << "the layout does not load whole";
+        }
+        EXPECT_EQ(b.model, "");
+        EXPECT_TRUE(b.outline);
+        EXPECT_GT(b.parts.size(), 0u) << "no netlist";
+        return b;
+    }
+    // ... with every netlist part placed inside the outline.
+    SuiteBoard placedcheck(const char *when)
+    {
+        SuiteBoard b = board(when);
+        SCOPED_TRACE(when);
+        auto placed = b.placed, parts = b.parts;
+        std::sort(placed.begin(), placed.end());
+        std::sort(parts.begin(), parts.end());
+        EXPECT_EQ(placed, parts);
+        EXPECT_EQ(b.unplaced, 0);
+        EXPECT_EQ(b.outside, std::vector<std::string>{});
+        return b;
+    }
+    // ... placed and routed: no open connection, no short.
+    SuiteBoard routedcheck(const char *when)
+    {
+        SuiteBoard b = placedcheck(when);
+        SCOPED_TRACE(when);
+        EXPECT_GT(b.traces, 0);
+        EXPECT_EQ(b.opens, 0);
+        EXPECT_EQ(b.shorts, 0);
+        return b;
     }
 
     void layout()
@@ -244,16 +377,7 @@ struct SuiteRun : ::testing::Test {
         ASSERT_TRUE(xs_waitfor([&] { return s.column() != vias; }, 30)) << "the via is not listed";
         x.screenshot(s.top, "via");
         ASSERT_TRUE(s.reply(""));
-        // "Nae&chstes Bauteil" for every part of the packed netlist, each
-        // dropped with a click inside the outline.
-        const int nparts = static_cast<int>(packedparts().size());
-        ASSERT_GT(nparts, 0);
-        for (int i = 0; i < nparts; i++) {
-            ASSERT_TRUE(ask(SUITE_MAINROW + VOG_PARTS, VOG_PULLROW + 3)) << "no part to place";
-            s.workat(0.2 + 0.2 * (i % 4), i < 4 ? 0.45 : 0.72);
-        }
-        x.screenshot(s.top, "parts");
-        // "&Speichern".
+        // "&Speichern": the layout, still without parts, in the design file.
         vogchoose(VOG_FILES, 1);
         ASSERT_TRUE(xs_waitfor([&] { return kit_has(des, 100, design.c_str()); }, 30))
             << "the layout was not saved";
@@ -261,12 +385,17 @@ struct SuiteRun : ::testing::Test {
         EXPECT_NE(std::find(refs.begin(), refs.end(), "102 rp1"), refs.end())
             << "the layout does not refer to the via's pad stack";
         x.screenshot(s.top, "saved");
+        SuiteBoard b = board("after the layout editor's save", false);
+        EXPECT_TRUE(kit_has(des, 102, "rp1")) << "the via's pad stack is not in the design file";
+        EXPECT_EQ(b.placed, std::vector<std::string>{});
+        EXPECT_EQ(b.parts.size(), packedparts().size());
     }
 
     void placement()
     {
         // "Auto&place": the placement program with the layout. Every part
-        // selected, "&Voll-Autoplace", then "&Grafikeditor" back.
+        // selected, "&Voll-Autoplace" until the program asks for the next
+        // command, then "&Grafikeditor" back, which saves the placement.
         vogchoose(VOG_OTHER, 2);
         ASSERT_TRUE(s.await("sitefix")) << "the placement program did not open: " << why();
         x.screenshot(s.top, "placement_started");
@@ -276,31 +405,63 @@ struct SuiteRun : ::testing::Test {
         ASSERT_TRUE(ask(SF_PULLROW + 0)) << "no confirmation asked";
         ASSERT_TRUE(s.reply("j")) << "no selection message";
         x.screenshot(s.top, "placement_selected");
-        ASSERT_TRUE(ask(SUITE_MAINROW + SF_AUTO, SF_PULLROW + 0)) << "the placement did not report";
+        s.row(SUITE_MAINROW + SF_AUTO);
+        ASSERT_TRUE(s.command(SF_PULLROW + 0, 240)) << "the placement did not end";
         x.screenshot(s.top, "placed");
         s.row(SUITE_MAINROW + SF_OTHER);
         s.row(SF_PULLROW + 2);
         ASSERT_TRUE(s.await("vog")) << "the layout editor did not come back: " << why();
         x.screenshot(s.top, "placed_in_editor");
-        auto placed = kit_strings(des, 100, design.c_str());
-        for (const auto &p : packedparts())
-            EXPECT_NE(std::find(placed.begin(), placed.end(), p), placed.end()) << p << " not placed";
+        // Not routed yet: the connections of the netlist are open.
+        EXPECT_GT(placedcheck("after the placement program").opens, 0);
+    }
+
+    // "Auto&router" with the setup's router.
+    void routing()
+    {
+        if (kolbrin)
+            routeinteractive();
+        else
+            routebatch();
     }
 
     void routebatch()
     {
         // "Auto&router": the job written, the batch router started with the
-        // layout; "&Voll-Autorouter" until its report holds still, then
-        // "&Grafikeditor" back.
+        // layout; "&Voll-Autorouter" until the traces are stored and the
+        // router asks for the next command, then "&Grafikeditor" back.
         vogchoose(VOG_OTHER, 3);
         ASSERT_TRUE(s.await("pathwiz")) << "the batch router did not open: " << why();
         x.screenshot(s.top, "router_started");
-        auto report = s.dialog();
-        s.row(SUITE_MAINROW + PW_FULL);
-        ASSERT_TRUE(s.changed(report)) << "the router did not start";
-        ASSERT_TRUE(still(3, 240)) << "the router did not end";
+        int traces = sc_values(des, 150, design.c_str());
+        ASSERT_TRUE(s.command(SUITE_MAINROW + PW_FULL, 240)) << "the router did not end";
+        EXPECT_NE(sc_values(des, 150, design.c_str()), traces) << "no traces stored";
         x.screenshot(s.top, "routed");
         s.row(SUITE_MAINROW + PW_EDITOR);
+        ASSERT_TRUE(s.await("vog")) << "the layout editor did not come back: " << why();
+        x.screenshot(s.top, "routed_in_editor");
+        routedcheck("after the batch router");
+    }
+
+    void routeinteractive()
+    {
+        // "Auto&router": the interactive router with the layout;
+        // "&Voll-Autorouter" until the result is in its backup file and it
+        // asks for the next command, "&Speichern", "&Grafikeditor" back.
+        std::string bak = pd.file(design + ".bak");
+        unlink(bak.c_str());
+        vogchoose(VOG_OTHER, 3);
+        ASSERT_TRUE(s.await("kolbrin")) << "the interactive router did not open: " << why();
+        x.screenshot(s.top, "router_started");
+        s.row(SUITE_MAINROW + KB_ROUTER);
+        ASSERT_TRUE(s.command(KB_PULLROW + 0, 240)) << "the router did not end";
+        EXPECT_TRUE(kit_has(bak, 100, design.c_str())) << "no backup of the routed layout";
+        x.screenshot(s.top, "routed");
+        auto before = s.dialog();
+        vogchooserow(KB_OTHER, KB_PULLROW + 4);
+        ASSERT_TRUE(s.changed(before)) << "no report of the save";
+        routedcheck("after the interactive router's save");
+        s.row(KB_PULLROW + 2);
         ASSERT_TRUE(s.await("vog")) << "the layout editor did not come back: " << why();
         x.screenshot(s.top, "routed_in_editor");
     }
@@ -321,10 +482,7 @@ struct SuiteRun : ::testing::Test {
         report = s.dialog();
         vogchoose(VOG_FILES, 1);
         ASSERT_TRUE(s.changed(report)) << "no report of the save";
-        KitCheck c = kit_check(des, design.c_str());
-        EXPECT_EQ(c.opens, 0);
-        EXPECT_EQ(c.shorts, 0);
-        EXPECT_EQ(c.violations, 0);
+        EXPECT_EQ(routedcheck("after the rule check and save").violations, 0);
     }
 
     void camout()
@@ -359,27 +517,31 @@ struct SuiteRun : ::testing::Test {
             int line = p.layer ? p.layer - 1 : CAM_LAYLINES + 7;
             ASSERT_TRUE(ask(CAM_PULLROW + line)) << "no file question";
             ASSERT_TRUE(s.reply(p.file)) << "no report";
+            // The dialog line may change before the plot ends: the file is
+            // complete once it holds the program end.
+            EXPECT_TRUE(xs_waitfor([&] { return file(p.file).find("M02*") != std::string::npos; }, 60))
+                << p.file << " incomplete";
             x.screenshot(s.top, p.file);
             auto shown = s.workarea();
             x.focus(s.draw);
             x.key("space");
             ASSERT_TRUE(xs_waitfor([&] { return s.workarea() != shown; }, 30)) << "the report stays";
-            EXPECT_NE(file(p.file).find("M02*"), std::string::npos) << p.file << " incomplete";
         }
         s.row(SUITE_MAINROW + CAM_DRILL);
         ASSERT_TRUE(ask(CAM_PULLROW + 5)) << "no drill class question";
         ASSERT_TRUE(s.reply("-")) << "no drill file question";
         ASSERT_TRUE(s.reply("drill.xln")) << "no report";
-        EXPECT_NE(file("drill.xln").find("M30"), std::string::npos) << "drill.xln incomplete";
+        EXPECT_TRUE(xs_waitfor([&] { return file("drill.xln").find("M30") != std::string::npos; }, 60))
+            << "drill.xln incomplete";
         x.screenshot(s.top, "cam_done");
+        // "Haupt&menue": the main menu, or first a question to confirm.
+        auto before = s.dialog();
         s.row(SUITE_MAINROW + CAM_OTHER);
         s.row(CAM_PULLROW + 1);
-        xs_waitfor([&] { return ld.running() != "cam"; }, 5);
-        if (ld.running() == "cam") {
-            x.focus(s.draw);
-            x.key("j");
-            x.key("Return");
-        }
+        ASSERT_TRUE(xs_waitfor([&] { return ld.running() != "cam" || s.dialog() != before; }, 30))
+            << "the CAM processor stays: " << why();
+        if (ld.running() == "cam" && s.changed(before))
+            s.type("j");
         ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
     }
 
@@ -451,35 +613,46 @@ struct SuiteRun : ::testing::Test {
     void ending()
     {
         // "Programm&ende", the question answered: the loader ends.
-        auto before = s.dialog();
-        s.row(SUITE_MAINROW + SH_END);
-        xs_waitfor([&] { return x.titled("Befehl freigeben ?") != None || s.dialog() != before; }, 30);
-        xs_nap(300);
-        x.focus(s.draw);
-        x.key("j");
-        xs_nap(100);
-        x.key("Return");
+        ASSERT_TRUE(ask(SUITE_MAINROW + SH_END)) << "no confirmation asked";
+        s.type("j");
         ASSERT_TRUE(ld.ended(60)) << "the main menu did not end: " << why();
         EXPECT_EQ(ld.status, 0) << file("loader.log");
         EXPECT_EQ(file("loader.log").find("FEHLER"), std::string::npos) << file("loader.log");
     }
+
+    // The stages in order, each stopping the run at its first fatal failure.
+    void run()
+    {
+        ASSERT_NO_FATAL_FAILURE(schematic());
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(packager());
+        ASSERT_NO_FATAL_FAILURE(layout());
+        ASSERT_NO_FATAL_FAILURE(placement());
+        ASSERT_NO_FATAL_FAILURE(routing());
+        ASSERT_NO_FATAL_FAILURE(drcsave());
+        ASSERT_NO_FATAL_FAILURE(camout());
+        ASSERT_NO_FATAL_FAILURE(gerbercheck());
+        ASSERT_NO_FATAL_FAILURE(camview());
+        ASSERT_NO_FATAL_FAILURE(ending());
+    }
 };
 
-// One run from the loader through every program and back to its end.
+// One run from the loader through every program and back to its end, the
+// layout routed by the batch router.
 TEST_F(SuiteRun, FromTheLoaderThroughPackagerAndLayoutBackToTheEnd)
 {
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NO_FATAL_FAILURE(schematic());
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(packager());
-    ASSERT_NO_FATAL_FAILURE(layout());
-    ASSERT_NO_FATAL_FAILURE(placement());
-    ASSERT_NO_FATAL_FAILURE(routebatch());
-    ASSERT_NO_FATAL_FAILURE(drcsave());
-    ASSERT_NO_FATAL_FAILURE(camout());
-    ASSERT_NO_FATAL_FAILURE(gerbercheck());
-    ASSERT_NO_FATAL_FAILURE(camview());
-    ASSERT_NO_FATAL_FAILURE(ending());
+    run();
+}
+
+// The same run with the setup's interactive router: the layout editor's
+// "Auto&router" starts kolbrin, which routes the board from its menu.
+TEST_F(SuiteRun, TheInteractiveRouterRoutesTheBoard)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    kolbrin = true;
+    ASSERT_NO_FATAL_FAILURE(kit_interactiverouter(pd));
+    run();
 }
 
 } // namespace

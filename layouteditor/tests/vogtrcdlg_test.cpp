@@ -69,6 +69,30 @@ TEST_F(TraceDialogs, ViaDefinitionsAreAddedAndDeletedByTypedName)
     EXPECT_EQ(viadefcount(), 1);
 }
 
+// A pad stack that only the library holds becomes a via definition and is
+// copied into the design file with its pads, so that the saved layout loads
+// whole without the library.
+TEST_F(TraceDialogs, ViaFromTheLibraryIsCopiedIntoTheDesignFile)
+{
+    writevia12("lib.ddb", "vialib");
+    writevia12("lib.ddb", "vialib2");
+    ASSERT_EQ(vog::eload(1, "a.ddb", "board"), 0);
+    snprintf(libfname, sizeof libfname, "%s", "lib.ddb");
+    ASSERT_EQ(l_existselem("a.ddb", DDB_CL_PADSTACK, "vialib"), 0);
+    text("vialib");
+    text("");
+    EXPECT_EQ(vog::edefvia(), 0);
+    EXPECT_EQ(viadefcount(), 2);
+    EXPECT_EQ(l_existselem("a.ddb", DDB_CL_PADSTACK, "vialib"), 1);
+    EXPECT_EQ(l_existselem("a.ddb", DDB_CL_PADSTACK, "vialib2"), 0) << "only the via's pad stack";
+    // A pad stack of the design file is taken from there: nothing copied.
+    unlink("lib.ddb");
+    text("via12");
+    text("");
+    EXPECT_EQ(vog::edefvia(), 0);
+    EXPECT_EQ(viadefcount(), 3);
+}
+
 // Deleting the net of a trace of the generated board takes the paths and
 // vias of that net and keeps every part with its pins, every area and the
 // other nets' copper.

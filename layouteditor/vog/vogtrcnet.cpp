@@ -17,6 +17,7 @@
 #include "layouteditor/vogframe.h"
 #include "layouteditor/voginput.h"
 #include "layouteditor/vogpick.h"
+#include "layouteditor/vogplace.h"
 #include "layouteditor/vogprompt.h"
 #include "layouteditor/vogreport.h"
 #include "layouteditor/vogstate.h"
@@ -373,8 +374,11 @@ int togglevia(const char *name, int confirmed)
         return -1;
     }
     int mac = l_loadmacro(pfname, DDB_CL_PADSTACK, name, -1);
-    if (mac < 0 && libfname[0])
+    int fromlib = 0;
+    if (mac < 0 && libfname[0]) {
         mac = l_loadmacro(libfname, DDB_CL_PADSTACK, name, -1);
+        fromlib = 1;
+    }
     if (mac == -1) {
         vi_fileerr();
         return -1;
@@ -383,6 +387,10 @@ int togglevia(const char *name, int confirmed)
         incompmacs();
         return -1;
     }
+    // A pad stack from the library goes into the design file too, so that
+    // the saved layout loads whole without the library.
+    if (fromlib && pfname[0] && copypart(DDB_CL_PADSTACK, name, libfname) != 0)
+        return -1;
     int idx = li_newiref(mac, 0);
     if (idx < 0) {
         vi_sizeerr();

@@ -8,6 +8,7 @@
 #include "graphics/hgrafmot.h"
 #include "graphics/mwingraf.h"
 #include "graphics/visifmot.h"
+#include "layout/layelem.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 #include "layout/layrec.h"
@@ -209,12 +210,17 @@ int placepart(int index, double x, double y, double angle, int mirror)
         remfigscr(old);
         l_delfiglist(old);
     }
-    if (fromlib) {
-        char name[LAY_MAXNAME + 1];
-        snprintf(name, sizeof name, "%s", static_cast<lay_macro_header *>(pooll[mac]->data)->name);
-        if (copypart(DDB_CL_PART, name, libfname) != 0)
-            return -1;
+    // A cell from the library goes into the design file: loaded here, or
+    // by the feed of this run when no part of its package was placed yet.
+    char name[LAY_MAXNAME + 1];
+    snprintf(name, sizeof name, "%s", static_cast<lay_macro_header *>(pooll[mac]->data)->name);
+    int there = fromlib || !pfname[0] ? 0 : l_existselem(pfname, DDB_CL_PART, name);
+    if (there < 0) {
+        vi_fileerr();
+        return -1;
     }
+    if (!there && libfname[0] && pfname[0] && copypart(DDB_CL_PART, name, libfname) != 0)
+        return -1;
     dispflist(n, 2);
     return 0;
 }

@@ -175,6 +175,18 @@ TEST_F(SfModel, FeedLoadsAPackageTheDesignFileLacksFromTheLibrary)
         EXPECT_EQ(q->y, 0);
     }
     EXPECT_EQ(unplaced, cpartn - 2);
+    a_term();
+
+    // Placing a part of that package, as the kernel's result does, copies
+    // the package into the design file, so that the saved layout loads
+    // whole without the library.
+    int k = 0;
+    while (k < cpartn && macname(cpartl[k]->macro) != pkg)
+        k++;
+    ASSERT_LT(k, cpartn);
+    ASSERT_EQ(l_existselem(design.c_str(), DDB_CL_PART, pkg.c_str()), 0);
+    ASSERT_EQ(placepart(k, 500, 500, 0, 0), 0) << dialtext;
+    EXPECT_EQ(l_existselem(design.c_str(), DDB_CL_PART, pkg.c_str()), 1);
 }
 
 } // namespace
