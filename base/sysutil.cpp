@@ -102,7 +102,7 @@ void su_uppercase(char *s)
 // One remembered star suffices: when the text after it fails, the star
 // takes one character more and the rest is tried again; an earlier star
 // never needs to take more, since the later one can absorb it.
-int su_wcmatch(const char *name, const char *pattern, char star, int nocase)
+static int wcmatch(const char *name, const char *pattern, char star, int nocase, int qend)
 {
     const char *n = name, *p = pattern;
     const char *afterstar = nullptr, *resume = nullptr;
@@ -127,12 +127,24 @@ int su_wcmatch(const char *name, const char *pattern, char star, int nocase)
             return 0;
         }
     }
-    while (*p == star)
+    // At the end of the name: stars match nothing; with qend a '?' takes
+    // the end of the name as its character.
+    while (*p == star || (qend && *p == '?'))
         p++;
     return *p == 0;
 }
 
+int su_wcmatch(const char *name, const char *pattern, char star, int nocase)
+{
+    return wcmatch(name, pattern, star, nocase, 0);
+}
+
 int su_wccomp(const char *name, const char *pattern, int nocase)
 {
-    return su_wcmatch(name, pattern, '*', nocase);
+    return wcmatch(name, pattern, '*', nocase, 0);
+}
+
+int su_wcfilecomp(const char *name, const char *pattern, int nocase)
+{
+    return wcmatch(name, pattern, '*', nocase, 1);
 }

@@ -35,5 +35,9 @@ void su_uppercase(char *s);
 int su_wcmatch(const char *name, const char *pattern, char star, int nocase);
 // su_wcmatch with '*' as the star: the patterns that users type for names.
 int su_wccomp(const char *name, const char *pattern, int nocase);
+// su_wccomp whose '?' also matches the end of the name ("prog?" matches
+// "prog", "?" the empty name): the compiler's source file and element
+// name patterns.
+int su_wcfilecomp(const char *name, const char *pattern, int nocase);
 
 #endif

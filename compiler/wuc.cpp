@@ -374,7 +374,7 @@ void srcfilescan(int libmode, const char *pattern, int wc)
             wuc_prterr(ERRSRCNOTFND, 0, pattern);
             wuc_term();
         }
-        if (isdir || name[0] == '.' || !su_wccomp(name, file, 1))
+        if (isdir || name[0] == '.' || !su_wcfilecomp(name, file, 1))
             continue;
         char path[WUC_MAXARGFNAME + FD_MAXPATH + 8];
         snprintf(path, sizeof path, "%s%s", dir, name);

@@ -430,7 +430,7 @@ int wuc_ddbdelelem(const char *fname, const char *name, int eclass, int wcmode)
                 f_close(h);
                 return -1;
             }
-            if (su_wccomp(key, name, 0)) {
+            if (su_wcfilecomp(key, name, 0)) {
                 if (f_delete(h, eclass, key) < 0) {
                     wuc_dberr(fname, key);
                     f_close(h);

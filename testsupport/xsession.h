@@ -187,10 +187,11 @@ struct XSession {
     SuiteLoader &ld;
     Window top = None, draw = None;
     int w = 0, h = 0, cx = 0, cy = 0;
+    XErrorHandler oldhandler = nullptr;
 
     XSession(XvfbFixture &f, SuiteLoader &l) : x(f), ld(l)
     {
-        XSetErrorHandler(xs_xerror);
+        oldhandler = XSetErrorHandler(xs_xerror);
         XFontStruct *fs = XLoadQueryFont(x.display(), "*-COURIER-*-14-*-M-*");
         if (!fs)
             fs = XLoadQueryFont(x.display(), "system19");
@@ -200,6 +201,9 @@ struct XSession {
             XFreeFont(x.display(), fs);
         }
     }
+    ~XSession() { XSetErrorHandler(oldhandler); }
+    XSession(const XSession &) = delete;
+    XSession &operator=(const XSession &) = delete;
     bool viewable(Window win, XWindowAttributes *a)
     {
         return XGetWindowAttributes(x.display(), win, a) && a->map_state == IsViewable;

@@ -220,6 +220,24 @@ TEST(Names, WildcardMatch)
             << c.name << " / " << c.pat << " nocase " << c.nocase;
 }
 
+// The compiler's file and element patterns: a '?' also takes the end of
+// the name, anywhere else they match as above.
+TEST(Names, WildcardFileMatchTakesTheEndOfTheNameForAQuestionMark)
+{
+    const struct {
+        const char *name, *pat;
+        int match;
+    } cases[] = {
+        {"prog", "prog?", 1}, {"x.wu", "*.wu?", 1}, {"", "?", 1},      {"ab", "ab??*?", 1},
+        {"a", "a*?", 1},      {"a", "a?b", 0},      {"ab", "a?c", 0},  {"abc", "a?", 0},
+        {"ABC", "abc?", 0},   {"abc", "ab?", 1},    {"abcd", "ab?", 0}, {"x.ul", "*.u?", 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(su_wcfilecomp(c.name, c.pat, 0), c.match) << c.name << " / " << c.pat;
+    EXPECT_EQ(su_wcfilecomp("ABC", "abc?", 1), 1);
+    EXPECT_EQ(su_wccomp("prog", "prog?", 0), 0);
+}
+
 // Random names and patterns of a small alphabet (no brackets or
 // backslashes, which fnmatch reads differently) against the C library.
 TEST(Names, WildcardMatchAgreesWithFnmatch)

@@ -373,20 +373,10 @@ int togglevia(const char *name, int confirmed)
         hg_prtdialog(vogmsg("MSGVIATABOVF"));
         return -1;
     }
-    int mac = l_loadmacro(pfname, DDB_CL_PADSTACK, name, -1);
     int fromlib = 0;
-    if (mac < 0 && libfname[0]) {
-        mac = l_loadmacro(libfname, DDB_CL_PADSTACK, name, -1);
-        fromlib = 1;
-    }
-    if (mac == -1) {
-        vi_fileerr();
+    int mac = placemacro(DDB_CL_PADSTACK, name, &fromlib, libfname);
+    if (mac < 0)
         return -1;
-    }
-    if (mac < 0) {
-        incompmacs();
-        return -1;
-    }
     // A pad stack from the library goes into the design file too, so that
     // the saved layout loads whole without the library.
     if (fromlib && pfname[0] && copypart(DDB_CL_PADSTACK, name, libfname) != 0)

@@ -3,6 +3,9 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "base/ddbclass.h"
 #include "graphics/visifmot.h"
 #include "layout/laykern.h"
@@ -14,6 +17,9 @@
 #include "routerprog/aplc.h"
 
 int apsaveflag;
+namespace {
+std::vector<int> libcells;   // pool indexes of cells the feed took from the library
+}
 int appartid;
 void (*plcfeedhook)();
 
@@ -225,6 +231,8 @@ int feedlayout()
             mac = placemacro(DDB_CL_PART, name, &fromlib, libfname);
             if (mac < 0)
                 return reported();
+            if (fromlib && std::find(libcells.begin(), libcells.end(), mac) == libcells.end())
+                libcells.push_back(mac);
             if (mac != cpartl[k]->macro) {
                 l_poolrel(cpartl[k]->macro);
                 cpartl[k]->macro = mac;
@@ -257,11 +265,21 @@ int aplayfield(int layer)
     return 0;
 }
 
+int plctakelib(int mac)
+{
+    auto it = std::find(libcells.begin(), libcells.end(), mac);
+    if (it == libcells.end())
+        return 0;
+    libcells.erase(it);
+    return 1;
+}
+
 int applc()
 {
     if (plcfeedhook)
         plcfeedhook();
     apsaveflag = 0;
+    libcells.clear();
     plcregister();
     if (a_init(1.0 / 960) != 0)
         return -1;

@@ -8,7 +8,6 @@
 #include "graphics/hgrafmot.h"
 #include "graphics/mwingraf.h"
 #include "graphics/visifmot.h"
-#include "layout/layelem.h"
 #include "layout/laykern.h"
 #include "layout/laynet.h"
 #include "layout/layrec.h"
@@ -180,6 +179,15 @@ int placepart(int index, double x, double y, double angle, int mirror)
             mac = m;
         }
     }
+    // A cell from the library goes into the design file before the layout
+    // changes: loaded here, or by the feed of this run when no part of its
+    // package was placed yet.
+    if ((fromlib || plctakelib(mac)) && libfname[0] && pfname[0]) {
+        char name[LAY_MAXNAME + 1];
+        snprintf(name, sizeof name, "%s", static_cast<lay_macro_header *>(pooll[mac]->data)->name);
+        if (copypart(DDB_CL_PART, name, libfname) != 0)
+            return -1;
+    }
     if (l_setconpinpool(index) != 0) {
         diffparts();
         return -1;
@@ -210,17 +218,6 @@ int placepart(int index, double x, double y, double angle, int mirror)
         remfigscr(old);
         l_delfiglist(old);
     }
-    // A cell from the library goes into the design file: loaded here, or
-    // by the feed of this run when no part of its package was placed yet.
-    char name[LAY_MAXNAME + 1];
-    snprintf(name, sizeof name, "%s", static_cast<lay_macro_header *>(pooll[mac]->data)->name);
-    int there = fromlib || !pfname[0] ? 0 : l_existselem(pfname, DDB_CL_PART, name);
-    if (there < 0) {
-        vi_fileerr();
-        return -1;
-    }
-    if (!there && libfname[0] && pfname[0] && copypart(DDB_CL_PART, name, libfname) != 0)
-        return -1;
     dispflist(n, 2);
     return 0;
 }

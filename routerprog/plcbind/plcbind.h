@@ -54,6 +54,11 @@ int aplayfield(int layer);
 // left open either way (the caller ends it with a_term).
 int applc();
 
+// The cells that the last feed loaded from the library for unplaced parts:
+// placing the first part of such a cell copies it into the design file.
+// plctakelib answers whether mac is one of them and forgets it.
+int plctakelib(int mac);
+
 // The kernel's error dialog by a_errstat.
 void plcerr();
 
