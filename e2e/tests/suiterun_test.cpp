@@ -457,7 +457,8 @@ struct SuiteRun : ::testing::Test {
                 return sv_bordershown(ours, view, ws) > 0.9;
             },
             30))
-            << "the workspace border is not where the overview puts it: " << sv_bordershown(ours, view, ws);
+            << "the workspace border is not where the overview puts it: "
+            << sv_bordershown(ours, view, ws);
         ASSERT_TRUE(sv_settled(s)) << "the view is not drawn";
         ours = sv_workink(s, view);
         x.screenshot(s.top, "camview_loaded");
@@ -499,7 +500,8 @@ struct SuiteRun : ::testing::Test {
         ASSERT_TRUE(sv_columnsays(s, "Hauptmenue")) << "no menu";
         s.row(PV_PULLROW + 2);
         SvMask first = sv_textmask(x.display(), blocks[0]);
-        ASSERT_TRUE(xs_waitfor([&] { return sv_shows(sv_workink(s, view), first); }, 30)) << "no report";
+        ASSERT_TRUE(xs_waitfor([&] { return sv_shows(sv_workink(s, view), first); }, 30))
+            << "no report";
         ASSERT_TRUE(sv_settled(s));
         x.screenshot(s.top, "camview_report");
         SvMask report = sv_workink(s, view);

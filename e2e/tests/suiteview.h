@@ -2,7 +2,10 @@
 // loads and checked against the window from outside:
 //   - text: a line or a block of lines drawn in the programs' core font is
 //     found in a grabbed area by its ink, exactly as the server draws it
-//     (the dialog line's load report, the lines of the aperture report);
+//     (the dialog line's questions and load reports, the menu shown, the
+//     lines of the aperture report), and the window holding still: the
+//     states that the run waits for before its next click, since the
+//     program takes a click from the pointer's state when it looks;
 //   - the workspace that the loaded Gerber and Excellon files span (every
 //     coordinate read widens it by 5 mm around, and it always holds the
 //     5 mm around the origin), and from it the view of "&Zoom Uebersicht"
@@ -12,8 +15,9 @@
 //   - the aperture report expected of the Gerber files: per D-code its
 //     size and shape, flashes and line strings;
 //   - gerbv's PNG export of the same files over exactly the work area's
-//     window and scale, and the share of pixels on which the two agree
-//     as drawn or background.
+//     window and scale, the share of pixels on which the two agree as
+//     drawn or background, and the share of either's drawn pixels that
+//     the other draws within a pixel.
 #ifndef E2E_TESTS_SUITEVIEW_H
 #define E2E_TESTS_SUITEVIEW_H
 
@@ -25,6 +29,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -125,7 +130,7 @@ inline bool sv_shows(const SvMask &area, const SvMask &text)
             bool same = true;
             for (int y = 0; y < text.h && same; y++)
                 for (int x = 0; x < text.w; x++)
-                    if (area.ink[(size_t)(y0 + y) * area.w + x0 + x] != text.ink[(size_t)y * text.w + x]) {
+                    if (area.at(x0 + x, y0 + y) != text.at(x, y)) {
                         same = false;
                         break;
                     }
@@ -157,8 +162,8 @@ inline bool sv_columnsays(XSession &s, const std::string &text, double seconds =
 {
     SvMask t = sv_textmask(s.x.display(), {text});
     int x1 = s.w - 5 - 18 * s.cx, cw = s.w - x1;
-    return xs_waitfor([&] { return sv_shows(sv_inkof(s.x.grab(s.draw, x1, 0, cw, s.h), cw, s.h), t); },
-                      seconds);
+    return xs_waitfor(
+        [&] { return sv_shows(sv_inkof(s.x.grab(s.draw, x1, 0, cw, s.h), cw, s.h), t); }, seconds);
 }
 
 // Waits until the whole window has held still for 0.6 s: the program has
@@ -367,7 +372,8 @@ inline std::vector<std::vector<std::string>> sv_reportblocks(const std::map<int,
                                                                         : "rech.";
         char t[120];
         std::vector<std::string> lines;
-        snprintf(t, sizeof t, "D%02d %5.2f mm %5.2f mm %s:", kv.first, a.x * 25.4, a.y * 25.4, shape);
+        snprintf(t, sizeof t, "D%02d %5.2f mm %5.2f mm %s:", kv.first, a.x * 25.4, a.y * 25.4,
+                 shape);
         lines.push_back(t);
         if (a.flashes) {
             snprintf(t, sizeof t, "    Geblitzt               : %ld", a.flashes);
@@ -437,7 +443,8 @@ inline double sv_inkcovered(const SvMask &a, const SvMask &b)
             bool found = false;
             for (int dy = -1; dy <= 1 && !found; dy++)
                 for (int dx = -1; dx <= 1 && !found; dx++)
-                    found = x + dx >= 0 && x + dx < b.w && y + dy >= 0 && y + dy < b.h && b.at(x + dx, y + dy);
+                    found = x + dx >= 0 && x + dx < b.w && y + dy >= 0 && y + dy < b.h &&
+                            b.at(x + dx, y + dy);
             near += found;
         }
     return n ? (double)near / n : 1;
