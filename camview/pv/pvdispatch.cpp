@@ -12,6 +12,7 @@
 #include "graphics/hgmenu.h"
 #include "graphics/hgrafmot.h"
 #include "graphics/visifmot.h"
+#include "layout/laysetup.h"
 #include "layouteditor/vogcolor.h"
 #include "layouteditor/vogdisp.h"
 #include "layouteditor/vogframe.h"
@@ -31,6 +32,12 @@ namespace {
 int optionlines(int menu)
 {
     switch (menu) {
+    // The layer menu: the setup's layer lines and eight fixed ones before
+    // "&Abbruch"; the documentary layer menu: up to twelve layers before
+    // its "&Abbruch" (only the lines shown are taken); the side menu.
+    case 100: return laymlcnt + 8;
+    case 101: return 12;
+    case 102: return 3;
     case 105: return 12;
     case 113: case 119: case 120: return 3;
     case 115: return 8;

@@ -94,6 +94,40 @@ TEST_F(PvDispatch, Format24WithLeadingZerosReadsGerberAndExcellonPaddedToSixDigi
     EXPECT_EQ(camview::gbpadzeros, 5);
 }
 
+// Every line of the layer menu gives its layer to the data set, the
+// documentary layer through its two menus; "&Abbruch" loads nothing.
+TEST_F(PvDispatch, GerberLoadTakesTheLayerOfEveryLayerMenuLine)
+{
+    std::string gb = cv_put("lay.gbr", std::string(GB20) + "X0Y0D02*\nX100Y0D01*\nM02*\n");
+    const int n = laymlcnt;
+    ASSERT_GT(n, 0);
+    int doc = 0;
+    while (doc < LS_NDOCLAY && !doclayname[doc][0])
+        doc++;
+    ASSERT_LT(doc, LS_NDOCLAY);
+    const struct {
+        std::vector<int> lines;   // the line layer's menu choices
+        int code;
+    } cases[] = {{{n - 1}, laymllnum[n - 1]}, {{n}, 768},      {{n + 1}, 769},
+                 {{n + 4}, -1},              {{n + 5}, -6},    {{n + 6, 0, 2}, 1024 + 16 * doc + 2},
+                 {{n + 7}, -2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        for (int l : c.lines)
+            choose(l);
+        choose(n + 7);
+        text(gb.c_str());
+        ASSERT_EQ(runmenufct(200, 0), 0);
+        ASSERT_GT(camview::setn, 0);
+        EXPECT_EQ(camview::setl[camview::setn - 1]->layer1, c.code);
+        EXPECT_EQ(camview::setl[camview::setn - 1]->layer2, -2);
+    }
+    int sets = camview::setn;
+    choose(n + 8);
+    ASSERT_EQ(runmenufct(200, 0), 0);
+    EXPECT_EQ(camview::setn, sets);
+}
+
 TEST_F(PvDispatch, ZoomOutTakesTheNextLowerStepAndStopsAt001)
 {
     const double cases[][2] = {{0.7, 0.5}, {1.0, 0.5}, {0.01, 0.01}, {0.005, 0.005}, {25.0, 20.0}};

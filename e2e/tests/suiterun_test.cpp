@@ -19,6 +19,7 @@
 #include "e2e/tests/suitecheck.h"
 #include "e2e/tests/suitegerber.h"
 #include "e2e/tests/suitekit.h"
+#include "e2e/tests/suiteview.h"
 #include "graphics/xtest/xvfbfix.h"
 #include "testsupport/xsession.h"
 
@@ -555,52 +556,138 @@ struct SuiteRun : ::testing::Test {
 
     void camview()
     {
-        // "&CAM-View": both copper layers' Gerber files and the Excellon file
-        // (format 2.4 chosen first) loaded through the menus, "&Zoom
-        // Uebersicht", then "Haupt&menue", confirmed.
+        // "&CAM-View": the Gerber files of both copper layers and of the
+        // outline, then the Excellon file after "Gerber 2.&4 Format" (its
+        // coordinates are in 1/10000 inch), each load ending with its report
+        // in the dialog line. The program takes a click from the state of
+        // the pointer when it looks, so every click waits until the program
+        // shows what the one before brought (a question, a menu) or has
+        // drawn the end of its work.
         s.row(SUITE_MAINROW + SH_CAMVIEW);
         ASSERT_TRUE(s.await("plotsee")) << "the CAM view did not open: " << why();
         x.screenshot(s.top, "camview_started");
+        const std::string noerror = "Es wurden keine Fehler festgestellt.";
+        // The layer menu: the setup's four layer lines ("Lage n" signal
+        // layer n, the CAM processor plotted layer 2 as the top), then the
+        // fixed ones, "&Umrandung" the eighth.
+        const int laylines = 4;
         const struct {
             const char *file;
             int line;
-        } gerber[] = {{"top.gbr", 0}, {"bot.gbr", 1}};
+        } gerber[] = {{"top.gbr", 1}, {"bot.gbr", 0}, {"outline.gbr", laylines + 7}};
         for (const auto &g : gerber) {
             SCOPED_TRACE(g.file);
             s.row(SUITE_MAINROW + PV_FILES);
+            ASSERT_TRUE(sv_columnsays(s, "Blendendatei laden")) << "no data menu";
             s.row(PV_PULLROW + 0);
+            ASSERT_TRUE(sv_dialogsays(s, "Lage fuer liniengezogene") && sv_columnsays(s, "Umrandung"))
+                << "no layer question";
             s.row(PV_PULLROW + g.line);
-            ASSERT_TRUE(ask(PV_PULLROW + g.line)) << "no file name question";
+            ASSERT_TRUE(sv_dialogsays(s, "Lage fuer geblitzte") && sv_columnsays(s, "Umrandung"))
+                << "no flash layer question";
+            s.row(PV_PULLROW + g.line);
+            ASSERT_TRUE(sv_dialogsays(s, "Gerber Datei Name ?")) << "no file name question";
             ASSERT_TRUE(s.reply(g.file)) << "no answer to the file name";
-            ASSERT_TRUE(still(1, 60)) << "the load did not end";
+            ASSERT_TRUE(sv_dialogsays(s, noerror)) << "the load did not report";
+            ASSERT_TRUE(sv_settled(s)) << "the view is not drawn";
         }
         s.row(SUITE_MAINROW + PV_FORMAT);
+        ASSERT_TRUE(sv_columnsays(s, "Gerber Format")) << "no parameter menu";
         s.row(PV_PULLROW + 2);
+        ASSERT_TRUE(sv_columnsays(s, "Anderes Format")) << "no format menu";
         s.row(PV_PULLROW + 1);
+        ASSERT_TRUE(sv_columnsays(s, "Gerber Format")) << "the format menu stays";
         s.row(SUITE_MAINROW + PV_FILES);
-        ASSERT_TRUE(ask(PV_PULLROW + 4)) << "no drill file question";
+        ASSERT_TRUE(sv_columnsays(s, "Blendendatei laden")) << "no data menu";
+        s.row(PV_PULLROW + 4);
+        ASSERT_TRUE(sv_dialogsays(s, "Bohrdaten Datei Name ?")) << "no drill file question";
         ASSERT_TRUE(s.reply("drill.xln")) << "no drill class question";
         ASSERT_TRUE(s.reply("")) << "no drill format question";
+        ASSERT_TRUE(sv_dialogsays(s, "Bohrdatenformat") && sv_columnsays(s, "Excellon"))
+            << "no drill format menu";
         s.row(PV_PULLROW + 1);
-        ASSERT_TRUE(still(1, 60)) << "the load did not end";
+        ASSERT_TRUE(sv_dialogsays(s, noerror)) << "the drill load did not report";
+        ASSERT_TRUE(sv_settled(s)) << "the view is not drawn";
+
+        // "&Zoom Uebersicht": the workspace, the files' coordinates with 5 mm
+        // around, fills the work area; its border lies where that view puts
+        // it.
+        SvBox ws;
+        auto take = [&](double px, double py) { ws.take(px, py); };
+        for (const char *g : {"top.gbr", "bot.gbr", "outline.gbr"})
+            sv_coords(file(g), '*', sv_gerberunit(file(g)), take);
+        sv_coords(file("drill.xln"), '\n', SV_DSUPERINCH / 10000, take);
+        SvView view = sv_overview(x.display(), s.w, s.h, s.cx, s.cy, ws);
         s.row(SUITE_MAINROW + PV_VIEW);
+        ASSERT_TRUE(sv_columnsays(s, "Zoom Uebersicht")) << "no view menu";
         s.row(PV_PULLROW + 1);
-        ASSERT_TRUE(still(1, 60));
+        SvMask ours;
+        ASSERT_TRUE(xs_waitfor(
+            [&] {
+                ours = sv_workink(s, view);
+                return sv_bordershown(ours, view, ws) > 0.9;
+            },
+            30))
+            << "the workspace border is not where the overview puts it: "
+            << sv_bordershown(ours, view, ws);
+        ASSERT_TRUE(sv_settled(s)) << "the view is not drawn";
+        ours = sv_workink(s, view);
         x.screenshot(s.top, "camview_loaded");
-        // The work area shows the copper: a good share of pixels besides the
-        // background.
-        {
-            auto pix = s.workarea();
-            std::map<uint32_t, long> colours;
-            for (uint32_t p : pix)
-                colours[p]++;
-            long bg = 0;
-            for (auto &kv : colours)
-                bg = std::max(bg, kv.second);
-            EXPECT_GT(static_cast<long>(pix.size()) - bg, static_cast<long>(pix.size()) / 200)
-                << "little drawn";
+        sv_keepmask("camview_workarea", ours);
+
+        // gerbv's export of the same files over the same window agrees with
+        // the work area as drawn or background. The copper is a few percent
+        // of the pixels, so a picture without it would agree as well: nearly
+        // all that either draws the other draws too, within a pixel.
+        EXPECT_TRUE(havegerbv()) << "gerbv is not installed";
+        if (havegerbv()) {
+            SvMask pic = sv_dataonly(ours, view, ws);
+            std::vector<std::string> files;
+            for (const char *g : {"top.gbr", "bot.gbr", "outline.gbr"}) {
+                ultest::writefile(pd.file(std::string("gv_") + g), renamed(file(g)));
+                files.push_back(pd.file(std::string("gv_") + g));
+            }
+            files.push_back(pd.file("drill.xln"));
+            std::string cmd;
+            SvMask gv = sv_gerbvmask(view, files, pd.file("gerbv.png"), &cmd);
+            ASSERT_EQ(gv.w, view.w) << cmd << "\n" << file("gerbv.png.log");
+            ASSERT_EQ(gv.h, view.h) << cmd;
+            sv_keepmask("camview_gerbv", gv);
+            EXPECT_GE(sv_agree(pic, gv), 0.97) << cmd;
+            EXPECT_GE(sv_inkcovered(pic, gv), 0.95) << "drawn where gerbv does not: " << cmd;
+            EXPECT_GE(sv_inkcovered(gv, pic), 0.95) << "not drawn where gerbv does: " << cmd;
+            ::testing::Test::RecordProperty("camview_agree", std::to_string(sv_agree(pic, gv)));
         }
+
+        // "&Report": the aperture table's name, then per D-code used its
+        // size, shape, flashes and line strings over the three Gerber files,
+        // as they count in the files; a key back to the picture.
+        std::map<int, SvAperture> apertures;
+        for (const char *g : {"top.gbr", "bot.gbr", "outline.gbr"})
+            sv_gerbercounts(file(g), &apertures);
+        auto blocks = sv_reportblocks(apertures);
+        ASSERT_GE(blocks.size(), 3u);
         s.row(SUITE_MAINROW + PV_MAIN);
+        ASSERT_TRUE(sv_columnsays(s, "Hauptmenue")) << "no menu";
+        s.row(PV_PULLROW + 2);
+        SvMask first = sv_textmask(x.display(), blocks[0]);
+        ASSERT_TRUE(xs_waitfor([&] { return sv_shows(sv_workink(s, view), first); }, 30))
+            << "no report";
+        ASSERT_TRUE(sv_settled(s));
+        x.screenshot(s.top, "camview_report");
+        SvMask report = sv_workink(s, view);
+        EXPECT_TRUE(sv_shows(report, sv_textmask(x.display(), {"standard"}))) << "no aperture table name";
+        for (const auto &b : blocks)
+            EXPECT_TRUE(sv_shows(report, sv_textmask(x.display(), b))) << "not reported: " << b[0];
+        x.focus(s.draw);
+        x.key("space");
+        ASSERT_TRUE(xs_waitfor([&] { return sv_bordershown(sv_workink(s, view), view, ws) > 0.9; }, 30))
+            << "the picture did not come back";
+        ASSERT_TRUE(sv_settled(s));
+
+        // "Haupt&menue", confirmed.
+        s.row(SUITE_MAINROW + PV_MAIN);
+        ASSERT_TRUE(sv_columnsays(s, "Hauptmenue")) << "no menu";
         auto before = s.dialog();
         s.row(PV_PULLROW + 1);
         bool asked = s.changed(before);
@@ -656,3 +743,4 @@ TEST_F(SuiteRun, TheInteractiveRouterRoutesTheBoard)
 }
 
 } // namespace
+
