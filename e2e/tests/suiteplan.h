@@ -237,8 +237,8 @@ inline std::string plan_wireprogram(const PlanDrawing &d)
     char b[160];
     for (const PlanWire &w : d.wires) {
         for (size_t i = 0; i < w.pts.size(); i++) {
-            snprintf(b, sizeof b, "    xs[%zu] = %.3f; ys[%zu] = %.3f;\n", i, w.pts[i].x / 1000.0, i,
-                     w.pts[i].y / 1000.0);
+            snprintf(b, sizeof b, "    xs[%zu] = %.3f; ys[%zu] = %.3f;\n", i,
+                     w.pts[i].x / 1000.0, i, w.pts[i].y / 1000.0);
             s += b;
         }
         snprintf(b, sizeof b, "    wire(xs, ys, %zu, \"%s %d,%d\");\n", w.pts.size(), w.key.c_str(),

@@ -231,7 +231,8 @@ struct SuiteRun : ::testing::Test {
         ASSERT_TRUE(xs_waitfor([&] { return file("kitwires.txt") != "<none>"; }, 30));
         EXPECT_EQ(file("kitwires.txt"), "wires|ok\n");
         for (const PlanLabel &l : d.labels)
-            ASSERT_TRUE(e.placelabel(l.net, l.at.x, l.at.y)) << l.net << " not placed";
+            ASSERT_TRUE(e.placelabel(l.net, l.at.x, l.at.y))
+                << l.net << " not placed: " << e.failed;
         x.screenshot(s.top, "plan_wires");
         // The bus where it is shown large enough to be clicked: its label
         // at its lower end, the line up from there, the taps.
@@ -271,8 +272,8 @@ struct SuiteRun : ::testing::Test {
                 EXPECT_EQ(it->second.count(n.first), 1u) << form;
         }
         for (const KitPart &p : kit_parts()) {
-            EXPECT_NE(form.find(std::string("part ") + p.name + " " + p.entry + "\n"), std::string::npos)
-                << p.name;
+            std::string part = std::string("part ") + p.name + " " + p.entry + "\n";
+            EXPECT_NE(form.find(part), std::string::npos) << p.name;
             EXPECT_EQ(elemvalues(des.c_str(), 850, p.name),
                       (std::vector<std::string>{"1", "'" + design + "'", "0"}))
                 << p.name;

@@ -67,6 +67,18 @@ struct XskDrive {
         return ok;
     }
 
+    // A click on row `r` of the menu column, as a quick hand gives it: what
+    // it brings up is waited for by the caller. (A main menu row takes the
+    // session's slower click, which leaves the editor the time to show its
+    // pull-down menu before the menu rows are read.)
+    void row(int r)
+    {
+        x.move(s.draw, s.rowx(), s.rowy(r));
+        xs_nap(80);
+        x.press(1);
+        xs_nap(80);
+        x.release(1);
+    }
     // Waits until the editor runs with its main menu up.
     bool started() { return s.await("xsk"); }
     // Waits until the window holds still (dialog line, menu rows and work
@@ -129,7 +141,7 @@ struct XskDrive {
         pulldown(main);
         if (!xs_waitfor([&] { return !dialogtext(); }, 30))
             return false;
-        s.row(XSK_PULLROW + line);
+        row(XSK_PULLROW + line);
         return true;
     }
     // The main menu row `main` clicked; its pull-down menu's rows once they
@@ -156,7 +168,7 @@ struct XskDrive {
         auto rows = pulldown(main);
         if (!xs_waitfor([&] { return !dialogtext(); }, 30))
             return false;
-        s.row(XSK_PULLROW + line);
+        row(XSK_PULLROW + line);
         return popup(rows, popline);
     }
     // Waits until a popup menu replaces the rows `before`, then chooses its
@@ -177,7 +189,7 @@ struct XskDrive {
             },
             30);
         shown = last;
-        s.row(XSK_PULLROW + line);
+        row(XSK_PULLROW + line);
         return true;
     }
     void park() { x.move(s.draw, parkx, parky); }
@@ -197,7 +209,7 @@ struct XskDrive {
     {
         s.type(text, false);
         park();
-        xs_waitfor([&] { return false; }, 0.2);
+        xs_nap(100);
         auto before = s.dialog();
         x.key("Return");
         return dialogshown(before);
@@ -322,8 +334,9 @@ struct XskDrive {
         x.release(3);
     }
     // In a point input: the point menu by the right button, its line
-    // "&Sprung absolut" (line `jumpline`), the coordinates typed.
-    bool jump(int jumpline, double mx, double my, bool last)
+    // "&Sprung absolut" (line `jumpline`), the coordinates typed; the point
+    // is given with the Return after the Y coordinate.
+    bool jump(int jumpline, double mx, double my)
     {
         auto rows = pull();
         rightclick();
@@ -339,11 +352,8 @@ struct XskDrive {
         known = true;
         kx = mx;
         ky = my;
-        if (last) {
-            answer(b);
-            return true;
-        }
-        return reply(b);
+        answer(b);
+        return true;
     }
 
     // ---- Menu functions, each waited for to its end ----
@@ -397,7 +407,7 @@ struct XskDrive {
             !step(reply(name), "no symbol asked"))
             return false;
         answer(symbol);
-        return step(inputstarted(), "no placement") && step(jump(2, mx, my, true), "no jump") &&
+        return step(inputstarted(), "no placement") && step(jump(2, mx, my), "no jump") &&
                idle();
     }
     // "Neuer &Label" of net `net` with its connection point at (mx, my).
@@ -406,7 +416,7 @@ struct XskDrive {
         if (!step(ask(XSK_SYMBOLS, 1), "no net name asked"))
             return false;
         answer(net);
-        return step(inputstarted(), "no placement") && step(jump(2, mx, my, true), "no jump") &&
+        return step(inputstarted(), "no placement") && step(jump(2, mx, my), "no jump") &&
                idle();
     }
     // "Zoom &kleiner": the sheet drawn smaller, its edges away from the
@@ -422,7 +432,6 @@ struct XskDrive {
     {
         if (!choose(XSK_DISPLAY, 4) || !inputstarted())
             return false;
-
         auto before = s.dialog();
         if (!clickat(x1, y1) || !dialogshown(before) || !clickat(x2, y2) || !idle())
             return false;
@@ -439,7 +448,7 @@ struct XskDrive {
         x.press(1);
         xs_nap(120);
         x.release(1);
-        if (!jump(3, x2, y2, true) || !inputstarted())
+        if (!jump(3, x2, y2) || !inputstarted())
             return false;
         auto rows = pull();
         rightclick();
