@@ -239,10 +239,12 @@ struct SuiteRun : ::testing::Test {
         ASSERT_TRUE(e.zoomwindow(d.busx - 18, d.busy1 - 25, d.busx + 80, d.busy2 + 25))
             << "not zoomed";
         ASSERT_TRUE(e.placelabel(d.busname, d.busx, d.busy1)) << "the bus is not named";
-        ASSERT_TRUE(e.wire(d.busx, d.busy2)) << "no bus line";
+        ASSERT_TRUE(e.wire(d.busx, d.busy2)) << "no bus line: " << e.failed;
         ASSERT_TRUE(e.defbus(d.busx, 106)) << "no bus";
         for (const PlanTap &t : d.taps)
             ASSERT_TRUE(e.tap(t.name, d.busx, t.y)) << t.name << " at " << t.y << " not tapped";
+        x.screenshot(s.top, "plan_bus");
+        ASSERT_TRUE(e.overview()) << "no overview";
         ASSERT_TRUE(e.save()) << "the plan was not saved";
         x.screenshot(s.top, "plan");
         e.choose(XSK_OTHER, 1);

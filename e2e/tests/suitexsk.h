@@ -22,6 +22,7 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <set>
 #include <string>
@@ -419,6 +420,11 @@ struct XskDrive {
         return step(inputstarted(), "no placement") && step(jump(2, mx, my), "no jump") &&
                idle();
     }
+    // "&Zoom Uebersicht": the whole sheet.
+    bool overview()
+    {
+        return choose(XSK_DISPLAY, 1) && idle();
+    }
     // "Zoom &kleiner": the sheet drawn smaller, its edges away from the
     // edges of the work area, where a pointer put by a point input would
     // scroll the window.
@@ -443,16 +449,18 @@ struct XskDrive {
     // coordinates, "&Fertig".
     bool wire(double x2, double y2)
     {
-        if (!known || !choose(XSK_CONNECTIONS, 0) || !inputstarted())
+        if (!step(known, "no point given") || !step(choose(XSK_CONNECTIONS, 0), "no menu") ||
+            !step(inputstarted(), "no first point asked"))
             return false;
+        xs_nap(120);
         x.press(1);
         xs_nap(120);
         x.release(1);
-        if (!jump(3, x2, y2) || !inputstarted())
+        if (!step(jump(3, x2, y2), "no jump") || !step(inputstarted(), "no next point asked"))
             return false;
         auto rows = pull();
         rightclick();
-        return popup(rows, 0) && idle();
+        return step(popup(rows, 0), "no point menu to end") && idle();
     }
     // "Bus &definieren" on the wire clicked at (mx, my).
     bool defbus(double mx, double my)
