@@ -112,6 +112,21 @@ struct XskDrive {
         int top = s.rowy(XSK_PULLROW) - s.cy / 2;
         return x.grab(s.draw, x1 + 2, top, 18 * s.cx - 4, s.h - 8 - top);
     }
+    // The menu rows once they have held still for 0.15 s.
+    std::vector<uint32_t> settledpull()
+    {
+        auto last = pull();
+        xs_waitfor(
+            [&] {
+                xs_nap(150);
+                auto now = pull();
+                bool still = now == last;
+                last = now;
+                return still;
+            },
+            30);
+        return last;
+    }
     // Whether the dialog line shows a text.
     bool dialogtext()
     {
@@ -150,17 +165,7 @@ struct XskDrive {
     std::vector<uint32_t> pulldown(int main)
     {
         s.row(SUITE_MAINROW + main);
-        auto last = pull();
-        xs_waitfor(
-            [&] {
-                xs_nap(150);
-                auto now = pull();
-                bool still = now == last;
-                last = now;
-                return still;
-            },
-            30);
-        return last;
+        return settledpull();
     }
     // Line `line` of pull-down menu `main`, then line `popline` of the popup
     // menu that it brings up.
@@ -339,7 +344,7 @@ struct XskDrive {
     // is given with the Return after the Y coordinate.
     bool jump(int jumpline, double mx, double my)
     {
-        auto rows = pull();
+        auto rows = settledpull();
         rightclick();
         auto before = s.dialog();
         if (!step(popup(rows, jumpline), "no point menu") ||
@@ -458,7 +463,7 @@ struct XskDrive {
         x.release(1);
         if (!step(jump(3, x2, y2), "no jump") || !step(inputstarted(), "no next point asked"))
             return false;
-        auto rows = pull();
+        auto rows = settledpull();
         rightclick();
         return step(popup(rows, 0), "no point menu to end") && idle();
     }
