@@ -11,10 +11,10 @@
 //   editor (batch rule check, save) -> CAM processor (Gerber, Excellon) ->
 //   main menu -> CAM view (the files loaded) -> main menu -> end.
 // Every step waits for a state: the program running under the loader with
-// its window up, its title, a change of the dialog line, the menu column or
-// the work area, the pointer put onto a point by a point input, a line of
-// the packager's log or a written element. Screenshots of
-// each program's main steps are kept as artefacts.
+// its window up, a change of the dialog line, the menu column or the work
+// area, the pointer put onto a point by a point input, a line of the
+// packager's log or a written element. Screenshots of each program's main
+// steps are kept as artefacts.
 #include "e2e/tests/suitekit.h"
 #include "e2e/tests/suiteplan.h"
 #include "e2e/tests/suitexsk.h"
