@@ -9,15 +9,18 @@
 //     symlet into the same "kitlib.ddb";
 //   - "kitsetup.def", the setup, compiled by kprefs into the program
 //     directory's "kprefs.dat": side menus, "kitlib" as the library of the
-//     schematic editor, the layout editor and the packager.
-// The circuit is a table: the nets and, for every part, its logical library
-// entry and the net of each pin; the plan netlist of the design file is
-// written from it.
+//     schematic editor, the layout editor and the packager;
+//   - "kitsym.ul", the User Language program that draws the schematic
+//     symbols, markers and labels in the schematic editor.
+// The circuit is a table: for every part its logical library entry (also
+// the name of its schematic symbol) and the net of each pin; the schematic
+// stage of the suite run draws it (suiteplan.h).
 #ifndef E2E_TESTS_SUITEKIT_H
 #define E2E_TESTS_SUITEKIT_H
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,13 +41,6 @@ struct KitPart {
 // Power, an input with its pull-up, a bus of two lines d0 and d1 and a
 // chain of NAND gates to the output, the connector carrying power, input
 // and output.
-inline const std::vector<const char *> &kit_nets()
-{
-    static const std::vector<const char *> nets = {"vcc", "gnd", "in", "out", "d0",
-                                                   "d1",  "n1",  "n2", "n3"};
-    return nets;
-}
-
 inline const std::vector<KitPart> &kit_parts()
 {
     static const std::vector<KitPart> parts = {
@@ -63,13 +59,14 @@ inline const std::vector<KitPart> &kit_parts()
     return parts;
 }
 
-inline int kit_netnum(const std::string &net)
+// The number of nets of the circuit.
+inline size_t kit_netcount()
 {
-    const auto &nets = kit_nets();
-    for (size_t i = 0; i < nets.size(); i++)
-        if (net == nets[i])
-            return static_cast<int>(i);
-    return -1;
+    std::set<std::string> nets;
+    for (const KitPart &p : kit_parts())
+        for (const auto &pin : p.pins)
+            nets.insert(pin.second);
+    return nets.size();
 }
 
 // Runs a command-line program of the program directory there; its output
@@ -93,47 +90,6 @@ inline void kit_build(ScratchProgDir &pd)
     kit_run(pd, "tolmex kitlib");
     kit_run(pd, "symlet kitlog kitlib");
     kit_run(pd, "kprefs kitsetup");
-}
-
-// The plan netlist `plan` of the circuit in the design file, as the
-// schematic editor saves it, with the part name list of every part.
-// (Stands in for the schematic editor's save until the symbols are drawn
-// by the kit's User Language program.)
-inline void kit_writeplan(const std::string &file, const char *plan)
-{
-    ddb_handle h = f_open(file.c_str(), 1);
-    ASSERT_GE(h, 0) << d_errstat;
-    ASSERT_EQ(f_storestart(h, 901, plan, 1), 0);
-    f_storeint(h, 3);
-    const auto &nets = kit_nets();
-    for (size_t i = 0; i < nets.size(); i++) {
-        f_storeint(h, 1);
-        f_storestr(h, nets[i], 40);
-        f_storeint(h, static_cast<int>(i));
-        f_storeint(h, 0);
-    }
-    for (const KitPart &p : kit_parts()) {
-        f_storeint(h, 2);
-        f_storestr(h, p.name, 40);
-        f_storestr(h, p.entry, 40);
-        f_storeint(h, static_cast<int>(p.pins.size()));
-        f_storeint(h, 0);
-        for (const auto &pin : p.pins) {
-            f_storestr(h, pin.first, 40);
-            f_storeint(h, kit_netnum(pin.second));
-            f_storeint(h, 0);
-        }
-    }
-    f_storeint(h, 0);
-    ASSERT_EQ(f_end(h), 0) << d_errstat;
-    for (const KitPart &p : kit_parts()) {
-        ASSERT_EQ(f_storestart(h, 850, p.name, 1), 0);
-        f_storeint(h, 1);
-        f_storestr(h, plan, 40);
-        f_storeint(h, 0);
-        ASSERT_EQ(f_end(h), 0) << d_errstat;
-    }
-    ASSERT_EQ(f_close(h), 0);
 }
 
 // The strings of element (eclass, name) of a database file in stream
@@ -190,28 +146,6 @@ inline std::vector<std::string> kit_refs(const std::string &file, int eclass, co
     }
     f_close(h);
     return v;
-}
-
-// The design rule check of layout `name` loaded by the layout model: its
-// open connections, shorts and clearance violations (-1 each when it
-// cannot be loaded or checked).
-struct KitCheck {
-    int opens = -1, shorts = -1, violations = -1;
-};
-inline KitCheck kit_check(const std::string &file, const char *name)
-{
-    KitCheck c;
-    l_initlay();
-    lr_initdrc();
-    if (l_loadelem(file.c_str(), DDB_CL_LAYOUT, name, nullptr, 0, 0.0, 0.0) < 0)
-        return c;
-    if (lr_newdrc(nullptr, nullptr) != 0)
-        return c;
-    c.opens = lr_getunrcnt();
-    c.shorts = lr_getshortcnt();
-    c.violations = lr_getdviolcnt();
-    lr_delallerrmarks();
-    return c;
 }
 
 inline bool kit_has(const std::string &file, int eclass, const char *name)

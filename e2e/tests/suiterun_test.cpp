@@ -3,25 +3,32 @@
 // arguments through the main menu and the programs it starts, each seen
 // only through the X server, the files it leaves and the loader's exit
 // status, and driven by real clicks and keys:
-//   main menu -> packager (three answers in its terminal) -> main menu ->
-//   layout editor (new layout, outline, via, save) -> placement program
-//   (full placement) -> layout editor -> batch router, or with the other
-//   setup the interactive router (full routing, save) -> layout editor
-//   (batch rule check, save) -> CAM processor (Gerber, Excellon) -> main
-//   menu -> CAM view (the files loaded) -> main menu -> end.
+//   main menu -> schematic editor (the kit's symbols drawn into the
+//   library, the circuit's plan drawn and saved) -> main menu -> packager
+//   (three answers in its terminal) -> main menu -> layout editor (new
+//   layout, outline, via, save) -> placement program (full placement) ->
+//   layout editor -> batch router, or with the other setup the interactive
+//   router (full routing, save) -> layout editor (batch rule check, save)
+//   -> CAM processor (Gerber, Excellon) -> main menu -> CAM view (the files
+//   loaded and reported) -> main menu -> end.
 // Every step waits for a state: the program running under the loader with
 // its window up, a change of the dialog line, the menu column or the work
-// area, the program asking for its next command again, a line of the
-// packager's log or a written element. Between the steps the design file
-// is read back as the suite's programs read it, and the CAM files are
-// checked by independent readers. Screenshots of each program's main
-// steps are kept as artefacts.
+// area, the program asking for its next command again, the pointer put
+// onto a point by a point input, a line of the packager's log or a
+// written element. Between the steps the design file is read back as the
+// suite's programs read it, and the CAM files are checked by independent
+// readers. Screenshots of each program's main steps are kept as artefacts.
 #include "e2e/tests/suitecheck.h"
 #include "e2e/tests/suitegerber.h"
 #include "e2e/tests/suitekit.h"
+#include "e2e/tests/suiteplan.h"
 #include "e2e/tests/suiteview.h"
+#include "e2e/tests/suitexsk.h"
 #include "graphics/xtest/xvfbfix.h"
+#include "testsupport/plannet.h"
 #include "testsupport/xsession.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -200,12 +207,110 @@ struct SuiteRun : ::testing::Test {
         s.row(row);
     }
 
-    // The schematic stage: the plan netlist and part name lists of the
-    // circuit in the design file. (Written by the fixture until the
-    // schematic editor draws the plan.)
+    // The schematic stage, in the schematic editor started from the main
+    // menu: the kit's schematic elements made in the library, each drawn
+    // by the kit's program and saved; then the circuit's plan in the new
+    // design file: the parts placed, the wires drawn by a program, the
+    // labels, the bus with its taps; saved, back to the main menu. The
+    // saved plan netlist joins the circuit's pins net by net and names its
+    // nets; every part has its part name list.
     void schematic()
     {
-        kit_writeplan(des, design.c_str());
+        PlanDrawing d = plan_drawing();
+        std::string conflict;
+        ASSERT_TRUE(plan_geometryok(d, &conflict)) << conflict;
+        pd.compile("kitsym", ultest::readfile(std::string(KVB_TEST_SOURCE_DIR) + "/kit/kitsym.ul"));
+        pd.compile("kitwires", plan_wireprogram(d));
+        ASSERT_FALSE(HasFatalFailure());
+
+        s.row(SUITE_MAINROW + SH_SCHEMATIC);
+        XskDrive e(x, s);
+        ASSERT_TRUE(e.started()) << "the schematic editor did not open: " << why();
+        x.screenshot(s.top, "schematic_editor");
+        // Markers (class popup line 3), labels (2) and symbols (1) in the
+        // library, in the order they use each other.
+        const struct {
+            int cls;
+            const char *name;
+            std::vector<std::string> size;
+        } kit[] = {
+            {3, "pin", {"1", "1"}},          {3, "junction", {"1", "1"}},
+            {2, "standard", {"s"}},          {2, "port", {"s"}},
+            {2, "bustap", {"s"}},            {1, "nand", {"m", "14", "14"}},
+            {1, "res", {"m", "14", "8"}},    {1, "con4", {"m", "10", "26"}},
+        };
+        for (const auto &k : kit) {
+            SCOPED_TRACE(k.name);
+            ASSERT_TRUE(e.newelem(k.cls, "kitlib", k.name, k.size)) << "no new element";
+            unlink(pd.file("kitsym.txt").c_str());
+            ASSERT_TRUE(e.run("kitsym")) << "the program did not end";
+            ASSERT_TRUE(xs_waitfor([&] { return file("kitsym.txt") != "<none>"; }, 30));
+            EXPECT_EQ(file("kitsym.txt"), std::string(k.name) + "|ok\n");
+            ASSERT_TRUE(e.save()) << "not saved";
+            x.screenshot(s.top, (std::string("kit_") + k.name).c_str());
+        }
+        // The plan: sheet A3, an input grid of 2 mm for the clicked points.
+        ASSERT_TRUE(e.newelem(0, design, design, {"a3"})) << "no new plan";
+        ASSERT_TRUE(e.grid2mm()) << "no grid";
+        ASSERT_TRUE(e.zoomout()) << "not zoomed out";
+        for (const PlanPart &p : d.parts)
+            ASSERT_TRUE(e.placepart(p.name, p.symbol, p.at.x, p.at.y))
+                << p.name << " not placed: " << e.failed;
+        x.screenshot(s.top, "plan_parts");
+        unlink(pd.file("kitwires.txt").c_str());
+        ASSERT_TRUE(e.run("kitwires")) << "the wire program did not end";
+        ASSERT_TRUE(xs_waitfor([&] { return file("kitwires.txt") != "<none>"; }, 30));
+        EXPECT_EQ(file("kitwires.txt"), "wires|ok\n");
+        for (const PlanLabel &l : d.labels)
+            ASSERT_TRUE(e.placelabel(l.net, l.at.x, l.at.y))
+                << l.net << " not placed: " << e.failed;
+        x.screenshot(s.top, "plan_wires");
+        // The bus where it is shown large enough to be clicked: its label
+        // at its lower end, the line up from there, the taps.
+        ASSERT_TRUE(e.zoomwindow(d.busx - 18, d.busy1 - 25, d.busx + 80, d.busy2 + 25))
+            << "not zoomed";
+        ASSERT_TRUE(e.placelabel(d.busname, d.busx, d.busy1)) << "the bus is not named";
+        ASSERT_TRUE(e.wire(d.busx, d.busy2)) << "no bus line: " << e.failed;
+        ASSERT_TRUE(e.defbus(d.busx, 106)) << "no bus";
+        for (const PlanTap &t : d.taps)
+            ASSERT_TRUE(e.tap(t.name, d.busx, t.y)) << t.name << " at " << t.y << " not tapped";
+        x.screenshot(s.top, "plan_bus");
+        ASSERT_TRUE(e.overview()) << "no overview";
+        ASSERT_TRUE(e.save()) << "the plan was not saved";
+        x.screenshot(s.top, "plan");
+        e.choose(XSK_OTHER, 1);
+        ASSERT_TRUE(s.await("shell")) << "the main menu did not come back: " << why();
+
+        // Each net of the circuit is one net of the plan: its pins, its
+        // label's name, a bus line's member name; the others are named
+        // automatically.
+        std::string form = netlistform(elemvalues(des.c_str(), 901, design.c_str()));
+        ASSERT_EQ(form.find("<bad"), std::string::npos) << form;
+        auto nets = plan_nets(form);
+        std::set<std::set<std::string>> got, want;
+        for (const auto &n : nets)
+            got.insert(n.first);
+        for (const auto &n : kit_netpins())
+            want.insert(n.second);
+        EXPECT_EQ(got, want) << form;
+        for (const auto &n : kit_netpins()) {
+            auto it = nets.find(n.second);
+            if (it == nets.end())
+                continue;
+            if (n.first[0] == 'n')
+                EXPECT_EQ(it->second, std::set<std::string>{"@"}) << n.first;
+            else if (n.first[0] == 'd')
+                EXPECT_EQ(it->second.count(d.busname + "." + n.first), 1u) << form;
+            else
+                EXPECT_EQ(it->second.count(n.first), 1u) << form;
+        }
+        for (const KitPart &p : kit_parts()) {
+            std::string part = std::string("part ") + p.name + " " + p.entry + "\n";
+            EXPECT_NE(form.find(part), std::string::npos) << p.name;
+            EXPECT_EQ(elemvalues(des.c_str(), 850, p.name),
+                      (std::vector<std::string>{"1", "'" + design + "'", "0"}))
+                << p.name;
+        }
     }
 
     void start()
@@ -297,7 +402,7 @@ struct SuiteRun : ::testing::Test {
                 EXPECT_EQ(jt->second, n) << "plan nets joined in " << pn;
             }
         }
-        EXPECT_EQ(netof.size(), kit_nets().size());
+        EXPECT_EQ(netof.size(), kit_netcount());
     }
 
     // The layout read back by the layout model: it loads, the model check
@@ -710,8 +815,8 @@ struct SuiteRun : ::testing::Test {
     // The stages in order, each stopping the run at its first fatal failure.
     void run()
     {
-        ASSERT_NO_FATAL_FAILURE(schematic());
         ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(schematic());
         ASSERT_NO_FATAL_FAILURE(packager());
         ASSERT_NO_FATAL_FAILURE(layout());
         ASSERT_NO_FATAL_FAILURE(placement());
