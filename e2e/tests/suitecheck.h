@@ -84,8 +84,14 @@ inline bool sc_readplan(const std::string &file, const char *name, SuitePlan *p,
                 }
                 auto &pp = p->parts[s];
                 for (int i = 0; ok && i < pins; i++) {
-                    ok = sc_str(h, &t) && sc_int(h, &n) && sc_int(h, &z);
+                    ok = sc_str(h, &t) && sc_int(h, &n);
                     pp[t] = n;
+                    // The pin's attribute list: records 4 until its 0.
+                    int a = 0;
+                    while (ok && (ok = sc_int(h, &a)) && a != 0) {
+                        std::string an, av;
+                        ok = a == 4 && sc_str(h, &an) && sc_str(h, &av);
+                    }
                 }
             } else if (code == 4) {
                 ok = sc_str(h, &s) && sc_int(h, &z);

@@ -40,6 +40,7 @@
 #include "base/fileacc.h"
 #include "cam/tests/gerbvraster.h"
 #include "cam/tests/gerbvrun.h"
+#include "e2e/tests/suitecheck.h"
 #include "graphics/xtest/xvfbfix.h"
 #include "layout/layelem.h"
 #include "layout/laykern.h"
@@ -334,115 +335,38 @@ inline bool readphys(const std::string &file, const char *name, PhysNets *pn)
     return r == 1;
 }
 
-// A reader of one element's values that remembers a failure.
-struct Values {
-    ddb_handle h;
-    bool ok = true;
-    int i()
-    {
-        int v = 0;
-        ok = ok && f_loadint(h, &v) == 0;
-        return ok ? v : 0;
-    }
-    std::string s()
-    {
-        char b[DDB_MAXNAME + 1] = "";
-        ok = ok && f_loadstr(h, b, DDB_MAXNAME) == 0;
-        return b;
-    }
-};
-
 // The plan netlist: the plan net name of every connected pin of a plan
-// part. Nets of one name are one net.
+// part (a net number without a name as "#n"). Nets of one name are one net.
 inline bool readplan(const std::string &file, const char *name, std::map<Key, std::string> *pins)
 {
-    ddb_handle h = f_open(file.c_str(), 0);
-    if (h < 0)
+    SuitePlan p;
+    std::string why;
+    if (!sc_readplan(file, name, &p, &why))
         return false;
-    if (f_search(h, DDB_CL_PLANNET, name) != 0) {
-        f_close(h);
-        return false;
-    }
-    Values v{h};
-    std::map<int, std::string> nets;
-    std::vector<std::pair<Key, int>> recs;
-    for (int code = v.i(); v.ok && code != 0; code = v.i()) {
-        if (code == 3) {                // format mark
-        } else if (code == 4) {         // block name and flag
-            v.s();
-            v.i();
-        } else if (code == 1) {
-            std::string net = v.s();
-            nets[v.i()] = net;
-            v.ok = v.ok && v.i() == 0;
-        } else if (code == 2) {
-            std::string part = v.s();
-            v.s();
-            int n = v.i();
-            for (int a = v.i(); v.ok && a == 3; a = v.i()) {
-                v.s();
-                v.s();
-            }
-            for (int k = 0; v.ok && k < n; k++) {
-                std::string pin = v.s();
-                recs.push_back({{part, pin}, v.i()});
-                for (int a = v.i(); v.ok && a == 4; a = v.i()) {
-                    v.s();
-                    v.s();
-                }
-            }
-        } else if (code == 5) {         // a part not packed
-            v.s();
-        } else {
-            v.ok = false;
+    for (const auto &[part, pinnets] : p.parts)
+        for (const auto &[pin, net] : pinnets) {
+            if (net < 0)
+                continue;
+            auto it = p.nets.find(net);
+            (*pins)[{part, pin}] = it != p.nets.end() && !it->second.empty()
+                                       ? *it->second.begin()
+                                       : "#" + std::to_string(net);
         }
-    }
-    f_end(h);
-    f_close(h);
-    for (const auto &r : recs)
-        if (r.second >= 0)
-            (*pins)[r.first] =
-                nets.count(r.second) ? nets[r.second] : "#" + std::to_string(r.second);
-    return v.ok;
+    return true;
 }
 
 // The packager's assignment: the physical part and pin of every logical
 // (plan) part and pin.
 inline bool readassign(const std::string &file, const char *name, std::map<Key, Key> *to)
 {
-    ddb_handle h = f_open(file.c_str(), 0);
-    if (h < 0)
+    SuitePack p;
+    std::string why;
+    if (!sc_readpack(file, name, &p, &why))
         return false;
-    if (f_search(h, DDB_CL_PACKINFO, name) != 0) {
-        f_close(h);
-        return false;
-    }
-    Values v{h};
-    for (int code = v.i(); v.ok && code != 0; code = v.i()) {
-        if (code == 1) {
-            std::string lpart = v.s(), ppart = v.s();
-            int n = v.i();
-            for (int k = 0; v.ok && k < n; k++) {
-                std::string lpin = v.s(), ppin = v.s();
-                v.i();
-                v.i();
-                (*to)[{lpart, lpin}] = {ppart, ppin};
-            }
-        } else if (code == 2) {
-            v.s();
-            if (f_gettype(h) == F_TYPESTR)
-                v.s();
-            v.i();
-        } else if (code == 3) {
-            for (int k = 0; k < 4; k++)
-                v.s();
-        } else {
-            v.ok = false;
-        }
-    }
-    f_end(h);
-    f_close(h);
-    return v.ok;
+    for (const auto &[lpart, a] : p.parts)
+        for (const auto &[lpin, ppin] : a.pins)
+            (*to)[{lpart, lpin}] = {a.phys, ppin};
+    return true;
 }
 
 // ---- Connected copper ---------------------------------------------------------------

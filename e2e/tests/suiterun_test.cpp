@@ -107,6 +107,12 @@ struct SuiteRun : ::testing::Test {
         kit_build(pd);
         des = pd.file(design + ".ddb");
     }
+    // The screen as the failure left it.
+    void TearDown() override
+    {
+        if (HasFailure() && x.ok())
+            x.screenshot(DefaultRootWindow(x.display()), "failed");
+    }
     std::string file(const std::string &name) { return ultest::readfile(pd.file(name)); }
     std::string why() { return "running: '" + ld.running() + "'\n" + file("loader.log"); }
     // Waits until the packager's log ends with `line` (and blank lines).
