@@ -191,6 +191,8 @@ struct XSession {
 
     XSession(XvfbFixture &f, SuiteLoader &l) : x(f), ld(l)
     {
+        if (!x.ok())
+            return;
         oldhandler = XSetErrorHandler(xs_xerror);
         XFontStruct *fs = XLoadQueryFont(x.display(), "*-COURIER-*-14-*-M-*");
         if (!fs)
@@ -201,7 +203,11 @@ struct XSession {
             XFreeFont(x.display(), fs);
         }
     }
-    ~XSession() { XSetErrorHandler(oldhandler); }
+    ~XSession()
+    {
+        if (x.ok())
+            XSetErrorHandler(oldhandler);
+    }
     XSession(const XSession &) = delete;
     XSession &operator=(const XSession &) = delete;
     bool viewable(Window win, XWindowAttributes *a)
@@ -359,18 +365,6 @@ struct XSession {
         xs_nap(120);
         x.release(button);
         return xs_waitfor([&] { return column() != before; }, 30);
-    }
-    // A click with `button` at the fractions (fx, fy) of the work area's
-    // width and height (from the top left).
-    void workat(double fx, double fy, int button = 1)
-    {
-        int ww = w - 18 * cx - 14, wh = h - cy - 16;
-        x.move(draw, 4 + static_cast<int>(fx * ww), 4 + static_cast<int>(fy * wh));
-        xs_nap(200);
-        x.press(button);
-        xs_nap(120);
-        x.release(button);
-        xs_nap(200);
     }
     // Types text into the program's window, then (with enter) Return.
     void type(const std::string &text, bool enter = true)

@@ -28,24 +28,15 @@ namespace plotsee {
 
 namespace {
 
-// Lines of the option menus.
+// Lines of an option menu that choose a value, taken from the menu as it
+// was built: every line of the settings menus; the layer, documentary
+// layer and side menus (100 to 102) without their closing "&Abbruch".
 int optionlines(int menu)
 {
-    switch (menu) {
-    // The layer menu: the setup's layer lines and eight fixed ones before
-    // "&Abbruch"; the documentary layer menu: up to twelve layers before
-    // its "&Abbruch" (only the lines shown are taken); the side menu.
-    case 100: return laymlcnt + 8;
-    case 101: return 12;
-    case 102: return 3;
-    case 105: return 12;
-    case 113: case 119: case 120: return 3;
-    case 115: return 8;
-    case 116: return 4;
-    case 117: return 5;
-    case 122: return 7;
-    default: return 2;
-    }
+    const menu_descriptor *m = findmenu(menu);
+    if (!m)
+        return 0;
+    return menu >= 100 && menu <= 102 ? m->count - 1 : m->count;
 }
 
 // An option menu setting: the value chosen, the old one on a cancel.

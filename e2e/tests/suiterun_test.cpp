@@ -181,20 +181,6 @@ struct SuiteRun : ::testing::Test {
                 parts.push_back(v[i]);
         return parts;
     }
-    // Waits until the dialog line has held still for `seconds`.
-    bool still(double seconds, double limit)
-    {
-        auto last = s.dialog();
-        int same = 0;
-        return xs_waitfor(
-            [&] {
-                auto now = s.dialog();
-                same = now == last ? same + 1 : 0;
-                last = now;
-                return same >= seconds * 50;
-            },
-            limit);
-    }
     static std::string num(double v)
     {
         char b[32];
@@ -764,6 +750,12 @@ struct SuiteRun : ::testing::Test {
             ASSERT_EQ(gv.w, view.w) << cmd << "\n" << file("gerbv.png.log");
             ASSERT_EQ(gv.h, view.h) << cmd;
             sv_keepmask("camview_gerbv", gv);
+            // Both pictures carry the data: two blank ones would agree.
+            auto inked = [](const SvMask &m) {
+                return static_cast<long>(std::count(m.ink.begin(), m.ink.end(), 1));
+            };
+            ASSERT_GT(inked(pic), 1000) << "the CAM view shows little data";
+            ASSERT_GT(inked(gv), 1000) << "gerbv's picture shows little data: " << cmd;
             EXPECT_GE(sv_agree(pic, gv), 0.97) << cmd;
             EXPECT_GE(sv_inkcovered(pic, gv), 0.95) << "drawn where gerbv does not: " << cmd;
             EXPECT_GE(sv_inkcovered(gv, pic), 0.95) << "not drawn where gerbv does: " << cmd;

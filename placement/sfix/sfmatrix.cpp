@@ -86,13 +86,15 @@ int edefmatrix()
     if (needlayout() != 0)
         return -1;
     sfmat.on = 0;
+    int toobig = 0;
     double ox, oy, ax, ay, ex, ey;
     if (matpoint("MSGSFMATORG", 0, 0, &ox, &oy) == 0 &&
         matpoint("MSGSFMATSTEP", ox, oy, &ax, &ay) == 0) {
         double sx = fabs(ax - ox), sy = fabs(ay - oy);
         if (sx > 1e-20 && sy > 1e-20 && matpoint("MSGSFMATEND", ox, oy, &ex, &ey) == 0) {
             double nx = floor(fabs(ex - ox) / sx) + 1, ny = floor(fabs(ey - oy) / sy) + 1;
-            if (nx <= SF_MATMAX && ny <= SF_MATMAX) {
+            toobig = nx > SF_MATMAX || ny > SF_MATMAX;
+            if (!toobig) {
                 sfmat.ox = ox;
                 sfmat.oy = oy;
                 sfmat.nx = (int)nx;
@@ -104,6 +106,9 @@ int edefmatrix()
         }
     }
     updatescreen();
+    // A matrix of more points per side than the program keeps is refused.
+    if (toobig)
+        vi_badvalue();
     return 0;
 }
 

@@ -45,7 +45,8 @@ cap_connection *conofnode(const cap_figure_node *n)
 
 void drawnodecb(void *, cap_figure_node *node, int mode)
 {
-    dispflist(node, mode);
+    if (!hg_wtextflag)
+        dispflist(node, mode);
 }
 
 int onplan()

@@ -37,8 +37,6 @@ using schematic::pooll;
 
 namespace {
 
-#define M2DSU 37795.27559055118       // metres to database units
-#define M2TEXT 393.7007874015748      // metres to text size units of 96
 #define LABELMAX 39                   // net names of labels and ports
 
 // ---- Change permission ---------------------------------------------------------------
@@ -65,29 +63,11 @@ int slottype(int idx)
     return ci_validslot(idx) && pooll[idx]->data ? pooll[idx]->type : -1;
 }
 
-cap_connection *lineof(const cap_figure_node *n)
-{
-    return n && slottype(n->poolidx) == CAP_PT_CON
-               ? static_cast<cap_connection *>(pooll[n->poolidx]->data)
-               : nullptr;
-}
-
-// The current node holding pool index idx, null when none.
-cap_figure_node *nodeof(int idx)
-{
-    if (!ci_validslot(idx))
-        return nullptr;
-    for (cap_figure_node *n = figlist; n; n = n->next)
-        if (n->poolidx == idx)
-            return n;
-    return nullptr;
-}
-
 // The node of the index argument k, null when it names no current node.
 cap_figure_node *nodearg(ul_program_image *img, int k)
 {
     const ul_value *v = uli_exstkget(img, k);
-    return v ? nodeof(v->i) : nullptr;
+    return v ? schematic::cap_figofpool(v->i) : nullptr;
 }
 
 // The line node and its segment of running segment number k: 0, -1 none.
@@ -96,7 +76,7 @@ int segofnum(int k, cap_figure_node **node, int *seg)
     if (k < 0)
         return -1;
     for (cap_figure_node *n = figlist; n; n = n->next) {
-        const cap_connection *c = lineof(n);
+        const cap_connection *c = conofnode(n);
         if (!c)
             continue;
         if (k < c->sn) {
@@ -114,7 +94,7 @@ int numofseg(const cap_figure_node *node, int seg)
 {
     int k = 0;
     for (cap_figure_node *n = figlist; n && n != node; n = n->next)
-        if (const cap_connection *c = lineof(n))
+        if (const cap_connection *c = conofnode(n))
             k += c->sn;
     return k + seg;
 }
@@ -129,12 +109,6 @@ void erasenode(cap_figure_node *n)
 {
     if (!hg_wtextflag)
         remfigscr(n);
-}
-
-void drawcb(void *, cap_figure_node *node, int mode)
-{
-    if (!hg_wtextflag)
-        dispflist(node, mode);
 }
 
 // The graphic work area back when text output shows.
@@ -156,12 +130,6 @@ int otherplan(const char *name)
     int r = c_getpartplan(fh, name, plan);
     f_close(fh);
     return r == 1 && strcmp(plan, planname) != 0;
-}
-
-// The placed part (a named placement of a symbol) of that name, null.
-cap_figure_node *partnode(const char *name)
-{
-    return c_nreffind(name);
 }
 
 // ---- Creations --------------------------------------------------------------------------
@@ -294,7 +262,7 @@ int ul_storepoint(ul_program_image *img, ul_value *res)
         return ula_intres(res, -1);
     if (kind < 0 || kind > 2 || badnum(img, 1) || badnum(img, 2))
         return ula_intres(res, -2);
-    int r = p_storepoly(ul_argdbl(img, 1) * M2DSU, ul_argdbl(img, 2) * M2DSU, kind);
+    int r = p_storepoly(ul_argdbl(img, 1) * CAP_UL_M2DSU, ul_argdbl(img, 2) * CAP_UL_M2DSU, kind);
     if (r == -2)
         return ula_memerr();
     return ula_intres(res, r == 0 ? 0 : -1);
@@ -372,7 +340,7 @@ int ul_storecon(ul_program_image *, ul_value *res)
     for (int i = 1; i < n; i++) {
         cap_figure_node *node = nullptr;
         if (c_insconseg(dsutogrid(p_polyl[i - 1].x), dsutogrid(p_polyl[i - 1].y), dsutogrid(p_polyl[i].x),
-                        dsutogrid(p_polyl[i].y), &node, drawcb, nullptr) != 0)
+                        dsutogrid(p_polyl[i].y), &node, drawnodecb, nullptr) != 0)
             return ula_memerr();
     }
     return ula_intres(res, 0);
@@ -390,7 +358,7 @@ int ul_storetext(ul_program_image *img, ul_value *res)
         mode < 0 || mode > 1 || badnum(img, 2) || badnum(img, 3) || badnum(img, 4) ||
         badnum(img, 5))
         return ula_intres(res, -2);
-    if (creatext(text, ul_argdbl(img, 2) * M2DSU, ul_argdbl(img, 3) * M2DSU, ul_argdbl(img, 4), height * M2TEXT,
+    if (creatext(text, ul_argdbl(img, 2) * CAP_UL_M2DSU, ul_argdbl(img, 3) * CAP_UL_M2DSU, ul_argdbl(img, 4), height * CAP_UL_M2TEXT,
                  mirror, mode) != 0)
         return ula_memerr();
     return ula_intres(res, 0);
@@ -426,7 +394,7 @@ int ul_storepart(ul_program_image *img, ul_value *res)
         strcpy(name, given);
     }
     // A name placed here, or one the part name lists give to another plan.
-    if (name[0] && (partnode(name) || (planclass == DDB_CL_PLAN && otherplan(name))))
+    if (name[0] && (c_nreffind(name) || (planclass == DDB_CL_PLAN && otherplan(name))))
         return ula_intres(res, -5);
     int fromlib = 0;
     char lib[CAP_MAXPATH + 1] = "";
@@ -447,12 +415,21 @@ int ul_storepart(ul_program_image *img, ul_value *res)
             if (uli_setstr(v, name) < 0)
                 return ula_memerr();
     }
-    if (creanref(name, mac, ul_argdbl(img, 3) * M2DSU, ul_argdbl(img, 4) * M2DSU, ul_argdbl(img, 5), mirror) != 0)
-        return ula_memerr();
+    // The library element goes into the project file before the placement
+    // is made, so that a failed copy leaves no placement the file lacks.
     if (fromlib && copypart(cls, elem, lib, 1) != 0)
         return ula_intres(res, -4);
-    if (planclass == DDB_CL_PLAN && allocfreename(name, 1) != 0)
+    if (creanref(name, mac, ul_argdbl(img, 3) * CAP_UL_M2DSU, ul_argdbl(img, 4) * CAP_UL_M2DSU, ul_argdbl(img, 5), mirror) != 0)
+        return ula_memerr();
+    if (planclass == DDB_CL_PLAN && allocfreename(name, 1) != 0) {
+        // Without its entry in the part name lists another plan could take
+        // the name: the placement is taken back.
+        if (cap_figure_node *n = c_nreffind(name)) {
+            erasenode(n);
+            c_delfiglist(n);
+        }
         return ula_intres(res, -6);
+    }
     return ula_intres(res, 0);
 }
 
@@ -460,7 +437,7 @@ int ul_storelabel(ul_program_image *img, ul_value *res)
 {
     const char *net = ul_argstr(img, 1);
     int kind = ul_argint(img, 2), mirror = ul_argint(img, 6);
-    double x = ul_argdbl(img, 3) * M2DSU, y = ul_argdbl(img, 4) * M2DSU;
+    double x = ul_argdbl(img, 3) * CAP_UL_M2DSU, y = ul_argdbl(img, 4) * CAP_UL_M2DSU;
     if (nochg() || planclass != DDB_CL_PLAN)
         return ula_intres(res, -1);
     if (!net[0] || strlen(net) > LABELMAX || net[0] == '?' || kind < 0 || kind > 2 ||
@@ -483,7 +460,7 @@ int ul_storelabel(ul_program_image *img, ul_value *res)
         int gx = dsutogrid(x), gy = dsutogrid(y);
         if (c_searchconseg(gx, gy, &line, &seg) != 1)
             return ula_intres(res, -5);
-        const cap_connection *c = lineof(line);
+        const cap_connection *c = conofnode(line);
         const cap_segment &s = c->seg[seg];
         if (!s.busflag)
             return ula_intres(res, -5);
@@ -499,12 +476,12 @@ int ul_storelabel(ul_program_image *img, ul_value *res)
         return ula_memerr();
     if (mac < 0)
         return ula_intres(res, -3);
+    if (fromlib && copypart(DDB_CL_LABEL, elem, lib, 1) != 0)
+        return ula_intres(res, -4);
     int r = kind == 2 ? addbustap(line, name, mac, seg, pos, mirror)
                       : creanref(name, mac, x, y, ul_argdbl(img, 5), mirror);
     if (r != 0)
         return ula_memerr();
-    if (fromlib && copypart(DDB_CL_LABEL, elem, lib, 1) != 0)
-        return ula_intres(res, -4);
     return ula_intres(res, 0);
 }
 
@@ -513,7 +490,7 @@ int ul_storelabel(ul_program_image *img, ul_value *res)
 int ul_delelem(ul_program_image *img, ul_value *res)
 {
     ul_value *v = uli_exstkget(img, 1);
-    cap_figure_node *n = v ? nodeof(v->i) : nullptr;
+    cap_figure_node *n = v ? schematic::cap_figofpool(v->i) : nullptr;
     int t = n ? slottype(n->poolidx) : -1;
     if (nochg() || (t != CAP_PT_UREF && t != CAP_PT_NREF && t != CAP_PT_POLY && t != CAP_PT_TEXT))
         return ula_intres(res, -1);
@@ -533,9 +510,11 @@ int ul_defsegbus(ul_program_image *img, ul_value *res)
     // The bus is the segment's level: wires drawn by the program before
     // have theirs only after the connectivity update.
     int k = v->i;
-    if (genpostproc() != 0 || segofnum(k, &n, &seg) != 0)
+    if (genpostproc() != 0)
         return ula_memerr();
-    if (c_defsegbus(n, seg, drawcb, nullptr) != 0)
+    if (segofnum(k, &n, &seg) != 0)
+        return ula_intres(res, -1);
+    if (c_defsegbus(n, seg, drawnodecb, nullptr) != 0)
         return ula_memerr();
     return ula_intres(res, 0);
 }
@@ -549,7 +528,7 @@ int ul_delconseg(ul_program_image *img, ul_value *res)
         c_getsegcoord(n, seg, &x1, &y1, &x2, &y2) != 0)
         return ula_intres(res, -1);
     // A tap at either end goes with the segment.
-    if (c_delconseg(n, seg, 1, drawcb, nullptr) != 0 || updbustap(x1, y1, x1, y1, 0, 1) < 0 ||
+    if (c_delconseg(n, seg, 1, drawnodecb, nullptr) != 0 || updbustap(x1, y1, x1, y1, 0, 1) < 0 ||
         updbustap(x2, y2, x2, y2, 0, 1) < 0)
         return ula_memerr();
     return ula_intres(res, 0);
@@ -562,7 +541,7 @@ int ul_setpartattrib(ul_program_image *img, ul_value *res)
         return ula_intres(res, -1);
     if (!part[0] || !attr[0])
         return ula_intres(res, -2);
-    cap_figure_node *n = partnode(part), *out = nullptr;
+    cap_figure_node *n = c_nreffind(part), *out = nullptr;
     if (!n)
         return ula_intres(res, -3);
     int r = setplanpartattr(n, attr, val, &out);
@@ -609,7 +588,7 @@ int ul_pickconseg(ul_program_image *img, ul_value *res)
     cap_figure_node *node = nullptr;
     int seg = -1;
     restgrscreen();
-    int ok = pickcon(&node, &seg, 0) >= 0 && lineof(node) && seg >= 0;
+    int ok = pickcon(&node, &seg, 0) >= 0 && conofnode(node) && seg >= 0;
     if (ul_value *v = uli_exstkget(img, 1))
         uli_setidx(v, ok ? numofseg(node, seg) : -1);
     return ula_intres(res, ok ? 0 : -1);
@@ -654,7 +633,7 @@ int ul_elemposchg(ul_program_image *img, ul_value *res)
         return ula_intres(res, -2);
     if (badnum(img, 2) || badnum(img, 3))
         return ula_intres(res, -1);
-    float x = (float)(ul_argdbl(img, 2) * M2DSU), y = (float)(ul_argdbl(img, 3) * M2DSU);
+    float x = (float)(ul_argdbl(img, 2) * CAP_UL_M2DSU), y = (float)(ul_argdbl(img, 3) * CAP_UL_M2DSU);
     int stop;
     void *rec = copyvar(img, old, res, &stop, &n);
     if (!rec)
@@ -709,7 +688,7 @@ int ul_elemsizechg(ul_program_image *img, ul_value *res)
 {
     cap_figure_node *old = chgnode(img), *n;
     double h = ul_argdbl(img, 2);
-    if (!old || !(h > 0))
+    if (!old || !(h > 0) || badnum(img, 2))
         return ula_intres(res, -1);
     if (slottype(old->poolidx) != CAP_PT_TEXT)
         return ula_intres(res, -2);
@@ -717,7 +696,7 @@ int ul_elemsizechg(ul_program_image *img, ul_value *res)
     void *rec = copyvar(img, old, res, &stop, &n);
     if (!rec)
         return stop;
-    static_cast<cap_text *>(rec)->size = (float)(h * M2TEXT);
+    static_cast<cap_text *>(rec)->size = (float)(h * CAP_UL_M2TEXT);
     n->boxvalid = 0;
     drawnode(n);
     return ula_intres(res, 0);
@@ -776,7 +755,7 @@ int ul_elemgrpchg(ul_program_image *img, ul_value *res)
     if (t != CAP_PT_UREF && t != CAP_PT_NREF && t != CAP_PT_POLY && t != CAP_PT_TEXT &&
         t != CAP_PT_CON)
         return ula_intres(res, -2);
-    if (cap_connection *c = lineof(n))
+    if (cap_connection *c = conofnode(n))
         for (int i = 0; i < c->sn; i++)
             c->seg[i].attrib = (unsigned char)(sel ? c->seg[i].attrib | CAP_SEG_GROUP
                                                    : c->seg[i].attrib & ~CAP_SEG_GROUP);
@@ -792,7 +771,7 @@ int ul_conseggrpchg(ul_program_image *img, ul_value *res)
     if (nochg() || planclass != DDB_CL_PLAN || !v || segofnum(v->i, &n, &seg) != 0 || sel < 0 ||
         sel > 1)
         return ula_intres(res, -1);
-    cap_connection *c = lineof(n);
+    cap_connection *c = conofnode(n);
     if (sel)
         c->seg[seg].attrib |= CAP_SEG_GROUP;
     else
